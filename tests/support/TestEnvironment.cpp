@@ -1,0 +1,39 @@
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+QTemporaryDir &homeFolder()
+{
+    static QTemporaryDir folder(QDir::tempPath() + "/ferrywing-test-XXXXXX");
+    return folder;
+}
+
+}
+
+void TestEnvironment::isolateHome()
+{
+    const QString root = homeFolder().path();
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+        const QString path = QString("%1/%2").arg(root, variable);
+        QDir().mkpath(path);
+        qputenv(variable, path.toUtf8());
+    }
+    qputenv("HOME", (root + "/HOME").toUtf8());
+}
+
+void TestEnvironment::installTestBackends()
+{
+}
+
+QString TestEnvironment::home()
+{
+    return homeFolder().path() + "/HOME";
+}
+
+QString TestEnvironment::peer(const char *variable)
+{
+    return qEnvironmentVariable(variable);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+
+class SecureDefaults;
+
+// The user's storage connections: one encrypted map "connections" (key -> record) and "activeConnection".
+class ConnectionStore
+{
+public:
+    explicit ConnectionStore(SecureDefaults &settings);
+
+    QVariantMap getConnections() const;  // empty when absent or unreadable
+    bool hasConnections() const;
+    void saveConnections(const QVariantMap &connections);
+    QVariantMap getConnectionWithKey(const QString &key) const;  // empty when missing
+    void setActiveConnection(const QString &key);
+    QString activeConnectionKey() const;
+    QVariantMap getCurrectlyActiveConnection() const;  // empty when none
+    QVariantList getConnectionsDictionaryCorrectlySorted() const;
+
+    static QVariantList mergeSort(const QVariantList &records);
+    static QVariantList merge(const QVariantList &left, const QVariantList &right);
+    static QString UUIDString();
+
+    // Run before a save, e.g. so the connection chooser drops its cached window.
+    void setWillSaveHook(std::function<void()> hook);
+
+private:
+    SecureDefaults &m_settings;
+    std::function<void()> m_willSave;
+};

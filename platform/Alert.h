@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct AlertRequest
+{
+    QString message;
+    QString informativeText;
+    QStringList buttons{QStringLiteral("OK")};  // the first is the default
+};
+
+// Modal warning alerts, always shown on the main thread. Tests replace the presenter to record alerts.
+class Alert
+{
+public:
+    using Presenter = std::function<int(const AlertRequest &)>;  // returns the index of the chosen button
+
+    // Blocks the caller until answered (dispatches to the main thread when needed).
+    static int run(const AlertRequest &request);
+    // Shows it later on the main thread; the caller does not wait.
+    static void show(const AlertRequest &request);
+    static void setPresenter(Presenter presenter);
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Digests, HMAC, AES and random numbers over OpenSSL's EVP interface.
+class Crypto
+{
+public:
+    enum class Algorithm { Md5, Sha1, Sha256, Sha384, Sha512 };
+
+    static QByteArray digest(Algorithm algorithm, const QByteArray &data);
+    // Streams the file; nullopt when it cannot be read.
+    static std::optional<QByteArray> fileDigest(Algorithm algorithm, const QString &path);
+    static QByteArray hmac(Algorithm algorithm, const QByteArray &key, const QByteArray &data);
+
+    // AES-256-CBC with PKCS#7 padding; key 32 bytes, iv 16 bytes. nullopt on bad key, iv, padding or data.
+    static std::optional<QByteArray> aes256CbcEncrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &plain);
+    static std::optional<QByteArray> aes256CbcDecrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &cipher);
+
+    // From the system's CSPRNG.
+    static quint32 randomUInt32();
+    static QByteArray randomBytes(int count);
+};

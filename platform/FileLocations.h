@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The per-user folders of the application, created on first use.
+class FileLocations
+{
+public:
+    // $XDG_DATA_HOME/<application name>/ with exactly one trailing "/"; empty when it cannot be created.
+    static QString applicationSupportDirectory();
+    // $XDG_STATE_HOME/<application name>/logs/
+    static QString logDirectory();
+    // $XDG_CONFIG_HOME/<application name>/
+    static QString configDirectory();
+    // A private 0700 folder of this process, never the shared /tmp itself.
+    static QString temporaryDirectory();
+};

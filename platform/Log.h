@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Logging with level, source file, function and line; console always, a rolling file once set up.
+class Log
+{
+public:
+    enum class Level { Info, Warning, Error };
+
+    // Adds the rolling file in folder (one file per 691200 s, four kept). Errors are written synchronously.
+    static void setUp(const QString &folder);
+    static void write(Level level, const char *file, const char *function, int line, const QString &message);
+};
+
+#define FW_LOG_INFO(message) Log::write(Log::Level::Info, __FILE__, __func__, __LINE__, (message))
+#define FW_LOG_WARNING(message) Log::write(Log::Level::Warning, __FILE__, __func__, __LINE__, (message))
+#define FW_LOG_ERROR(message) Log::write(Log::Level::Error, __FILE__, __func__, __LINE__, (message))

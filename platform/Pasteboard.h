@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QList>
+#include <QMimeData>
+#include <QString>
+
+#include <memory>
+
+// The clipboard. Writes happen on the main thread only; callers on other threads are dispatched there.
+class Pasteboard
+{
+public:
+    static void setString(const QString &text);
+    static QString string();
+
+    // A copy of everything on the clipboard, and putting such a copy back.
+    static std::shared_ptr<QMimeData> save();
+    static void restore(const std::shared_ptr<QMimeData> &saved);
+};

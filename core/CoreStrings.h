@@ -2,7 +2,54 @@
 
 #include <QString>
 
-// Names shared across the program: notification names, settings keys and stored file names.
+// Names the core owns: notification names, settings keys, record fields and stored file names.
 namespace CoreStrings {
+
+// Notifications
 inline const QString uploadStart = QStringLiteral("uploadStart");
+inline const QString uploadEnd = QStringLiteral("uploadEnd");
+inline const QString uploadEndDone = QStringLiteral("uploadEndDone");
+inline const QString uploadQueue = QStringLiteral("uploadQueue");
+inline const QString updateQueue = QStringLiteral("updateQueue");
+inline const QString uploadClipboard = QStringLiteral("uploadClipboard");
+inline const QString updateMenuBarIcon = QStringLiteral("updateMenuBarIcon");
+inline const QString updateMenuBarIconWithPercentage = QStringLiteral("updateMenuBarIconWithPercentage");
+inline const QString updateMenuBarIconWithCachedPercentage = QStringLiteral("updateMenuBarIconWithCachedPercentage");
+inline const QString setStatusMenubarIcon = QStringLiteral("setStatusMenubarIcon");
+inline const QString setStatus = QStringLiteral("setStatus");
+inline const QString reloadPopover = QStringLiteral("reloadPopover");
+inline const QString reloadHistory = QStringLiteral("reloadHistory");
+inline const QString reloadSettings = QStringLiteral("reloadSettings");
+inline const QString reloadConnectionsTable = QStringLiteral("ReloadConnectionsTable");
+inline const QString closePopover = QStringLiteral("closePopover");
+inline const QString abortUpload = QStringLiteral("abortUpload");
+inline const QString doSync = QStringLiteral("doSync");
+inline const QString stopiOSCaptureSession = QStringLiteral("stopiOSCaptureSession");
+inline const QString showLandingPageEditor = QStringLiteral("showLandingPageEditor");
+inline const QString createNewCloudConnection = QStringLiteral("createNewCloudConnection");
+
+// Plain run-time flags and markers
+inline const QString isUploading = QStringLiteral("isUploading");
+inline const QString queue = QStringLiteral("queue");
+inline const QString aborted = QStringLiteral("aborted");
+inline const QString connectionKeyForCurrentUploadSession = QStringLiteral("connectionKeyForCurrentUploadSession");
+inline const QString settingsSecret = QStringLiteral("settingsSecret");
+
+// Encrypted settings
+inline const QString connections = QStringLiteral("connections");
+inline const QString activeConnection = QStringLiteral("activeConnection");
+inline const QString welcomeWindowSeen = QStringLiteral("welcomeWindowSeen");
+inline const QString ciWindowSeen = QStringLiteral("CIWindowSeen");
+inline const QString omitLandingPage = QStringLiteral("omitLandingPage");
+inline const QString multipleConnectionsImport = QStringLiteral("multipleConnectionsImport");
+
+// Connection record fields
+inline const QString key = QStringLiteral("key");
+inline const QString name = QStringLiteral("name");
+inline const QString created = QStringLiteral("created");
+inline const QString uploadMethod = QStringLiteral("uploadMethod");
+
+// Files opened with the application
+inline const QString landingPageExtension = QStringLiteral("ferrywinglandingpage");
+
 }

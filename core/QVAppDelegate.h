@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/ConnectionStore.h"
+#include "core/QVWindowController.h"
+#include "platform/NotificationCenter.h"
 
 #include <QMutex>
 #include <QObject>
@@ -9,6 +11,8 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 // The application's one delegate: launch, the connection store, the network flag, the in-progress record and
@@ -18,21 +22,54 @@ class QVAppDelegate : public QObject
     Q_OBJECT
 public:
     using ConnectionChoice = std::function<void(const QString &connectionKey, bool landingPage, bool shortener)>;
+    using ConnectionChooser = std::function<void(ConnectionChoice)>;
+    using Work = std::function<void()>;
+    using FilesHandler = std::function<void(const QStringList &paths)>;
+
+    // Launch steps and handlers whose subsystems plug in their own work; a step without one does nothing.
+    enum class Step {
+        ReloadObserverStatus,
+        StopiOSCaptureSession,
+        DoSync,
+        InstallServicesProvider,
+        ResetShortcutRegistration,
+        ImportOldHistory,
+        LandingPageUpgrade,
+        RegisterConnectionShortcuts,
+        SetUpSync,
+        WelcomeFerrywing4,
+        SetUpZone,
+        SetUpWebserver,
+    };
+    enum class Window { Settings, History, About, ComposeNote, ScreenRecording };
+    using WindowFactory = std::function<std::unique_ptr<QVWindowController>()>;
 
     QVAppDelegate();
     ~QVAppDelegate() override;
     static QVAppDelegate *shared();
+
+    void setStep(Step step, Work work);
+    void setWindowFactory(Window window, WindowFactory factory);
+    void setConnectionChooser(ConnectionChooser chooser);
+    // Starts an upload of files opened with the application (the upload engine plugs in here).
+    void setOpenFilesUploader(FilesHandler uploader);
+    // The text of a landing-page template opened with the application becomes the custom landing page here.
+    void setLandingPageImporter(std::function<void(const QString &text)> importer);
 
     ConnectionStore &connectionStore();
 
     void applicationDidFinishLaunching();
     bool didFinishLaunching() const;
     void applicationOpenFiles(const QStringList &paths);
+    void applicationWillTerminate();
 
     std::optional<bool> internetConnection() const;  // nullopt until the first check, which readers take as NO
     bool hasInternetConnection() const;
+    void reachabilityCheck();
     bool darkMode() const;
     void setUpYosemiteStuff();
+    void setUpLogging();
+    void importAndUpgrade();
 
     QVariantMap uploadInProgress() const;
     void setUploadInProgress(const QVariantMap &record);  // an empty record clears it
@@ -46,4 +83,25 @@ public:
     void composeNote();
     void openScreenRecordingWindow();
     void showConnectionChooser(ConnectionChoice choice);
+
+private:
+    void runStep(Step step);
+    QVWindowController *windowController(Window window);
+    void showWindow(Window window);
+    bool importLandingPage(const QString &path);
+
+    ConnectionStore m_connectionStore;
+    std::map<Step, Work> m_steps;
+    std::map<Window, WindowFactory> m_windowFactories;
+    std::map<Window, std::unique_ptr<QVWindowController>> m_windows;
+    ConnectionChooser m_connectionChooser;
+    FilesHandler m_openFilesUploader;
+    std::function<void(const QString &)> m_landingPageImporter;
+    std::vector<NotificationCenter::Observer> m_observers;
+
+    bool m_didFinishLaunching = false;
+    std::atomic<int> m_internetConnection{-1};
+    std::atomic<bool> m_darkMode{false};
+    mutable QMutex m_uploadInProgressMutex;
+    QVariantMap m_uploadInProgress;
 };

@@ -1,19 +1,31 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
+
+#include <optional>
 
 class UserDefaults;
 
 // Settings stored encrypted in the user defaults: a keyed archive {"storedObject": value},
 // AES-256-CBC with PKCS#7 under a key and IV taken from SHA-384 of the process-wide secret.
+// Safe from any thread.
 class SecureDefaults
 {
 public:
     static SecureDefaults &shared();
     explicit SecureDefaults(UserDefaults &defaults);
 
+    // The secret every installation has used; it must stay unchanged, or earlier settings can no longer be read.
+    static QString defaultSecret();
+    // The plain user default "settingsSecret" when set, else the default secret.
+    static QString configuredSecret(UserDefaults &defaults);
+
+    // Until a secret is set, every encrypted read yields nil and every write is refused.
     void setSecret(const QString &secret);
 
     void setObject(const QVariant &value, const QString &key);
@@ -34,4 +46,19 @@ public:
     bool hasStringArrayForKey(const QString &key) const;
 
     UserDefaults &defaults() const;
+
+private:
+    struct KeyMaterial
+    {
+        QByteArray key;
+        QByteArray iv;
+    };
+
+    std::optional<KeyMaterial> keyMaterial() const;
+    QVariant numberForKey(const QString &key) const;
+    std::optional<QStringList> stringArray(const QString &key) const;
+
+    UserDefaults &m_defaults;
+    mutable QMutex m_mutex;
+    std::optional<KeyMaterial> m_keyMaterial;
 };

@@ -22,5 +22,5 @@ public:
     static int run(const AlertRequest &request);
     // Shows it later on the main thread; the caller does not wait.
     static void show(const AlertRequest &request);
-    static void setPresenter(Presenter presenter);
+    static void setPresenter(Presenter presenter);  // empty restores the message box
 };

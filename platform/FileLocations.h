@@ -12,6 +12,9 @@ public:
     static QString logDirectory();
     // $XDG_CONFIG_HOME/<application name>/
     static QString configDirectory();
-    // A private 0700 folder of this process, never the shared /tmp itself.
+    // A private 0700 folder of this process with a trailing "/", never the shared /tmp itself; removed at exit.
     static QString temporaryDirectory();
+
+    // QCoreApplication's application name, or the executable's name when none is set.
+    static QString applicationName();
 };

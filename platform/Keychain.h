@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QString>
 
 #include <memory>
@@ -36,6 +37,10 @@ public:
     KeychainResult deletePassword(const QString &service, const QString &account);  // NotFound is no error
 
 private:
-    Keychain();
-    std::unique_ptr<KeychainBackend> m_backend;
+    Keychain() = default;
+    // A call keeps its back end alive even when another thread installs a new one meanwhile.
+    std::shared_ptr<KeychainBackend> backend();
+
+    QMutex m_mutex;
+    std::shared_ptr<KeychainBackend> m_backend;
 };

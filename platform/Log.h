@@ -8,7 +8,8 @@ class Log
 public:
     enum class Level { Info, Warning, Error };
 
-    // Adds the rolling file in folder (one file per 691200 s, four kept). Errors are written synchronously.
+    // Adds the rolling file in folder (one file per 691200 s, four kept). Errors are on disk when write() returns;
+    // info and warnings follow within a second.
     static void setUp(const QString &folder);
     static void write(Level level, const char *file, const char *function, int line, const QString &message);
 };

@@ -6,7 +6,8 @@
 
 #include <memory>
 
-// The clipboard. Writes happen on the main thread only; callers on other threads are dispatched there.
+// The clipboard, used on the main thread only: writes from other threads are queued there, reads from other
+// threads wait for it.
 class Pasteboard
 {
 public:

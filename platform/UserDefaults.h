@@ -26,6 +26,7 @@ public:
     void remove(const QString &key);
 
     // Read-modify-write of one key under the store's lock, so concurrent changes (e.g. "queue") lose nothing.
+    // change runs under the lock and must not call back into this store; an invalid result removes the key.
     void update(const QString &key, const std::function<QVariant(const QVariant &current)> &change);
 
     bool synchronize();
@@ -33,9 +34,13 @@ public:
 
 private:
     void load();
-    bool writeLocked();
+    void changeLocked(const QString &key, const QVariant &value);
+    bool writeLocked(const QByteArray &contents);
+    bool setDamagedFileAside();
 
     QString m_filePath;
     mutable QMutex m_mutex;
     QVariantMap m_values;
+    // The file could not be read: it is kept under another name before the first write replaces it.
+    bool m_damaged = false;
 };

@@ -4,11 +4,12 @@
 
 #include <functional>
 
-// Desktop notifications over org.freedesktop.Notifications; never blocks start-up or uploads for long.
+// Desktop notifications over org.freedesktop.Notifications, sent under the application's name; the caller never
+// waits for the notification service.
 class UserNotifications
 {
 public:
     using Sink = std::function<void(const QString &title, const QString &text)>;
     static void deliver(const QString &title, const QString &text);
-    static void setSink(Sink sink);  // tests record instead of sending
+    static void setSink(Sink sink);  // tests record instead of sending; empty sends again
 };

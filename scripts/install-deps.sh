@@ -6,12 +6,12 @@ build_packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libxkbcommon-dev libqt6sql6-sqlite libqt6svg6
   qtkeychain-qt6-dev libsecret-1-dev libplist-dev libssl-dev libssh2-1-dev libzip-dev
-  libcmark-gfm-dev libspdlog-dev libcurl4-openssl-dev libsqlite3-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libpoppler-qt6-dev ffmpeg libspdlog-dev libcurl4-openssl-dev libsqlite3-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool trayer imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
-  openssh-server openssh-client sqlite3 zip unzip curl nodejs
+  openssh-server openssh-client sqlite3 zip unzip curl nodejs python3 openssl
 )
 
 wanted=("${build_packages[@]}")

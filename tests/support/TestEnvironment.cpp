@@ -1,5 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
+#include "platform/InMemoryKeychain.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -26,6 +28,7 @@ void TestEnvironment::isolateHome()
 
 void TestEnvironment::installTestBackends()
 {
+    Keychain::shared().setBackend(std::make_unique<InMemoryKeychain>());
 }
 
 QString TestEnvironment::home()

@@ -1,0 +1,332 @@
+#include "core/QVAppDelegate.h"
+
+#include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
+#include "platform/Alert.h"
+#include "platform/Appearance.h"
+#include "platform/Dispatch.h"
+#include "platform/FileLocations.h"
+#include "platform/Log.h"
+#include "platform/Reachability.h"
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QVAppDelegate *instance = nullptr;
+
+void post(const QString &name)
+{
+    NotificationCenter::defaultCenter().post(name);
+}
+
+}
+
+QVAppDelegate::QVAppDelegate() : m_connectionStore(SecureDefaults::shared())
+{
+    instance = this;
+}
+
+QVAppDelegate::~QVAppDelegate()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+QVAppDelegate *QVAppDelegate::shared()
+{
+    return instance;
+}
+
+void QVAppDelegate::setStep(Step step, Work work)
+{
+    m_steps[step] = std::move(work);
+}
+
+void QVAppDelegate::setWindowFactory(Window window, WindowFactory factory)
+{
+    m_windowFactories[window] = std::move(factory);
+}
+
+void QVAppDelegate::setConnectionChooser(ConnectionChooser chooser)
+{
+    m_connectionChooser = std::move(chooser);
+}
+
+void QVAppDelegate::setOpenFilesUploader(FilesHandler uploader)
+{
+    m_openFilesUploader = std::move(uploader);
+}
+
+void QVAppDelegate::setLandingPageImporter(std::function<void(const QString &)> importer)
+{
+    m_landingPageImporter = std::move(importer);
+}
+
+ConnectionStore &QVAppDelegate::connectionStore()
+{
+    return m_connectionStore;
+}
+
+void QVAppDelegate::runStep(Step step)
+{
+    const auto found = m_steps.find(step);
+    if (found != m_steps.end() && found->second)
+        found->second();
+}
+
+void QVAppDelegate::applicationDidFinishLaunching()
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    SecureDefaults &settings = SecureDefaults::shared();
+
+    settings.setSecret(SecureDefaults::configuredSecret(defaults));
+    defaults.setObject(CoreStrings::isUploading, false);
+    defaults.synchronize();
+    // The crash reporter, update check and feedback reporter are not part of this build.
+    post(CoreStrings::updateMenuBarIcon);
+    if (!settings.boolForKey(CoreStrings::welcomeWindowSeen)) {
+        settings.setBool(true, CoreStrings::welcomeWindowSeen);
+        settings.setBool(true, CoreStrings::ciWindowSeen);
+        defaults.synchronize();
+    }
+    defaults.setObject(CoreStrings::queue, QVariantList{});
+    defaults.synchronize();
+    setUploadInProgress({});
+    runStep(Step::ReloadObserverStatus);
+
+    auto &center = NotificationCenter::defaultCenter();
+    connect(&Reachability::shared(), &Reachability::changed, this, &QVAppDelegate::reachabilityCheck);
+    m_observers.push_back(center.addObserver(CoreStrings::doSync, [this](const Notification &) { runStep(Step::DoSync); }));
+    m_observers.push_back(center.addObserver(CoreStrings::stopiOSCaptureSession,
+                                             [this](const Notification &) { runStep(Step::StopiOSCaptureSession); }));
+    Reachability::shared().startNotifier();
+    reachabilityCheck();
+
+    runStep(Step::InstallServicesProvider);
+    setUpLogging();
+    runStep(Step::ResetShortcutRegistration);
+    importAndUpgrade();
+    runStep(Step::LandingPageUpgrade);
+    runStep(Step::RegisterConnectionShortcuts);
+    runStep(Step::SetUpSync);
+    setUpYosemiteStuff();
+    runStep(Step::WelcomeFerrywing4);
+    runStep(Step::SetUpZone);
+    runStep(Step::SetUpWebserver);
+    m_didFinishLaunching = true;
+}
+
+bool QVAppDelegate::didFinishLaunching() const
+{
+    return m_didFinishLaunching;
+}
+
+void QVAppDelegate::setUpLogging()
+{
+    Log::setUp(FileLocations::logDirectory());
+}
+
+void QVAppDelegate::importAndUpgrade()
+{
+    SecureDefaults &settings = SecureDefaults::shared();
+    if (!settings.boolForKey(CoreStrings::multipleConnectionsImport)) {
+        settings.setObject(QVariantMap{}, CoreStrings::connections);
+        settings.setBool(true, CoreStrings::multipleConnectionsImport);
+        settings.defaults().synchronize();
+    }
+    runStep(Step::ImportOldHistory);
+}
+
+void QVAppDelegate::applicationWillTerminate()
+{
+    // Stops the screenshot watch; with the setting read as off it only stops.
+    runStep(Step::ReloadObserverStatus);
+}
+
+std::optional<bool> QVAppDelegate::internetConnection() const
+{
+    const int value = m_internetConnection;
+    if (value < 0)
+        return std::nullopt;
+    return value == 1;
+}
+
+bool QVAppDelegate::hasInternetConnection() const
+{
+    return internetConnection().value_or(false);
+}
+
+void QVAppDelegate::reachabilityCheck()
+{
+    switch (Reachability::shared().status()) {
+    case Reachability::Status::NotReachable:
+        m_internetConnection = 0;
+        break;
+    case Reachability::Status::ReachableViaLocalNetwork:
+    case Reachability::Status::ReachableViaWan:
+        m_internetConnection = 1;
+        break;
+    case Reachability::Status::Unknown:
+        break;
+    }
+    post(CoreStrings::updateMenuBarIcon);
+}
+
+bool QVAppDelegate::darkMode() const
+{
+    return m_darkMode;
+}
+
+void QVAppDelegate::setUpYosemiteStuff()
+{
+    m_darkMode = Appearance::prefersDark();
+}
+
+QVariantMap QVAppDelegate::uploadInProgress() const
+{
+    QMutexLocker lock(&m_uploadInProgressMutex);
+    return m_uploadInProgress;
+}
+
+void QVAppDelegate::setUploadInProgress(const QVariantMap &record)
+{
+    QMutexLocker lock(&m_uploadInProgressMutex);
+    m_uploadInProgress = record;
+}
+
+void QVAppDelegate::applicationOpenFiles(const QStringList &paths)
+{
+    if (!m_didFinishLaunching) {
+        FW_LOG_INFO(QStringLiteral("Application not yet launched, delaying action for 1s"));
+        Dispatch::after(1.0, [this, paths] { applicationOpenFiles(paths); });
+        return;
+    }
+    QStringList remaining = paths;
+    for (const QString &path : paths) {
+        if (QFileInfo(path).suffix() != CoreStrings::landingPageExtension)
+            continue;
+        remaining.removeAll(path);
+        if (!importLandingPage(path))
+            return;
+    }
+    if (remaining.isEmpty())
+        return;
+    const QString first = remaining.first();
+    remaining.removeAll(first);
+    if (m_openFilesUploader)
+        m_openFilesUploader({first});
+    if (remaining.isEmpty())
+        return;
+    UserDefaults::standard().update(CoreStrings::queue, [&remaining](const QVariant &current) {
+        QVariantList queue = current.toList();
+        for (const QString &path : remaining)
+            queue.append(path);
+        return QVariant(queue);
+    });
+}
+
+// False when reading failed, which ends the handling of the whole list.
+bool QVAppDelegate::importLandingPage(const QString &path)
+{
+    const int answer = Alert::run({QStringLiteral("You are about to import a new landing page template. Do you want to "
+                                                  "override your current custom landing page with this new template?"),
+                                   QString(),
+                                   {QStringLiteral("Import"), QStringLiteral("Cancel")}});
+    if (answer != 0)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Alert::run({QStringLiteral("Failed to read landing page file."), QString(), {QStringLiteral("Cancel")}});
+        FW_LOG_ERROR(QStringLiteral("Failed to read landing page file: %1").arg(file.errorString()));
+        return false;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    if (m_landingPageImporter) {
+        m_landingPageImporter(text);
+        openLandingPageEditor();
+    }
+    return true;
+}
+
+QVWindowController *QVAppDelegate::windowController(Window window)
+{
+    auto &controller = m_windows[window];
+    if (!controller) {
+        const auto factory = m_windowFactories.find(window);
+        if (factory == m_windowFactories.end() || !factory->second)
+            return nullptr;
+        controller = factory->second();
+    }
+    return controller.get();
+}
+
+void QVAppDelegate::showWindow(Window window)
+{
+    QVWindowController *controller = windowController(window);
+    post(CoreStrings::closePopover);
+    if (window == Window::Settings)
+        post(CoreStrings::reloadSettings);
+    if (controller)
+        controller->showWindow();
+    if (window == Window::History)
+        post(CoreStrings::reloadHistory);
+}
+
+void QVAppDelegate::openSettingsWindow()
+{
+    showWindow(Window::Settings);
+}
+
+void QVAppDelegate::openConnectionSettings()
+{
+    openSettingsWindow();
+    if (QVWindowController *settings = windowController(Window::Settings))
+        settings->showSection("connections");
+}
+
+void QVAppDelegate::openLandingPageEditor()
+{
+    openSettingsWindow();
+    if (QVWindowController *settings = windowController(Window::Settings))
+        settings->showSection("landingPage");
+    Dispatch::after(0.5, [] { post(CoreStrings::showLandingPageEditor); });
+}
+
+void QVAppDelegate::openConnectionSettingsAndCreateNewCloud()
+{
+    openConnectionSettings();
+    Dispatch::after(0.5, [] { post(CoreStrings::createNewCloudConnection); });
+}
+
+void QVAppDelegate::openHistoryWindow()
+{
+    showWindow(Window::History);
+}
+
+void QVAppDelegate::openAboutWindow()
+{
+    showWindow(Window::About);
+}
+
+void QVAppDelegate::composeNote()
+{
+    showWindow(Window::ComposeNote);
+}
+
+void QVAppDelegate::openScreenRecordingWindow()
+{
+    showWindow(Window::ScreenRecording);
+}
+
+void QVAppDelegate::showConnectionChooser(ConnectionChoice choice)
+{
+    Dispatch::main([this, choice = std::move(choice)] {
+        if (m_connectionChooser)
+            m_connectionChooser(choice);
+        else
+            choice(QString(), false, false);
+    });
+}

@@ -1,0 +1,142 @@
+#include "platform/Crypto.h"
+
+#include <QFile>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Large reads keep file hashing at the speed of the digest itself.
+constexpr qint64 fileChunkSize = 1024 * 1024;
+constexpr int aesKeyLength = 32;
+constexpr int aesIvLength = 16;
+
+using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+const EVP_MD *messageDigest(Crypto::Algorithm algorithm)
+{
+    switch (algorithm) {
+    case Crypto::Algorithm::Md5:
+        return EVP_md5();
+    case Crypto::Algorithm::Sha1:
+        return EVP_sha1();
+    case Crypto::Algorithm::Sha256:
+        return EVP_sha256();
+    case Crypto::Algorithm::Sha384:
+        return EVP_sha384();
+    case Crypto::Algorithm::Sha512:
+        return EVP_sha512();
+    }
+    return nullptr;
+}
+
+const unsigned char *bytes(const QByteArray &data)
+{
+    return reinterpret_cast<const unsigned char *>(data.constData());
+}
+
+unsigned char *bytes(QByteArray &data)
+{
+    return reinterpret_cast<unsigned char *>(data.data());
+}
+
+std::optional<QByteArray> aes256Cbc(bool encrypt, const QByteArray &key, const QByteArray &iv, const QByteArray &input)
+{
+    if (key.size() != aesKeyLength || iv.size() != aesIvLength)
+        return std::nullopt;
+    CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    if (!context
+        || EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, bytes(key), bytes(iv), encrypt ? 1 : 0) != 1)
+        return std::nullopt;
+
+    QByteArray output(input.size() + EVP_CIPHER_CTX_block_size(context.get()), Qt::Uninitialized);
+    int written = 0;
+    if (EVP_CipherUpdate(context.get(), bytes(output), &written, bytes(input), static_cast<int>(input.size())) != 1)
+        return std::nullopt;
+    int finalWritten = 0;
+    // Fails on a wrong key or damaged data, because the PKCS#7 padding does not check out.
+    if (EVP_CipherFinal_ex(context.get(), bytes(output) + written, &finalWritten) != 1)
+        return std::nullopt;
+    output.truncate(written + finalWritten);
+    return output;
+}
+
+}
+
+QByteArray Crypto::digest(Algorithm algorithm, const QByteArray &data)
+{
+    QByteArray result(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    EVP_Digest(data.constData(), static_cast<size_t>(data.size()), bytes(result), &length, messageDigest(algorithm),
+               nullptr);
+    result.truncate(static_cast<int>(length));
+    return result;
+}
+
+std::optional<QByteArray> Crypto::fileDigest(Algorithm algorithm, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    DigestContext context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), messageDigest(algorithm), nullptr) != 1)
+        return std::nullopt;
+
+    QByteArray chunk(fileChunkSize, Qt::Uninitialized);
+    qint64 read = 0;
+    while ((read = file.read(chunk.data(), fileChunkSize)) > 0)
+        EVP_DigestUpdate(context.get(), chunk.constData(), static_cast<size_t>(read));
+    if (read < 0)
+        return std::nullopt;
+
+    QByteArray result(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), bytes(result), &length) != 1)
+        return std::nullopt;
+    result.truncate(static_cast<int>(length));
+    return result;
+}
+
+QByteArray Crypto::hmac(Algorithm algorithm, const QByteArray &key, const QByteArray &data)
+{
+    QByteArray result(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    HMAC(messageDigest(algorithm), key.constData(), static_cast<int>(key.size()), bytes(data),
+         static_cast<size_t>(data.size()), bytes(result), &length);
+    result.truncate(static_cast<int>(length));
+    return result;
+}
+
+std::optional<QByteArray> Crypto::aes256CbcEncrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &plain)
+{
+    return aes256Cbc(true, key, iv, plain);
+}
+
+std::optional<QByteArray> Crypto::aes256CbcDecrypt(const QByteArray &key, const QByteArray &iv,
+                                                   const QByteArray &cipher)
+{
+    return aes256Cbc(false, key, iv, cipher);
+}
+
+quint32 Crypto::randomUInt32()
+{
+    quint32 value = 0;
+    const QByteArray random = randomBytes(sizeof value);
+    std::memcpy(&value, random.constData(), sizeof value);
+    return value;
+}
+
+QByteArray Crypto::randomBytes(int count)
+{
+    QByteArray random(qMax(count, 0), Qt::Uninitialized);
+    // Names and keys must never come from a weak source, so a failing CSPRNG stops the program.
+    if (RAND_bytes(bytes(random), static_cast<int>(random.size())) != 1)
+        qFatal("The system's random number generator failed");
+    return random;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// Property lists as QVariant values: bool, integers, double, QString, QByteArray (data), QDateTime (date),
+// QVariantList or QStringList (array), QVariantMap (dictionary) and PlistUid.
+class PropertyList
+{
+public:
+    // A binary property list ("bplist00"); empty, with the reason in *error, when the value has a type
+    // that a property list cannot hold.
+    static QByteArray toBinary(const QVariant &value, QString *error = nullptr);
+
+    // Reads binary and XML property lists; nullopt, with the reason in *error, when the data is neither.
+    static std::optional<QVariant> read(const QByteArray &data, QString *error = nullptr);
+
+    // A property-list number: bool, an integer type, double or float.
+    static bool isNumber(const QVariant &value);
+};

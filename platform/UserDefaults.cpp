@@ -1,0 +1,200 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/FileLocations.h"
+#include "platform/Log.h"
+#include "platform/PropertyList.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+namespace {
+
+const QString domainFileName = QStringLiteral("net.quorvo.Ferrywing.plist");
+
+QString standardFilePath()
+{
+    const QString folder = FileLocations::configDirectory();
+    return folder.isEmpty() ? QString() : folder + domainFileName;
+}
+
+// A string counts as YES as the defaults system reads it: starting with Y, T or a non-zero digit ("YES", "true", "1").
+bool stringIsTrue(const QString &text)
+{
+    QString rest = text.trimmed();
+    if (rest.startsWith('+') || rest.startsWith('-')) {
+        rest.remove(0, 1);
+    }
+    while (rest.startsWith('0')) {
+        rest.remove(0, 1);
+    }
+    return !rest.isEmpty() && QStringLiteral("YyTt123456789").contains(rest.front());
+}
+
+bool createFolder(const QString &path)
+{
+    if (QFileInfo(path).isDir()) {
+        return true;
+    }
+    const QFileInfo folder(path);
+    return QDir().mkpath(folder.path())
+        && QDir(folder.path()).mkdir(folder.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(QString filePath) : m_filePath(std::move(filePath))
+{
+    load();
+}
+
+UserDefaults &UserDefaults::standard()
+{
+    static UserDefaults defaults(standardFilePath());
+    return defaults;
+}
+
+QVariant UserDefaults::object(const QString &key) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_values.value(key);
+}
+
+bool UserDefaults::boolValue(const QString &key) const
+{
+    const QVariant value = object(key);
+    if (value.typeId() == QMetaType::QString) {
+        return stringIsTrue(value.toString());
+    }
+    return PropertyList::isNumber(value) && value.toBool();
+}
+
+QString UserDefaults::string(const QString &key) const
+{
+    const QVariant value = object(key);
+    if (value.typeId() == QMetaType::QString || PropertyList::isNumber(value)) {
+        return value.toString();
+    }
+    return {};
+}
+
+QVariantList UserDefaults::array(const QString &key) const
+{
+    const QVariant value = object(key);
+    if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList) {
+        return value.toList();
+    }
+    return {};
+}
+
+void UserDefaults::setObject(const QString &key, const QVariant &value)
+{
+    QMutexLocker locker(&m_mutex);
+    changeLocked(key, value);
+}
+
+void UserDefaults::remove(const QString &key)
+{
+    setObject(key, QVariant());
+}
+
+void UserDefaults::update(const QString &key, const std::function<QVariant(const QVariant &)> &change)
+{
+    QMutexLocker locker(&m_mutex);
+    changeLocked(key, change(m_values.value(key)));
+}
+
+bool UserDefaults::synchronize()
+{
+    QMutexLocker locker(&m_mutex);
+    return writeLocked(PropertyList::toBinary(m_values));
+}
+
+QString UserDefaults::filePath() const
+{
+    return m_filePath;
+}
+
+void UserDefaults::load()
+{
+    QFile file(m_filePath);
+    if (m_filePath.isEmpty() || !file.exists()) {
+        return;
+    }
+    QString reason;
+    std::optional<QVariant> contents;
+    if (file.open(QIODevice::ReadOnly)) {
+        contents = PropertyList::read(file.readAll(), &reason);
+    } else {
+        reason = file.errorString();
+    }
+    if (contents && contents->typeId() == QMetaType::QVariantMap) {
+        m_values = contents->toMap();
+        return;
+    }
+    m_damaged = true;
+    FW_LOG_WARNING(QStringLiteral("The user defaults in %1 cannot be read (%2); starting with empty defaults, "
+                                  "the file is kept under another name when they are first saved")
+                       .arg(m_filePath, contents ? QStringLiteral("not a dictionary") : reason));
+}
+
+void UserDefaults::changeLocked(const QString &key, const QVariant &value)
+{
+    QVariantMap changed = m_values;
+    if (value.isValid()) {
+        changed.insert(key, value);
+    } else {
+        changed.remove(key);
+    }
+    // A value without a property-list form is refused here, so it cannot keep the file from being written.
+    QString error;
+    const QByteArray contents = PropertyList::toBinary(changed, &error);
+    if (contents.isEmpty()) {
+        FW_LOG_WARNING(QStringLiteral("Cannot store the user default %1: %2").arg(key, error));
+        return;
+    }
+    m_values = changed;
+    writeLocked(contents);
+}
+
+bool UserDefaults::writeLocked(const QByteArray &contents)
+{
+    if (m_filePath.isEmpty()) {
+        FW_LOG_WARNING(QStringLiteral("The user defaults have no file; changes are kept in memory only"));
+        return false;
+    }
+    if (!createFolder(QFileInfo(m_filePath).path())) {
+        FW_LOG_WARNING(QStringLiteral("Cannot create the folder of %1").arg(m_filePath));
+        return false;
+    }
+    if (m_damaged && !setDamagedFileAside()) {
+        return false;
+    }
+    QSaveFile file(m_filePath);
+    const bool written = file.open(QIODevice::WriteOnly)
+        && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+        && file.write(contents) == contents.size()
+        && file.commit();
+    if (!written) {
+        FW_LOG_WARNING(QStringLiteral("Cannot write the user defaults to %1: %2").arg(m_filePath, file.errorString()));
+    }
+    return written;
+}
+
+bool UserDefaults::setDamagedFileAside()
+{
+    const QString keptPath = QStringLiteral("%1.damaged-%2")
+                                 .arg(m_filePath, QDateTime::currentDateTimeUtc().toString("yyyyMMdd-HHmmss-zzz"));
+    if (QFile::exists(m_filePath)) {
+        if (!QFile::rename(m_filePath, keptPath)) {
+            FW_LOG_WARNING(QStringLiteral("Cannot keep the unreadable user defaults as %1; they stay unchanged").arg(keptPath));
+            return false;
+        }
+        FW_LOG_WARNING(QStringLiteral("The unreadable user defaults were kept as %1").arg(keptPath));
+    }
+    m_damaged = false;
+    return true;
+}

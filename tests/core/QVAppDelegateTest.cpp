@@ -1,0 +1,121 @@
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "core/SecureDefaults.h"
+#include "platform/Alert.h"
+#include "platform/KeyedArchive.h"
+#include "platform/Reachability.h"
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class QVAppDelegateTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const QString &key : {CoreStrings::queue, CoreStrings::welcomeWindowSeen, CoreStrings::isUploading})
+            UserDefaults::standard().remove(key);
+        Reachability::shared().forceStatus(Reachability::Status::ReachableViaWan);
+        Alert::setPresenter([this](const AlertRequest &request) {
+            alerts << request.message;
+            return alertAnswer;
+        });
+    }
+    void TearDown() override { Alert::setPresenter({}); }
+
+    QVAppDelegate delegate;
+    QStringList alerts;
+    int alertAnswer = 0;
+};
+
+}
+
+TEST_F(QVAppDelegateTest, FirstLaunchLeavesEncryptedMarkerAndEmptyRuntimeFlags)
+{
+    UserDefaults::standard().setObject(CoreStrings::queue, QVariantList{"/left/over"});
+    UserDefaults::standard().setObject(CoreStrings::isUploading, true);
+    delegate.applicationDidFinishLaunching();
+
+    EXPECT_TRUE(delegate.didFinishLaunching());
+    const QVariant marker = UserDefaults::standard().object(CoreStrings::welcomeWindowSeen);
+    ASSERT_EQ(marker.typeId(), QMetaType::QByteArray);
+    EXPECT_EQ(marker.toByteArray().size() % 16, 0);
+    EXPECT_TRUE(SecureDefaults::shared().boolForKey(CoreStrings::welcomeWindowSeen));
+    EXPECT_EQ(UserDefaults::standard().object(CoreStrings::queue).toList(), QVariantList{});
+    EXPECT_FALSE(UserDefaults::standard().boolValue(CoreStrings::isUploading));
+    EXPECT_TRUE(delegate.connectionStore().hasConnections());
+    EXPECT_EQ(delegate.internetConnection(), std::optional<bool>(true));
+}
+
+TEST_F(QVAppDelegateTest, OpenedFilesUploadFirstQueueRestDropDuplicates)
+{
+    QTemporaryDir folder;
+    const QString template1 = folder.filePath("one.ferrywinglandingpage");
+    QFile(template1).open(QIODevice::WriteOnly);
+    delegate.applicationDidFinishLaunching();
+    QStringList uploaded;
+    QStringList imported;
+    delegate.setOpenFilesUploader([&](const QStringList &paths) { uploaded << paths; });
+    delegate.setLandingPageImporter([&](const QString &text) { imported << text; });
+
+    struct Case {
+        const char *what;
+        QStringList opened;
+        int alertAnswer;
+        QStringList uploaded;
+        QVariantList queued;
+        int alerts;
+    };
+    const QList<Case> cases = {
+        {"duplicates", {"/a.png", "/b.png", "/a.png"}, 0, {"/a.png"}, {"/b.png"}, 0},
+        {"template cancelled, image still uploads", {template1, "/c.png"}, 1, {"/c.png"}, {}, 1},
+        {"unreadable template stops the list", {folder.filePath("gone.ferrywinglandingpage"), "/d.png"}, 0, {}, {}, 2},
+    };
+    for (const Case &c : cases) {
+        uploaded.clear();
+        alerts.clear();
+        alertAnswer = c.alertAnswer;
+        UserDefaults::standard().setObject(CoreStrings::queue, QVariantList{});
+        delegate.applicationOpenFiles(c.opened);
+        EXPECT_EQ(uploaded, c.uploaded) << c.what;
+        EXPECT_EQ(UserDefaults::standard().array(CoreStrings::queue), c.queued) << c.what;
+        EXPECT_EQ(alerts.size(), c.alerts) << c.what;
+    }
+    EXPECT_TRUE(imported.isEmpty());
+}
+
+TEST_F(QVAppDelegateTest, FilesOpenedBeforeLaunchAreHandledOnceAfterIt)
+{
+    QStringList uploaded;
+    delegate.setOpenFilesUploader([&](const QStringList &paths) { uploaded << paths; });
+    delegate.applicationOpenFiles({"/early.png"});
+    EXPECT_TRUE(uploaded.isEmpty());
+    delegate.applicationDidFinishLaunching();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !uploaded.isEmpty(); }, 3000));
+    QTest::qWait(1200);
+    EXPECT_EQ(uploaded, QStringList{"/early.png"});
+}
+
+TEST_F(QVAppDelegateTest, EachWindowIsMadeOnce)
+{
+    struct CountingWindow : QVWindowController {
+        int *shows;
+        explicit CountingWindow(int *s) : shows(s) {}
+        void showWindow() override { ++*shows; }
+    };
+    int made = 0;
+    int shows = 0;
+    delegate.setWindowFactory(QVAppDelegate::Window::Settings, [&] {
+        ++made;
+        return std::make_unique<CountingWindow>(&shows);
+    });
+    delegate.openSettingsWindow();
+    delegate.openConnectionSettings();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(shows, 2);
+}

@@ -1,0 +1,103 @@
+#include "platform/Alert.h"
+#include "platform/Dispatch.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class AlertTest : public testing::Test
+{
+protected:
+    void TearDown() override { Alert::setPresenter({}); }
+};
+
+struct ButtonCase
+{
+    QStringList buttons;
+    int clicked;
+};
+
+class AlertMessageBox : public testing::TestWithParam<ButtonCase>
+{
+};
+
+// Clicks the button titled title in the alert once it is on screen; records what the alert showed.
+void clickWhenShown(const QString &title, QStringList *shownTexts, QString *defaultTitle)
+{
+    QTimer::singleShot(0, [=] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            clickWhenShown(title, shownTexts, defaultTitle);
+            return;
+        }
+        shownTexts->append(box->text());
+        shownTexts->append(box->informativeText());
+        *defaultTitle = box->defaultButton() ? box->defaultButton()->text() : QString();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == title)
+                button->click();
+        }
+    });
+}
+
+}
+
+TEST_P(AlertMessageBox, ReturnsTheIndexOfTheClickedButtonAndDefaultsToTheFirst)
+{
+    const ButtonCase &buttonCase = GetParam();
+    QStringList shown;
+    QString defaultTitle;
+    clickWhenShown(buttonCase.buttons[buttonCase.clicked], &shown, &defaultTitle);
+    const int answer = Alert::run({"Import the template?", "It replaces the current one.", buttonCase.buttons});
+    EXPECT_EQ(answer, buttonCase.clicked);
+    EXPECT_EQ(shown, (QStringList{"Import the template?", "It replaces the current one."}));
+    EXPECT_EQ(defaultTitle, buttonCase.buttons.first());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, AlertMessageBox,
+                         testing::Values(ButtonCase{{"Cancel"}, 0}, ButtonCase{{"Import", "Cancel"}, 0},
+                                         ButtonCase{{"Import", "Cancel"}, 1},
+                                         ButtonCase{{"Save", "Cancel", "Don't Save"}, 2}));
+
+TEST_F(AlertTest, RunFromAWorkerWaitsForTheAnswerGivenOnTheMainThread)
+{
+    std::atomic_bool presentedOnMain = false;
+    Alert::setPresenter([&](const AlertRequest &request) {
+        presentedOnMain = Dispatch::isMainThread();
+        return static_cast<int>(request.buttons.size()) - 1;
+    });
+    std::atomic_int answer = -1;
+    std::atomic_bool done = false;
+    std::thread worker([&] {
+        answer = Alert::run({"Upload failed", {}, {"OK", "Retry"}});
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+    worker.join();
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(presentedOnMain);
+}
+
+TEST_F(AlertTest, ShowReturnsAtOnceAndPresentsLaterOnTheMainThread)
+{
+    QStringList presented;
+    Alert::setPresenter([&](const AlertRequest &request) {
+        EXPECT_TRUE(Dispatch::isMainThread());
+        presented << request.message;
+        return 0;
+    });
+    Alert::show({"Connection failed", {}});
+    std::thread([] { Alert::show({"Upload failed", {}}); }).join();
+    EXPECT_TRUE(presented.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presented.size() == 2; }, 5000));
+    EXPECT_EQ(presented, (QStringList{"Connection failed", "Upload failed"}));
+}

@@ -1,0 +1,168 @@
+#include "platform/PlistUid.h"
+#include "platform/PropertyList.h"
+#include "tests/support/PlistReference.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QPoint>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+struct PlistCase
+{
+    const char *name;
+    QVariant value;
+    const char *python;  // the same value as Python's plistlib reads and writes it
+};
+
+QDateTime utc(const char *iso)
+{
+    return QDateTime::fromString(iso, Qt::ISODateWithMs);
+}
+
+const PlistCase plistCases[] = {
+    {"True", true, "True"},
+    {"False", false, "False"},
+    {"Zero", 0, "0"},
+    {"Negative", -1, "-1"},
+    {"SmallUnsigned", 300u, "300"},
+    {"Int64Min", std::numeric_limits<qint64>::min(), "-2**63"},
+    {"Int64Max", std::numeric_limits<qint64>::max(), "2**63-1"},
+    {"UInt64Max", std::numeric_limits<quint64>::max(), "2**64-1"},
+    {"Double", 1.5, "1.5"},
+    {"TinyDouble", 1e-300, "1e-300"},
+    {"EmptyString", QString(""), "''"},
+    {"UnicodeString", QString::fromUtf8("h\xc3\xa9llo \xf0\x9f\x98\x80 \xe2\x9c\x93"), "'h\\u00e9llo \\U0001F600 \\u2713'"},
+    {"Data", QByteArray("\x00\x01\xfe\xff", 4), "b'\\x00\\x01\\xfe\\xff'"},
+    {"Date", utc("2020-05-01T12:30:45.250Z"), "datetime.datetime(2020, 5, 1, 12, 30, 45, 250000)"},
+    {"DateBefore2001", utc("1990-01-01T12:00:00.250Z"), "datetime.datetime(1990, 1, 1, 12, 0, 0, 250000)"},
+    {"DateAfter2068", utc("2150-01-01T00:00:00.000Z"), "datetime.datetime(2150, 1, 1)"},
+    {"Uid", QVariant::fromValue(PlistUid{7}), "UID(7)"},
+    {"EmptyArray", QVariantList{}, "[]"},
+    {"EmptyDictionary", QVariantMap{}, "{}"},
+    {"NestedArray", QVariantList{1, QString("a"), QVariantList{true, 2.5}, QVariantMap{{"k", QString("v")}}},
+     "[1, 'a', [True, 2.5], {'k': 'v'}]"},
+    {"NestedDictionary",
+     QVariantMap{{"queue", QVariantList{QString("/tmp/a"), QString("/tmp/b")}},
+                 {QString::fromUtf8("cl\xc3\xa9"), QVariantMap{{"n", -7}, {"d", QByteArray("x")}}}},
+     "{'queue': ['/tmp/a', '/tmp/b'], 'cl\\u00e9': {'n': -7, 'd': b'x'}}"},
+};
+
+class PropertyListRoundTrip : public testing::TestWithParam<PlistCase>
+{
+protected:
+    QString path(const char *name) const
+    {
+        return m_folder.filePath(name);
+    }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_P(PropertyListRoundTrip, ReadsBackWhatItWrites)
+{
+    const QByteArray binary = PropertyList::toBinary(GetParam().value);
+    ASSERT_TRUE(binary.startsWith("bplist00"));
+    const std::optional<QVariant> read = PropertyList::read(binary);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, GetParam().value);
+}
+
+TEST_P(PropertyListRoundTrip, AgreesWithPythonBothWays)
+{
+    QFile ours(path("ours.bplist"));
+    ASSERT_TRUE(ours.open(QIODevice::WriteOnly));
+    ours.write(PropertyList::toBinary(GetParam().value));
+    ours.close();
+    EXPECT_EQ(PlistReference::run({"check-plist", ours.fileName(), GetParam().python}), "");
+
+    ASSERT_EQ(PlistReference::run({"write-plist", path("python.bplist"), GetParam().python}), "");
+    QFile python(path("python.bplist"));
+    ASSERT_TRUE(python.open(QIODevice::ReadOnly));
+    const std::optional<QVariant> read = PropertyList::read(python.readAll());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, GetParam().value);
+    EXPECT_EQ(read->typeId() == QMetaType::Bool, GetParam().value.typeId() == QMetaType::Bool);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryType, PropertyListRoundTrip, testing::ValuesIn(plistCases),
+                         [](const testing::TestParamInfo<PlistCase> &info) { return info.param.name; });
+
+TEST(PropertyList, StringListIsAnArray)
+{
+    const std::optional<QVariant> read = PropertyList::read(PropertyList::toBinary(QStringList{"a", "b"}));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->toList(), (QVariantList{QString("a"), QString("b")}));
+}
+
+TEST(PropertyList, ReadsXml)
+{
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+    <key>flag</key><true/>
+    <key>count</key><integer>-12</integer>
+    <key>ratio</key><real>0.25</real>
+    <key>name</key><string>caf&#233; &amp; more</string>
+    <key>bytes</key><data>AAH+</data>
+    <key>when</key><date>2020-05-01T12:30:45Z</date>
+    <key>list</key><array><string>a</string><false/></array>
+</dict>
+</plist>
+)";
+    const QVariantMap expected{
+        {"flag", true},
+        {"count", -12},
+        {"ratio", 0.25},
+        {"name", QString::fromUtf8("caf\xc3\xa9 & more")},
+        {"bytes", QByteArray("\x00\x01\xfe", 3)},
+        {"when", utc("2020-05-01T12:30:45.000Z")},
+        {"list", QVariantList{QString("a"), false}},
+    };
+    const std::optional<QVariant> read = PropertyList::read(xml);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->toMap(), expected);
+}
+
+TEST(PropertyList, RejectsWhatIsNoPropertyList)
+{
+    const QByteArray valid = PropertyList::toBinary(QVariantMap{{"key", QString("value")}, {"n", 1}});
+    const QByteArray inputs[] = {
+        QByteArray(),
+        QByteArray("hello world"),
+        QByteArray("bplist00"),
+        valid.left(valid.size() / 2),
+        valid.left(valid.size() - 1),
+        QByteArray("<plist><dict><key>a</key></plist>"),
+    };
+    for (const QByteArray &input : inputs) {
+        QString error;
+        EXPECT_FALSE(PropertyList::read(input, &error).has_value()) << input.toHex().constData();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(PropertyList, RefusesValuesWithoutPropertyListForm)
+{
+    const QVariant values[] = {
+        QVariant(),
+        QVariant(QPoint(1, 2)),
+        QVariant(QUrl("https://example.com")),
+        QVariantList{1, QVariant()},
+        QVariantMap{{"nested", QVariantList{QPoint()}}},
+    };
+    for (const QVariant &value : values) {
+        QString error;
+        EXPECT_TRUE(PropertyList::toBinary(value, &error).isEmpty()) << value.typeName();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/PlistReference.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPoint>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::perms mode(const QString &path)
+{
+    return fs::status(path.toStdString()).permissions() & fs::perms::all;
+}
+
+class UserDefaultsTest : public testing::Test
+{
+protected:
+    QString path() const
+    {
+        return m_folder.filePath("Ferrywing/net.quorvo.Ferrywing.plist");
+    }
+
+    QByteArray fileContents(const QString &name) const
+    {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_F(UserDefaultsTest, ValuesOutliveTheStore)
+{
+    const QVariantMap values{
+        {"isUploading", true},
+        {"count", 42},
+        {"ratio", 0.5},
+        {"connectionKeyForCurrentUploadSession", QString("4F1C")},
+        {"shortcutData", QByteArray("\x00\x01", 2)},
+        {"date", QDateTime::fromString("2024-02-03T04:05:06.789Z", Qt::ISODateWithMs)},
+        {"queue", QVariantList{QString("/tmp/a"), QString("/tmp/b")}},
+        {"aborted", QVariantList{QVariantMap{{"path", QString("/tmp/c")}, {"connectionId", QString("4F1C")}}}},
+    };
+    {
+        UserDefaults defaults(path());
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            defaults.setObject(it.key(), it.value());
+        }
+        defaults.setObject("removed", QString("soon gone"));
+        defaults.remove("removed");
+    }
+    UserDefaults reloaded(path());
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        EXPECT_EQ(reloaded.object(it.key()), it.value()) << it.key().toStdString();
+    }
+    EXPECT_FALSE(reloaded.object("removed").isValid());
+    EXPECT_EQ(PlistReference::run({"check-plist", path(),
+                                   "{'isUploading': True, 'count': 42, 'ratio': 0.5, "
+                                   "'connectionKeyForCurrentUploadSession': '4F1C', 'shortcutData': b'\\x00\\x01', "
+                                   "'date': datetime.datetime(2024, 2, 3, 4, 5, 6, 789000), "
+                                   "'queue': ['/tmp/a', '/tmp/b'], "
+                                   "'aborted': [{'path': '/tmp/c', 'connectionId': '4F1C'}]}"}),
+              "");
+}
+
+TEST_F(UserDefaultsTest, FileAndNewFolderArePrivate)
+{
+    UserDefaults defaults(path());
+    defaults.setObject("key", QString("value"));
+    EXPECT_EQ(mode(path()), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(mode(QFileInfo(path()).path()), fs::perms::owner_all);
+    EXPECT_TRUE(defaults.synchronize());
+}
+
+TEST_F(UserDefaultsTest, DamagedFileStartsEmptyAndIsKept)
+{
+    const QByteArray damaged[] = {
+        QByteArray("bplist00 this is not what it claims"),
+        PropertyList::toBinary(QVariantList{QString("an array, not a dictionary")}),
+    };
+    for (const QByteArray &contents : damaged) {
+        QDir(m_folder.path()).removeRecursively();
+        QDir().mkpath(QFileInfo(path()).path());
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+
+        UserDefaults defaults(path());
+        EXPECT_FALSE(defaults.object("queue").isValid());
+        defaults.setObject("queue", QVariantList{QString("/tmp/a")});
+
+        EXPECT_EQ(UserDefaults(path()).object("queue"), QVariant(QVariantList{QString("/tmp/a")}));
+        const QStringList kept = QDir(QFileInfo(path()).path()).entryList({"net.quorvo.Ferrywing.plist.damaged-*"});
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(fileContents(QFileInfo(path()).path() + "/" + kept.first()), contents);
+    }
+}
+
+TEST_F(UserDefaultsTest, ValueWithoutPropertyListFormIsRefused)
+{
+    UserDefaults defaults(path());
+    defaults.setObject("point", QPoint(1, 2));
+    defaults.setObject("after", true);
+    EXPECT_FALSE(defaults.object("point").isValid());
+    UserDefaults reloaded(path());
+    EXPECT_FALSE(reloaded.object("point").isValid());
+    EXPECT_TRUE(reloaded.boolValue("after"));
+}
+
+TEST_F(UserDefaultsTest, TypedReads)
+{
+    UserDefaults defaults(path());
+    const struct
+    {
+        QVariant stored;
+        bool boolValue;
+        QString string;
+    } cases[] = {
+        {QVariant(), false, QString()},
+        {true, true, "true"},
+        {0, false, "0"},
+        {7, true, "7"},
+        {QString("YES"), true, "YES"},
+        {QString("NO"), false, "NO"},
+        {QString("0"), false, "0"},
+        {QString("true"), true, "true"},
+        {QString("none"), false, "none"},
+        {QByteArray("1"), false, QString()},
+        {QVariantList{1}, false, QString()},
+    };
+    for (const auto &c : cases) {
+        defaults.setObject("key", c.stored);
+        EXPECT_EQ(defaults.boolValue("key"), c.boolValue) << c.stored.toString().toStdString();
+        EXPECT_EQ(defaults.string("key"), c.string);
+        EXPECT_EQ(defaults.string("key").isNull(), c.string.isNull());
+    }
+    defaults.setObject("key", QStringList{"a"});
+    EXPECT_EQ(defaults.array("key"), (QVariantList{QString("a")}));
+    defaults.setObject("key", QString("a"));
+    EXPECT_TRUE(defaults.array("key").isEmpty());
+}
+
+TEST_F(UserDefaultsTest, ConcurrentAppendsLoseNothing)
+{
+    constexpr int threadCount = 8;
+    constexpr int appendsPerThread = 200;
+    UserDefaults defaults(path());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&defaults, t] {
+            for (int i = 0; i < appendsPerThread; ++i) {
+                defaults.update("queue", [&](const QVariant &current) {
+                    return current.toList() << QString("/tmp/%1-%2").arg(t).arg(i);
+                });
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    const QVariantList queue = UserDefaults(path()).array("queue");
+    EXPECT_EQ(queue.size(), threadCount * appendsPerThread);
+    QSet<QString> distinct;
+    for (const QVariant &entry : queue) {
+        distinct.insert(entry.toString());
+    }
+    EXPECT_EQ(distinct.size(), threadCount * appendsPerThread);
+}
+
+TEST(UserDefaults, StandardDomainLivesInTheConfigFolder)
+{
+    const QString expected = qEnvironmentVariable("XDG_CONFIG_HOME");
+    EXPECT_TRUE(UserDefaults::standard().filePath().startsWith(expected + "/"));
+    EXPECT_TRUE(UserDefaults::standard().filePath().endsWith("/net.quorvo.Ferrywing.plist"));
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/ConnectionStore.h"
+#include "core/SecureDefaults.h"
+#include "platform/Alert.h"
+#include "platform/Clock.h"
+#include "platform/Keychain.h"
+#include "settings/ConnectionRecords.h"
+
+#include <QVariant>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QVariant &value, std::ostream *os)
+{
+    *os << value.typeName() << ' ' << value.toString().toStdString();
+}
+
+// A connection store on the application's own defaults file, emptied before each test; alerts are recorded.
+class ConnectionRecordsFixture : public testing::Test
+{
+protected:
+    ConnectionStore store{SecureDefaults::shared()};
+    ConnectionRecords records{store};
+    QList<AlertRequest> alerts;
+
+    void SetUp() override
+    {
+        SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
+        store.saveConnections({});
+        store.setActiveConnection("");
+        Alert::setPresenter([this](const AlertRequest &alert) {
+            alerts << alert;
+            return 0;
+        });
+    }
+
+    void TearDown() override
+    {
+        Alert::setPresenter({});
+        Clock::setNowForTesting({});
+    }
+
+    QVariantMap stored(const QString &key) const { return store.getConnections().value(key).toMap(); }
+
+    // Adds a connection and puts the fields that other parts of the program write into it.
+    QString addConnection(const QString &type, const QVariantMap &presets = {})
+    {
+        const QString key = records.addConnection(type);
+        QVariantMap connections = store.getConnections();
+        QVariantMap record = connections.value(key).toMap();
+        record.insert(presets);
+        connections.insert(key, record);
+        store.saveConnections(connections);
+        return key;
+    }
+
+    // Read straight from the keychain under the account names other programs and readers rely on.
+    static KeychainResult keychainItem(const QString &account)
+    {
+        return Keychain::shared().password("Ferrywing", account);
+    }
+    static KeychainResult secretOf(const QString &key, const QString &kind)
+    {
+        return keychainItem(QString("connection-%1-%2").arg(key, kind));
+    }
+
+    void expectOneAlert(const QString &title, const QString &message, const char *what)
+    {
+        ASSERT_EQ(alerts.size(), 1) << what;
+        EXPECT_EQ(alerts[0].message, title) << what;
+        EXPECT_EQ(alerts[0].informativeText, message) << what;
+        EXPECT_EQ(alerts[0].buttons, QStringList{"OK"}) << what;
+    }
+};

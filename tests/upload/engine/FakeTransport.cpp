@@ -1,0 +1,82 @@
+#include "tests/upload/engine/FakeTransport.h"
+
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+constexpr int abortWaitSteps = 1000;
+
+}
+
+QString FakeTransport::linkFor(const UploadValues &values)
+{
+    return QStringLiteral("https://files.example/") + values.remoteFileName();
+}
+
+void FakeTransport::reset(Outcome outcome, QList<qint64> progressPercentages)
+{
+    QMutexLocker lock(&m_mutex);
+    m_outcome = outcome;
+    m_progress = std::move(progressPercentages);
+    m_jobs.clear();
+    m_sentBytes.clear();
+    m_calls = 0;
+}
+
+QList<UploadValues> FakeTransport::jobs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_jobs;
+}
+
+QByteArray FakeTransport::sentBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sentBytes;
+}
+
+void FakeTransport::upload(const std::shared_ptr<UploadJob> &job)
+{
+    ++m_calls;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_jobs << job->values();
+    }
+    job->setLink(linkFor(job->values()));
+    if (job->values().copyEarly)
+        job->copyLinkEarly();
+    if (const std::optional<QString> staged = job->stageCopy())
+        transfer(*job, *staged);
+}
+
+void FakeTransport::transfer(UploadJob &job, const QString &staged)
+{
+    QFile file(staged);
+    file.open(QIODevice::ReadOnly);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sentBytes = file.readAll();
+    }
+    job.transferStarted();
+    for (const qint64 percent : m_progress)
+        job.reportProgress(percent, 100);
+
+    switch (m_outcome.load()) {
+    case Outcome::Succeed:
+        job.complete({{}, QStringLiteral("/remote/") + job.values().remoteFileName(), {}, {}, staged, {}});
+        break;
+    case Outcome::Fail:
+        job.fail(QStringLiteral("Unable to upload file to server."),
+                 QStringLiteral("Last error message received: refused"));
+        break;
+    case Outcome::WaitForAbort:
+        m_transferring = true;
+        for (int step = 0; step < abortWaitSteps && job.reportProgress(1, 100); ++step)
+            QThread::msleep(10);
+        m_transferring = false;
+        job.fail(QStringLiteral("Unable to upload file to server."),
+                 QStringLiteral("Last error message received: aborted"));
+        break;
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "upload/QVTransport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+
+#include <atomic>
+
+// A transport for the test connection type: sends nothing, keeps what it was given, ends as told.
+class FakeTransport : public QVTransport
+{
+public:
+    enum class Outcome { Succeed, Fail, WaitForAbort };
+
+    static QString linkFor(const UploadValues &values);
+
+    void upload(const std::shared_ptr<UploadJob> &job) override;
+    void testConnection(const ConnectionTarget &) override { }
+    void deleteUpload(const DeleteTarget &) override { }
+
+    void reset(Outcome outcome, QList<qint64> progressPercentages = {});
+    QList<UploadValues> jobs() const;
+    QByteArray sentBytes() const;  // what the last upload would have sent
+    int calls() const { return m_calls; }
+    bool transferring() const { return m_transferring; }
+
+private:
+    void transfer(UploadJob &job, const QString &staged);
+
+    std::atomic<Outcome> m_outcome{Outcome::Succeed};
+    QList<qint64> m_progress;
+    mutable QMutex m_mutex;
+    QList<UploadValues> m_jobs;
+    QByteArray m_sentBytes;
+    std::atomic<int> m_calls{0};
+    std::atomic<bool> m_transferring{false};
+};

@@ -1,0 +1,17 @@
+#include "upload/LocalPaths.h"
+
+#include <QFileInfo>
+
+bool LocalPaths::isInside(const QString &path, const QString &folder)
+{
+    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    return !canonicalPath.isEmpty() && !canonicalFolder.isEmpty()
+        && canonicalPath.startsWith(canonicalFolder + QLatin1Char('/'));
+}
+
+bool LocalPaths::isSameFile(const QString &first, const QString &second)
+{
+    const QString canonicalFirst = QFileInfo(first).canonicalFilePath();
+    return !canonicalFirst.isEmpty() && canonicalFirst == QFileInfo(second).canonicalFilePath();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The status icon as the upload engine drives it: every change is queued on the main thread.
+class MenuBarIcon
+{
+public:
+    // "setStatusMenubarIcon" {"iconName": iconName}, e.g. "menu-success" or "menu-error".
+    static void setStatus(const QString &iconName);
+    // "updateMenuBarIcon" without payload.
+    static void update();
+};

@@ -1,0 +1,501 @@
+#include "upload/QVSSHUpload.h"
+
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "core/SecureDefaults.h"
+#include "platform/Alert.h"
+#include "platform/Dispatch.h"
+#include "platform/FileLocations.h"
+#include "platform/Log.h"
+#include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotifications.h"
+#include "upload/CredentialCheck.h"
+#include "upload/LocalPaths.h"
+#include "upload/MenuBarIcon.h"
+#include "upload/RemoteNaming.h"
+#include "upload/ThumbnailRenderer.h"
+#include "upload/UploadPreparation.h"
+#include "upload/UploadStrings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+void post(const QString &name)
+{
+    NotificationCenter::defaultCenter().post(name);
+}
+
+void showNoConnectionAlert()
+{
+    Dispatch::main([] {
+        const int answer =
+            Alert::run({QStringLiteral("You have not yet created a connection to upload files with."),
+                        QStringLiteral("Open the connection preferences to get started with Ferrywing for Linux."),
+                        {QStringLiteral("Cancel"), QStringLiteral("Open Preferences")}});
+        if (answer == 1)
+            QVAppDelegate::shared()->openConnectionSettings();
+    });
+}
+
+// The user notification "Error" and then, modally, the alert.
+void reportCheckFailure(const QString &notificationText, const AlertRequest &alert)
+{
+    UserNotifications::deliver(QStringLiteral("Error"), notificationText);
+    Alert::run(alert);
+}
+
+void reportMissingCredentials(const CredentialCheck::Result &credentials)
+{
+    if (credentials.status == CredentialCheck::Status::KeychainUnavailable) {
+        reportCheckFailure(
+            credentials.keychainError,
+            {QStringLiteral("Unable to read the connection's password from the keychain."), credentials.keychainError});
+        return;
+    }
+    reportCheckFailure(
+        QStringLiteral("Required credentials are missing, please first enter the settings."),
+        {QStringLiteral("Required credentials are missing."),
+         QStringLiteral("It seems you have not yet entered all required information in the Connection preferences.")});
+}
+
+void reportNoInternetConnection()
+{
+    const QString noConnection = QStringLiteral("There seems to be no Internet connection available right now.");
+    reportCheckFailure(noConnection,
+                       {noConnection,
+                        QStringLiteral("Ferrywing requires a working Internet connection so it "
+                                       "can connect and upload to your server.")});
+}
+
+void writeThumbnail(const QImage &image, const QString &path)
+{
+    if (!image.isNull() && !image.save(path, "PNG"))
+        FW_LOG_ERROR(QStringLiteral("Unable to write thumbnail %1").arg(path));
+}
+
+void removeScreenshot(const QString &path)
+{
+    QFile file(path);
+    if (!file.remove())
+        FW_LOG_ERROR(QStringLiteral("Unable to remove screenshot: %1").arg(file.errorString()));
+}
+
+}
+
+QVSSHUpload::QVSSHUpload() = default;
+
+std::shared_ptr<QVSSHUpload> QVSSHUpload::create()
+{
+    std::shared_ptr<QVSSHUpload> engine(new QVSSHUpload);
+    // Held weakly: an engine observes "abortUpload" exactly as long as it lives.
+    std::weak_ptr<QVSSHUpload> weakEngine = engine;
+    engine->m_abortObserver =
+        NotificationCenter::defaultCenter().addObserver(CoreStrings::abortUpload, [weakEngine](const Notification &) {
+            if (const std::shared_ptr<QVSSHUpload> strongEngine = weakEngine.lock())
+                strongEngine->abort();
+        });
+    return engine;
+}
+
+std::optional<bool> QVSSHUpload::screenshot() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_screenshot;
+}
+
+void QVSSHUpload::setScreenshot(std::optional<bool> screenshot)
+{
+    QMutexLocker lock(&m_mutex);
+    m_screenshot = screenshot;
+}
+
+bool QVSSHUpload::legacyScreenshot() const
+{
+    return m_legacyScreenshot;
+}
+
+void QVSSHUpload::setLegacyScreenshot(bool legacyScreenshot)
+{
+    m_legacyScreenshot = legacyScreenshot;
+}
+
+bool QVSSHUpload::doNotRemove() const
+{
+    return m_doNotRemove;
+}
+
+void QVSSHUpload::setDoNotRemove(bool doNotRemove)
+{
+    m_doNotRemove = doNotRemove;
+}
+
+bool QVSSHUpload::recording() const
+{
+    return m_recording;
+}
+
+void QVSSHUpload::setRecording(bool recording)
+{
+    m_recording = recording;
+}
+
+bool QVSSHUpload::forceShorten() const
+{
+    return m_forceShorten;
+}
+
+void QVSSHUpload::setForceShorten(bool forceShorten)
+{
+    m_forceShorten = forceShorten;
+}
+
+bool QVSSHUpload::base64Shorten() const
+{
+    return m_base64Shorten;
+}
+
+void QVSSHUpload::setBase64Shorten(bool base64Shorten)
+{
+    m_base64Shorten = base64Shorten;
+}
+
+QString QVSSHUpload::uploadPath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_uploadPath;
+}
+
+void QVSSHUpload::setUploadPath(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_uploadPath = path;
+}
+
+QString QVSSHUpload::connectionId() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_connectionId;
+}
+
+void QVSSHUpload::setConnectionId(const QString &connectionId)
+{
+    QMutexLocker lock(&m_mutex);
+    m_connectionId = connectionId;
+}
+
+QHash<QString, QString> QVSSHUpload::shortenedUrls() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_shortenedUrls;
+}
+
+void QVSSHUpload::setShortenedUrls(const QHash<QString, QString> &shortenedUrls)
+{
+    QMutexLocker lock(&m_mutex);
+    m_shortenedUrls = shortenedUrls;
+}
+
+bool QVSSHUpload::abortUpload() const
+{
+    return m_abortUpload;
+}
+
+void QVSSHUpload::setAbortUpload(bool abortUpload)
+{
+    m_abortUpload = abortUpload;
+}
+
+bool QVSSHUpload::userInitiatedAbort() const
+{
+    return m_userInitiatedAbort;
+}
+
+void QVSSHUpload::upload(const QString &path)
+{
+    if (SecureDefaults::shared().boolForKey(UploadStrings::alwaysAskForConnection))
+        askForConnection(path);
+    else
+        upload(path, QString());
+}
+
+void QVSSHUpload::upload(const QString &path, const QString &connectionKey)
+{
+    upload(path, connectionKey, false, false);
+}
+
+// Landing pages come with their builder; until then no upload asks for one, so skipLandingPage changes nothing.
+void QVSSHUpload::upload(const QString &path, const QString &connectionKey, [[maybe_unused]] bool skipLandingPage,
+                         bool skipURLShortener)
+{
+    m_abortUpload = false;
+    setUploadPath(path);
+
+    QVariantMap connection;
+    if (!connectionKey.isEmpty()) {
+        connection = connectionWithKey(connectionKey);
+    } else if (SecureDefaults::shared().boolForKey(UploadStrings::alwaysAskForConnection)) {
+        askForConnection(path);
+        return;
+    } else {
+        connection = QVAppDelegate::shared()->connectionStore().getCurrectlyActiveConnection();
+    }
+    if (connection.isEmpty()) {
+        showNoConnectionAlert();
+        return;
+    }
+
+    setConnectionId(connection.value(CoreStrings::key).toString());
+    MenuBarIcon::update();
+    if (!passesChecks(connection) || queueWhileUploading(path))
+        return;
+
+    UserDefaults &defaults = UserDefaults::standard();
+    if (connectionKey.isEmpty())
+        defaults.remove(CoreStrings::connectionKeyForCurrentUploadSession);
+    else
+        defaults.setObject(CoreStrings::connectionKeyForCurrentUploadSession, connectionKey);
+    defaults.synchronize();
+    post(CoreStrings::uploadStart);
+    post(CoreStrings::updateQueue);
+
+    // Hashing and zipping block, so the preparation never runs on the caller's (often the main) thread.
+    Dispatch::global(Dispatch::Priority::Low, [engine = shared_from_this(), connection, skipURLShortener] {
+        UploadPreparation(engine, connection, skipURLShortener).run();
+    });
+}
+
+QVariantMap QVSSHUpload::connectionWithKey(const QString &connectionKey) const
+{
+    QVariantMap connection = QVAppDelegate::shared()->connectionStore().getConnectionWithKey(connectionKey);
+    if (!connection.isEmpty() && connection.value(CoreStrings::key).toString().isEmpty())
+        connection.insert(CoreStrings::key, connectionKey);
+    return connection;
+}
+
+void QVSSHUpload::askForConnection(const QString &path)
+{
+    Dispatch::main([engine = shared_from_this(), path] {
+        QVAppDelegate::shared()->showConnectionChooser(
+            [engine, path](const QString &connectionKey, bool landingPage, bool shortener) {
+                if (!connectionKey.isEmpty())
+                    engine->upload(path, connectionKey, !landingPage, !shortener);
+            });
+    });
+}
+
+bool QVSSHUpload::passesChecks(const QVariantMap &connection)
+{
+    const CredentialCheck::Result credentials = CredentialCheck::check(connection);
+    if (credentials.status != CredentialCheck::Status::Present) {
+        reportMissingCredentials(credentials);
+        cleanup();
+        return false;
+    }
+    if (!QVAppDelegate::shared()->hasInternetConnection()) {
+        reportNoInternetConnection();
+        cleanup();
+        return false;
+    }
+    return true;
+}
+
+// Testing and setting the busy flag in one step keeps two uploads started at once (a drop and the local
+// endpoint) from both starting; the item then waits in "queue" with nothing but its path.
+bool QVSSHUpload::queueWhileUploading(const QString &path)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    bool uploading = false;
+    defaults.update(CoreStrings::isUploading, [&uploading](const QVariant &current) {
+        uploading = current.toBool();
+        return QVariant(true);
+    });
+    if (uploading) {
+        defaults.update(CoreStrings::queue, [&path](const QVariant &current) {
+            QVariantList queue = current.toList();
+            queue.append(path);
+            return QVariant(queue);
+        });
+    }
+    defaults.synchronize();
+    return uploading;
+}
+
+void QVSSHUpload::abort()
+{
+    m_abortUpload = true;
+    m_userInitiatedAbort = true;
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setObject(CoreStrings::isUploading, false);
+    defaults.synchronize();
+    cleanup();
+    post(CoreStrings::reloadPopover);
+}
+
+bool QVSSHUpload::checkCredentials() const
+{
+    const QString activeKey =
+        QVAppDelegate::shared()->connectionStore().getCurrectlyActiveConnection().value(CoreStrings::key).toString();
+    return !activeKey.isEmpty() && checkCredentialsWith(activeKey);
+}
+
+bool QVSSHUpload::checkCredentialsWith(const QString &connectionKey) const
+{
+    return CredentialCheck::check(connectionWithKey(connectionKey)).status == CredentialCheck::Status::Present;
+}
+
+void QVSSHUpload::copySuccessUrl(const QString &url, bool shortener, const QString &hash)
+{
+    const QString link = hash.isEmpty() ? url : QStringLiteral("%1#%2").arg(url, hash);
+    const QString cached = shortenedUrls().value(link);
+    Pasteboard::setString(shortener && !cached.isEmpty() ? cached : link);
+}
+
+void QVSSHUpload::makeThumbnailAndSaveItSomewhere(const QString &path, const QString &identifier, bool screenshot,
+                                                  bool removeScreenshotFile, bool isVideo)
+{
+    FW_LOG_INFO(QStringLiteral("thumbnails: generating thumbnail for item %1 from URL: %2").arg(identifier, path));
+    const QString thumbnail =
+        UploadStrings::thumbnailFormat.arg(FileLocations::applicationSupportDirectory(), identifier);
+    try {
+        if (isVideo) {
+            writeThumbnail(ThumbnailRenderer::movieFrame(path), thumbnail);
+        } else if (RemoteNaming::pathExtension(path).toUpper() == QLatin1String("PDF")) {
+            writeThumbnail(ThumbnailRenderer::pdfFirstPage(path), thumbnail);
+        } else {
+            const QImage image = ThumbnailRenderer::scaledImage(path);
+            if (!image.isNull()) {
+                writeThumbnail(image, thumbnail);
+                const bool ownScreenshot = screenshot && !legacyScreenshot();
+                const bool watchedScreenshot = removeScreenshotFile && legacyScreenshot();
+                if ((ownScreenshot || watchedScreenshot) && !doNotRemove())
+                    removeScreenshot(path);
+            }
+        }
+    } catch (const std::exception &exception) {
+        FW_LOG_ERROR(QStringLiteral("exception while making thumbnail: %1").arg(QString::fromUtf8(exception.what())));
+    }
+    cleanup();
+}
+
+void QVSSHUpload::removeTemporaryFile(const QString &path)
+{
+    if (!QFileInfo::exists(path) || !LocalPaths::isInside(path, FileLocations::applicationSupportDirectory()))
+        return;
+    FW_LOG_INFO(QStringLiteral("removing temporary file: %1").arg(path));
+    QFile file(path);
+    if (!file.remove())
+        FW_LOG_ERROR(QStringLiteral("Error: %1").arg(file.errorString()));
+}
+
+void QVSSHUpload::cleanup()
+{
+    const bool aborted = m_abortUpload;
+    if (aborted) {
+        QVAppDelegate::shared()->setUploadInProgress({});
+        if (!m_userInitiatedAbort)
+            recordForRetry();
+    }
+    removeTemporaryFiles();
+
+    QString shareArchive;
+    {
+        QMutexLocker lock(&m_mutex);
+        shareArchive = m_deleteZipAfterUpload;
+    }
+    if (!shareArchive.isEmpty()) {
+        FW_LOG_INFO(QStringLiteral("ZIP shared from Share Extension, deleting %1").arg(shareArchive));
+        QFile::remove(shareArchive);
+    }
+
+    Dispatch::main([aborted] {
+        UserDefaults &defaults = UserDefaults::standard();
+        defaults.setObject(CoreStrings::isUploading, false);
+        defaults.synchronize();
+        post(CoreStrings::reloadPopover);
+        if (aborted)
+            post(CoreStrings::updateMenuBarIcon);
+    });
+}
+
+// Tests and deletes have no item or connection to retry, so they record nothing.
+void QVSSHUpload::recordForRetry()
+{
+    const QString path = uploadPath();
+    const QString connection = connectionId();
+    if (path.isEmpty() || connection.isEmpty())
+        return;
+    bool known = false;
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.update(CoreStrings::aborted, [&](const QVariant &current) {
+        QVariantList entries = current.toList();
+        for (const QVariant &entry : entries) {
+            const QVariantMap fields = entry.toMap();
+            known = known
+                || (fields.value(UploadStrings::path) == path
+                    && fields.value(UploadStrings::connectionId) == connection);
+        }
+        if (!known)
+            entries.append(QVariantMap{{UploadStrings::path, path}, {UploadStrings::connectionId, connection}});
+        return QVariant(entries);
+    });
+    defaults.synchronize();
+    if (known)
+        FW_LOG_INFO(QStringLiteral("%1 / %2 is already in aborted uploads").arg(path, connection));
+    else
+        FW_LOG_INFO(QStringLiteral("Adding %1 / %2 to aborted uploads").arg(path, connection));
+}
+
+QString QVSSHUpload::prepareFilename(const QString &name)
+{
+    return RemoteNaming::prepareFilename(name);
+}
+
+QString QVSSHUpload::genRandStringLength(int length)
+{
+    return RemoteNaming::randomString(length);
+}
+
+void QVSSHUpload::addTemporaryFile(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_temporaryFiles.contains(path))
+        m_temporaryFiles.append(path);
+}
+
+// Newest first, so a folder is empty by the time its turn comes; what cannot go yet (a file still being
+// written) stays listed for the next call.
+void QVSSHUpload::removeTemporaryFiles()
+{
+    QStringList files;
+    {
+        QMutexLocker lock(&m_mutex);
+        files = m_temporaryFiles;
+    }
+    const QString item = uploadPath();
+    QStringList remaining;
+    for (auto path = files.crbegin(); path != files.crend(); ++path) {
+        const QFileInfo info(*path);
+        if (LocalPaths::isSameFile(*path, item))
+            continue;
+        const bool gone = !info.exists() || (info.isDir() ? QDir().rmdir(*path) : QFile::remove(*path));
+        if (!gone)
+            remaining.prepend(*path);
+    }
+    QMutexLocker lock(&m_mutex);
+    for (const QString &path : files) {
+        if (!remaining.contains(path))
+            m_temporaryFiles.removeAll(path);
+    }
+}
+
+void QVSSHUpload::setDeleteZipAfterUpload(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_deleteZipAfterUpload = path;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/NotificationCenter.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+// The upload engine: one object per upload, connection test or remote delete, never reused.
+// Create it with create(), set the flags that describe the item, then call one of the upload operations.
+// It lives while its caller or any work it queued holds it, and observes "abortUpload" as long as it lives.
+class QVSSHUpload : public std::enable_shared_from_this<QVSSHUpload>
+{
+public:
+    static std::shared_ptr<QVSSHUpload> create();
+    QVSSHUpload(const QVSSHUpload &) = delete;
+    QVSSHUpload &operator=(const QVSSHUpload &) = delete;
+
+    // Flags describing the item, set before the upload.
+    std::optional<bool> screenshot() const;  // absent: the record carries no "isScreenshot"
+    void setScreenshot(std::optional<bool> screenshot);
+    bool legacyScreenshot() const;
+    void setLegacyScreenshot(bool legacyScreenshot);
+    bool doNotRemove() const;
+    void setDoNotRemove(bool doNotRemove);
+    bool recording() const;
+    void setRecording(bool recording);
+    bool forceShorten() const;
+    void setForceShorten(bool forceShorten);
+    bool base64Shorten() const;
+    void setBase64Shorten(bool base64Shorten);
+
+    QString uploadPath() const;
+    void setUploadPath(const QString &path);
+    QString connectionId() const;
+    void setConnectionId(const QString &connectionId);
+    QHash<QString, QString> shortenedUrls() const;
+    void setShortenedUrls(const QHash<QString, QString> &shortenedUrls);
+
+    bool abortUpload() const;
+    void setAbortUpload(bool abortUpload);
+    bool userInitiatedAbort() const;
+
+    // Asks for the connection when "alwaysAskForConnection" is on, else uses the active one.
+    void upload(const QString &path);
+    void upload(const QString &path, const QString &connectionKey);
+    // Returns at once; the outcome arrives as notifications, alerts, the "uploadEnd" record and the run-time flags.
+    void upload(const QString &path, const QString &connectionKey, bool skipLandingPage, bool skipURLShortener);
+    // The "abortUpload" handler.
+    void abort();
+
+    bool checkCredentials() const;
+    bool checkCredentialsWith(const QString &connectionKey) const;
+
+    // Puts the link (with "#" and the hash when one is given) on the clipboard.
+    void copySuccessUrl(const QString &url, bool shortener, const QString &hash = {});
+    // Writes "<application support><identifier>-medium.png" and removes a screenshot when its rules say so,
+    // then runs cleanup(). Blocks: never on the main thread.
+    void makeThumbnailAndSaveItSomewhere(const QString &path, const QString &identifier, bool screenshot,
+                                         bool removeScreenshot, bool isVideo);
+    // Deletes the file only when it lies inside the application-support folder.
+    void removeTemporaryFile(const QString &path);
+    // Closes every upload path: the retry entry of a failed upload, the share archive, the busy flag.
+    void cleanup();
+
+    static QString prepareFilename(const QString &name);
+    static QString genRandStringLength(int length);
+
+    // Files this engine made for its upload, removed when the upload fails or is aborted (never the item itself).
+    void addTemporaryFile(const QString &path);
+    void removeTemporaryFiles();
+    // An archive handed over by the share extension, deleted by cleanup() on every path.
+    void setDeleteZipAfterUpload(const QString &path);
+
+private:
+    QVSSHUpload();
+    QVariantMap connectionWithKey(const QString &connectionKey) const;
+    void askForConnection(const QString &path);
+    bool passesChecks(const QVariantMap &connection);
+    bool queueWhileUploading(const QString &path);
+    void recordForRetry();
+
+    NotificationCenter::Observer m_abortObserver;
+    std::atomic<bool> m_abortUpload{false};
+    std::atomic<bool> m_userInitiatedAbort{false};
+    std::atomic<bool> m_legacyScreenshot{false};
+    std::atomic<bool> m_doNotRemove{false};
+    std::atomic<bool> m_recording{false};
+    std::atomic<bool> m_forceShorten{false};
+    std::atomic<bool> m_base64Shorten{false};
+
+    mutable QMutex m_mutex;
+    std::optional<bool> m_screenshot;
+    QString m_deleteZipAfterUpload;
+    QString m_uploadPath;
+    QString m_connectionId;
+    QHash<QString, QString> m_shortenedUrls;
+    QStringList m_temporaryFiles;
+};

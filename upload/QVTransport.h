@@ -1,0 +1,50 @@
+#pragma once
+
+#include "upload/UploadJob.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+
+class QVSSHUpload;
+
+// One storage service as the upload engine drives it: upload, connection test and remote delete.
+//
+// Upload. The engine prepares the item and calls upload() on the global low-priority pool with the job
+// (UploadJob: the prepared values, the engine and the link slot). The transport then:
+//  1. computes the public link and stores it with job->setLink();
+//  2. when values().copyEarly, calls job->copyLinkEarly() once the link is known;
+//  3. without a landing page sends the file that job->stageCopy() returns (nullopt: the job has already failed);
+//  4. calls job->transferStarted() when the transfer starts and job->reportProgress() from its progress callback,
+//     stopping the transfer when that returns false (the engine was aborted);
+//  5. ends with exactly one of job->complete(result) or job->fail(message, informativeText).
+// The job keeps the engine alive; a transport that continues on other threads keeps the job (a shared_ptr).
+//
+// Test and delete. The frame of checks (credentials, network, a running upload) runs first and then hands the
+// engine and the connection to testConnection() or deleteUpload() on the caller's thread; a step that blocks
+// moves itself to Dispatch::global(Low). A test reports only through TransportReport::test*(); a delete through
+// TransportReport::delete*() and ends with the engine's cleanup() on its failure paths.
+class QVTransport
+{
+public:
+    struct ConnectionTarget
+    {
+        std::shared_ptr<QVSSHUpload> engine;
+        QVariantMap connection;
+    };
+
+    struct DeleteTarget
+    {
+        std::shared_ptr<QVSSHUpload> engine;
+        QVariantMap connection;
+        QString target;  // "uploadedTo", the object path, the Drive file identifier, the blob name or the B2 file id
+        QString fileName;  // B2 and the product cloud: the file name
+    };
+
+    virtual ~QVTransport() = default;
+
+    virtual void upload(const std::shared_ptr<UploadJob> &job) = 0;
+    virtual void testConnection(const ConnectionTarget &target) = 0;
+    virtual void deleteUpload(const DeleteTarget &target) = 0;
+};

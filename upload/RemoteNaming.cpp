@@ -1,0 +1,97 @@
+#include "upload/RemoteNaming.h"
+
+#include "core/SecureDefaults.h"
+#include "platform/Clock.h"
+#include "platform/Crypto.h"
+#include "upload/StringInflections.h"
+#include "upload/UploadStrings.h"
+
+namespace {
+
+const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+constexpr qint64 defaultRandomLength = 10;
+constexpr qint64 longestRandomLength = 42;
+const QString tarExtension = QStringLiteral("tar");
+
+qsizetype extensionDot(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && dot < fileName.size() - 1 ? dot : -1;
+}
+
+bool isUsableName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/'));
+}
+
+}
+
+QString RemoteNaming::prepareFilename(const QString &name)
+{
+    const SecureDefaults &settings = SecureDefaults::shared();
+    return prepareFilename(name, settings.integerForKey(UploadStrings::randomizeFilenames),
+                           settings.integerForKey(UploadStrings::randomizeFilenamesLength));
+}
+
+QString RemoteNaming::prepareFilename(const QString &name, qint64 mode, qint64 randomLength)
+{
+    // What is left of "backup.tar.gz" keeps its "tar", whatever the mode does to the name.
+    const bool keepsTar = pathExtension(name) == tarExtension;
+    const QString base = keepsTar ? deletingPathExtension(name) : name;
+    const int length =
+        static_cast<int>(randomLength >= 1 && randomLength <= longestRandomLength ? randomLength : defaultRandomLength);
+    const qint64 seconds = Clock::now().toSecsSinceEpoch();
+
+    QString prepared;
+    switch (mode) {
+    case RandomSuffix:
+        prepared = StringInflections::slugalize(QStringLiteral("%1-%2").arg(base, randomString(length)));
+        break;
+    case RandomOnly:
+        prepared = randomString(length);
+        break;
+    case TimeSuffix:
+        prepared = StringInflections::slugalize(QStringLiteral("%1-%2").arg(base).arg(seconds));
+        break;
+    case TimeOnly:
+        prepared = StringInflections::slugalize(QString::number(seconds));
+        break;
+    default:
+        prepared = StringInflections::slugalize(base);
+        break;
+    }
+    if (!isUsableName(prepared))
+        prepared = randomString(length);
+    return keepsTar ? prepared + QLatin1Char('.') + tarExtension : prepared;
+}
+
+QString RemoteNaming::randomString(int length)
+{
+    QString result;
+    result.reserve(qMax(length, 0));
+    for (int i = 0; i < length; ++i)
+        result.append(alphabet.at(Crypto::randomUInt32() % alphabet.size()));
+    return result;
+}
+
+QString RemoteNaming::pathExtension(const QString &fileName)
+{
+    const QString last = lastPathComponent(fileName);
+    const qsizetype dot = extensionDot(last);
+    return dot < 0 ? QString() : last.mid(dot + 1);
+}
+
+QString RemoteNaming::deletingPathExtension(const QString &fileName)
+{
+    const QString extension = pathExtension(fileName);
+    return extension.isEmpty() ? fileName : fileName.left(fileName.size() - extension.size() - 1);
+}
+
+QString RemoteNaming::lastPathComponent(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}

@@ -1,0 +1,59 @@
+#include "upload/ThumbnailRenderer.h"
+
+#include "platform/ImageScaling.h"
+#include "platform/Log.h"
+
+#include <QImageReader>
+#include <QProcess>
+
+#include <poppler-qt6.h>
+
+namespace {
+
+constexpr double pointsPerInch = 72.0;
+constexpr int ffmpegTimeoutMs = 30000;
+
+}
+
+QImage ThumbnailRenderer::scaledImage(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull() || image.width() == 0)
+        return {};
+    FW_LOG_INFO(QStringLiteral("thumbnails: valid image found at URL"));
+    const float height =
+        static_cast<float>(imageWidth) / static_cast<float>(image.width()) * static_cast<float>(image.height());
+    return ImageScaling::scaledProportionally(image, QSize(imageWidth, qMax(1, static_cast<int>(height))));
+}
+
+QImage ThumbnailRenderer::pdfFirstPage(const QString &path)
+{
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    if (!document || document->isLocked()) {
+        FW_LOG_ERROR(QStringLiteral("Error reading pdf: %1").arg(path));
+        return {};
+    }
+    const std::unique_ptr<Poppler::Page> page = document->page(0);
+    return page ? page->renderToImage(pointsPerInch, pointsPerInch) : QImage();
+}
+
+QImage ThumbnailRenderer::movieFrame(const QString &path)
+{
+    // ffmpeg applies the stream's rotation by itself; "-ss" before "-i" seeks, then decodes exactly to 1/60 s.
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                  QStringLiteral("0.016667"), QStringLiteral("-i"), path, QStringLiteral("-frames:v"),
+                  QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2pipe"), QStringLiteral("-c:v"),
+                  QStringLiteral("png"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(ffmpegTimeoutMs) || ffmpeg.exitStatus() != QProcess::NormalExit
+        || ffmpeg.exitCode() != 0) {
+        ffmpeg.kill();
+        FW_LOG_ERROR(QStringLiteral("Unable to read a frame of %1: %2")
+                         .arg(path, QString::fromUtf8(ffmpeg.readAllStandardError())));
+        return {};
+    }
+    return QImage::fromData(ffmpeg.readAllStandardOutput(), "PNG");
+}

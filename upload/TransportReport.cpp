@@ -1,0 +1,54 @@
+#include "upload/TransportReport.h"
+
+#include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
+#include "platform/Alert.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserNotifications.h"
+#include "upload/MenuBarIcon.h"
+#include "upload/UploadStrings.h"
+
+namespace {
+
+void postTestReport(const QVariantMap &report)
+{
+    NotificationCenter::defaultCenter().post(UploadStrings::testProgressNotification, report);
+}
+
+}
+
+void TransportReport::testStep(const QString &progressText)
+{
+    postTestReport({{UploadStrings::failure, false}, {UploadStrings::progressText, progressText}});
+}
+
+void TransportReport::testFailure(const QString &progressText, const QString &originalError)
+{
+    QVariantMap report{{UploadStrings::failure, true}, {UploadStrings::progressText, progressText}};
+    if (!originalError.isEmpty())
+        report.insert(UploadStrings::originalError, originalError);
+    postTestReport(report);
+}
+
+void TransportReport::testSuccess(const QString &progressText)
+{
+    postTestReport({{UploadStrings::success, true}, {UploadStrings::progressText, progressText}});
+}
+
+void TransportReport::deleteSucceeded(const QString &notificationText)
+{
+    MenuBarIcon::setStatus(UploadStrings::menuSuccess);
+    Dispatch::main([notificationText] {
+        NotificationCenter::defaultCenter().post(CoreStrings::setStatus,
+                                                 {{UploadStrings::text, QStringLiteral("Successfully deleted!")}});
+        if (!SecureDefaults::shared().boolForKey(UploadStrings::notifications))
+            UserNotifications::deliver(QStringLiteral("Success"), notificationText);
+    });
+}
+
+void TransportReport::deleteFailed(const QString &message, const QString &informativeText)
+{
+    MenuBarIcon::setStatus(UploadStrings::menuError);
+    Alert::show({message, informativeText});
+}

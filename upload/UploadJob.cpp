@@ -1,0 +1,232 @@
+#include "upload/UploadJob.h"
+
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "core/SecureDefaults.h"
+#include "platform/Alert.h"
+#include "platform/Dispatch.h"
+#include "platform/FileLocations.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotifications.h"
+#include "upload/LocalPaths.h"
+#include "upload/MenuBarIcon.h"
+#include "upload/QVSSHUpload.h"
+#include "upload/RemoteNaming.h"
+#include "upload/UploadStrings.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr int identifierLength = 32;
+
+bool notificationsOff()
+{
+    return SecureDefaults::shared().boolForKey(UploadStrings::notifications);
+}
+
+void clearUploadingFlagOnMain()
+{
+    Dispatch::main([] {
+        UserDefaults &defaults = UserDefaults::standard();
+        defaults.setObject(CoreStrings::isUploading, false);
+        defaults.synchronize();
+    });
+}
+
+// Thumbnails and file removal block; a transport that ends on the main thread must not wait for them.
+void offMainThread(Dispatch::Work work)
+{
+    if (Dispatch::isMainThread())
+        Dispatch::global(Dispatch::Priority::Low, std::move(work));
+    else
+        work();
+}
+
+// The files of a finished upload: the thumbnail (which runs cleanup) or cleanup, then the copies that were sent.
+void finishFiles(QVSSHUpload &engine, const UploadValues &values, const QString &localUrl, const QString &identifier)
+{
+    const QString applicationSupport = FileLocations::applicationSupportDirectory();
+    if (values.isDirectory)
+        QFile::remove(applicationSupport + values.remoteName + QStringLiteral(".zip"));
+    if (values.isImage || values.isPDF || values.isMovie) {
+        engine.makeThumbnailAndSaveItSomewhere(values.itemPath, identifier, engine.screenshot().value_or(false),
+                                               values.removeLegacyScreenshot, values.isMovie);
+    } else {
+        engine.cleanup();
+    }
+    if (!localUrl.isEmpty()) {
+        FW_LOG_INFO(QStringLiteral("removing: %1").arg(localUrl));
+        // The copy that was sent; a transport that sent the user's own file leaves it where it is.
+        if (LocalPaths::isInside(localUrl, applicationSupport))
+            QFile::remove(localUrl);
+    }
+    engine.removeTemporaryFile(values.uploadFile);
+    clearUploadingFlagOnMain();
+}
+
+int percentage(qint64 sent, qint64 total, UploadJob::Rounding rounding)
+{
+    if (total <= 0)
+        return 100;
+    const float fraction = static_cast<float>(sent) / static_cast<float>(total);
+    if (rounding == UploadJob::Rounding::Nearest)
+        return static_cast<int>(static_cast<double>(fraction) * 100.0 + 0.5);
+    return static_cast<int>(fraction * 100);
+}
+
+}
+
+UploadJob::UploadJob(std::shared_ptr<QVSSHUpload> engine, UploadValues values)
+    : m_engine(std::move(engine)), m_values(std::move(values))
+{ }
+
+const UploadValues &UploadJob::values() const
+{
+    return m_values;
+}
+
+QVSSHUpload &UploadJob::engine() const
+{
+    return *m_engine;
+}
+
+bool UploadJob::aborted() const
+{
+    return m_engine->abortUpload();
+}
+
+void UploadJob::setLink(const QString &link)
+{
+    QMutexLocker lock(&m_linkMutex);
+    m_link = link;
+}
+
+QString UploadJob::link() const
+{
+    QMutexLocker lock(&m_linkMutex);
+    return m_link;
+}
+
+void UploadJob::copyLinkEarly()
+{
+    if (!notificationsOff())
+        UserNotifications::deliver(QStringLiteral("URL copied to clipboard"),
+                                   QStringLiteral("The upload is still running..."));
+    m_engine->copySuccessUrl(link(), m_values.shortener, m_values.appendHash ? m_values.fileHash : QString());
+}
+
+std::optional<QString> UploadJob::stageCopy()
+{
+    const QString copy = FileLocations::applicationSupportDirectory() + m_values.remoteFileName();
+    // A screenshot, a converted page or a recording may already lie at this very path: it is sent as it is.
+    const bool keepExisting = m_engine->screenshot().value_or(false) || m_values.converted || m_engine->recording();
+    if (QFile::exists(copy) && !keepExisting) {
+        QFile existing(copy);
+        const bool removed = existing.remove();
+        FW_LOG_INFO(
+            QStringLiteral("Removing already existing file: %1").arg(removed ? QString() : existing.errorString()));
+        if (!removed) {
+            FW_LOG_ERROR(QStringLiteral("error: %1").arg(existing.errorString()));
+            fail(QStringLiteral(
+                     "Unable to remove temporary file. A while this this name already exists in the temporary "
+                     "folder, and it cannot be deleted by Ferrywing."),
+                 QStringLiteral("Please delete the file yourself to fix this issue: %1").arg(copy));
+            return std::nullopt;
+        }
+    }
+    m_engine->addTemporaryFile(copy);
+    QFile::copy(m_values.uploadFile, copy);
+    QFile::setPermissions(
+        copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    return copy;
+}
+
+void UploadJob::transferStarted()
+{
+    MenuBarIcon::update();
+}
+
+bool UploadJob::reportProgress(qint64 sent, qint64 total, Rounding rounding)
+{
+    const int percent = percentage(sent, total, rounding);
+    NotificationCenter::defaultCenter().post(UploadStrings::setUploadPercentage,
+                                             {{UploadStrings::percentage, percent}});
+    if (percent > 0 && percent % 10 == 0) {
+        Dispatch::main([percent] {
+            NotificationCenter::defaultCenter().post(CoreStrings::updateMenuBarIconWithPercentage,
+                                                     {{UploadStrings::percentage, QString::number(percent)}});
+        });
+    }
+    if (!aborted())
+        return true;
+    MenuBarIcon::setStatus(UploadStrings::menuError);
+    return false;
+}
+
+void UploadJob::complete(const Result &result)
+{
+    if (!beginEnding() || aborted())
+        return;
+    const QString identifier = RemoteNaming::randomString(identifierLength);
+    const QVariantMap uploadRecord = record(result, identifier);
+    QVAppDelegate::shared()->setUploadInProgress({});
+    Dispatch::main([uploadRecord] {
+        NotificationCenter::defaultCenter().post(CoreStrings::uploadEnd, uploadRecord);
+        NotificationCenter::defaultCenter().post(CoreStrings::setStatusMenubarIcon,
+                                                 {{UploadStrings::iconName, UploadStrings::menuSuccess}});
+    });
+    const QString copied = link().isEmpty() ? uploadRecord.value(UploadStrings::url).toString() : link();
+    m_engine->copySuccessUrl(copied, m_values.shortener, m_values.appendHash ? m_values.fileHash : QString());
+    if (!notificationsOff())
+        UserNotifications::deliver(QStringLiteral("Success"),
+                                   QStringLiteral("%1 successfully uploaded!").arg(m_values.originalFilename));
+    offMainThread([engine = m_engine, values = m_values, localUrl = result.localUrl, identifier] {
+        finishFiles(*engine, values, localUrl, identifier);
+    });
+}
+
+void UploadJob::fail(const QString &message, const QString &informativeText)
+{
+    if (!beginEnding())
+        return;
+    MenuBarIcon::setStatus(UploadStrings::menuError);
+    Alert::show({message, informativeText});
+    m_engine->setAbortUpload(true);
+    m_engine->cleanup();
+    clearUploadingFlagOnMain();
+}
+
+// A transport ends once; a second end (say a failure reported after the completion) changes nothing.
+bool UploadJob::beginEnding()
+{
+    const bool first = !m_ended.exchange(true);
+    if (!first)
+        FW_LOG_WARNING(QStringLiteral("The upload of %1 has already ended").arg(m_values.originalFilename));
+    return first;
+}
+
+QVariantMap UploadJob::record(const Result &result, const QString &identifier) const
+{
+    QVariantMap uploadRecord{
+        {UploadStrings::url, result.url.isEmpty() ? link() : result.url},
+        {UploadStrings::directUrl, result.directUrl.isEmpty() ? link() : result.directUrl},
+        {UploadStrings::originalFilename, m_values.originalFilename},
+        {UploadStrings::uploadType, result.uploadType.isEmpty() ? m_values.connectionType : result.uploadType},
+        {UploadStrings::uploadedTo, result.uploadedTo},
+        {UploadStrings::connection, m_values.connectionKey},
+        {UploadStrings::identifier, identifier},
+        {UploadStrings::isDirectory, m_values.isDirectory},
+        {UploadStrings::isImage, m_values.isImage},
+        {UploadStrings::shortener, m_values.shortener},
+        {UploadStrings::localUrl, result.localUrl},
+    };
+    if (const std::optional<bool> screenshot = m_engine->screenshot())
+        uploadRecord.insert(UploadStrings::isScreenshot, *screenshot);
+    if (!m_values.fileHash.isEmpty())
+        uploadRecord.insert(UploadStrings::fileHash, m_values.fileHash);
+    uploadRecord.insert(result.extras);
+    return uploadRecord;
+}

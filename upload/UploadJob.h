@@ -1,0 +1,73 @@
+#pragma once
+
+#include "upload/UploadValues.h"
+
+#include <QMutex>
+#include <QString>
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class QVSSHUpload;
+
+// One upload as its transport sees it: the prepared values, the engine, the link slot, and the operations with
+// which the transport reports progress and ends. Safe from any thread; it keeps the engine alive.
+class UploadJob
+{
+public:
+    // How a progress callback turns bytes into a percentage: cut off (most transports) or rounded (SSH).
+    enum class Rounding { Truncate, Nearest };
+
+    // What the transport adds to the UploadRecord.
+    struct Result
+    {
+        QString uploadType;  // empty: the connection's type
+        QString uploadedTo;  // the remote path or object name, as the transport's delete needs it
+        QString url;  // empty: the link slot
+        QString directUrl;  // empty: the link slot
+        QString localUrl;  // the local file that was sent
+        QVariantMap extras;  // the transport's own keys ("driveIdentifier", "b2_fileId", "landingPageFolder", ...)
+    };
+
+    UploadJob(std::shared_ptr<QVSSHUpload> engine, UploadValues values);
+
+    const UploadValues &values() const;
+    QVSSHUpload &engine() const;
+    // The engine's abort flag: the transport stops when it is set.
+    bool aborted() const;
+
+    // The link slot: the public link, written by the transport, read by the completion.
+    void setLink(const QString &link);
+    QString link() const;
+
+    // The early copy: the notification "URL copied to clipboard" (unless notifications are off) and the link,
+    // with the hash when values().appendHash.
+    void copyLinkEarly();
+    // The file to send without a landing page: a 0644 copy named remoteFileName() in the application-support
+    // folder. nullopt when an old copy could not be removed; the job has then failed.
+    std::optional<QString> stageCopy();
+
+    // "updateMenuBarIcon" when the transfer starts.
+    void transferStarted();
+    // Posts the percentage ("setUploadPercentage", and every tenth on the menu bar icon); false when the
+    // upload was aborted and the transfer is to stop.
+    bool reportProgress(qint64 sent, qint64 total, Rounding rounding = Rounding::Truncate);
+
+    // Success: the record goes out with "uploadEnd", the link is copied, the user told, the thumbnail made and the
+    // temporary files removed. Does nothing when the upload was aborted meanwhile.
+    void complete(const Result &result);
+    // Failure: the error icon, an alert with "OK", the abort flag, cleanup (the item is kept for retry).
+    void fail(const QString &message, const QString &informativeText);
+
+private:
+    bool beginEnding();
+    QVariantMap record(const Result &result, const QString &identifier) const;
+
+    const std::shared_ptr<QVSSHUpload> m_engine;
+    const UploadValues m_values;
+    mutable QMutex m_linkMutex;
+    QString m_link;
+    std::atomic<bool> m_ended{false};
+};

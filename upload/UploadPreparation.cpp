@@ -1,0 +1,220 @@
+#include "upload/UploadPreparation.h"
+
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "core/SecureDefaults.h"
+#include "platform/Alert.h"
+#include "platform/Clock.h"
+#include "platform/Crypto.h"
+#include "platform/Dispatch.h"
+#include "platform/FileLocations.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "upload/FolderArchive.h"
+#include "upload/LocalPaths.h"
+#include "upload/MarkdownPage.h"
+#include "upload/MenuBarIcon.h"
+#include "upload/QVSSHUpload.h"
+#include "upload/QVTransport.h"
+#include "upload/QVTransportRegistry.h"
+#include "upload/RemoteNaming.h"
+#include "upload/UploadStrings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QUrl>
+
+namespace {
+
+constexpr int archiveFolderNameLength = 32;
+const QString zipExtension = QStringLiteral("zip");
+const QString htmlExtension = QStringLiteral("html");
+
+void post(const QString &name)
+{
+    NotificationCenter::defaultCenter().post(name);
+}
+
+QString fileUrl(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString();
+}
+
+}
+
+UploadPreparation::UploadPreparation(std::shared_ptr<QVSSHUpload> engine, const QVariantMap &connection,
+                                     bool skipURLShortener)
+    : m_engine(std::move(engine)), m_skipURLShortener(skipURLShortener)
+{
+    m_values.connection = connection;
+    m_values.connectionKey = connection.value(CoreStrings::key).toString();
+    m_values.connectionType = QVTransportRegistry::connectionType(connection);
+}
+
+void UploadPreparation::run()
+{
+    readItem();
+    readSettings();
+    m_values.remoteName = m_engine->prepareFilename(RemoteNaming::deletingPathExtension(m_values.originalFilename));
+    markShareArchive();
+    hashItem();
+    if (m_markdown && (m_values.extension == QLatin1String("md") || m_values.extension == QLatin1String("markdown")))
+        convertMarkdown();
+    if (stoppedByAbort() || !itemExists())
+        return;
+    if (QFileInfo(m_values.itemPath).isDir() && !zipFolder())
+        return;
+    if (stoppedByAbort())
+        return;
+    recordInProgress();
+    post(UploadStrings::resetUploadPercentage);
+    dispatch();
+}
+
+void UploadPreparation::readItem()
+{
+    const QString path = m_engine->uploadPath();
+    m_values.itemPath = path;
+    m_values.uploadFile = path;
+    m_values.originalComponents = path.split(QLatin1Char('/'));
+    m_values.originalFilename = RemoteNaming::lastPathComponent(path);
+    m_values.extension = RemoteNaming::pathExtension(m_values.originalFilename);
+
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(m_values.originalFilename, QMimeDatabase::MatchExtension);
+    m_values.typeIdentifier = type.name();
+    m_values.isImage = type.name().startsWith(QLatin1String("image/"));
+    m_values.isPDF = type.inherits(QStringLiteral("application/pdf"));
+    m_values.isMovie = type.name().startsWith(QLatin1String("video/"));
+}
+
+void UploadPreparation::readSettings()
+{
+    const SecureDefaults &settings = SecureDefaults::shared();
+    m_markdown = settings.boolForKey(UploadStrings::markdown);
+    m_values.shortener = !m_skipURLShortener && settings.boolForKey(UploadStrings::shortener);
+    m_values.copyEarly = settings.boolForKey(UploadStrings::copyBeforeComplete);
+    m_values.removeLegacyScreenshot = settings.boolForKey(UploadStrings::legacyScreenshotRemove);
+    m_values.appendHash = UserDefaults::standard().boolValue(UploadStrings::appendFilehash);
+}
+
+// The local endpoint writes what the share extension sends into the program's private temporary folder.
+void UploadPreparation::markShareArchive()
+{
+    if (m_values.extension == zipExtension
+        && LocalPaths::isInside(m_values.itemPath, FileLocations::temporaryDirectory()))
+        m_engine->setDeleteZipAfterUpload(m_values.itemPath);
+}
+
+// Every item is hashed; "appendFilehash" only decides whether the hash reaches the copied link.
+void UploadPreparation::hashItem()
+{
+    if (QFileInfo(m_values.itemPath).isDir())
+        return;
+    if (const std::optional<QByteArray> digest = Crypto::fileDigest(Crypto::Algorithm::Sha256, m_values.itemPath))
+        m_values.fileHash = QString::fromLatin1(digest->toHex());
+}
+
+void UploadPreparation::convertMarkdown()
+{
+    const std::optional<QByteArray> page = MarkdownPage::fromFile(m_values.itemPath);
+    if (!page)
+        return;
+    const QString pagePath =
+        FileLocations::applicationSupportDirectory() + m_values.remoteName + QLatin1Char('.') + htmlExtension;
+    QFile file(pagePath);
+    m_engine->addTemporaryFile(pagePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*page) != page->size()) {
+        FW_LOG_ERROR(QStringLiteral("Markdown to HTML conversion failed: %1").arg(file.errorString()));
+        return;
+    }
+    m_values.itemPath = pagePath;
+    m_values.uploadFile = pagePath;
+    m_values.extension = htmlExtension;
+    m_values.converted = true;
+}
+
+bool UploadPreparation::itemExists()
+{
+    if (QFileInfo::exists(m_values.itemPath))
+        return true;
+    MenuBarIcon::setStatus(UploadStrings::menuError);
+    if (m_engine->recording()) {
+        Alert::show(
+            {QStringLiteral("Ferrywing was unable to convert the screen recording to a GIF"),
+             QStringLiteral("Please make sure you followed the steps in the User Guide, and FFmpeg is installed.")});
+    } else {
+        Alert::show({QStringLiteral("Upload failed because the file does not exist anymore"),
+                     QStringLiteral("Make sure Ferrywing is allowed to read the file to be uploaded.")});
+    }
+    m_engine->cleanup();
+    return false;
+}
+
+bool UploadPreparation::zipFolder()
+{
+    FW_LOG_INFO(QStringLiteral("[ZIP] Detected 10.10.0 or later, using zipTo"));
+    const QString folder =
+        FileLocations::applicationSupportDirectory() + m_engine->genRandStringLength(archiveFolderNameLength);
+    const QString archive = folder + QLatin1Char('/') + m_values.remoteName + QLatin1Char('.') + zipExtension;
+    m_engine->addTemporaryFile(folder);
+    m_engine->addTemporaryFile(archive);
+    FW_LOG_INFO(QStringLiteral("[ZIP] Zipping %1 to %2").arg(fileUrl(m_values.itemPath), fileUrl(archive)));
+    if (!QDir().mkdir(folder) || !FolderArchive::zipTo(m_values.itemPath, archive)) {
+        m_engine->cleanup();
+        Dispatch::main([] {
+            Alert::run(
+                {QStringLiteral("Ferrywing was unable to zip the folder. Please check log files for more information."),
+                 QStringLiteral(
+                     "This should not happen, sorry about that. Please feel free to contact us about this.")});
+            post(CoreStrings::updateMenuBarIcon);
+        });
+        return false;
+    }
+    m_values.uploadFile = archive;
+    m_values.extension = zipExtension;
+    m_values.isDirectory = true;
+    return true;
+}
+
+void UploadPreparation::recordInProgress()
+{
+    QVariantMap record{
+        {UploadStrings::filename, m_values.originalFilename},
+        {UploadStrings::originalFilename, m_values.originalFilename},
+        {UploadStrings::inProgress, true},
+        {UploadStrings::date, Clock::now()},
+    };
+    // A record without a type (an SSH connection) leaves the key out.
+    const QString method = m_values.connection.value(CoreStrings::uploadMethod).toString();
+    if (!method.isEmpty())
+        record.insert(CoreStrings::uploadMethod, method);
+    QVAppDelegate::shared()->setUploadInProgress(record);
+    post(CoreStrings::reloadPopover);
+}
+
+void UploadPreparation::dispatch()
+{
+    auto job = std::make_shared<UploadJob>(m_engine, m_values);
+    const std::shared_ptr<QVTransport> transport = QVTransportRegistry::shared().transportFor(m_values.connectionType);
+    if (!transport) {
+        // Ending here keeps the busy flag from staying set; the item is kept for retry.
+        FW_LOG_ERROR(QStringLiteral("No transport for the connection type %1").arg(m_values.connectionType));
+        job->fail(
+            QStringLiteral("This connection type is not supported."),
+            QStringLiteral("Ferrywing cannot upload to connections of the type \"%1\".").arg(m_values.connectionType));
+        return;
+    }
+    transport->upload(job);
+}
+
+// An abort during hashing or zipping has already cleaned up; what was made since then goes too.
+bool UploadPreparation::stoppedByAbort()
+{
+    if (!m_engine->abortUpload())
+        return false;
+    m_engine->removeTemporaryFiles();
+    return true;
+}

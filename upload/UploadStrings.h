@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+
+// Names the upload engine owns: notification names and payload keys, settings keys, record keys and file names.
+// Names the core owns (uploadStart, uploadEnd, isUploading, queue, ...) stay in core/CoreStrings.h.
+namespace UploadStrings {
+
+// Notifications and their payload keys
+inline const QString resetUploadPercentage = QStringLiteral("resetUploadPercentage");
+inline const QString setUploadPercentage = QStringLiteral("setUploadPercentage");
+inline const QString testProgressNotification = QStringLiteral("testProgressNotification");
+inline const QString percentage = QStringLiteral("percentage");
+inline const QString iconName = QStringLiteral("iconName");
+inline const QString menuSuccess = QStringLiteral("menu-success");
+inline const QString menuError = QStringLiteral("menu-error");
+inline const QString text = QStringLiteral("text");
+inline const QString failure = QStringLiteral("failure");
+inline const QString success = QStringLiteral("success");
+inline const QString progressText = QStringLiteral("progressText");
+inline const QString originalError = QStringLiteral("originalError");
+
+// Encrypted settings
+inline const QString alwaysAskForConnection = QStringLiteral("alwaysAskForConnection");
+inline const QString markdown = QStringLiteral("markdown");
+inline const QString shortener = QStringLiteral("shortener");
+inline const QString copyBeforeComplete = QStringLiteral("copyBeforeComplete");
+inline const QString legacyScreenshotRemove = QStringLiteral("legacyScreenshot_remove");
+inline const QString randomizeFilenames = QStringLiteral("randomizeFilenames");
+inline const QString randomizeFilenamesLength = QStringLiteral("randomizeFilenamesLength");
+inline const QString notifications = QStringLiteral("notifications");
+
+// Plain settings
+inline const QString appendFilehash = QStringLiteral("appendFilehash");
+
+// Retry entries in "aborted"
+inline const QString path = QStringLiteral("path");
+inline const QString connectionId = QStringLiteral("connectionId");
+
+// Connection types ("uploadMethod") and the connection fields the credential check reads
+inline const QString typeScp = QStringLiteral("scp");
+inline const QString typeS3 = QStringLiteral("s3");
+inline const QString typeCustomS3 = QStringLiteral("customs3");
+inline const QString typeFwcloud = QStringLiteral("fwcloud");
+inline const QString typeB2 = QStringLiteral("b2");
+inline const QString typeRackspace = QStringLiteral("rackspace");
+inline const QString typeDrive = QStringLiteral("drive");
+inline const QString typeAzure = QStringLiteral("azure");
+inline const QString hostname = QStringLiteral("hostname");
+inline const QString username = QStringLiteral("username");
+inline const QString savePath = QStringLiteral("savePath");
+inline const QString url = QStringLiteral("url");
+inline const QString s3Bucket = QStringLiteral("s3_bucket");
+inline const QString s3AccessKey = QStringLiteral("s3_access_key");
+inline const QString customs3Server = QStringLiteral("customs3_server");
+inline const QString rackspaceContainer = QStringLiteral("rackspace_container");
+inline const QString rackspaceUsername = QStringLiteral("rackspace_username");
+inline const QString b2AccountId = QStringLiteral("b2_accountId");
+inline const QString b2BucketId = QStringLiteral("b2_bucketId");
+inline const QString b2BucketName = QStringLiteral("b2_bucketName");
+inline const QString azureStorageAccount = QStringLiteral("azure_storageAccount");
+inline const QString azureContainer = QStringLiteral("azure_container");
+
+// Keychain: generic passwords of this service, account "connection-<key>-<kind>"
+inline const QString keychainService = QStringLiteral("Ferrywing");
+
+// UploadInProgressRecord
+inline const QString filename = QStringLiteral("filename");
+inline const QString originalFilename = QStringLiteral("originalFilename");
+inline const QString inProgress = QStringLiteral("inProgress");
+inline const QString date = QStringLiteral("date");
+
+// UploadRecord
+inline const QString directUrl = QStringLiteral("directUrl");
+inline const QString uploadType = QStringLiteral("uploadType");
+inline const QString uploadedTo = QStringLiteral("uploadedTo");
+inline const QString connection = QStringLiteral("connection");
+inline const QString identifier = QStringLiteral("identifier");
+inline const QString isDirectory = QStringLiteral("isDirectory");
+inline const QString isImage = QStringLiteral("isImage");
+inline const QString isScreenshot = QStringLiteral("isScreenshot");
+inline const QString fileHash = QStringLiteral("fileHash");
+inline const QString localUrl = QStringLiteral("localUrl");
+
+// Files in the application-support folder
+inline const QString thumbnailFormat = QStringLiteral("%1%2-medium.png");
+
+}

@@ -1,0 +1,226 @@
+#include "platform/HttpClient.h"
+
+#include <QFile>
+#include <QMutex>
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr long uploadBufferSize = 512 * 1024;
+
+QMutex connectToMutex;
+QStringList connectToMappings;
+
+struct SlistDeleter
+{
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+QString readErrorText(const QFile &file)
+{
+    return QStringLiteral("Unable to read %1: %2").arg(file.fileName(), file.errorString());
+}
+
+// The state one transfer shares with curl's callbacks.
+struct Transfer
+{
+    Transfer(const std::atomic_bool &aborted, const HttpClient::UploadProgress &progress, HttpResponse &response,
+             const HttpRequest &request)
+        : aborted(aborted), progress(progress), response(response), memoryBody(request.body),
+          bodyTotal(request.bodyLength())
+    {
+    }
+
+    const std::atomic_bool &aborted;
+    const HttpClient::UploadProgress &progress;
+    HttpResponse &response;
+    QFile file;
+    QByteArray memoryBody;
+    qint64 memoryOffset = 0;
+    qint64 bodyTotal = 0;
+    qint64 lastReported = 0;
+    QString readError;
+};
+
+size_t readBody(char *buffer, size_t size, size_t count, void *data)
+{
+    auto *transfer = static_cast<Transfer *>(data);
+    if (transfer->aborted)
+        return CURL_READFUNC_ABORT;
+    const qint64 capacity = static_cast<qint64>(size * count);
+    if (transfer->file.isOpen()) {
+        const qint64 read = transfer->file.read(buffer, capacity);
+        if (read < 0) {
+            transfer->readError = readErrorText(transfer->file);
+            return CURL_READFUNC_ABORT;
+        }
+        return static_cast<size_t>(read);
+    }
+    const qint64 length = qMin(capacity, transfer->memoryBody.size() - transfer->memoryOffset);
+    std::memcpy(buffer, transfer->memoryBody.constData() + transfer->memoryOffset, static_cast<size_t>(length));
+    transfer->memoryOffset += length;
+    return static_cast<size_t>(length);
+}
+
+size_t writeBody(char *buffer, size_t size, size_t count, void *data)
+{
+    auto *transfer = static_cast<Transfer *>(data);
+    transfer->response.body.append(buffer, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+size_t writeHeader(char *buffer, size_t size, size_t count, void *data)
+{
+    auto *transfer = static_cast<Transfer *>(data);
+    const QByteArray line = QByteArray(buffer, static_cast<qsizetype>(size * count)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        // A new status line (after an interim 1xx answer) starts the header fields afresh.
+        transfer->response.headers = {};
+        const QList<QByteArray> parts = line.split(' ');
+        transfer->response.reasonPhrase = QString::fromLatin1(parts.mid(2).join(' '));
+    } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
+        transfer->response.headers.append(QString::fromLatin1(line.left(colon).trimmed()),
+                                          QString::fromUtf8(line.mid(colon + 1).trimmed()));
+    }
+    return size * count;
+}
+
+int reportProgress(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+{
+    auto *transfer = static_cast<Transfer *>(data);
+    if (transfer->aborted)
+        return 1;
+    if (transfer->progress && uploaded != transfer->lastReported && transfer->bodyTotal > 0) {
+        transfer->lastReported = uploaded;
+        transfer->progress(uploaded, transfer->bodyTotal);
+    }
+    return 0;
+}
+
+Slist headerList(const HttpRequest &request)
+{
+    curl_slist *list = nullptr;
+    for (const auto &[name, value] : request.headers.fields()) {
+        // "Name;" is curl's way to send a field with an empty value; "Name:" would remove it.
+        const QByteArray line = value.isEmpty() ? name.toUtf8() + ';' : name.toUtf8() + ": " + value.toUtf8();
+        list = curl_slist_append(list, line.constData());
+    }
+    if (!request.headers.contains(QStringLiteral("Expect")))
+        list = curl_slist_append(list, "Expect:");  // no 100-continue round trip before the body
+    return Slist(list);
+}
+
+Slist connectToList()
+{
+    QMutexLocker locker(&connectToMutex);
+    curl_slist *list = nullptr;
+    for (const QString &mapping : std::as_const(connectToMappings))
+        list = curl_slist_append(list, mapping.toUtf8().constData());
+    return Slist(list);
+}
+
+bool sendsBody(const HttpRequest &request)
+{
+    return request.hasBodyFile() || !request.body.isEmpty() || request.method == "PUT" || request.method == "POST"
+           || request.method == "PATCH";
+}
+
+}
+
+HttpClient::HttpClient()
+{
+    static std::once_flag globalInit;
+    std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    m_curl = curl_easy_init();
+}
+
+HttpClient::~HttpClient()
+{
+    curl_easy_cleanup(m_curl);
+}
+
+void HttpClient::abort()
+{
+    m_aborted = true;
+}
+
+bool HttpClient::isAborted() const
+{
+    return m_aborted;
+}
+
+void HttpClient::setConnectToForTesting(const QStringList &mappings)
+{
+    QMutexLocker locker(&connectToMutex);
+    connectToMappings = mappings;
+}
+
+HttpResponse HttpClient::send(const HttpRequest &request, const UploadProgress &progress)
+{
+    HttpResponse response;
+    if (m_aborted) {
+        response.aborted = true;
+        return response;
+    }
+    Transfer transfer(m_aborted, progress, response, request);
+    if (request.hasBodyFile()) {
+        transfer.file.setFileName(request.bodyFile);
+        if (!transfer.file.open(QIODevice::ReadOnly)) {
+            response.transportError = readErrorText(transfer.file);
+            response.transportCode = CURLE_READ_ERROR;
+            return response;
+        }
+    }
+
+    curl_easy_reset(m_curl);
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const QByteArray url = request.url.toEncoded();
+    const Slist headers = headerList(request);
+    const Slist connectTo = connectToList();
+    curl_easy_setopt(m_curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(m_curl, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(m_curl, CURLOPT_CONNECT_TO, connectTo.get());
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.timeoutSeconds));
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.timeoutSeconds));
+    curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, writeHeader);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, &transfer);
+    if (request.method == "HEAD") {
+        curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+    } else if (sendsBody(request)) {
+        curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_UPLOAD_BUFFERSIZE, uploadBufferSize);
+        curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(transfer.bodyTotal));
+        curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, readBody);
+        curl_easy_setopt(m_curl, CURLOPT_READDATA, &transfer);
+    }
+    if (request.method != "GET" && request.method != "HEAD")
+        curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
+
+    const CURLcode result = curl_easy_perform(m_curl);
+    long status = 0;
+    curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+    response.statusCode = static_cast<int>(status);
+    if (result != CURLE_OK) {
+        response.aborted = m_aborted;
+        response.transportCode = result;
+        response.transportError = !transfer.readError.isEmpty() ? transfer.readError
+                                  : errorBuffer[0]              ? QString::fromUtf8(errorBuffer)
+                                                                : QString::fromUtf8(curl_easy_strerror(result));
+    }
+    return response;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/HttpRequest.h"
+#include "platform/HttpResponse.h"
+
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+typedef void CURL;
+
+// Blocking HTTP requests over libcurl, meant for worker threads; one request at a time per client.
+// Bodies stream from their file, never held in memory whole. Redirects are not followed: callers see them.
+class HttpClient
+{
+public:
+    using UploadProgress = std::function<void(qint64 bytesSent, qint64 bytesTotal)>;
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient &) = delete;
+    HttpClient &operator=(const HttpClient &) = delete;
+
+    // Progress is reported on the calling thread whenever more of the body has been sent.
+    HttpResponse send(const HttpRequest &request, const UploadProgress &progress = {});
+
+    // From any thread: stops the running request and makes every later one fail at once.
+    void abort();
+    bool isAborted() const;
+
+    // "host:port:connect-to-host:connect-to-port" entries for every client of the process, so tests can send
+    // requests for real host names to loopback. An empty list ends the mapping.
+    static void setConnectToForTesting(const QStringList &mappings);
+
+private:
+    CURL *m_curl = nullptr;
+    std::atomic_bool m_aborted{false};
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/HttpHeaders.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+#include <QUrl>
+
+// One request for HttpClient. The body comes from memory, or is streamed from bodyFile when that is set.
+struct HttpRequest
+{
+    QByteArray method = "GET";
+    QUrl url;
+    HttpHeaders headers;
+    QByteArray body;
+    QString bodyFile;
+    // Seconds without any progress (connecting, sending or receiving) before the request fails.
+    int timeoutSeconds = 60;
+
+    bool hasBodyFile() const { return !bodyFile.isEmpty(); }
+    qint64 bodyLength() const { return hasBodyFile() ? QFileInfo(bodyFile).size() : body.size(); }
+};

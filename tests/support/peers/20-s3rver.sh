@@ -1,0 +1,26 @@
+# Sourced by test.sh: starts s3rver (an S3-compatible server) on loopback with the bucket the S3 suites use.
+s3rver_packages="$root/tests"
+if [ ! -d "$s3rver_packages/node_modules/@20minutes/s3rver" ]; then
+  npm ci --prefix "$s3rver_packages" --no-audit --no-fund --loglevel=error >&2
+fi
+s3rver_folder="$peer_folder/s3rver"
+mkdir -p "$s3rver_folder"
+node "$s3rver_packages/support/s3rver/start.js" "$s3rver_folder/data" mybucket \
+  >"$s3rver_folder/port" 2>"$s3rver_folder/log" &
+s3rver_pid=$!
+cleanups+=("kill $s3rver_pid")
+
+# start.js prints the port once it listens and the bucket exists.
+for _ in $(seq 150); do
+  [ -s "$s3rver_folder/port" ] && break
+  kill -0 "$s3rver_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if ! FW_TEST_S3_PORT=$(head -n1 "$s3rver_folder/port") || [ -z "$FW_TEST_S3_PORT" ] \
+  || ! (exec 3<>"/dev/tcp/127.0.0.1/$FW_TEST_S3_PORT") 2>/dev/null; then
+  echo "s3rver did not start:" >&2
+  cat "$s3rver_folder/log" >&2
+  return 1
+fi
+export FW_TEST_S3_PORT
+export FW_TEST_S3_ACCESS_KEY=S3RVER FW_TEST_S3_SECRET=S3RVER FW_TEST_S3_BUCKET=mybucket

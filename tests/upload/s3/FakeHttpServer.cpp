@@ -1,0 +1,105 @@
+#include "tests/upload/s3/FakeHttpServer.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+constexpr qint64 stalledReadBuffer = 64 * 1024;
+
+}
+
+FakeHttpServer::FakeHttpServer(Body body) : m_bodyHandling(body)
+{
+    m_thread.start();
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    QMetaObject::invokeMethod(m_context, [this] { accept(); }, Qt::BlockingQueuedConnection);
+}
+
+FakeHttpServer::~FakeHttpServer()
+{
+    QMetaObject::invokeMethod(m_context, [this] { delete m_context; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+quint16 FakeHttpServer::port() const
+{
+    return m_port;
+}
+
+QByteArray FakeHttpServer::origin() const
+{
+    return "127.0.0.1:" + QByteArray::number(m_port);
+}
+
+void FakeHttpServer::setReply(const Reply &reply)
+{
+    QMutexLocker locker(&m_mutex);
+    m_reply = reply;
+}
+
+QList<FakeHttpServer::Request> FakeHttpServer::requests() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_requests;
+}
+
+void FakeHttpServer::accept()
+{
+    auto *server = new QTcpServer(m_context);
+    server->listen(QHostAddress::LocalHost);
+    m_port = server->serverPort();
+    QObject::connect(server, &QTcpServer::newConnection, server, [this, server] {
+        while (QTcpSocket *socket = server->nextPendingConnection()) {
+            auto request = std::make_shared<Request>();
+            auto head = std::make_shared<QByteArray>();
+            auto headDone = std::make_shared<bool>(false);
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [=, this] {
+                if (*headDone && m_bodyHandling == Body::NeverRead)
+                    return;
+                if (!*headDone) {
+                    head->append(socket->read(64 * 1024 - head->size()));
+                    const qsizetype end = head->indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    *headDone = true;
+                    const QList<QByteArray> lines = head->left(end).split('\n');
+                    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+                    request->method = requestLine.value(0);
+                    request->target = requestLine.value(1);
+                    for (const QByteArray &line : lines.mid(1)) {
+                        const qsizetype colon = line.indexOf(':');
+                        request->headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+                    }
+                    const QByteArray rest = head->mid(end + 4);
+                    request->bodyLength += rest.size();
+                    if (m_bodyHandling == Body::Keep)
+                        request->body += rest;
+                    if (m_bodyHandling == Body::NeverRead) {
+                        socket->setReadBufferSize(stalledReadBuffer);
+                        return;
+                    }
+                }
+                const QByteArray chunk = socket->readAll();
+                request->bodyLength += chunk.size();
+                if (m_bodyHandling == Body::Keep)
+                    request->body += chunk;
+                if (request->bodyLength < request->headers.value("content-length", "0").toLongLong())
+                    return;
+                Reply reply;
+                {
+                    QMutexLocker locker(&m_mutex);
+                    m_requests.append(*request);
+                    reply = m_reply;
+                }
+                socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason
+                              + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
+                              + "\r\nConnection: close\r\n\r\n" + reply.body);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+}

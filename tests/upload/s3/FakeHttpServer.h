@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QThread>
+
+class QObject;
+
+// A small HTTP/1.1 server on 127.0.0.1, running in its own thread so that blocking clients can talk to it.
+// It records every request and answers each with the current reply.
+class FakeHttpServer
+{
+public:
+    enum class Body { Keep, CountOnly, NeverRead };  // NeverRead leaves the body in the socket, stalling the sender
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target;
+        QMap<QByteArray, QByteArray> headers;  // lower-cased names
+        QByteArray body;
+        qint64 bodyLength = 0;
+    };
+
+    struct Reply
+    {
+        int status = 200;
+        QByteArray reason = "OK";
+        QByteArray body;
+    };
+
+    explicit FakeHttpServer(Body body = Body::Keep);
+    ~FakeHttpServer();
+
+    quint16 port() const;
+    QByteArray origin() const;  // "127.0.0.1:<port>"
+    void setReply(const Reply &reply);
+    QList<Request> requests() const;
+
+private:
+    void accept();
+
+    const Body m_bodyHandling;
+    QThread m_thread;
+    QObject *m_context = nullptr;
+    quint16 m_port = 0;
+    mutable QMutex m_mutex;
+    Reply m_reply;
+    QList<Request> m_requests;
+};

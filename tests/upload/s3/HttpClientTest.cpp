@@ -1,0 +1,238 @@
+#include "platform/HttpClient.h"
+#include "tests/upload/s3/FakeHttpServer.h"
+#include "tests/upload/s3/QtPrinters.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+constexpr qint64 largeFileSize = 100 * 1024 * 1024;
+
+// Resident and peak resident memory of this process, in bytes.
+qint64 statusValue(const char *name)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpression line(QStringLiteral("^%1:\\s+(\\d+) kB$").arg(name), QRegularExpression::MultilineOption);
+    return line.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong() * 1024;
+}
+
+bool resetPeakMemory()
+{
+    QFile clearRefs("/proc/self/clear_refs");
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+class HttpClientTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
+    void TearDown() override { HttpClient::setConnectToForTesting({}); }
+
+    QString writeFile(const QByteArray &content)
+    {
+        const QString path = m_folder.filePath("small");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+
+    // Sparse, so that the test itself does not fill memory or disk.
+    QString largeFile()
+    {
+        const QString path = m_folder.filePath("large");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(largeFileSize));
+        return path;
+    }
+
+    QTemporaryDir m_folder;
+};
+
+struct ExchangeCase
+{
+    const char *name;
+    QByteArray method;
+    QByteArray body;
+    bool bodyFromFile;
+    FakeHttpServer::Reply reply;
+    QString failure;  // the error description when the exchange does not succeed
+};
+
+class HttpClientExchange : public HttpClientTest, public testing::WithParamInterface<ExchangeCase>
+{
+};
+
+TEST_P(HttpClientExchange, SendsRequestAndReadsAnswer)
+{
+    const ExchangeCase &c = GetParam();
+    FakeHttpServer server;
+    server.setReply(c.reply);
+    HttpRequest request;
+    request.method = c.method;
+    request.url = QUrl("http://" + server.origin() + "/some/path%20x?q=1");
+    request.headers.set("X-Test", "a  b");
+    if (c.bodyFromFile)
+        request.bodyFile = writeFile(c.body);
+    else
+        request.body = c.body;
+
+    const HttpResponse response = HttpClient().send(request);
+
+    ASSERT_EQ(server.requests().size(), 1);
+    const FakeHttpServer::Request received = server.requests().first();
+    EXPECT_EQ(received.method, c.method);
+    EXPECT_EQ(received.target, "/some/path%20x?q=1");
+    EXPECT_EQ(received.headers.value("x-test"), "a  b");
+    EXPECT_FALSE(received.headers.contains("expect"));
+    EXPECT_EQ(received.body, c.body);
+    if (c.method != "GET" && c.method != "DELETE") {
+        EXPECT_EQ(received.headers.value("content-length"), QByteArray::number(c.body.size()));
+    }
+    EXPECT_EQ(response.statusCode, c.reply.status);
+    EXPECT_EQ(response.body, c.reply.body);
+    EXPECT_EQ(response.headers.value("content-length"), QString::number(c.reply.body.size()));
+    EXPECT_EQ(response.succeeded(), c.failure.isEmpty());
+    if (!c.failure.isEmpty()) {
+        EXPECT_EQ(response.error().domain, HttpResponse::httpErrorDomain);
+        EXPECT_EQ(response.error().code, c.reply.status);
+        EXPECT_EQ(response.error().description, c.failure);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, HttpClientExchange,
+    testing::Values(ExchangeCase{"get", "GET", {}, false, {200, "OK", "hello"}, {}},
+                    ExchangeCase{"put_from_file", "PUT", "file bytes\n", true, {200, "OK", {}}, {}},
+                    ExchangeCase{"put_from_memory", "PUT", "memory bytes", false, {201, "Created", "done"}, {}},
+                    ExchangeCase{"post_empty_body", "POST", {}, false, {200, "OK", {}}, {}},
+                    ExchangeCase{"delete", "DELETE", {}, false, {204, "No Content", {}}, {}},
+                    ExchangeCase{"not_found", "GET", {}, false, {404, "Not Found", "<Error/>"},
+                                 "Request failed: not found (404)"},
+                    ExchangeCase{"redirect_not_followed", "PUT", "x", false,
+                                 {301, "Moved Permanently", "<Endpoint/>"}, "Request failed: moved permanently (301)"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, TransportFailuresSayWhatWentWrong)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+
+    struct Case
+    {
+        QString url;
+        QString bodyFile;
+        QString mentions;
+    };
+    const Case cases[] = {
+        {QStringLiteral("http://127.0.0.1:%1/").arg(closedPort), {}, QStringLiteral("127.0.0.1")},
+        {QStringLiteral("http://127.0.0.1:%1/").arg(closedPort), m_folder.filePath("missing.png"), "missing.png"},
+    };
+    for (const Case &c : cases) {
+        HttpRequest request;
+        request.method = "PUT";
+        request.url = QUrl(c.url);
+        request.bodyFile = c.bodyFile;
+        const HttpResponse response = HttpClient().send(request);
+        EXPECT_FALSE(response.succeeded());
+        EXPECT_EQ(response.error().domain, HttpResponse::transportErrorDomain);
+        EXPECT_TRUE(response.error().description.contains(c.mentions)) << response.error().description.toStdString();
+    }
+}
+
+TEST_F(HttpClientTest, StreamsALargeFileWithoutHoldingItInMemory)
+{
+    FakeHttpServer server(FakeHttpServer::Body::CountOnly);
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = QUrl("http://" + server.origin() + "/large");
+    request.bodyFile = largeFile();
+    qint64 lastSent = 0;
+    qint64 reportedTotal = 0;
+    ASSERT_TRUE(resetPeakMemory());
+    const qint64 residentBefore = statusValue("VmRSS");
+
+    const HttpResponse response = HttpClient().send(request, [&](qint64 sent, qint64 total) {
+        EXPECT_GE(sent, lastSent);
+        lastSent = sent;
+        reportedTotal = total;
+    });
+
+    EXPECT_TRUE(response.succeeded()) << response.error().description.toStdString();
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().bodyLength, largeFileSize);
+    EXPECT_EQ(lastSent, largeFileSize);
+    EXPECT_EQ(reportedTotal, largeFileSize);
+    EXPECT_LT(statusValue("VmHWM") - residentBefore, 32 * 1024 * 1024);
+}
+
+TEST_F(HttpClientTest, AbortStopsTheTransferAndEveryLaterOne)
+{
+    FakeHttpServer server(FakeHttpServer::Body::NeverRead);
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = QUrl("http://" + server.origin() + "/stalled");
+    request.bodyFile = largeFile();
+    HttpClient client;
+    std::atomic<qint64> sent = 0;
+    std::atomic_bool finished = false;
+    HttpResponse response;
+
+    std::thread transfer([&] {
+        response = client.send(request, [&](qint64 bytes, qint64) { sent = bytes; });
+        finished = true;
+    });
+    while (sent == 0 && !finished)
+        std::this_thread::yield();
+    client.abort();
+    transfer.join();
+
+    EXPECT_TRUE(response.aborted);
+    EXPECT_LT(sent, largeFileSize);
+    EXPECT_EQ(response.error().code, HttpResponse::cancelledCode);
+    EXPECT_TRUE(client.send(request).aborted);
+}
+
+TEST_F(HttpClientTest, AServerThatStopsAnsweringTimesOut)
+{
+    FakeHttpServer server(FakeHttpServer::Body::NeverRead);
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = QUrl("http://" + server.origin() + "/silent");
+    request.body = "x";
+    request.timeoutSeconds = 1;
+
+    const HttpResponse response = HttpClient().send(request);
+
+    EXPECT_FALSE(response.succeeded());
+    EXPECT_FALSE(response.aborted);
+    EXPECT_EQ(response.error().domain, HttpResponse::transportErrorDomain);
+    EXPECT_TRUE(response.error().description.contains("too slow")) << response.error().description.toStdString();
+}
+
+TEST_F(HttpClientTest, ConnectToMapsAHostNameToLoopback)
+{
+    FakeHttpServer server;
+    HttpClient::setConnectToForTesting({"mybucket.s3.amazonaws.com:80:127.0.0.1:" + QString::number(server.port())});
+    HttpRequest request;
+    request.url = QUrl("http://mybucket.s3.amazonaws.com/key.png");
+
+    EXPECT_TRUE(HttpClient().send(request).succeeded());
+
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().headers.value("host"), "mybucket.s3.amazonaws.com");
+    EXPECT_EQ(server.requests().first().target, "/key.png");
+}
+
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/Error.h"
+#include "platform/HttpResponse.h"
+#include "upload/s3/QVS3RequestSerializer.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class HttpClient;
+struct HttpRequest;
+
+// The S3 client: sends signed object requests on a worker thread and reports on the main thread.
+// Operations return at once; their callbacks may outlive the client.
+class QVS3Manager
+{
+public:
+    using Progress = std::function<void(qint64 bytesWritten, qint64 totalBytesWritten, qint64 totalBytesExpected)>;
+    using Success = std::function<void(const HttpResponse &response)>;
+    using Failure = std::function<void(const Error &error)>;
+
+    static inline const QString regionNotification = QStringLiteral("updateS3RegionForCurrentConnection");
+    static inline const QString redirectErrorDomain = QStringLiteral("s3error");
+    static constexpr int redirectErrorCode = 42;
+
+    QVS3Manager();
+    QVS3Manager(const QString &accessKey, const QString &secret);
+    ~QVS3Manager();
+    QVS3Manager(const QVS3Manager &) = delete;
+    QVS3Manager &operator=(const QVS3Manager &) = delete;
+
+    QVS3RequestSerializer &requestSerializer();
+    // The serializer's endpoint, as it is now.
+    QUrl baseURL() const;
+
+    // Streams the file to the key. A refusal naming another region's endpoint (HTTP 301) fails with
+    // redirectErrorDomain and posts regionNotification {"region": endpoint host}.
+    void putObjectWithFile(const QString &path, const QString &destinationPath, Progress progress, Success success,
+                           Failure failure);
+    void deleteObjectWithPath(const QString &path, Success success, Failure failure);
+    void enqueueS3RequestOperationWithMethod(const QByteArray &method, const QString &path, Success success,
+                                             Failure failure);
+
+    // Every operation still running or waiting fails once with a cancellation error.
+    void cancelAllOperations();
+
+private:
+    struct Operations;
+
+    QString URLStringForPath(const QString &path) const;
+    void enqueue(const HttpRequest &request, Progress progress, std::function<void(const HttpResponse &)> completion);
+
+    QVS3RequestSerializer m_requestSerializer;
+    std::shared_ptr<Operations> m_operations;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// An outside application that "annotate_app" can choose for annotating screenshots, with its one-time hint and the
+// alert shown when it cannot be started. On Linux each is a program started with the screenshot's path.
+struct AnnotationApplication
+{
+    QString program;
+    QString hintKey;
+    QString hintMessage;
+    QString hintText;
+    QString failureMessage;
+    QString failureText;
+
+    // The application of "annotate_app" 1 to 4; nullopt for any other value (0 is the built-in editor).
+    static std::optional<AnnotationApplication> forSetting(qint64 annotateApp);
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Names the capture subsystem owns: settings keys, file names and log texts.
+namespace CaptureStrings {
+
+// Encrypted settings
+inline const QString screenshotFormat = QStringLiteral("screenshot_format");
+inline const QString screenshotDownscale = QStringLiteral("screenshot_downscale");
+inline const QString annotateApp = QStringLiteral("annotate_app");
+inline const QString legacyScreenshotEnabled = QStringLiteral("legacyScreenshot_enabled");
+inline const QString legacyScreenshotDirectory = QStringLiteral("legacyScreenshot_directory");
+
+// Screenshot files: the application-support folder, the date and the extension
+inline const QString screenshotFileFormat = QStringLiteral("%1Screen-Shot-%2.%3");
+inline const QString screenshotDateFormat = QStringLiteral("yyyy-MM-dd-HH-mm-ss");
+inline const QString pngExtension = QStringLiteral("png");
+inline const QString jpgExtension = QStringLiteral("jpg");
+
+}

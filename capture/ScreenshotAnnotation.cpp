@@ -1,0 +1,66 @@
+#include "capture/ScreenshotAnnotation.h"
+
+#include "capture/AnnotationApplication.h"
+#include "capture/CaptureStrings.h"
+#include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
+#include "platform/Alert.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <QProcess>
+
+namespace {
+
+constexpr qint64 builtInEditor = 0;
+
+}
+
+void ScreenshotAnnotation::setEditorOpener(EditorOpener opener)
+{
+    m_editorOpener = std::move(opener);
+}
+
+void ScreenshotAnnotation::open(const QImage &image, const QString &path)
+{
+    FW_LOG_INFO(QStringLiteral("opening Screenshot Editor for captured screenshot"));
+    NotificationCenter::defaultCenter().post(CoreStrings::closePopover);
+    const qint64 annotateApp = SecureDefaults::shared().integerForKey(CaptureStrings::annotateApp);
+    if (annotateApp == builtInEditor) {
+        openInEditor(image, path);
+        return;
+    }
+    if (const std::optional<AnnotationApplication> application = AnnotationApplication::forSetting(annotateApp)) {
+        openWith(*application, path);
+        return;
+    }
+    Alert::run({QStringLiteral("Unable to launch app"),
+                QStringLiteral("Ferrywing was unable to launch the selected app for screenshot annotation. Please verify "
+                               "your settings and try again.")});
+}
+
+void ScreenshotAnnotation::openInEditor(const QImage &image, const QString &path)
+{
+    if (m_editorOpener) {
+        m_editorOpener(image, path);
+        return;
+    }
+    Alert::run({QStringLiteral("Unable to open the annotation editor"),
+                QStringLiteral("This version of Ferrywing has no built-in annotation editor. Please choose another app "
+                               "for screenshot annotation in the Screenshots preferences.")});
+}
+
+void ScreenshotAnnotation::openWith(const AnnotationApplication &application, const QString &path)
+{
+    if (!QProcess::startDetached(application.program, {path})) {
+        Alert::run({application.failureMessage, application.failureText});
+        return;
+    }
+    SecureDefaults &settings = SecureDefaults::shared();
+    if (settings.boolForKey(application.hintKey))
+        return;
+    Alert::run({application.hintMessage, application.hintText, {QStringLiteral("Got it!")}});
+    settings.setBool(true, application.hintKey);
+    settings.defaults().synchronize();
+}

@@ -1,0 +1,67 @@
+#include "capture/ScreenshotFile.h"
+
+#include "capture/CaptureStrings.h"
+#include "core/SecureDefaults.h"
+#include "platform/Clock.h"
+#include "platform/FileLocations.h"
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QImageWriter>
+
+namespace {
+
+constexpr int jpegFormatSetting = 1;
+constexpr int maximumAttempts = 1000;
+
+}
+
+ScreenshotFile::Format ScreenshotFile::configuredFormat()
+{
+    const bool jpeg = SecureDefaults::shared().integerForKey(CaptureStrings::screenshotFormat) == jpegFormatSetting;
+    return jpeg ? Format::Jpeg : Format::Png;
+}
+
+QString ScreenshotFile::extension(Format format)
+{
+    return format == Format::Jpeg ? CaptureStrings::jpgExtension : CaptureStrings::pngExtension;
+}
+
+ScreenshotFile::Written ScreenshotFile::write(const QImage &image, Format format)
+{
+    const QString folder = FileLocations::applicationSupportDirectory();
+    if (folder.isEmpty())
+        return {{}, QStringLiteral("The application-support folder could not be created.")};
+    const QString stamp = Clock::now().toString(CaptureStrings::screenshotDateFormat);
+    QFile file;
+    for (int attempt = 1; attempt <= maximumAttempts; ++attempt) {
+        file.setFileName(pathFor(folder, stamp, attempt, format));
+        if (!file.exists()) {
+            file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+            break;
+        }
+    }
+    FW_LOG_INFO(QStringLiteral("saving temporary screenshot file: %1").arg(file.fileName()));
+    if (!file.isOpen()) {
+        const QString error = file.errorString();
+        FW_LOG_INFO(QStringLiteral("error while writing temporary screenshot file: %1").arg(error));
+        return {{}, error};
+    }
+    QImageWriter writer(&file, format == Format::Jpeg ? "jpeg" : "png");
+    if (!writer.write(image)) {
+        const QString error = writer.error() == QImageWriter::UnknownError
+            ? QStringLiteral("The picture could not be encoded as %1.").arg(extension(format))
+            : writer.errorString();
+        FW_LOG_INFO(QStringLiteral("error while writing temporary screenshot file: %1").arg(error));
+        file.remove();
+        return {{}, error};
+    }
+    file.close();
+    return {file.fileName(), {}};
+}
+
+QString ScreenshotFile::pathFor(const QString &folder, const QString &stamp, int attempt, Format format)
+{
+    const QString name = attempt == 1 ? stamp : QStringLiteral("%1-%2").arg(stamp).arg(attempt);
+    return CaptureStrings::screenshotFileFormat.arg(folder, name, extension(format));
+}

@@ -1,0 +1,100 @@
+#include "capture/SystemScreenshotDetection.h"
+
+#include "capture/CaptureStrings.h"
+#include "core/SecureDefaults.h"
+#include "platform/Alert.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "upload/QVSSHUpload.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr qint64 newScreenshotAgeMs = 60000;
+const QString screenshotsSubfolder = QStringLiteral("Screenshots");
+
+}
+
+SystemScreenshotDetection::SystemScreenshotDetection()
+{
+    QObject::connect(&m_watch, &ScreenshotWatch::screenshotAdded, [this](const QString &path) { queryUpdated(path); });
+}
+
+void SystemScreenshotDetection::reloadObserverStatus()
+{
+    if (!SecureDefaults::shared().boolForKey(CaptureStrings::legacyScreenshotEnabled)) {
+        m_watch.stop();
+        m_missingFolderReported = false;
+        return;
+    }
+    const QStringList folders = screenshotFolders();
+    if (!folders.isEmpty()) {
+        m_missingFolderReported = false;
+        m_watch.start(folders);
+        return;
+    }
+    m_watch.stop();
+    // Reloads follow every activation of the application; the alert comes once until a folder is found.
+    if (m_missingFolderReported)
+        return;
+    m_missingFolderReported = true;
+    Alert::show({QStringLiteral("Please select the screenshot directory first."),
+                 QStringLiteral("You need to select the screenshot directory in the settings first. Otherwise, "
+                                "Ferrywing cannot access your screenshots.")});
+}
+
+void SystemScreenshotDetection::queryUpdated(const QString &path)
+{
+    const QDateTime created = QFileInfo(path).lastModified();
+    if (created.msecsTo(Clock::now()) >= newScreenshotAgeMs)
+        return;
+    if (path == m_mostRecentScreenshotFilename)
+        return;
+    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    engine->setLegacyScreenshot(true);
+    engine->setScreenshot(true);
+    m_mostRecentScreenshotFilename = path;
+    FW_LOG_INFO(QStringLiteral("mostRecentScreenshotFilename=%1").arg(path));
+    engine->upload(path);
+}
+
+QString SystemScreenshotDetection::mostRecentScreenshotFilename() const
+{
+    return m_mostRecentScreenshotFilename;
+}
+
+QStringList SystemScreenshotDetection::watchedFolders() const
+{
+    return m_watch.folders();
+}
+
+// A chosen folder that no longer exists is forgotten, as a bookmark that no longer resolves would be.
+QStringList SystemScreenshotDetection::screenshotFolders()
+{
+    SecureDefaults &settings = SecureDefaults::shared();
+    const QByteArray chosen = settings.dataForKey(CaptureStrings::legacyScreenshotDirectory);
+    if (!chosen.isEmpty()) {
+        const QString folder = QString::fromUtf8(chosen);
+        if (QFileInfo(folder).isDir())
+            return {folder};
+        settings.defaults().remove(CaptureStrings::legacyScreenshotDirectory);
+        settings.defaults().synchronize();
+    }
+    return defaultFolders();
+}
+
+// GNOME saves in "Screenshots" inside the pictures folder, most other tools in the pictures folder itself.
+QStringList SystemScreenshotDetection::defaultFolders()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QStringList folders;
+    for (const QString &folder : {QDir(pictures).filePath(screenshotsSubfolder), pictures}) {
+        if (!pictures.isEmpty() && QFileInfo(folder).isDir())
+            folders << folder;
+    }
+    return folders;
+}

@@ -1,0 +1,134 @@
+#include "tests/capture/CaptureFixture.h"
+
+#include "capture/CaptureStrings.h"
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "core/SecureDefaults.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "platform/FileLocations.h"
+#include "platform/Reachability.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotifications.h"
+#include "upload/QVTransportRegistry.h"
+#include "upload/UploadStrings.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <atomic>
+
+namespace {
+
+const QString connectionKey = QStringLiteral("capture-key");
+
+QVAppDelegate &delegate()
+{
+    static QVAppDelegate *instance = new QVAppDelegate;
+    return *instance;
+}
+
+}
+
+void CaptureFixture::SetUpTestSuite()
+{
+    SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
+    delegate();
+    static const std::shared_ptr<FakeUploadTransport> fake(&transport(), [](FakeUploadTransport *) {});
+    QVTransportRegistry::shared().add(QStringLiteral("capturetest"), fake);
+}
+
+void CaptureFixture::SetUp()
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    SecureDefaults &settings = SecureDefaults::shared();
+    for (const QString &key : {CoreStrings::isUploading, CoreStrings::queue, CoreStrings::aborted, CaptureStrings::screenshotFormat,
+                               CaptureStrings::screenshotDownscale, CaptureStrings::annotateApp,
+                               CaptureStrings::legacyScreenshotEnabled, CaptureStrings::legacyScreenshotDirectory})
+        defaults.remove(key);
+    settings.setBool(false, UploadStrings::alwaysAskForConnection);
+    settings.setBool(false, UploadStrings::legacyScreenshotRemove);
+    QDir(FileLocations::applicationSupportDirectory()).removeRecursively();
+    Clock::setNowForTesting({});
+
+    const QVariantMap connection{{CoreStrings::key, connectionKey}, {CoreStrings::name, QStringLiteral("Test")},
+                                 {CoreStrings::uploadMethod, QStringLiteral("capturetest")}};
+    delegate().connectionStore().saveConnections({{connectionKey, connection}});
+    delegate().connectionStore().setActiveConnection(connectionKey);
+    Reachability::shared().forceStatus(Reachability::Status::ReachableViaWan);
+    delegate().reachabilityCheck();
+    transport().reset();
+
+    Alert::setPresenter([this](const AlertRequest &request) {
+        QMutexLocker lock(&m_mutex);
+        m_alerts << request;
+        return 0;
+    });
+    UserNotifications::setSink([](const QString &, const QString &) {});
+    m_observer = NotificationCenter::defaultCenter().addObserver({}, [this](const Notification &notification) {
+        QMutexLocker lock(&m_mutex);
+        m_posted << notification.name;
+    });
+}
+
+void CaptureFixture::TearDown()
+{
+    flushMainThread();
+    m_observer.reset();
+    Alert::setPresenter({});
+    UserNotifications::setSink({});
+    Clock::setNowForTesting({});
+}
+
+FakeUploadTransport &CaptureFixture::transport()
+{
+    static FakeUploadTransport fake;
+    return fake;
+}
+
+bool CaptureFixture::waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool CaptureFixture::waitForUploads(int count)
+{
+    const bool reached = waitFor([count] { return transport().finished() >= count; });
+    flushMainThread();
+    return reached;
+}
+
+// Blocks queued on the main thread run in order, so once this one has run, every earlier one has.
+void CaptureFixture::flushMainThread()
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    Dispatch::main([done] { *done = true; });
+    EXPECT_TRUE(QTest::qWaitFor([done] { return done->load(); }, 15000));
+}
+
+QStringList CaptureFixture::screenshotFiles()
+{
+    return QDir(FileLocations::applicationSupportDirectory()).entryList({QStringLiteral("Screen-Shot-*")}, QDir::Files, QDir::Name);
+}
+
+QImage CaptureFixture::pattern(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(x & 0xff, y & 0xff, ((x >> 8) << 4) | (y >> 8)));
+    }
+    return image;
+}
+
+QList<AlertRequest> CaptureFixture::alerts() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_alerts;
+}
+
+QStringList CaptureFixture::postedNames() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_posted;
+}

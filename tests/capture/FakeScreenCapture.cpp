@@ -1,0 +1,9 @@
+#include "tests/capture/FakeScreenCapture.h"
+
+#include "platform/Dispatch.h"
+
+void FakeScreenCapture::capture(Area area, Completion done)
+{
+    m_requests << Request{area, Dispatch::isMainThread()};
+    finishLater(std::move(done), m_result);
+}

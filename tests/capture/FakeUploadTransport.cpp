@@ -1,0 +1,34 @@
+#include "tests/capture/FakeUploadTransport.h"
+
+#include "upload/QVSSHUpload.h"
+#include "upload/UploadJob.h"
+
+#include <QFile>
+
+void FakeUploadTransport::upload(const std::shared_ptr<UploadJob> &job)
+{
+    const QString path = job->values().itemPath;
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_items << SentItem{path, file.readAll(), job->engine().screenshot().value_or(false), job->engine().legacyScreenshot()};
+    }
+    job->setLink(QStringLiteral("https://files.example/item"));
+    // Off the main thread the completion runs the thumbnail and removal steps before it returns.
+    job->complete({{}, QStringLiteral("/remote/item"), {}, {}, {}, {}});
+    ++m_finished;
+}
+
+void FakeUploadTransport::reset()
+{
+    QMutexLocker lock(&m_mutex);
+    m_items.clear();
+    m_finished = 0;
+}
+
+QList<SentItem> FakeUploadTransport::items() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_items;
+}

@@ -27,6 +27,14 @@ inline const QString doSync = QStringLiteral("doSync");
 inline const QString stopiOSCaptureSession = QStringLiteral("stopiOSCaptureSession");
 inline const QString showLandingPageEditor = QStringLiteral("showLandingPageEditor");
 inline const QString createNewCloudConnection = QStringLiteral("createNewCloudConnection");
+inline const QString togglePopover = QStringLiteral("TogglePopover");
+inline const QString showPopover = QStringLiteral("ShowPopover");
+inline const QString popoverWillBeShown = QStringLiteral("popoverWillBeShown");
+
+// Notification payload keys
+inline const QString iconName = QStringLiteral("iconName");
+inline const QString percentage = QStringLiteral("percentage");
+inline const QString text = QStringLiteral("text");
 
 // Plain run-time flags and markers
 inline const QString isUploading = QStringLiteral("isUploading");
@@ -34,6 +42,7 @@ inline const QString queue = QStringLiteral("queue");
 inline const QString aborted = QStringLiteral("aborted");
 inline const QString connectionKeyForCurrentUploadSession = QStringLiteral("connectionKeyForCurrentUploadSession");
 inline const QString settingsSecret = QStringLiteral("settingsSecret");
+inline const QString alwaysIgnoreAltWhenDragging = QStringLiteral("alwaysIgnoreAltWhenDragging");
 
 // Encrypted settings
 inline const QString connections = QStringLiteral("connections");
@@ -48,6 +57,14 @@ inline const QString key = QStringLiteral("key");
 inline const QString name = QStringLiteral("name");
 inline const QString created = QStringLiteral("created");
 inline const QString uploadMethod = QStringLiteral("uploadMethod");
+
+// UploadRecord fields the history store copies out
+inline const QString date = QStringLiteral("date");
+inline const QString identifier = QStringLiteral("identifier");
+inline const QString originalFilename = QStringLiteral("originalFilename");
+
+// Files in the application-support folder
+inline const QString historyStoreFile = QStringLiteral("History.sqlite");
 
 // Files opened with the application
 inline const QString landingPageExtension = QStringLiteral("ferrywinglandingpage");

@@ -140,6 +140,11 @@ void QVAppDelegate::importAndUpgrade()
     runStep(Step::ImportOldHistory);
 }
 
+void QVAppDelegate::reloadObserverStatus()
+{
+    runStep(Step::ReloadObserverStatus);
+}
+
 void QVAppDelegate::applicationWillTerminate()
 {
     // Stops the screenshot watch; with the setting read as off it only stops.
@@ -183,6 +188,20 @@ bool QVAppDelegate::darkMode() const
 void QVAppDelegate::setUpYosemiteStuff()
 {
     m_darkMode = Appearance::prefersDark();
+}
+
+QString QVAppDelegate::getIconName(const QString &state)
+{
+    // The appearance is read again on every call, so a theme switch shows with the next icon.
+    setUpYosemiteStuff();
+    QString name = QStringLiteral("menu");
+    if (darkMode())
+        name += QStringLiteral("-dark");
+    if (!state.isEmpty())
+        name += QLatin1Char('-') + state;
+    if (darkMode() && state == QLatin1String("alt"))
+        name = QStringLiteral("menu-alt");
+    return name;
 }
 
 QVariantMap QVAppDelegate::uploadInProgress() const

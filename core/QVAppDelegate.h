@@ -68,8 +68,12 @@ public:
     void reachabilityCheck();
     bool darkMode() const;
     void setUpYosemiteStuff();
+    // The status icon's image name for a state ("alt", "0" ... "100", "nonet", "success", "error"; empty: idle).
+    QString getIconName(const QString &state);
     void setUpLogging();
     void importAndUpgrade();
+    // Starts or stops the watch for new system screenshots after a setting changed.
+    void reloadObserverStatus();
 
     QVariantMap uploadInProgress() const;
     void setUploadInProgress(const QVariantMap &record);  // an empty record clears it

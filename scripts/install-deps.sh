@@ -12,6 +12,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool trayer imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
   openssh-server openssh-client sqlite3 zip unzip curl nodejs python3 openssl
+  iproute2 desktop-file-utils
 )
 
 wanted=("${build_packages[@]}")

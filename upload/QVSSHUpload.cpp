@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
 #include "upload/CredentialCheck.h"
+#include "upload/QVConnectionCheck.h"
 #include "upload/LocalPaths.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/RemoteNaming.h"
@@ -337,16 +338,46 @@ void QVSSHUpload::abort()
     post(CoreStrings::reloadPopover);
 }
 
+QString QVSSHUpload::activeConnectionKey()
+{
+    return QVAppDelegate::shared()->connectionStore().getCurrectlyActiveConnection().value(CoreStrings::key).toString();
+}
+
 bool QVSSHUpload::checkCredentials() const
 {
-    const QString activeKey =
-        QVAppDelegate::shared()->connectionStore().getCurrectlyActiveConnection().value(CoreStrings::key).toString();
+    const QString activeKey = activeConnectionKey();
     return !activeKey.isEmpty() && checkCredentialsWith(activeKey);
 }
 
 bool QVSSHUpload::checkCredentialsWith(const QString &connectionKey) const
 {
     return CredentialCheck::check(connectionWithKey(connectionKey)).status == CredentialCheck::Status::Present;
+}
+
+void QVSSHUpload::testConnection()
+{
+    const QString activeKey = activeConnectionKey();
+    if (!activeKey.isEmpty())
+        testConnectionWith(activeKey);
+}
+
+void QVSSHUpload::testConnectionWith(const QString &connectionKey)
+{
+    QVConnectionCheck::testConnection(shared_from_this(), connectionKey);
+}
+
+void QVSSHUpload::deleteFromServer(const QString &remotePath)
+{
+    const QString activeKey = activeConnectionKey();
+    if (!activeKey.isEmpty())
+        deleteFromServer(remotePath, activeKey);
+}
+
+void QVSSHUpload::deleteFromServer(const QString &remotePath, const QString &connectionKey)
+{
+    QVConnectionCheck::deleteUpload(
+        shared_from_this(), connectionKey, remotePath, {},
+        QStringLiteral("Ferrywing requires a working Internet connection to delete files from your server."));
 }
 
 void QVSSHUpload::copySuccessUrl(const QString &url, bool shortener, const QString &hash)

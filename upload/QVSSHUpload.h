@@ -57,6 +57,17 @@ public:
 
     bool checkCredentials() const;
     bool checkCredentialsWith(const QString &connectionKey) const;
+    // The record stored under the key, with its "key" filled in; empty when there is none.
+    QVariantMap connectionWithKey(const QString &connectionKey) const;
+
+    // Connection test: reports only through "testProgressNotification". Without a key: the active connection, and
+    // nothing at all when none is active.
+    void testConnection();
+    void testConnectionWith(const QString &connectionKey);
+    // Remote delete of an SSH upload; remotePath is the record's "uploadedTo". The outcome reaches the user only
+    // through the status icon, alerts and notifications.
+    void deleteFromServer(const QString &remotePath);
+    void deleteFromServer(const QString &remotePath, const QString &connectionKey);
 
     // Puts the link (with "#" and the hash when one is given) on the clipboard.
     void copySuccessUrl(const QString &url, bool shortener, const QString &hash = {});
@@ -80,7 +91,7 @@ public:
 
 private:
     QVSSHUpload();
-    QVariantMap connectionWithKey(const QString &connectionKey) const;
+    static QString activeConnectionKey();
     void askForConnection(const QString &path);
     bool passesChecks(const QVariantMap &connection);
     bool queueWhileUploading(const QString &path);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "settings/ConnectionForm.h"
+#include "settings/ConnectionRecord.h"
+
+// What the connection editor shows for a record: its fields, and the secret of its type from the keychain.
+class ConnectionFormReader
+{
+public:
+    // A region the record does not name (or names unknown) keeps the row the current form shows.
+    static ConnectionForm read(const ConnectionRecord &record, const ConnectionForm &current);
+
+    // The keychain kind of the type's secret; empty for the types that keep none in the form.
+    static QString secretKind(const QString &type);
+};

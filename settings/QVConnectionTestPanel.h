@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+#include <QVariantMap>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The sheet that follows a connection test: a running indicator, the test's latest text, the underlying error
+// and, at the end, the mark of success or failure.
+class QVConnectionTestPanel : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit QVConnectionTestPanel(QWidget *parent);
+
+    // The state before the first report: running, "Starting test, please wait...", nothing to close yet.
+    void start();
+    // One "testProgressNotification" report; true when it ended the test.
+    bool showReport(const QVariantMap &report);
+    // Stops the indicator, empties the text and lets the user close the sheet.
+    void end();
+    void closeSheet();
+
+    // A test that never reports its end must not trap the user: Esc and the close box leave the sheet.
+    void reject() override;
+
+signals:
+    void closeRequested();
+
+private:
+    void finish(bool success);
+
+    QLabel *m_statusImage = nullptr;
+    QLabel *m_progressText = nullptr;
+    QLabel *m_originalError = nullptr;
+    QProgressBar *m_progressIndicator = nullptr;
+    QPushButton *m_close = nullptr;
+};

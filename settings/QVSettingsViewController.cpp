@@ -1,0 +1,162 @@
+#include "settings/QVSettingsViewController.h"
+
+#include "core/QVAppDelegate.h"
+#include "platform/NotificationCenter.h"
+#include "settings/QVSettings_SettingsViewController.h"
+#include "settings/SettingsStrings.h"
+
+#include <QActionGroup>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QStyle>
+#include <QToolBar>
+
+#include <cstring>
+
+namespace Window = SettingsStrings::Window;
+
+namespace {
+
+struct PaneItem
+{
+    QString windowTitle;
+    QString label;
+    QString identifier;
+    QStyle::StandardPixmap icon;
+};
+
+// By tag. The panes of the uploads, screenshot, landing-page, sync and mirroring settings keep their places.
+const std::array<PaneItem, QVSettingsViewController::paneCount> &paneItems()
+{
+    static const std::array<PaneItem, QVSettingsViewController::paneCount> items = {{
+        {Window::preferences, QStringLiteral("General"), Window::settingsItem, QStyle::SP_ComputerIcon},
+        {Window::connection, QStringLiteral("Connections"), Window::connectionsItem, QStyle::SP_DriveNetIcon},
+        {Window::uploads, QStringLiteral("Uploads"), Window::uploads, QStyle::SP_ArrowUp},
+        {Window::screenshots, QStringLiteral("Screenshots"), Window::screenshots, QStyle::SP_DesktopIcon},
+        {Window::landingPage, QStringLiteral("Landing page"), Window::landingPage, QStyle::SP_FileDialogContentsView},
+        {Window::sync, QStringLiteral("Sync"), Window::sync, QStyle::SP_BrowserReload},
+        {Window::mirror, QStringLiteral("Mirror"), Window::mirror, QStyle::SP_DriveHDIcon},
+    }};
+    return items;
+}
+
+}
+
+QVSettingsViewController::QVSettingsViewController(QVAppDelegate &delegate, ConnectionTester tester)
+{
+    setObjectName(QStringLiteral("Settings"));
+    m_settingsViewController = new QVSettings_SettingsViewController(delegate, this);
+    m_serverViewController = new QVSettings_ServerViewController(delegate.connectionStore(), std::move(tester), this);
+    m_panes[0] = m_settingsViewController;
+    m_panes[1] = m_serverViewController;
+    for (int tag = 2; tag < paneCount; ++tag) {
+        m_panes[tag] = new QWidget(this);
+        m_panes[tag]->setFixedSize(m_settingsViewController->size());
+    }
+    for (QWidget *pane : m_panes)
+        pane->hide();
+    buildToolbar();
+
+    switchViewControllerWithTag(0);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void QVSettingsViewController::registerWith(QVAppDelegate &delegate, ConnectionTester tester)
+{
+    delegate.setWindowFactory(QVAppDelegate::Window::Settings, [&delegate, tester] {
+        return std::make_unique<QVSettingsViewController>(delegate, tester);
+    });
+}
+
+void QVSettingsViewController::buildToolbar()
+{
+    m_toolbar = addToolBar(QStringLiteral("toolbar"));
+    m_toolbar->setObjectName(QStringLiteral("toolbar"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    auto *group = new QActionGroup(this);
+    for (int tag = 0; tag < paneCount; ++tag) {
+        const PaneItem &item = paneItems()[tag];
+        QAction *action = m_toolbar->addAction(style()->standardIcon(item.icon), item.label);
+        action->setObjectName(item.identifier);
+        action->setCheckable(true);
+        action->setData(tag);
+        // Panes still to come show where they will be, without controls that do nothing.
+        action->setEnabled(tag < 2);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, tag] { switchViewControllerWithTag(tag); });
+        m_items[tag] = action;
+    }
+}
+
+void QVSettingsViewController::switchViewControllerWithTag(int tag)
+{
+    if (tag < 0 || tag >= paneCount)
+        return;
+    NotificationCenter::defaultCenter().post(SettingsStrings::Notification::closeLandingPagePreviewPopover);
+    setWindowTitle(paneItems()[tag].windowTitle);
+    m_items[tag]->setChecked(true);
+    QWidget *pane = m_panes[tag];
+    if (centralWidget() == pane)
+        return;
+    if (QWidget *old = takeCentralWidget()) {
+        // The window keeps every pane, shown or not.
+        old->setParent(this);
+        old->hide();
+    }
+    setCentralWidget(pane);
+    pane->show();
+    // The window takes the pane's size; a resize keeps its top edge where it was.
+    layout()->activate();
+    setFixedSize(sizeHint());
+}
+
+void QVSettingsViewController::showConnectionSettings()
+{
+    switchViewControllerWithTag(1);
+}
+
+void QVSettingsViewController::showLandingPageSettings()
+{
+    switchViewControllerWithTag(4);
+}
+
+void QVSettingsViewController::showWindow()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void QVSettingsViewController::showSection(const char *section)
+{
+    if (std::strcmp(section, "connections") == 0)
+        showConnectionSettings();
+    else if (std::strcmp(section, "landingPage") == 0)
+        showLandingPageSettings();
+}
+
+QToolBar *QVSettingsViewController::toolbar() const
+{
+    return m_toolbar;
+}
+
+QWidget *QVSettingsViewController::pane(int tag) const
+{
+    return tag >= 0 && tag < paneCount ? m_panes[tag] : nullptr;
+}
+
+QVSettings_SettingsViewController *QVSettingsViewController::settingsViewController() const
+{
+    return m_settingsViewController;
+}
+
+QVSettings_ServerViewController *QVSettingsViewController::serverViewController() const
+{
+    return m_serverViewController;
+}

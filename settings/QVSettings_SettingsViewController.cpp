@@ -1,0 +1,88 @@
+#include "settings/QVSettings_SettingsViewController.h"
+
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "core/SecureDefaults.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "settings/SettingsStrings.h"
+#include "upload/UploadStrings.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
+
+namespace General = SettingsStrings::General;
+
+QVSettings_SettingsViewController::QVSettings_SettingsViewController(QVAppDelegate &delegate, QWidget *parent)
+    : QWidget(parent), m_delegate(delegate)
+{
+    setObjectName(QStringLiteral("QVSettings_SettingsViewController"));
+    auto *layout = new QFormLayout(this);
+    layout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->setContentsMargins(40, 24, 40, 24);
+    layout->setVerticalSpacing(10);
+
+    m_notifications = addControl("notifications", QStringLiteral("Show desktop notifications"));
+    m_notifications->setAccessibleName(SettingsStrings::Accessible::notifications);
+    m_tipsTricks = addControl("tipsTricks", QStringLiteral("Show tips and tricks"));
+    m_monochrome = addControl("monochrome", QStringLiteral("Monochrome menu bar icon"));
+    m_filenames = addControl("filenames", QStringLiteral("Show file names"));
+    m_shortener = addControl("shortener", QStringLiteral("Shorten links"));
+    layout->addRow(QStringLiteral("Notifications:"), m_notifications);
+    layout->addRow(QStringLiteral("Tips:"), m_tipsTricks);
+    layout->addRow(QStringLiteral("Menu bar:"), m_monochrome);
+    layout->addRow(QStringLiteral("Uploads:"), m_filenames);
+    layout->addRow(QString(), m_shortener);
+    setFixedSize(sizeHint().expandedTo(QSize(480, 0)));
+
+    restoreControls();
+}
+
+QCheckBox *QVSettings_SettingsViewController::addControl(const char *name, const QString &title)
+{
+    auto *box = new QCheckBox(title);
+    box->setObjectName(QString::fromLatin1(name));
+    connect(box, &QCheckBox::toggled, this, &QVSettings_SettingsViewController::save);
+    return box;
+}
+
+void QVSettings_SettingsViewController::restoreControls()
+{
+    const SecureDefaults &settings = SecureDefaults::shared();
+    const QSignalBlocker notifications(m_notifications);
+    const QSignalBlocker tips(m_tipsTricks);
+    const QSignalBlocker filenames(m_filenames);
+    const QSignalBlocker monochrome(m_monochrome);
+    const QSignalBlocker shortener(m_shortener);
+    m_tipsTricks->setChecked(!UserDefaults::standard().boolValue(General::disableHelp));
+    if (settings.boolForKey(General::filenames))
+        m_filenames->setChecked(true);
+    if (settings.boolForKey(General::monochrome))
+        m_monochrome->setChecked(true);
+    if (settings.boolForKey(UploadStrings::shortener))
+        m_shortener->setChecked(true);
+    // Both settings are stored the other way round: YES switches the feature off.
+    m_notifications->setChecked(!settings.boolForKey(UploadStrings::notifications));
+}
+
+void QVSettings_SettingsViewController::showEvent(QShowEvent *event)
+{
+    const QSignalBlocker blocker(m_tipsTricks);
+    m_tipsTricks->setChecked(!UserDefaults::standard().boolValue(General::disableHelp));
+    QWidget::showEvent(event);
+}
+
+void QVSettings_SettingsViewController::save()
+{
+    SecureDefaults &settings = SecureDefaults::shared();
+    UserDefaults &defaults = UserDefaults::standard();
+    settings.setBool(m_filenames->isChecked(), General::filenames);
+    defaults.setObject(General::disableHelp, !m_tipsTricks->isChecked());
+    settings.setBool(m_monochrome->isChecked(), General::monochrome);
+    settings.setBool(m_shortener->isChecked(), UploadStrings::shortener);
+    settings.setBool(!m_notifications->isChecked(), UploadStrings::notifications);
+    defaults.synchronize();
+    NotificationCenter::defaultCenter().post(CoreStrings::updateMenuBarIcon);
+    m_delegate.reloadObserverStatus();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QVAppDelegate;
+
+// The general pane: the notification and tips switches and the three checkboxes. Every change writes all five
+// settings at once.
+class QVSettings_SettingsViewController : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit QVSettings_SettingsViewController(QVAppDelegate &delegate, QWidget *parent = nullptr);
+
+    void save();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCheckBox *addControl(const char *name, const QString &title);
+    void restoreControls();
+
+    QVAppDelegate &m_delegate;
+    QCheckBox *m_notifications = nullptr;
+    QCheckBox *m_tipsTricks = nullptr;
+    QCheckBox *m_filenames = nullptr;
+    QCheckBox *m_monochrome = nullptr;
+    QCheckBox *m_shortener = nullptr;
+};

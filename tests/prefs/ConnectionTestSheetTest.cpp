@@ -1,0 +1,124 @@
+#include "tests/prefs/PrefsFixture.h"
+
+#include "platform/NotificationCenter.h"
+#include "settings/QVConnectionEditPanel.h"
+#include "settings/QVConnectionTestPanel.h"
+#include "settings/QVSettings_ServerConnectionsDataSource.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString successText = "Ferrywing was successfully able to upload the test file. An URL has been copied to "
+                            "your clipboard. Please make sure you can access the file by opening the URL.";
+const QString failureText = "Ferrywing was unable to authenticate with the given server. Make sure you supplied the "
+                            "correct SSH password in the settings, and password authentication is enabled on the "
+                            "server.";
+
+// A connection test that reports from a worker thread, as the engine's tests do.
+class ConnectionTestSheetTest : public PrefsFixture
+{
+protected:
+    void SetUp() override
+    {
+        PrefsFixture::SetUp();
+        key = storeConnection("scp", "server", 0, {{"hostname", "127.0.0.1"}, {"username", "u"},
+                                                   {"savePath", "/srv"}, {"url", "https://example.com"}});
+        list().selectRow(0);
+        tester = [this](const QString &connectionKey) {
+            tested << connectionKey;
+            workers.emplace_back([reports = reports] {
+                for (const QVariantMap &report : reports)
+                    NotificationCenter::defaultCenter().post("testProgressNotification", report);
+            });
+        };
+    }
+    void TearDown() override
+    {
+        workers.clear();
+        PrefsFixture::TearDown();
+    }
+
+    void runTest()
+    {
+        server().editConnection();
+        click("testConnection");
+        ASSERT_TRUE(testPanel().isVisible());
+        EXPECT_FALSE(editPanel().isVisible());
+        // Reports continue on the main thread, so nothing has changed before the event loop runs.
+        EXPECT_EQ(label("progressText"), "Starting test, please wait...");
+        EXPECT_FALSE(find<QPushButton>("closeTestConnection")->isEnabled());
+    }
+    bool waitForText(const QString &text) const
+    {
+        return QTest::qWaitFor([&] { return label("progressText") == text; }, 5000);
+    }
+    QString label(const char *name) const { return find<QLabel>(name)->text(); }
+    bool ended() const
+    {
+        return find<QPushButton>("closeTestConnection")->isEnabled() && !find("progressIndicator")->isVisible()
+            && !find<QLabel>("testConnectionStatusImage")->pixmap().isNull();
+    }
+
+    QString key;
+    QStringList tested;
+    QList<QVariantMap> reports;
+    std::vector<std::jthread> workers;
+};
+
+TEST_F(ConnectionTestSheetTest, theSheetShowsSuccessThenAFailureWithItsOriginalError)
+{
+    const QVariantMap credentialsFound = {{"failure", false}, {"progressText", "Credentials found..."}};
+    reports = {credentialsFound, {{"success", true}, {"progressText", successText}}};
+    runTest();
+    ASSERT_TRUE(waitForText(successText));
+    EXPECT_TRUE(ended());
+    EXPECT_EQ(label("originalError"), "");
+    saveScreenshot(&testPanel(), "connection-test-success");
+
+    reports = {credentialsFound,
+               {{"failure", true}, {"progressText", failureText}, {"originalError", "Authentication failed"}}};
+    click("closeTestConnection");
+    EXPECT_FALSE(testPanel().isVisible());
+    EXPECT_TRUE(editPanel().isVisible()) << "closing the test sheet goes back to the editor";
+    click("closeEditConnection");
+    runTest();
+    ASSERT_TRUE(waitForText(failureText));
+    EXPECT_TRUE(ended());
+    EXPECT_EQ(label("originalError"), "Authentication failed");
+    saveScreenshot(&testPanel(), "connection-test-failure");
+
+    EXPECT_EQ(tested, (QStringList{key, key}));
+}
+
+TEST_F(ConnectionTestSheetTest, aTestThatStopsReportingCanStillBeLeft)
+{
+    reports = {{{"failure", false}, {"progressText", "Credentials found..."}}};
+    runTest();
+    ASSERT_TRUE(waitForText("Credentials found..."));
+    EXPECT_FALSE(find<QPushButton>("closeTestConnection")->isEnabled());
+    EXPECT_TRUE(find("progressIndicator")->isVisible());
+
+    testPanel().reject();
+    EXPECT_FALSE(testPanel().isVisible());
+    EXPECT_TRUE(editPanel().isVisible());
+}
+
+TEST_F(ConnectionTestSheetTest, theTestSavesTheFormFirst)
+{
+    reports = {{{"success", true}, {"progressText", successText}}};
+    server().editConnection();
+    type("hostname", "changed.example");
+    click("testConnection");
+    EXPECT_EQ(stored(key).value("hostname").toString(), "changed.example");
+    EXPECT_EQ(tested, QStringList{key});
+    EXPECT_TRUE(waitForText(successText));
+}
+
+}

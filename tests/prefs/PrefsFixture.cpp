@@ -1,0 +1,159 @@
+#include "tests/prefs/PrefsFixture.h"
+
+#include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
+#include "platform/Clock.h"
+#include "platform/InMemoryKeychain.h"
+#include "platform/Keychain.h"
+#include "platform/UserDefaults.h"
+#include "settings/QVConnectionEditPanel.h"
+#include "settings/QVConnectionTableImageCellView.h"
+#include "settings/QVConnectionTestPanel.h"
+#include "settings/QVSettings_ServerConnectionsDataSource.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <cstdio>
+
+void PrefsFixture::SetUp()
+{
+    SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
+    Keychain::shared().setBackend(std::make_unique<InMemoryKeychain>());
+    ConnectionStore &store = delegate.connectionStore();
+    store.saveConnections({});
+    store.setActiveConnection(QString());
+    setUploading(false);
+    Alert::setPresenter([this](const AlertRequest &alert) {
+        QMutexLocker lock(&m_mutex);
+        m_alerts << alert;
+        return alertAnswer;
+    });
+    openWindow();
+}
+
+void PrefsFixture::TearDown()
+{
+    window.reset();
+    Alert::setPresenter({});
+    Clock::setNowForTesting({});
+}
+
+void PrefsFixture::openWindow()
+{
+    window.reset();
+    window = std::make_unique<QVSettingsViewController>(delegate, [this](const QString &key) {
+        if (tester)
+            tester(key);
+    });
+    window->showSection("connections");
+    window->show();
+}
+
+QVSettings_ServerViewController &PrefsFixture::server() const
+{
+    return *window->serverViewController();
+}
+
+QVSettings_ServerConnectionsDataSource &PrefsFixture::list() const
+{
+    return *server().connectionDelegate();
+}
+
+QVConnectionEditPanel &PrefsFixture::editPanel() const
+{
+    return *window->findChild<QVConnectionEditPanel *>();
+}
+
+QVConnectionTestPanel &PrefsFixture::testPanel() const
+{
+    return *window->findChild<QVConnectionTestPanel *>();
+}
+
+void PrefsFixture::click(const char *name) const
+{
+    QAbstractButton *button = find<QAbstractButton>(name);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << name;
+    button->click();
+}
+
+void PrefsFixture::type(const char *name, const QString &text) const
+{
+    QLineEdit *edit = find<QLineEdit>(name);
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+QString PrefsFixture::text(const char *name) const
+{
+    const QLineEdit *edit = find<QLineEdit>(name);
+    return edit ? edit->text() : QString();
+}
+
+QString PrefsFixture::storeConnection(const QString &type, const QString &name, int minute, const QVariantMap &fields)
+{
+    ConnectionStore &store = delegate.connectionStore();
+    const QString key = ConnectionStore::UUIDString();
+    QVariantMap record = fields;
+    record.insert(CoreStrings::key, key);
+    record.insert(CoreStrings::name, name);
+    record.insert(CoreStrings::uploadMethod, type);
+    record.insert(CoreStrings::created, QDateTime(QDate(2024, 5, 1), QTime(12, minute), Qt::UTC));
+    QVariantMap connections = store.getConnections();
+    connections.insert(key, record);
+    store.saveConnections(connections);
+    list().reloadData();
+    return key;
+}
+
+QVariantMap PrefsFixture::stored(const QString &key)
+{
+    return delegate.connectionStore().getConnectionWithKey(key);
+}
+
+QStringList PrefsFixture::rowNames() const
+{
+    QStringList names;
+    const QListWidget *table = find<QListWidget>("tableView");
+    for (int row = 0; row < table->count(); ++row)
+        names << static_cast<QVConnectionTableImageCellView *>(table->itemWidget(table->item(row)))->name();
+    return names;
+}
+
+QStringList PrefsFixture::markedRows() const
+{
+    QStringList names;
+    const QListWidget *table = find<QListWidget>("tableView");
+    for (int row = 0; row < table->count(); ++row) {
+        const auto *view = static_cast<QVConnectionTableImageCellView *>(table->itemWidget(table->item(row)));
+        if (view->isMarkedActive())
+            names << view->name();
+    }
+    return names;
+}
+
+QList<AlertRequest> PrefsFixture::alerts() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_alerts;
+}
+
+void PrefsFixture::setUploading(bool uploading)
+{
+    UserDefaults::standard().setObject(CoreStrings::isUploading, uploading);
+}
+
+void PrefsFixture::saveScreenshot(QWidget *widget, const QString &name)
+{
+    QApplication::processEvents();
+    const QString folder = QStringLiteral(FW_TEST_OUTPUT_DIR);
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+    std::printf("screenshot: %s\n", qPrintable(path));
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/QVAppDelegate.h"
+#include "platform/Alert.h"
+#include "settings/QVSettingsViewController.h"
+
+#include <QList>
+#include <QMutex>
+#include <QWidget>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+class QVConnectionEditPanel;
+class QVConnectionTestPanel;
+class QVSettings_ServerConnectionsDataSource;
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+// A preferences window on an emptied connection store and keychain, with every alert recorded and answered by
+// the button index the test chooses, and every connection test handed to the test's own tester.
+class PrefsFixture : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new window, as the delegate makes it on the first opening.
+    void openWindow();
+    QVSettings_ServerViewController &server() const;
+    QVSettings_ServerConnectionsDataSource &list() const;
+    QVConnectionEditPanel &editPanel() const;
+    QVConnectionTestPanel &testPanel() const;
+
+    template <typename T = QWidget>
+    T *find(const char *name) const
+    {
+        T *widget = window->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    void click(const char *name) const;
+    void type(const char *name, const QString &text) const;
+    QString text(const char *name) const;
+
+    // A stored connection with the given fields, created at the given minute after a fixed time.
+    QString storeConnection(const QString &type, const QString &name, int minute, const QVariantMap &fields = {});
+    QVariantMap stored(const QString &key);
+    QStringList rowNames() const;
+    QStringList markedRows() const;
+    QList<AlertRequest> alerts() const;
+    void setUploading(bool uploading);
+
+    // Writes a PNG of the widget into the build folder's test-output/ and prints where.
+    static void saveScreenshot(QWidget *widget, const QString &name);
+
+    QVAppDelegate delegate;
+    std::function<void(const QString &)> tester;
+    std::unique_ptr<QVSettingsViewController> window;
+    int alertAnswer = 0;
+
+private:
+    mutable QMutex m_mutex;
+    QList<AlertRequest> m_alerts;
+};

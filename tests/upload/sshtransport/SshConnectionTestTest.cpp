@@ -1,0 +1,143 @@
+#include "tests/upload/sshtransport/SshTransportFixture.h"
+
+#include "core/CoreStrings.h"
+#include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
+#include "upload/QVSSHUpload.h"
+#include "upload/UploadStrings.h"
+
+#include <QDir>
+
+#include <functional>
+
+namespace {
+
+const QString credentialsFound = QStringLiteral("Credentials found...");
+
+struct Report
+{
+    QString state;  // "step", "failure" or "success"
+    QString progressText;
+    bool hasOriginalError = false;
+    bool operator==(const Report &other) const = default;
+};
+
+void PrintTo(const Report &report, std::ostream *stream)
+{
+    *stream << '{' << report.state.toStdString() << ": " << report.progressText.toStdString()
+            << (report.hasOriginalError ? " +originalError" : "") << '}';
+}
+
+Report reportOf(const QVariantMap &payload)
+{
+    QString state = QStringLiteral("step");
+    if (payload.value(UploadStrings::success).toBool())
+        state = QStringLiteral("success");
+    else if (payload.value(UploadStrings::failure).toBool())
+        state = QStringLiteral("failure");
+    return {state, payload.value(UploadStrings::progressText).toString(),
+            payload.contains(UploadStrings::originalError)};
+}
+
+struct TestCase
+{
+    const char *what;
+    std::function<void()> arrange;
+    QList<Report> reports;
+    bool needsPeer = true;
+};
+
+}
+
+class SshConnectionTestTest : public SshTransportFixture
+{
+protected:
+    QList<Report> reports() const
+    {
+        QList<Report> list;
+        for (const PostedNotification &notification : posted(UploadStrings::testProgressNotification))
+            list << reportOf(notification.userInfo);
+        return list;
+    }
+
+    QStringList testFiles() const
+    {
+        return QDir(m_remoteFolder).entryList({QStringLiteral("test-connection-*.html")}, QDir::Files);
+    }
+};
+
+TEST_F(SshConnectionTestTest, ReportsEachStepInOrder)
+{
+    const Report step{QStringLiteral("step"), credentialsFound};
+    const TestCase cases[] = {
+        {"success",
+         [] {},
+         {step,
+          {QStringLiteral("success"),
+           QStringLiteral("Ferrywing was successfully able to upload the test file. An URL has been copied to your "
+                          "clipboard. Please make sure you can access the file by opening the URL.")}}},
+        {"wrong password",
+         [] { setPassword(QStringLiteral("not-the-password")); },
+         {step,
+          {QStringLiteral("failure"),
+           QStringLiteral("Ferrywing was unable to authenticate with the given server. Make sure you supplied the "
+                          "correct SSH password in the settings, and keyboard-interactive/password authentication is "
+                          "enabled on the server."),
+           true}}},
+        {"host key changed",
+         [] { recordOtherHostKey(); },
+         {step,
+          {QStringLiteral("failure"),
+           QStringLiteral("The host key for 127.0.0.1 has changed. For security reasons, Ferrywing will no longer "
+                          "upload to this host until this issue is resolved. Check the User Guide for more "
+                          "information.")}}},
+        {"missing credentials",
+         [] {
+             QVariantMap connection = unreachableConnection();
+             connection.remove(UploadStrings::savePath);
+             useConnection(connection);
+         },
+         {{QStringLiteral("failure"), QStringLiteral("Please enter all required credentials first.")}},
+         false},
+        {"offline",
+         [] {
+             useConnection(unreachableConnection());
+             setOnline(false);
+         },
+         {{QStringLiteral("failure"), QStringLiteral("There seems to be no Internet connection available right now.")}},
+         false},
+        {"upload running",
+         [] {
+             useConnection(unreachableConnection());
+             UserDefaults::standard().setObject(CoreStrings::isUploading, true);
+         },
+         {step},
+         false},
+        {"type without a test", [] {
+             QVariantMap connection = fakeConnection(QString::fromLatin1(sshKey));
+             connection.insert(CoreStrings::uploadMethod, QStringLiteral("fwcloud"));
+             useConnection(connection);
+         },
+         {step}, false},
+    };
+    for (const TestCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsPeer && !SshPeer::isRunning())
+            continue;
+        SetUp();
+        c.arrange();
+        std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+        engine->testConnectionWith(QString::fromLatin1(sshKey));
+        waitUntilDone(engine);
+        EXPECT_EQ(reports(), c.reports);
+        EXPECT_TRUE(alerts().isEmpty());
+        const bool succeeded = c.reports.last().state == QLatin1String("success");
+        if (SshPeer::isRunning()) {
+            EXPECT_EQ(testFiles().size(), succeeded ? 1 : 0);
+        }
+        if (succeeded) {
+            EXPECT_EQ(Pasteboard::string(), QString::fromLatin1(baseUrl) + testFiles().value(0));
+        }
+        TearDown();
+    }
+}

@@ -1,0 +1,98 @@
+#include "tests/upload/sshtransport/SshTransportFixture.h"
+
+#include "core/CoreStrings.h"
+#include "platform/Keychain.h"
+#include "platform/UserDefaults.h"
+#include "upload/QVTransportRegistry.h"
+#include "upload/UploadStrings.h"
+#include "upload/ssh/QVSFTPChannel.h"
+#include "upload/ssh/QVSSHHostAddress.h"
+#include "upload/ssh/QVSSHKnownHosts.h"
+#include "upload/ssh/QVSSHSession.h"
+#include "upload/ssh/QVSSHTransport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+void SshTransportFixture::SetUpTestSuite()
+{
+    EngineFixture::SetUpTestSuite();
+    QVTransportRegistry::shared().add(UploadStrings::typeScp, std::make_shared<QVSSHTransport>());
+}
+
+void SshTransportFixture::SetUp()
+{
+    EngineFixture::SetUp();
+    UserDefaults::standard().remove(disableHostKeyValidation);
+    if (!SshPeer::isRunning())
+        return;
+    m_remoteFolder = makeRemoteFolder(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    useConnection(sshConnection());
+    setPassword(SshPeer::password());
+}
+
+QVariantMap SshTransportFixture::sshConnection() const
+{
+    return {{CoreStrings::key, QString::fromLatin1(sshKey)},
+            {CoreStrings::name, QStringLiteral("Own server")},
+            {CoreStrings::uploadMethod, UploadStrings::typeScp},
+            {UploadStrings::hostname, SshPeer::hostText()},
+            {UploadStrings::username, SshPeer::user()},
+            {UploadStrings::savePath, m_remoteFolder},
+            {UploadStrings::url, QString::fromLatin1(baseUrl)}};
+}
+
+QVariantMap SshTransportFixture::unreachableConnection()
+{
+    return {{CoreStrings::key, QString::fromLatin1(sshKey)},
+            {CoreStrings::uploadMethod, UploadStrings::typeScp},
+            {UploadStrings::hostname, QStringLiteral("127.0.0.1:1")},
+            {UploadStrings::username, QStringLiteral("nobody")},
+            {UploadStrings::savePath, QStringLiteral("/srv/www")},
+            {UploadStrings::url, QString::fromLatin1(baseUrl)}};
+}
+
+void SshTransportFixture::useConnection(const QVariantMap &connection)
+{
+    saveConnections({connection});
+}
+
+void SshTransportFixture::setPassword(const QString &password)
+{
+    const QString account = QStringLiteral("connection-%1-scp").arg(QString::fromLatin1(sshKey));
+    if (password.isNull())
+        Keychain::shared().deletePassword(UploadStrings::keychainService, account);
+    else
+        Keychain::shared().setPassword(UploadStrings::keychainService, account, password);
+}
+
+QString SshTransportFixture::makeRemoteFolder(const QString &name)
+{
+    QTemporaryDir local;
+    QVSSHSession session(SshPeer::hostText(), SshPeer::user());
+    EXPECT_TRUE(session.connect() && session.checkHostKey(local.filePath(QStringLiteral("knownHosts")))
+                && session.authenticateByPassword(SshPeer::password()));
+    QVSFTPChannel sftp(session);
+    const QString folder = SshPeer::home() + QLatin1Char('/') + name;
+    EXPECT_TRUE(sftp.connect() && sftp.makeDirectory(folder)) << sftp.error().lastError().toStdString();
+    return folder;
+}
+
+void SshTransportFixture::recordOtherHostKey()
+{
+    QFile clientKey(SshPeer::variable("FW_TEST_SSH_KEY") + QStringLiteral(".pub"));
+    ASSERT_TRUE(clientKey.open(QIODevice::ReadOnly));
+    const QList<QByteArray> words = clientKey.readAll().trimmed().split(' ');
+    QFile knownHosts(QVSSHKnownHosts::applicationFile());
+    ASSERT_TRUE(knownHosts.open(QIODevice::WriteOnly));
+    knownHosts.write(QVSSHHostAddress(SshPeer::hostText()).knownHostName().toUtf8() + ' ' + words.value(0) + ' '
+                     + words.value(1) + '\n');
+}
+
+QByteArray SshTransportFixture::contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}

@@ -1,0 +1,85 @@
+#include "upload/QVConnectionCheck.h"
+
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "platform/Alert.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotifications.h"
+#include "upload/MenuBarIcon.h"
+#include "upload/QVSSHUpload.h"
+#include "upload/QVTransport.h"
+#include "upload/QVTransportRegistry.h"
+#include "upload/TransportReport.h"
+#include "upload/UploadStrings.h"
+
+#include <QSet>
+
+namespace {
+
+const QString noInternetConnection = QStringLiteral("There seems to be no Internet connection available right now.");
+
+// The product cloud and unknown types have no test: their test ends after "Credentials found...".
+bool hasTestStep(const QString &connectionType)
+{
+    using namespace UploadStrings;
+    static const QSet<QString> types{typeScp, typeS3, typeCustomS3, typeRackspace, typeDrive, typeAzure, typeB2};
+    return types.contains(connectionType);
+}
+
+std::shared_ptr<QVTransport> transportOf(const QVariantMap &connection)
+{
+    const QString type = QVTransportRegistry::connectionType(connection);
+    std::shared_ptr<QVTransport> transport = QVTransportRegistry::shared().transportFor(type);
+    if (!transport)
+        FW_LOG_ERROR(QStringLiteral("No transport for the connection type %1").arg(type));
+    return transport;
+}
+
+}
+
+void QVConnectionCheck::testConnection(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey)
+{
+    MenuBarIcon::update();
+    if (!engine->checkCredentialsWith(connectionKey)) {
+        engine->cleanup();
+        TransportReport::testFailure(QStringLiteral("Please enter all required credentials first."));
+        return;
+    }
+    if (!QVAppDelegate::shared()->hasInternetConnection()) {
+        TransportReport::testFailure(noInternetConnection);
+        return;
+    }
+    TransportReport::testStep(QStringLiteral("Credentials found..."));
+    // The test would compete with the running upload for the busy flag and the status icon.
+    if (UserDefaults::standard().boolValue(CoreStrings::isUploading))
+        return;
+
+    const QVariantMap connection = engine->connectionWithKey(connectionKey);
+    if (!hasTestStep(QVTransportRegistry::connectionType(connection)))
+        return;
+    if (const std::shared_ptr<QVTransport> transport = transportOf(connection))
+        transport->testConnection({engine, connection});
+}
+
+void QVConnectionCheck::deleteUpload(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey,
+                                     const QString &target, const QString &fileName, const QString &noNetworkText)
+{
+    MenuBarIcon::update();
+    if (!engine->checkCredentialsWith(connectionKey)) {
+        Alert::run({QStringLiteral("Required credentials are missing."),
+                    QStringLiteral("It seems you have not yet entered all required information in the Connection "
+                                   "preferences.")});
+        engine->cleanup();
+        return;
+    }
+    const QVariantMap connection = engine->connectionWithKey(connectionKey);
+    if (!QVAppDelegate::shared()->hasInternetConnection()) {
+        UserNotifications::deliver(QStringLiteral("Error"), noInternetConnection);
+        Alert::run({noInternetConnection, noNetworkText});
+        engine->cleanup();
+        return;
+    }
+    if (const std::shared_ptr<QVTransport> transport = transportOf(connection))
+        transport->deleteUpload({engine, connection, target, fileName});
+}

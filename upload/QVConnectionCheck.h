@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QVSSHUpload;
+
+// The checks every connection test and remote delete passes before anything goes to a server (credentials,
+// network, a running upload), and the hand-over to the transport of the connection's type. Both run on the
+// caller's thread; the transports move their blocking work elsewhere.
+class QVConnectionCheck
+{
+public:
+    // Reports only through "testProgressNotification".
+    static void testConnection(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey);
+    // target and fileName as the transport's delete needs them; noNetworkText is the informative text of the
+    // no-network alert, which names the service.
+    static void deleteUpload(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey,
+                             const QString &target, const QString &fileName, const QString &noNetworkText);
+};

@@ -1,0 +1,210 @@
+#include "upload/ssh/QVSFTPChannel.h"
+
+#include <QFile>
+
+#include <libssh2.h>
+#include <libssh2_sftp.h>
+#include <memory>
+
+namespace {
+
+using Handle = std::unique_ptr<LIBSSH2_SFTP_HANDLE, decltype(&libssh2_sftp_close_handle)>;
+
+QString statusText(unsigned long status)
+{
+    static const char *const texts[] = {
+        "OK", "End of file", "No such file or directory", "Permission denied", "Failure", "Bad message",
+        "No connection", "Connection lost", "Operation unsupported", "Invalid handle", "No such path",
+        "File already exists", "Write protected", "No media", "No space on file system", "Quota exceeded",
+        "Unknown principal", "Lock conflict", "Directory not empty", "Not a directory", "Invalid file name",
+        "Link loop",
+    };
+    return status < std::size(texts) ? QString::fromLatin1(texts[status])
+                                     : QStringLiteral("SFTP status %1").arg(status);
+}
+
+}
+
+QVSFTPChannel::QVSFTPChannel(QVSSHSession &session) : m_session(session)
+{
+}
+
+QVSFTPChannel::~QVSFTPChannel()
+{
+    disconnect();
+}
+
+bool QVSFTPChannel::connect()
+{
+    disconnect();
+    m_sftp = m_session.isAuthorized() ? libssh2_sftp_init(m_session.handle()) : nullptr;
+    if (!m_sftp) {
+        m_error = QVSSHError::transfer(QStringLiteral("Unable to start SFTP: %1").arg(m_session.lastError()));
+        return false;
+    }
+    return true;
+}
+
+void QVSFTPChannel::disconnect()
+{
+    if (m_sftp) {
+        libssh2_sftp_shutdown(m_sftp);
+        m_sftp = nullptr;
+    }
+}
+
+bool QVSFTPChannel::isConnected(const QString &path)
+{
+    if (!m_sftp) {
+        m_error = QVSSHError::transfer(QStringLiteral("%1: SFTP is not connected.").arg(path));
+    }
+    return m_sftp != nullptr;
+}
+
+QString QVSFTPChannel::describeFailure(const QString &path) const
+{
+    const QString reason = libssh2_session_last_errno(m_session.handle()) == LIBSSH2_ERROR_SFTP_PROTOCOL
+        ? statusText(libssh2_sftp_last_error(m_sftp))
+        : m_session.lastError();
+    return QStringLiteral("%1: %2").arg(path, reason);
+}
+
+std::optional<QVSFTPChannel::FileKind> QVSFTPChannel::kind(const QString &path, bool followLinks)
+{
+    if (!isConnected(path)) {
+        return std::nullopt;
+    }
+    const QByteArray name = path.toUtf8();
+    LIBSSH2_SFTP_ATTRIBUTES attributes {};
+    if (libssh2_sftp_stat_ex(m_sftp, name.constData(), unsigned(name.size()),
+                             followLinks ? LIBSSH2_SFTP_STAT : LIBSSH2_SFTP_LSTAT, &attributes)
+        != 0) {
+        const bool protocolAnswer = libssh2_session_last_errno(m_session.handle()) == LIBSSH2_ERROR_SFTP_PROTOCOL;
+        const unsigned long status = libssh2_sftp_last_error(m_sftp);
+        if (protocolAnswer && (status == LIBSSH2_FX_NO_SUCH_FILE || status == LIBSSH2_FX_NO_SUCH_PATH)) {
+            return FileKind::Missing;
+        }
+        m_error = QVSSHError::transfer(describeFailure(path));
+        return std::nullopt;
+    }
+    if (!(attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS)) {
+        return FileKind::Other;
+    }
+    if (LIBSSH2_SFTP_S_ISDIR(attributes.permissions)) {
+        return FileKind::Directory;
+    }
+    if (LIBSSH2_SFTP_S_ISLNK(attributes.permissions)) {
+        return FileKind::SymbolicLink;
+    }
+    return LIBSSH2_SFTP_S_ISREG(attributes.permissions) ? FileKind::File : FileKind::Other;
+}
+
+bool QVSFTPChannel::isDirectory(const QString &path)
+{
+    return kind(path) == FileKind::Directory;
+}
+
+bool QVSFTPChannel::makeDirectory(const QString &path)
+{
+    if (!isConnected(path)) {
+        return false;
+    }
+    const QByteArray name = path.toUtf8();
+    if (libssh2_sftp_mkdir_ex(m_sftp, name.constData(), unsigned(name.size()), 0755) != 0) {
+        m_error = QVSSHError::directoryCreation(describeFailure(path));
+        return false;
+    }
+    return true;
+}
+
+bool QVSFTPChannel::writeFile(const QString &localFile, const QString &remoteFile,
+                              const QVSSHSession::Progress &progress)
+{
+    if (!isConnected(remoteFile)) {
+        return false;
+    }
+    QFile file(localFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = QVSSHError::transfer(QStringLiteral("%1: %2").arg(localFile, file.errorString()));
+        return false;
+    }
+    const QByteArray name = remoteFile.toUtf8();
+    Handle handle(libssh2_sftp_open_ex(m_sftp, name.constData(), unsigned(name.size()),
+                                       LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC, 0644,
+                                       LIBSSH2_SFTP_OPENFILE),
+                  &libssh2_sftp_close_handle);
+    if (!handle) {
+        m_error = QVSSHError::transfer(describeFailure(remoteFile));
+        return false;
+    }
+    LIBSSH2_SFTP_HANDLE *open = handle.get();
+    m_error = m_session.sendFile(
+        file, [open](const char *data, size_t size) { return libssh2_sftp_write(open, data, size); }, progress);
+    if (m_error.isError()) {
+        return false;
+    }
+    // The server reports some write failures (a full disk) only when the file is closed.
+    if (libssh2_sftp_close_handle(handle.release()) != 0) {
+        m_error = QVSSHError::transfer(describeFailure(remoteFile));
+        return false;
+    }
+    return true;
+}
+
+std::optional<QStringList> QVSFTPChannel::list(const QString &path)
+{
+    if (!isConnected(path)) {
+        return std::nullopt;
+    }
+    const QByteArray name = path.toUtf8();
+    Handle handle(libssh2_sftp_open_ex(m_sftp, name.constData(), unsigned(name.size()), 0, 0, LIBSSH2_SFTP_OPENDIR),
+                  &libssh2_sftp_close_handle);
+    if (!handle) {
+        m_error = QVSSHError::folderDelete(describeFailure(path));
+        return std::nullopt;
+    }
+    QStringList entries;
+    QByteArray entry(4096, '\0');
+    LIBSSH2_SFTP_ATTRIBUTES attributes {};
+    for (;;) {
+        const int length = libssh2_sftp_readdir_ex(handle.get(), entry.data(), size_t(entry.size()), nullptr, 0,
+                                                   &attributes);
+        if (length == 0) {
+            return entries;
+        }
+        if (length < 0) {
+            m_error = QVSSHError::folderDelete(describeFailure(path));
+            return std::nullopt;
+        }
+        const QString entryName = QString::fromUtf8(entry.constData(), length);
+        if (entryName != QLatin1String(".") && entryName != QLatin1String("..")) {
+            entries.append(entryName);
+        }
+    }
+}
+
+bool QVSFTPChannel::removeFile(const QString &path)
+{
+    if (!isConnected(path)) {
+        return false;
+    }
+    const QByteArray name = path.toUtf8();
+    if (libssh2_sftp_unlink_ex(m_sftp, name.constData(), unsigned(name.size())) != 0) {
+        m_error = QVSSHError::fileDelete(describeFailure(path));
+        return false;
+    }
+    return true;
+}
+
+bool QVSFTPChannel::removeDirectory(const QString &path)
+{
+    if (!isConnected(path)) {
+        return false;
+    }
+    const QByteArray name = path.toUtf8();
+    if (libssh2_sftp_rmdir_ex(m_sftp, name.constData(), unsigned(name.size())) != 0) {
+        m_error = QVSSHError::folderDelete(describeFailure(path));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "upload/ssh/QVSSHError.h"
+#include "upload/ssh/QVSSHSession.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+typedef struct _LIBSSH2_SFTP LIBSSH2_SFTP;
+
+// The SFTP subsystem on an authorized session. Paths go to the server as they are: no shell sees them.
+// Every step answers true or false and leaves what went wrong in error(), worded for what the step is used for:
+// a directory creation, a transfer or a delete. The channel must go before its session disconnects.
+class QVSFTPChannel
+{
+public:
+    enum class FileKind { Missing, File, Directory, SymbolicLink, Other };
+
+    explicit QVSFTPChannel(QVSSHSession &session);
+    ~QVSFTPChannel();
+    QVSFTPChannel(const QVSFTPChannel &) = delete;
+    QVSFTPChannel &operator=(const QVSFTPChannel &) = delete;
+
+    bool connect();
+    void disconnect();
+
+    // Empty when the server could not answer; followLinks false describes a link itself.
+    std::optional<FileKind> kind(const QString &path, bool followLinks = true);
+    bool isDirectory(const QString &path);
+    bool makeDirectory(const QString &path);
+    // Creates or replaces remoteFile (rw-r--r-- when new) with the local file's contents.
+    bool writeFile(const QString &localFile, const QString &remoteFile, const QVSSHSession::Progress &progress = {});
+    // The entries of a directory without "." and "..".
+    std::optional<QStringList> list(const QString &path);
+    bool removeFile(const QString &path);
+    bool removeDirectory(const QString &path);
+
+    const QVSSHError &error() const { return m_error; }
+
+private:
+    bool isConnected(const QString &path);
+    QString describeFailure(const QString &path) const;
+
+    QVSSHSession &m_session;
+    LIBSSH2_SFTP *m_sftp = nullptr;
+    QVSSHError m_error;
+};

@@ -1,0 +1,417 @@
+#include "upload/ssh/QVSSHSession.h"
+
+#include "platform/Log.h"
+#include "upload/ssh/QVSSHKnownHosts.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <libssh2.h>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int abortCheckMilliseconds = 100;
+
+void initialiseLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { libssh2_init(0); });
+}
+
+// Switches the session to non-blocking calls for the lifetime of the guard.
+class NonBlocking
+{
+public:
+    explicit NonBlocking(LIBSSH2_SESSION *session) : m_session(session) { libssh2_session_set_blocking(session, 0); }
+    ~NonBlocking() { libssh2_session_set_blocking(m_session, 1); }
+    NonBlocking(const NonBlocking &) = delete;
+    NonBlocking &operator=(const NonBlocking &) = delete;
+
+private:
+    LIBSSH2_SESSION *m_session;
+};
+
+// A remote scp parses a path starting with "-" as an option.
+QByteArray scpPath(const QString &remoteFile)
+{
+    const QByteArray path = remoteFile.toUtf8();
+    return path.startsWith('-') ? "./" + path : path;
+}
+
+QByteArray firstWordOf(const QString &file)
+{
+    QFile key(file);
+    if (!key.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return key.readLine(256).trimmed().split(' ').value(0);
+}
+
+}
+
+QVSSHSession::QVSSHSession(const QString &hostText, const QString &userName)
+    : m_hostText(hostText), m_address(hostText), m_userName(userName.toUtf8())
+{
+    initialiseLibrary();
+}
+
+QVSSHSession::~QVSSHSession()
+{
+    disconnect();
+}
+
+bool QVSSHSession::fail(const QVSSHError &error)
+{
+    m_error = error;
+    return false;
+}
+
+QString QVSSHSession::lastError() const
+{
+    if (!m_session) {
+        return {};
+    }
+    char *message = nullptr;
+    libssh2_session_last_error(m_session, &message, nullptr, 0);
+    return QString::fromUtf8(message);
+}
+
+bool QVSSHSession::isAborted() const
+{
+    return m_abort && m_abort->load();
+}
+
+bool QVSSHSession::connect()
+{
+    disconnect();
+    if (!m_address.isValid()) {
+        return fail(QVSSHError::resolve(m_hostText));
+    }
+    switch (m_socket.connect(m_address.host(), m_address.port(), connectTimeoutMilliseconds)) {
+    case QVSSHSocket::Result::Unresolved:
+        FW_LOG_ERROR(QStringLiteral("Cannot resolve %1: %2").arg(m_address.host(), m_socket.error()));
+        return fail(QVSSHError::resolve(m_hostText));
+    case QVSSHSocket::Result::Failed:
+        return fail(QVSSHError::connect(m_socket.error()));
+    case QVSSHSocket::Result::Connected:
+        break;
+    }
+    m_session = libssh2_session_init_ex(nullptr, nullptr, nullptr, this);
+    if (!m_session) {
+        m_socket.close();
+        return fail(QVSSHError::connect(QStringLiteral("Unable to set up an SSH session.")));
+    }
+    libssh2_session_banner_set(m_session, clientBanner);
+    libssh2_session_set_timeout(m_session, connectTimeoutMilliseconds);
+    const int result = libssh2_session_handshake(m_session, m_socket.descriptor());
+    if (result != 0) {
+        QString reason = lastError();
+        if (result == LIBSSH2_ERROR_KEX_FAILURE) {
+            reason += QStringLiteral(": the server and Ferrywing have no key exchange, host key or cipher method in "
+                                     "common (Ferrywing cannot use RSA host keys with SHA-2 signatures)");
+        }
+        const QVSSHError error = QVSSHError::connect(reason);
+        disconnect();
+        return fail(error);
+    }
+    libssh2_session_set_timeout(m_session, stallTimeoutMilliseconds);
+    m_connected = true;
+    return true;
+}
+
+void QVSSHSession::disconnect()
+{
+    if (m_session) {
+        if (m_connected) {
+            libssh2_session_disconnect(m_session, "Normal Shutdown");
+        }
+        libssh2_session_free(m_session);
+        m_session = nullptr;
+    }
+    m_connected = false;
+    m_methods.clear();
+    m_socket.close();
+}
+
+bool QVSSHSession::checkHostKey(const QString &knownHostsFile)
+{
+    size_t length = 0;
+    int type = 0;
+    const char *key = m_connected ? libssh2_session_hostkey(m_session, &length, &type) : nullptr;
+    if (!key) {
+        return fail(QVSSHError::hostKeyUnverifiable(host(), QStringLiteral("The server sent no host key.")));
+    }
+    const QByteArray hostKey(key, qsizetype(length));
+    const QString name = m_address.knownHostName();
+    QVSSHKnownHosts knownHosts(m_session, knownHostsFile);
+    switch (knownHosts.check(name, hostKey)) {
+    case QVSSHKnownHosts::Status::Match:
+        FW_LOG_INFO(QStringLiteral("%1 host key: match").arg(host()));
+        return true;
+    case QVSSHKnownHosts::Status::NotFound:
+        FW_LOG_INFO(QStringLiteral("%1 host key: not found, adding to known hosts file").arg(host()));
+        if (knownHosts.add(name, hostKey, type)) {
+            return true;
+        }
+        break;
+    case QVSSHKnownHosts::Status::Mismatch:
+        FW_LOG_WARNING(QStringLiteral("%1 host key: missmatch, aborting").arg(host()));
+        return fail(QVSSHError::hostKeyChanged(host()));
+    case QVSSHKnownHosts::Status::Failure:
+        FW_LOG_ERROR(QStringLiteral("%1 host key: failure, unable to validate host key due to local error").arg(host()));
+        break;
+    }
+    // Without a working known-hosts file every connection would trust whatever key it is shown.
+    return fail(QVSSHError::hostKeyUnverifiable(host(), knownHostsFile + QStringLiteral(": ") + knownHosts.error()));
+}
+
+QStringList QVSSHSession::supportedAuthenticationMethods()
+{
+    if (m_methods.isEmpty() && m_connected) {
+        const char *list = libssh2_userauth_list(m_session, m_userName.constData(), unsigned(m_userName.size()));
+        if (list) {
+            m_methods = QString::fromUtf8(list).split(',', Qt::SkipEmptyParts);
+        }
+    }
+    return m_methods;
+}
+
+bool QVSSHSession::isAuthorized() const
+{
+    return m_connected && libssh2_userauth_authenticated(m_session) != 0;
+}
+
+bool QVSSHSession::authenticateByKeyFiles(const QString &publicKeyFile, const QString &privateKeyFile,
+                                          const QString &passPhrase)
+{
+    for (const QString &file : {publicKeyFile, privateKeyFile}) {
+        QFile key(file);
+        if (!file.isEmpty() && !key.open(QIODevice::ReadOnly)) {
+            return fail(QVSSHError::keyFiles(QStringLiteral("%1: %2").arg(file, key.errorString())));
+        }
+    }
+    const QStringList methods = supportedAuthenticationMethods();
+    if (isAuthorized()) {
+        return true;
+    }
+    if (!methods.contains(QStringLiteral("publickey"))) {
+        return fail(QVSSHError::notAuthorized(
+            QVSSHError::Method::PublicKey, false,
+            QStringLiteral("The server does not offer public key authentication (it offers: %1).")
+                .arg(methods.join(QStringLiteral(", ")))));
+    }
+    const QByteArray publicKey = QFile::encodeName(publicKeyFile);
+    const int result = libssh2_userauth_publickey_fromfile_ex(
+        m_session, m_userName.constData(), unsigned(m_userName.size()),
+        publicKeyFile.isEmpty() ? nullptr : publicKey.constData(), QFile::encodeName(privateKeyFile).constData(),
+        passPhrase.toUtf8().constData());
+    if (result != 0) {
+        return fail(QVSSHError::notAuthorized(QVSSHError::Method::PublicKey, true,
+                                              describeKeyFailure(result, publicKeyFile)));
+    }
+    return true;
+}
+
+QString QVSSHSession::describeKeyFailure(int result, const QString &publicKeyFile) const
+{
+    // libssh2 reports a private key it cannot decrypt or parse only as a failed signing callback.
+    if (result == LIBSSH2_ERROR_PUBLICKEY_UNVERIFIED) {
+        return QStringLiteral("The private key could not be read: the pass phrase is wrong, or the key file has a "
+                              "format Ferrywing cannot read.");
+    }
+    const QByteArray keyType = firstWordOf(publicKeyFile);
+    if (result == LIBSSH2_ERROR_AUTHENTICATION_FAILED && (keyType == "ssh-rsa" || keyType == "ssh-dss")) {
+        return lastError()
+            + QStringLiteral(". Ferrywing signs with RSA keys only by SHA-1 (ssh-rsa) and cannot use DSA keys, which "
+                             "current OpenSSH servers refuse; use an Ed25519 or ECDSA key instead.");
+    }
+    return lastError();
+}
+
+bool QVSSHSession::authenticateByPassword(const QString &password)
+{
+    if (password.isEmpty()) {
+        return fail(QVSSHError::passwordMissing());
+    }
+    const QStringList methods = supportedAuthenticationMethods();
+    if (isAuthorized()) {
+        return true;
+    }
+    const bool offersPassword = methods.contains(QStringLiteral("password"));
+    const bool offersInteractive = methods.contains(QStringLiteral("keyboard-interactive"));
+    if (!offersPassword && !offersInteractive) {
+        return fail(QVSSHError::notAuthorized(
+            QVSSHError::Method::Password, false,
+            QStringLiteral("The server offers neither password nor keyboard-interactive authentication (it offers: "
+                           "%1).")
+                .arg(methods.join(QStringLiteral(", ")))));
+    }
+    const QByteArray secret = password.toUtf8();
+    if (offersPassword
+        && libssh2_userauth_password_ex(m_session, m_userName.constData(), unsigned(m_userName.size()),
+                                        secret.constData(), unsigned(secret.size()), nullptr)
+            == 0) {
+        return true;
+    }
+    if (offersInteractive) {
+        m_interactivePassword = secret;
+        const int result = libssh2_userauth_keyboard_interactive_ex(m_session, m_userName.constData(),
+                                                                    unsigned(m_userName.size()), &answerPrompts);
+        m_interactivePassword.fill('\0');
+        m_interactivePassword.clear();
+        if (result == 0) {
+            return true;
+        }
+    }
+    return fail(QVSSHError::notAuthorized(QVSSHError::Method::Password, true, lastError()));
+}
+
+void QVSSHSession::answerPrompts(const char *, int, const char *, int, int promptCount,
+                                 const LIBSSH2_USERAUTH_KBDINT_PROMPT *, LIBSSH2_USERAUTH_KBDINT_RESPONSE *responses,
+                                 void **abstract)
+{
+    const QByteArray &answer = static_cast<QVSSHSession *>(*abstract)->m_interactivePassword;
+    for (int i = 0; i < promptCount; ++i) {
+        // libssh2 frees the answers with the allocator it was set up with, the C library's.
+        responses[i].text = static_cast<char *>(std::malloc(size_t(answer.size()) + 1));
+        if (!responses[i].text) {
+            responses[i].length = 0;
+            continue;
+        }
+        std::memcpy(responses[i].text, answer.constData(), size_t(answer.size()) + 1);
+        responses[i].length = unsigned(answer.size());
+    }
+}
+
+bool QVSSHSession::uploadFile(const QString &localFile, const QString &remoteFile, const Progress &progress)
+{
+    QFile file(localFile);
+    struct stat status {};
+    if (!file.open(QIODevice::ReadOnly) || fstat(file.handle(), &status) != 0) {
+        return fail(QVSSHError::transfer(QStringLiteral("%1: %2").arg(localFile, file.errorString())));
+    }
+    if (!m_connected) {
+        return fail(QVSSHError::transfer(QStringLiteral("Not connected.")));
+    }
+    std::unique_ptr<LIBSSH2_CHANNEL, decltype(&libssh2_channel_free)> channel(
+        libssh2_scp_send64(m_session, scpPath(remoteFile).constData(), int(status.st_mode & 0644), file.size(), 0, 0),
+        &libssh2_channel_free);
+    if (!channel) {
+        return fail(QVSSHError::transfer(lastError()));
+    }
+    LIBSSH2_CHANNEL *open = channel.get();
+    const QVSSHError sent = sendFile(
+        file, [open](const char *data, size_t size) { return libssh2_channel_write(open, data, size); }, progress);
+    if (sent.isError()) {
+        return fail(sent);
+    }
+    return finishUpload(open);
+}
+
+// The sender ends a file with a zero byte; the receiving scp answers with a zero byte once the file is written,
+// or with an error line (disk full, quota) that would otherwise go unnoticed.
+bool QVSSHSession::finishUpload(LIBSSH2_CHANNEL *channel)
+{
+    if (libssh2_channel_write(channel, "", 1) != 1) {
+        return fail(QVSSHError::transfer(lastError()));
+    }
+    const QString failure = readScpFailure(channel);
+    if (!failure.isEmpty()) {
+        return fail(QVSSHError::transfer(failure));
+    }
+    libssh2_channel_send_eof(channel);
+    libssh2_channel_wait_closed(channel);
+    return true;
+}
+
+QString QVSSHSession::readScpFailure(LIBSSH2_CHANNEL *channel)
+{
+    char reply = 0;
+    const ssize_t read = libssh2_channel_read(channel, &reply, 1);
+    if (read != 1) {
+        return read < 0 ? lastError() : QStringLiteral("The server closed the SCP channel before confirming the file.");
+    }
+    if (reply == 0) {
+        return {};
+    }
+    QByteArray line;
+    char next = 0;
+    while (line.size() < 1024 && libssh2_channel_read(channel, &next, 1) == 1 && next != '\n') {
+        line += next;
+    }
+    return line.isEmpty() ? QStringLiteral("The server refused the file.") : QString::fromUtf8(line);
+}
+
+QVSSHError QVSSHSession::sendFile(QFile &file, const Writer &write, const Progress &progress)
+{
+    QByteArray buffer(transferChunkSize, Qt::Uninitialized);
+    qint64 sent = 0;
+    NonBlocking nonBlocking(m_session);
+    for (;;) {
+        const qint64 length = file.read(buffer.data(), buffer.size());
+        if (length < 0) {
+            return QVSSHError::transfer(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()));
+        }
+        if (length == 0) {
+            return {};
+        }
+        for (qint64 offset = 0; offset < length;) {
+            if (isAborted()) {
+                return QVSSHError::aborted();
+            }
+            const ssize_t written = write(buffer.constData() + offset, size_t(length - offset));
+            if (written == LIBSSH2_ERROR_EAGAIN) {
+                QVSSHError waited;
+                if (!waitForSocket(waited)) {
+                    return waited;
+                }
+            } else if (written < 0) {
+                return QVSSHError::transfer(lastError());
+            } else {
+                offset += written;
+            }
+        }
+        sent += length;
+        if (progress && !progress(sent)) {
+            return QVSSHError::aborted();
+        }
+    }
+}
+
+bool QVSSHSession::waitForSocket(QVSSHError &error)
+{
+    const QDeadlineTimer stall(stallTimeoutMilliseconds);
+    while (!isAborted()) {
+        const int directions = libssh2_session_block_directions(m_session);
+        pollfd waiting {m_socket.descriptor(), 0, 0};
+        if (directions & LIBSSH2_SESSION_BLOCK_INBOUND) {
+            waiting.events |= POLLIN;
+        }
+        if (directions & LIBSSH2_SESSION_BLOCK_OUTBOUND) {
+            waiting.events |= POLLOUT;
+        }
+        const int ready = poll(&waiting, 1, int(std::min<qint64>(abortCheckMilliseconds, stall.remainingTime())));
+        if (ready > 0 || waiting.events == 0) {
+            return true;
+        }
+        if (ready < 0 && errno != EINTR) {
+            error = QVSSHError::transfer(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        if (stall.hasExpired()) {
+            error = QVSSHError::transfer(QStringLiteral("The server did not respond for %1 seconds.")
+                                             .arg(stallTimeoutMilliseconds / 1000));
+            return false;
+        }
+    }
+    error = QVSSHError::aborted();
+    return false;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "upload/ssh/QVSSHError.h"
+#include "upload/ssh/QVSSHHostAddress.h"
+#include "upload/ssh/QVSSHSocket.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <sys/types.h>
+
+class QFile;
+typedef struct _LIBSSH2_SESSION LIBSSH2_SESSION;
+typedef struct _LIBSSH2_CHANNEL LIBSSH2_CHANNEL;
+
+// One SSH session over libssh2: connect, check the host key, authenticate, send files by SCP. Blocking; meant for
+// a worker thread. Every step answers true or false and leaves what went wrong in error().
+class QVSSHSession
+{
+public:
+    // Called with the bytes sent so far; answering false stops the transfer.
+    using Progress = std::function<bool(qint64 bytesSent)>;
+    // Writes at most size bytes without blocking: the count taken, LIBSSH2_ERROR_EAGAIN or another libssh2 error.
+    using Writer = std::function<ssize_t(const char *data, size_t size)>;
+
+    static constexpr const char *clientBanner = "SSH-2.0-OpenSSH_6.9";
+    static constexpr int connectTimeoutMilliseconds = 10000;
+    // After connecting, a server that neither takes nor sends anything for this long fails the step it stalls.
+    static constexpr int stallTimeoutMilliseconds = 60000;
+    // Read from the file and handed to libssh2 at once; SFTP pipelines its writes within one such piece.
+    static constexpr qint64 transferChunkSize = 256 * 1024;
+
+    // hostText as the "hostname" field holds it: host, optionally ":port", or a bare or bracketed IPv6 address.
+    QVSSHSession(const QString &hostText, const QString &userName);
+    ~QVSSHSession();
+    QVSSHSession(const QVSSHSession &) = delete;
+    QVSSHSession &operator=(const QVSSHSession &) = delete;
+
+    // Transfers and waits stop soon after the flag turns true.
+    void setAbortFlag(const std::atomic_bool *abort) { m_abort = abort; }
+
+    bool connect();
+    bool isConnected() const { return m_connected; }
+    const QString &host() const { return m_address.host(); }
+    int port() const { return m_address.port(); }
+
+    // Accepts a known key, records the key of a host seen for the first time and refuses everything else.
+    bool checkHostKey(const QString &knownHostsFile);
+
+    // The pass phrase may be empty; an empty public key path lets libssh2 derive the key from the private one.
+    bool authenticateByKeyFiles(const QString &publicKeyFile, const QString &privateKeyFile,
+                                const QString &passPhrase);
+    // Password authentication, then keyboard-interactive answering every prompt with the password.
+    bool authenticateByPassword(const QString &password);
+    bool isAuthorized() const;
+    QStringList supportedAuthenticationMethods();
+
+    // SCP; the remote file gets the local file's permission bits masked with 0644.
+    bool uploadFile(const QString &localFile, const QString &remoteFile, const Progress &progress = {});
+
+    void disconnect();
+
+    const QVSSHError &error() const { return m_error; }
+    // libssh2's description of its last error.
+    QString lastError() const;
+
+    // For the SFTP channel: the raw session, and the transfer loop shared with SCP.
+    LIBSSH2_SESSION *handle() const { return m_session; }
+    QVSSHError sendFile(QFile &file, const Writer &write, const Progress &progress);
+
+private:
+    bool fail(const QVSSHError &error);
+    bool isAborted() const;
+    bool waitForSocket(QVSSHError &error);
+    bool finishUpload(LIBSSH2_CHANNEL *channel);
+    QString readScpFailure(LIBSSH2_CHANNEL *channel);
+    QString describeKeyFailure(int result, const QString &publicKeyFile) const;
+
+    static void answerPrompts(const char *name, int nameLength, const char *instruction, int instructionLength,
+                              int promptCount, const struct _LIBSSH2_USERAUTH_KBDINT_PROMPT *prompts,
+                              struct _LIBSSH2_USERAUTH_KBDINT_RESPONSE *responses, void **abstract);
+
+    QString m_hostText;
+    QVSSHHostAddress m_address;
+    QByteArray m_userName;
+    QVSSHSocket m_socket;
+    LIBSSH2_SESSION *m_session = nullptr;
+    bool m_connected = false;
+    QStringList m_methods;
+    QByteArray m_interactivePassword;
+    const std::atomic_bool *m_abort = nullptr;
+    QVSSHError m_error;
+};

@@ -1,0 +1,425 @@
+#include "upload/ssh/QVSSHTransport.h"
+
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "platform/Alert.h"
+#include "platform/Dispatch.h"
+#include "platform/FileLocations.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
+#include "upload/CredentialCheck.h"
+#include "upload/MenuBarIcon.h"
+#include "upload/QVSSHUpload.h"
+#include "upload/RemoteNaming.h"
+#include "upload/StringInflections.h"
+#include "upload/TestConnectionPage.h"
+#include "upload/TransportReport.h"
+#include "upload/UploadStrings.h"
+#include "upload/ssh/QVSFTPChannel.h"
+#include "upload/ssh/QVSSHKnownHosts.h"
+#include "upload/ssh/QVSSHLandingPage.h"
+#include "upload/ssh/QVSSHRemoteDelete.h"
+#include "upload/ssh/QVSSHSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace {
+
+const QString publicKeyBookmark = QStringLiteral("publicKeyBookmark");
+const QString privateKeyBookmark = QStringLiteral("privateKeyBookmark");
+const QString disableHostKeyValidation = QStringLiteral("disableSSHHostKeyValidation");
+const QString keychainUnavailable = QStringLiteral("Unable to read the connection's password from the keychain.");
+constexpr int testNameRandomLength = 10;
+
+// What a session needs of the connection: the server, the user and how to authenticate.
+struct Credentials
+{
+    QString hostText;
+    QString userName;
+    // The password, or with key files their pass phrase; may be empty.
+    QString password;
+    // Both empty: password authentication.
+    QString publicKeyFile;
+    QString privateKeyFile;
+    // KeyFiles when a key file cannot be read.
+    QVSSHError keyFileError;
+    // Set when the keychain could not be asked at all: it names what to install or unlock.
+    QString keychainError;
+
+    bool usesKeyFiles() const { return !privateKeyFile.isEmpty(); }
+};
+
+// The bookmark fields hold plain UTF-8 file paths here; a path that leads to no readable file fails like a
+// bookmark that cannot be resolved.
+QString keyFileError(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString() : QStringLiteral("%1: %2").arg(path, file.errorString());
+}
+
+Credentials readCredentials(const QVariantMap &connection)
+{
+    Credentials credentials;
+    credentials.hostText = connection.value(UploadStrings::hostname).toString();
+    credentials.userName = connection.value(UploadStrings::username).toString();
+    const QString publicKey = QString::fromUtf8(connection.value(publicKeyBookmark).toByteArray());
+    const QString privateKey = QString::fromUtf8(connection.value(privateKeyBookmark).toByteArray());
+    if (!publicKey.isEmpty() && !privateKey.isEmpty()) {
+        for (const QString &path : {publicKey, privateKey}) {
+            const QString error = keyFileError(path);
+            if (!error.isEmpty()) {
+                credentials.keyFileError = QVSSHError::keyFiles(error);
+                return credentials;
+            }
+        }
+        credentials.publicKeyFile = publicKey;
+        credentials.privateKeyFile = privateKey;
+    } else {
+        FW_LOG_INFO(QStringLiteral("Not using key files as bookmarks are nil"));
+    }
+    const KeychainResult secret =
+        CredentialCheck::readSecret(connection.value(CoreStrings::key).toString(), UploadStrings::typeScp);
+    if (secret.status == KeychainResult::Status::Error)
+        credentials.keychainError = secret.error;
+    else
+        credentials.password = secret.secret;
+    return credentials;
+}
+
+// Connects, checks the server's key and authenticates; the error says which of these failed.
+QVSSHError openSession(QVSSHSession &session, const Credentials &credentials)
+{
+    if (!session.connect())
+        return session.error();
+    if (!UserDefaults::standard().boolValue(disableHostKeyValidation)
+        && !session.checkHostKey(QVSSHKnownHosts::applicationFile())) {
+        return session.error();
+    }
+    const bool authenticated = credentials.usesKeyFiles()
+        ? session.authenticateByKeyFiles(credentials.publicKeyFile, credentials.privateKeyFile, credentials.password)
+        : session.authenticateByPassword(credentials.password);
+    if (authenticated && session.isAuthorized())
+        return {};
+    if (session.error().isError())
+        return session.error();
+    const auto method = credentials.usesKeyFiles() ? QVSSHError::Method::PublicKey : QVSSHError::Method::Password;
+    return QVSSHError::notAuthorized(method, true, session.lastError());
+}
+
+QString remotePath(const QVariantMap &connection, const QString &name)
+{
+    return connection.value(UploadStrings::savePath).toString() + QLatin1Char('/') + name;
+}
+
+// The status icon of the test: the name the application gives the state, for the look of the current theme.
+void showTestIcon(const QString &state)
+{
+    Dispatch::main([state] {
+        const QString iconName = QVAppDelegate::shared()->getIconName(state);
+        NotificationCenter::defaultCenter().post(CoreStrings::setStatusMenubarIcon,
+                                                 {{UploadStrings::iconName, iconName}});
+    });
+}
+
+void reportTestFailure(const QVSSHError &error)
+{
+    switch (error.kind()) {
+    case QVSSHError::Kind::KeyFiles:
+    case QVSSHError::Kind::HostKeyChanged:
+        break;
+    case QVSSHError::Kind::Connect:
+        MenuBarIcon::setStatus(UploadStrings::menuError);
+        break;
+    default:
+        showTestIcon(QStringLiteral("error"));
+    }
+    TransportReport::testFailure(error.testProgressText(),
+                                 error.testReportsOriginalError() ? error.lastError() : QString());
+}
+
+void reportDeleteFailure(const QVSSHError &error)
+{
+    const QVSSHError::Alert alert = error.deleteAlert();
+    TransportReport::deleteFailed(alert.message, alert.informativeText);
+}
+
+// Removes the upload's own file or landing folder; anything else the record names is refused.
+QVSSHError removeRemote(QVSSHSession &session, const QString &folder, const QString &uploadedTo)
+{
+    QVSFTPChannel sftp(session);
+    if (!sftp.connect())
+        return QVSSHError::fileDelete(sftp.error().lastError());
+    QVSSHRemoteDelete remoteDelete(sftp, folder);
+    const QVSSHError error = remoteDelete.remove(uploadedTo) ? QVSSHError() : remoteDelete.error();
+    sftp.disconnect();
+    return error;
+}
+
+void clearUploadingFlag()
+{
+    Dispatch::main([] {
+        UserDefaults &defaults = UserDefaults::standard();
+        defaults.setObject(CoreStrings::isUploading, false);
+        defaults.synchronize();
+    });
+}
+
+void failUpload(UploadJob &job, const QVSSHError &error)
+{
+    const QVSSHError::Alert alert = error.uploadAlert();
+    job.fail(alert.message, alert.informativeText);
+}
+
+QVSSHSession::Progress progressOf(UploadJob &job, const QString &file)
+{
+    const qint64 size = QFileInfo(file).size();
+    return [&job, size](qint64 bytesSent) {
+        return job.reportProgress(bytesSent, size, UploadJob::Rounding::Nearest);
+    };
+}
+
+// The folder with the page and a 0644 copy of the file in the application-support folder; the copy's path, or
+// nullopt when the job has failed. The engine removes all of it when the upload ends.
+std::optional<QString> stageLandingPage(UploadJob &job, const QVSSHLandingPage &page)
+{
+    const UploadValues &values = job.values();
+    QVSSHUpload &engine = job.engine();
+    const QString folder = FileLocations::applicationSupportDirectory() + page.folderName();
+    engine.addTemporaryFile(folder);
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
+        FW_LOG_ERROR(QStringLiteral("error: unable to create %1").arg(folder));
+        job.fail(QStringLiteral("Unable to create temporary folder"),
+                 QStringLiteral("Please disable upload landing pages to work around this error, or reinstall "
+                                "Ferrywing. Most probably, a reboot will fix this issue. (Error: Sandbox denied "
+                                "access to temoporary folder.)"));
+        return std::nullopt;
+    }
+    const QString copy = folder + QLatin1Char('/') + values.remoteFileName();
+    engine.addTemporaryFile(copy);
+    if (QFile::exists(copy)) {
+        QFile existing(copy);
+        const bool removed = existing.remove();
+        FW_LOG_INFO(
+            QStringLiteral("Removing already existing file: %1").arg(removed ? QString() : existing.errorString()));
+        if (!removed) {
+            job.fail(QStringLiteral("Unable to remove temporary file. A while this this name already exists in the "
+                                    "temporary folder, and it cannot be deleted by Ferrywing."),
+                     QStringLiteral("Please delete the file yourself to fix this issue: %1").arg(copy));
+            return std::nullopt;
+        }
+    }
+    if (!QFile::copy(values.uploadFile, copy)) {
+        FW_LOG_ERROR(QStringLiteral("error: unable to copy %1 to %2").arg(values.uploadFile, copy));
+        job.fail(QStringLiteral("Unable to copy file to temporary folder"),
+                 QStringLiteral("Please disable upload landing pages to work around this error, or reinstall "
+                                "Ferrywing."));
+        return std::nullopt;
+    }
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString index = folder + QStringLiteral("/index.html");
+    engine.addTemporaryFile(index);
+    QSaveFile pageFile(index);
+    if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(page.fill(values.landingTemplate).toUtf8()) < 0
+        || !pageFile.commit()) {
+        FW_LOG_ERROR(QStringLiteral("Unable to write %1: %2").arg(index, pageFile.errorString()));
+    }
+    return copy;
+}
+
+QVSSHError makeRemoteFolder(QVSSHSession &session, const QString &folder)
+{
+    QVSFTPChannel sftp(session);
+    if (sftp.connect() && (sftp.isDirectory(folder) || sftp.makeDirectory(folder)))
+        return {};
+    return QVSSHError::directoryCreation(sftp.error().lastError());
+}
+
+void sendFile(UploadJob &job, QVSSHSession &session, const QString &file)
+{
+    const QString remoteFile = remotePath(job.values().connection, job.values().remoteFileName());
+    const bool sent = session.uploadFile(file, remoteFile, progressOf(job, file));
+    session.disconnect();
+    if (!sent || job.aborted()) {
+        failUpload(job, sent ? QVSSHError::aborted() : session.error());
+        return;
+    }
+    job.complete({UploadStrings::typeScp, remoteFile, QVSSHTransport::escapedLink(job.link()), job.link(), file, {}});
+}
+
+void sendLandingPage(UploadJob &job, QVSSHSession &session, const QVSSHLandingPage &page, const QString &file)
+{
+    const QString remoteFolder = remotePath(job.values().connection, page.folderName());
+    if (const QVSSHError error = makeRemoteFolder(session, remoteFolder); error.isError()) {
+        // Told twice: why the folder is missing, then that the upload failed.
+        const QVSSHError::Alert folderAlert = error.uploadAlert();
+        MenuBarIcon::setStatus(UploadStrings::menuError);
+        Alert::show({folderAlert.message, folderAlert.informativeText});
+        failUpload(job, QVSSHError::transfer(error.lastError()));
+        return;
+    }
+    // Only the file's transfer decides: without its page the file is still reachable by its direct link.
+    session.uploadFile(QFileInfo(file).path() + QStringLiteral("/index.html"),
+                       remoteFolder + QStringLiteral("/index.html"));
+    const bool sent = session.uploadFile(file, remoteFolder + QLatin1Char('/') + job.values().remoteFileName(),
+                                         progressOf(job, file));
+    session.disconnect();
+    // An aborted upload has already been ended by the abort itself.
+    if (job.aborted())
+        return;
+    if (!sent) {
+        failUpload(job, session.error());
+        return;
+    }
+    const QString link = QVSSHTransport::escapedLink(page.link());
+    job.complete({UploadStrings::typeScp, remoteFolder, link, page.directLink(), file, {}});
+}
+
+}
+
+QString QVSSHTransport::joinLink(const QString &base, const QString &name)
+{
+    return base.endsWith(QLatin1Char('/')) ? base + name : base + QLatin1Char('/') + name;
+}
+
+QString QVSSHTransport::escapedLink(const QString &link)
+{
+    // Reserved characters and "#" keep their meaning in the address; everything else outside the unreserved set,
+    // "%" included, is escaped.
+    return QString::fromLatin1(link.toUtf8().toPercentEncoding("!#$&'()*+,/:;=?@[]~"));
+}
+
+void QVSSHTransport::upload(const std::shared_ptr<UploadJob> &job)
+{
+    runUpload(*job);
+}
+
+void QVSSHTransport::runUpload(UploadJob &job)
+{
+    const UploadValues &values = job.values();
+    const Credentials credentials = readCredentials(values.connection);
+    if (credentials.keyFileError.isError()) {
+        failUpload(job, credentials.keyFileError);
+        return;
+    }
+    if (!credentials.keychainError.isEmpty()) {
+        job.fail(keychainUnavailable, credentials.keychainError);
+        return;
+    }
+
+    const QString baseUrl = values.connection.value(UploadStrings::url).toString();
+    std::optional<QVSSHLandingPage> landingPage;
+    if (values.landingPage)
+        landingPage.emplace(values, baseUrl);
+    job.setLink(landingPage ? landingPage->link() : joinLink(baseUrl, values.remoteFileName()));
+    if (values.copyEarly)
+        job.copyLinkEarly();
+    const std::optional<QString> file = landingPage ? stageLandingPage(job, *landingPage) : job.stageCopy();
+    if (!file)
+        return;
+
+    QVSSHSession session(credentials.hostText, credentials.userName);
+    if (const QVSSHError error = openSession(session, credentials); error.isError()) {
+        failUpload(job, error);
+        return;
+    }
+    job.transferStarted();
+    if (landingPage)
+        sendLandingPage(job, session, *landingPage, *file);
+    else
+        sendFile(job, session, *file);
+}
+
+void QVSSHTransport::testConnection(const ConnectionTarget &target)
+{
+    Dispatch::global(Dispatch::Priority::Low, [target] { runTest(*target.engine, target.connection); });
+}
+
+void QVSSHTransport::runTest(QVSSHUpload &engine, const QVariantMap &connection)
+{
+    const Credentials credentials = readCredentials(connection);
+    if (credentials.keyFileError.isError()) {
+        reportTestFailure(credentials.keyFileError);
+        engine.setAbortUpload(true);
+        engine.cleanup();
+        return;
+    }
+    if (!credentials.keychainError.isEmpty()) {
+        showTestIcon(QStringLiteral("error"));
+        TransportReport::testFailure(keychainUnavailable, credentials.keychainError);
+        engine.cleanup();
+        return;
+    }
+
+    const QString name = StringInflections::slugalize(QStringLiteral("test-connection-")
+                                                      + RemoteNaming::randomString(testNameRandomLength))
+        + QStringLiteral(".html");
+    const QString link = joinLink(connection.value(UploadStrings::url).toString(), name);
+    QVSSHSession session(credentials.hostText, credentials.userName);
+    QVSSHError error = openSession(session, credentials);
+    if (!error.isError()) {
+        MenuBarIcon::update();
+        const QString page = TestConnectionPage::writeToTemporaryFile();
+        if (page.isEmpty()) {
+            error = QVSSHError::transfer(QStringLiteral("The test page could not be written to a temporary file."));
+        } else if (!session.uploadFile(page, remotePath(connection, name))) {
+            error = session.error();
+        }
+        QFile::remove(page);
+    }
+    session.disconnect();
+
+    if (error.isError()) {
+        reportTestFailure(error);
+    } else {
+        showTestIcon(QStringLiteral("success"));
+        TransportReport::testSuccess(
+            QStringLiteral("Ferrywing was successfully able to upload the test file. An URL has been copied to your "
+                           "clipboard. Please make sure you can access the file by opening the URL."));
+        Pasteboard::setString(link);
+    }
+    engine.cleanup();
+}
+
+void QVSSHTransport::deleteUpload(const DeleteTarget &target)
+{
+    Dispatch::global(Dispatch::Priority::Low,
+                     [target] { runDelete(*target.engine, target.connection, target.target); });
+}
+
+void QVSSHTransport::runDelete(QVSSHUpload &engine, const QVariantMap &connection, const QString &uploadedTo)
+{
+    const Credentials credentials = readCredentials(connection);
+    if (credentials.keyFileError.isError()) {
+        const QVSSHError::Alert alert = credentials.keyFileError.deleteAlert();
+        Alert::run({alert.message, alert.informativeText});
+        engine.setAbortUpload(true);
+        engine.cleanup();
+        return;
+    }
+    if (!credentials.keychainError.isEmpty()) {
+        TransportReport::deleteFailed(keychainUnavailable, credentials.keychainError);
+        engine.cleanup();
+        return;
+    }
+
+    QVSSHSession session(credentials.hostText, credentials.userName);
+    QVSSHError error = openSession(session, credentials);
+    if (!error.isError())
+        error = removeRemote(session, connection.value(UploadStrings::savePath).toString(), uploadedTo);
+    session.disconnect();
+
+    if (error.isError()) {
+        reportDeleteFailure(error);
+        engine.cleanup();
+        return;
+    }
+    TransportReport::deleteSucceeded(QStringLiteral("The shared file has been successfully deleted from the server."));
+    clearUploadingFlag();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "upload/QVTransport.h"
+
+#include <QString>
+
+// The connection type "scp": files go by SCP into the connection's folder on the user's own SSH server, and the
+// link is the connection's public base URL followed by the file's name. Every step runs a session of its own on
+// the low-priority pool: connect, check the host key against the application's known-hosts file, authenticate
+// with the key files of the record or the keychain password, then send, test or delete.
+class QVSSHTransport : public QVTransport
+{
+public:
+    void upload(const std::shared_ptr<UploadJob> &job) override;
+    void testConnection(const ConnectionTarget &target) override;
+    void deleteUpload(const DeleteTarget &target) override;
+
+    // base + "/" + name, without doubling a "/" that ends base.
+    static QString joinLink(const QString &base, const QString &name);
+    // The record's "url": the link with the characters that may not stand in an address percent-escaped as UTF-8.
+    static QString escapedLink(const QString &link);
+
+private:
+    static void runUpload(UploadJob &job);
+    static void runTest(QVSSHUpload &engine, const QVariantMap &connection);
+    static void runDelete(QVSSHUpload &engine, const QVariantMap &connection, const QString &uploadedTo);
+};

@@ -1,0 +1,53 @@
+// Uploads one file through the S3 client, set up from a "customs3" connection the way the S3 transport sets it
+// up (path style, Signature Version 4, the transport's header fields, progress reports), and prints the seconds
+// from the put until its answer, the file's SHA-256 for the signature included. Used by s3-upload.sh.
+#include "platform/Dispatch.h"
+#include "upload/UploadStrings.h"
+#include "upload/s3/QVS3Connection.h"
+#include "upload/s3/QVS3Manager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments().mid(1);
+    if (arguments.size() != 6) {
+        std::fprintf(stderr, "usage: s3_upload HOST:PORT ACCESS-KEY SECRET BUCKET LOCAL-FILE KEY\n");
+        return 2;
+    }
+    const QVS3Connection connection({{QStringLiteral("uploadMethod"), UploadStrings::typeCustomS3},
+                                     {UploadStrings::customs3Server, arguments[0]},
+                                     {UploadStrings::s3AccessKey, arguments[1]},
+                                     {UploadStrings::s3Bucket, arguments[3]},
+                                     {QStringLiteral("s3_pathStyle"), true},
+                                     {QStringLiteral("s3_ssl"), false}});
+    const std::shared_ptr<QVS3Manager> client = connection.makeClient(arguments[2], true);
+    QVS3RequestSerializer &serializer = client->requestSerializer();
+    serializer.setValue(QStringLiteral("application/octet-stream; charset=utf-8"), QStringLiteral("Content-Type"));
+    serializer.setValue(QStringLiteral("public-read"), QStringLiteral("x-amz-acl"));
+    serializer.setValue(QStringLiteral("max-age=31536000"), QStringLiteral("Cache-Control"));
+
+    int status = 1;
+    QElapsedTimer timer;
+    timer.start();
+    // Starts from the worker pool as the transport does; the answers come back on this (main) thread.
+    Dispatch::global(Dispatch::Priority::Low, [&] {
+        client->putObjectWithFile(
+            arguments[4], arguments[5], [](qint64, qint64, qint64) {},
+            [&](const HttpResponse &) {
+                std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e9);
+                status = 0;
+                application.quit();
+            },
+            [&](const Error &error) {
+                std::fprintf(stderr, "%s\n", qPrintable(error.description));
+                application.quit();
+            });
+    });
+    application.exec();
+    return status;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/HttpResponse.h"
+#include "tests/upload/engine/EngineFixture.h"
+
+#include <QString>
+#include <QVariantMap>
+
+// The engine fixture with the real S3 transport registered for "s3" and "customs3", against the s3rver started by
+// ./test.sh. Amazon host names reach it through the HTTP client's connect-to mapping.
+class S3TransportFixture : public EngineFixture
+{
+protected:
+    static constexpr const char *s3Key = "s3-key";
+    static constexpr const char *amazonHost = "s3.amazonaws.com";
+    static constexpr const char *regionalHost = "s3-eu-west-1.amazonaws.com";
+
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static QString port();
+    static QString bucket();
+    // The server's address as a "customs3_server".
+    static QString loopback();
+
+    // An "s3" connection to the bucket (virtual-host addressing on the default host, no HTTPS), and a "customs3"
+    // connection to the server itself (path style); extra fields replace the defaults.
+    static QVariantMap amazonConnection(const QVariantMap &extra = {});
+    static QVariantMap customConnection(const QVariantMap &extra = {});
+    // Saves the record as the only, active connection, with the secret in the keychain.
+    static void useConnection(const QVariantMap &connection, const QString &secret = correctSecret());
+    static QString correctSecret();
+
+    // The object as the server has it, read with the right credentials by path-style request.
+    static HttpResponse fetchObject(const QString &key);
+    // The link, fetched as anybody would.
+    static HttpResponse fetchLink(const QString &link);
+    // The record that went out with "uploadEnd"; empty when none did.
+    QVariantMap uploadRecord() const;
+};
+
+#define SKIP_WITHOUT_S3RVER()                                                                                          \
+    if (S3TransportFixture::port().isEmpty())                                                                          \
+    GTEST_SKIP() << "s3rver is not running (FW_TEST_S3_PORT unset)"

@@ -1,0 +1,272 @@
+#include "upload/s3/QVS3Transport.h"
+
+#include "core/CoreStrings.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/Pasteboard.h"
+#include "upload/CredentialCheck.h"
+#include "upload/MenuBarIcon.h"
+#include "upload/QVSSHUpload.h"
+#include "upload/TestConnectionPage.h"
+#include "upload/TransportReport.h"
+#include "upload/UploadStrings.h"
+#include "upload/s3/QVS3Connection.h"
+#include "upload/s3/QVS3ErrorMessage.h"
+#include "upload/s3/QVS3LandingPage.h"
+#include "upload/s3/QVS3Manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeDatabase>
+
+namespace {
+
+using Request = QVS3ErrorMessage::Request;
+
+const QString htmlContentType = QStringLiteral("text/html; charset=utf-8");
+const QString landingPageFolder = QStringLiteral("landingPageFolder");
+const QString keychainUnavailable = QStringLiteral("Unable to read the connection's secret key from the keychain.");
+constexpr int testNameRandomLength = 5;
+
+struct Secret
+{
+    QString value;
+    QString keychainError;  // set when the keychain could not be asked at all
+};
+
+Secret readSecret(const QVariantMap &connection)
+{
+    const KeychainResult result =
+        CredentialCheck::readSecret(connection.value(CoreStrings::key).toString(), UploadStrings::typeS3);
+    if (result.status == KeychainResult::Status::Error)
+        return {{}, result.error};
+    return {result.secret, {}};
+}
+
+QString uploadFailureTitle(const QString &serverName)
+{
+    return QStringLiteral("Unable to upload file to %1.").arg(serverName);
+}
+
+// Default fields, so every request built from now on carries them under its signature.
+void setObjectHeaders(QVS3Manager &client, const QString &contentType)
+{
+    QVS3RequestSerializer &serializer = client.requestSerializer();
+    serializer.setValue(contentType, QStringLiteral("Content-Type"));
+    serializer.setValue(QStringLiteral("public-read"), QStringLiteral("x-amz-acl"));
+    serializer.setValue(QStringLiteral("max-age=%1").arg(QStringLiteral("31536000")), QStringLiteral("Cache-Control"));
+}
+
+// By the extension; a type nobody knows is "application/octet-stream".
+QString fileContentType(const QString &path)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    return QStringLiteral("%1; charset=utf-8").arg(type.name());
+}
+
+// What the callbacks of one upload share.
+struct Transfer
+{
+    std::shared_ptr<UploadJob> job;
+    std::shared_ptr<QVS3Manager> client;
+    QString serverName;
+};
+
+QVS3Manager::Failure failureStep(const Transfer &transfer, Request request)
+{
+    return [transfer, request](const Error &error) {
+        if (transfer.job->aborted())
+            return;
+        FW_LOG_ERROR(QStringLiteral("error: %1").arg(error.description));
+        transfer.job->fail(uploadFailureTitle(transfer.serverName),
+                           QVS3ErrorMessage::forFailure(error.description, transfer.serverName, request));
+    };
+}
+
+// Sends the file with progress and ends the upload; a landing page's staging folder goes once it is complete.
+void putFile(const Transfer &transfer, const QString &localFile, const QString &key, Request request,
+             const UploadJob::Result &result, const QString &stagingFolder = {})
+{
+    setObjectHeaders(*transfer.client, fileContentType(transfer.job->values().uploadFile));
+    transfer.client->putObjectWithFile(
+        localFile, key,
+        [transfer](qint64, qint64 sent, qint64 total) {
+            if (!transfer.job->reportProgress(sent, total, UploadJob::Rounding::Truncate))
+                transfer.client->cancelAllOperations();
+        },
+        [transfer, result, stagingFolder](const HttpResponse &) {
+            if (transfer.job->aborted())
+                return;
+            transfer.job->complete(result);
+            if (!stagingFolder.isEmpty()) {
+                // The job keeps the engine until the folder is gone.
+                Dispatch::global(Dispatch::Priority::Low, [job = transfer.job, stagingFolder] {
+                    QDir(stagingFolder).removeRecursively();
+                });
+            }
+        },
+        failureStep(transfer, request));
+}
+
+void uploadFile(const Transfer &transfer, const QVS3Connection &connection, const QString &linkBase)
+{
+    UploadJob &job = *transfer.job;
+    const UploadValues &values = job.values();
+    const QString key = connection.folderPrefix() + values.remoteFileName();
+    const QString link = linkBase + QLatin1Char('/') + key;
+    job.setLink(link);
+    if (values.copyEarly)
+        job.copyLinkEarly();
+    const std::optional<QString> copy = job.stageCopy();
+    if (!copy)
+        return;
+    job.transferStarted();
+    putFile(transfer, *copy, key, Request::File,
+            {values.connectionType, values.remoteFileName(), link, link, *copy, {}});
+}
+
+// The page first, then the file itself under it; never both at once.
+void uploadWithLandingPage(const Transfer &transfer, const QVS3LandingPage &page)
+{
+    UploadJob &job = *transfer.job;
+    const UploadValues &values = job.values();
+    job.setLink(page.link());
+    if (values.copyEarly)
+        job.copyLinkEarly();
+    const std::optional<QString> index = page.stage(job);
+    if (!index)
+        return;
+    job.transferStarted();
+    const UploadJob::Result result{values.connectionType, values.remoteFileName(), page.link(),
+                                   page.directLink(),     values.uploadFile,       {{landingPageFolder, page.key()}}};
+    setObjectHeaders(*transfer.client, htmlContentType);
+    transfer.client->putObjectWithFile(
+        *index, page.key(), {},
+        [transfer, page, result](const HttpResponse &) {
+            if (transfer.job->aborted())
+                return;
+            // Signing reads the whole file: not on the main thread, where this answer arrives.
+            Dispatch::global(Dispatch::Priority::Low, [transfer, page, result] {
+                putFile(transfer, transfer.job->values().uploadFile, page.fileKey(), Request::FileUnderPage, result,
+                        page.stagingFolder());
+            });
+        },
+        failureStep(transfer, Request::PageOrTest));
+}
+
+}
+
+void QVS3Transport::upload(const std::shared_ptr<UploadJob> &job)
+{
+    const UploadValues &values = job->values();
+    const QVS3Connection connection(values.connection);
+    const Secret secret = readSecret(values.connection);
+    if (!secret.keychainError.isEmpty()) {
+        job->fail(uploadFailureTitle(connection.serverName()), secret.keychainError);
+        return;
+    }
+    const Transfer transfer{job, connection.makeClient(secret.value, true), connection.serverName()};
+    const QString linkBase = connection.linkBase(*transfer.client);
+    if (values.landingPage)
+        uploadWithLandingPage(transfer, QVS3LandingPage(values, connection, linkBase));
+    else
+        uploadFile(transfer, connection, linkBase);
+}
+
+void QVS3Transport::testConnection(const ConnectionTarget &target)
+{
+    Dispatch::global(Dispatch::Priority::Low, [target] { runTest(target); });
+}
+
+void QVS3Transport::runTest(const ConnectionTarget &target)
+{
+    const QVS3Connection connection(target.connection);
+    const QString serverName = connection.serverName();
+    const Secret secret = readSecret(target.connection);
+    if (!secret.keychainError.isEmpty()) {
+        MenuBarIcon::setStatus(UploadStrings::menuError);
+        TransportReport::testFailure(keychainUnavailable, secret.keychainError);
+        return;
+    }
+    const std::shared_ptr<QVS3Manager> client = connection.makeClient(secret.value, true);
+    const QString region = target.connection.value(QStringLiteral("s3_region")).toString();
+    FW_LOG_INFO(QStringLiteral("using region: %1").arg(region));
+    setObjectHeaders(*client, htmlContentType);
+    const QString key = connection.folderPrefix()
+        + QStringLiteral("test-connection-%1.html").arg(QVSSHUpload::genRandStringLength(testNameRandomLength));
+    const QString link = connection.linkBase(*client) + QLatin1Char('/') + key;
+
+    const auto reportFailure = [engine = target.engine, serverName](const QString &errorDescription) {
+        if (engine->abortUpload())
+            return;
+        MenuBarIcon::setStatus(UploadStrings::menuError);
+        TransportReport::testFailure(QVS3ErrorMessage::forFailure(errorDescription, serverName, Request::PageOrTest));
+    };
+    const QString page = TestConnectionPage::writeToTemporaryFile();
+    if (page.isEmpty()) {
+        reportFailure(QStringLiteral("The test page could not be written to a temporary file."));
+        return;
+    }
+    // The callbacks hold the engine until the answer has been reported.
+    client->putObjectWithFile(
+        page, key, {},
+        [engine = target.engine, page, link](const HttpResponse &) {
+            QFile::remove(page);
+            MenuBarIcon::setStatus(UploadStrings::menuSuccess);
+            TransportReport::testSuccess(
+                QStringLiteral("Ferrywing was successfully able to upload the test file. An URL has been copied to "
+                               "your clipboard. Please make sure you can access the file by opening the URL."));
+            Pasteboard::setString(link);
+        },
+        [page, reportFailure](const Error &error) {
+            QFile::remove(page);
+            reportFailure(error.description);
+        });
+}
+
+void QVS3Transport::deleteUpload(const DeleteTarget &target)
+{
+    Dispatch::global(Dispatch::Priority::Low, [target] { runDelete(target); });
+}
+
+void QVS3Transport::runDelete(const DeleteTarget &target)
+{
+    const QVS3Connection connection(target.connection);
+    const QString serverName = connection.serverName();
+    const QString notDeleted = QStringLiteral("The shared file could not be deleted from %1.").arg(serverName);
+    const Secret secret = readSecret(target.connection);
+    if (!secret.keychainError.isEmpty()) {
+        TransportReport::deleteFailed(keychainUnavailable, secret.keychainError);
+        target.engine->cleanup();
+        return;
+    }
+    // Without a key the request would address the bucket itself.
+    if (target.target.isEmpty()) {
+        FW_LOG_ERROR(QStringLiteral("No object key to delete"));
+        TransportReport::deleteFailed(QStringLiteral("An error occurred!"), notDeleted);
+        return;
+    }
+    // A file uploaded without a landing page is recorded by its name alone; it lies under the connection's folder.
+    const QString key =
+        target.target.contains(QLatin1Char('/')) ? target.target : connection.folderPrefix() + target.target;
+    const std::shared_ptr<QVS3Manager> client = connection.makeClient(secret.value, false);
+    // The callbacks hold the engine until the answer has been reported.
+    client->deleteObjectWithPath(
+        key,
+        [engine = target.engine, serverName](const HttpResponse &) {
+            TransportReport::deleteSucceeded(
+                QStringLiteral("The shared file has been successfully deleted from %1.").arg(serverName));
+        },
+        [engine = target.engine, notDeleted](const Error &error) {
+            if (engine->abortUpload())
+                return;
+            FW_LOG_ERROR(QStringLiteral("error: %1").arg(error.description));
+            TransportReport::deleteFailed(QStringLiteral("An error occurred!"), notDeleted);
+        });
+}
+
+QString QVS3Transport::noNetworkText(const QVariantMap &connection)
+{
+    return QStringLiteral("Ferrywing requires a working Internet connection to delete files from %1.")
+        .arg(QVS3Connection(connection).serverName());
+}

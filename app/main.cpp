@@ -1,40 +1,13 @@
-#include "core/QVAppDelegate.h"
+#include "app/CommandLine.h"
+#include "app/TrayApplication.h"
+#include "app/TransportSetUp.h"
+#include "app/WebserverSetUp.h"
+#include "core/QVLocalEndpoint.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QMenu>
-#include <QPainter>
-#include <QSystemTrayIcon>
 
 #include <cstdio>
-
-namespace {
-
-QStringList absolutePaths(const QStringList &arguments)
-{
-    QStringList paths;
-    for (const QString &argument : arguments)
-        paths << QFileInfo(argument).absoluteFilePath();
-    return paths;
-}
-
-QIcon trayIcon()
-{
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x33, 0x33, 0x33), 6));
-    painter.drawEllipse(QRectF(6, 6, 52, 52));
-    painter.drawLine(QPointF(32, 46), QPointF(32, 18));
-    painter.drawLine(QPointF(20, 30), QPointF(32, 18));
-    painter.drawLine(QPointF(44, 30), QPointF(32, 18));
-    return QIcon(pixmap);
-}
-
-}
 
 int main(int argc, char **argv)
 {
@@ -44,26 +17,21 @@ int main(int argc, char **argv)
     QApplication::setOrganizationDomain(QStringLiteral("quorvo.net"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QStringList files = absolutePaths(application.arguments().mid(1));
+    const QStringList request = CommandLine::message(application.arguments().mid(1));
     SingleInstance instance(QStringLiteral("net.quorvo.Ferrywing"));
-    if (instance.forwardToRunningInstance(files))
+    if (instance.forwardToRunningInstance(request))
         return 0;
     instance.listen();
 
-    QVAppDelegate delegate;
+    registerTransports();
+    TrayApplication tray;
+    QVAppDelegate &delegate = tray.delegate();
+    const auto webServer = setUpWebserver(delegate);
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate,
-                     [&delegate](const QStringList &paths) { delegate.applicationOpenFiles(paths); });
+                     [&tray](const QStringList &message) { tray.handle(message); });
 
-    QSystemTrayIcon tray(trayIcon());
-    QMenu menu;
-    menu.addAction(QObject::tr("Quit Ferrywing"), &application, &QApplication::quit);
-    tray.setContextMenu(&menu);
-    tray.setToolTip(QStringLiteral("Ferrywing"));
-    tray.show();
-
-    delegate.applicationDidFinishLaunching();
-    if (!files.isEmpty())
-        delegate.applicationOpenFiles(files);
+    tray.launch();
+    tray.handle(request);
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate, &QVAppDelegate::applicationWillTerminate);
     return application.exec();
 }

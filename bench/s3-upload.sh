@@ -4,23 +4,14 @@
 # included, and the ratio to curl. Needs a build with FERRYWING_TESTS=ON (for the s3rver packages):
 # FERRYWING_BUILD_DIR=... bench/s3-upload.sh [runs]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 runs=${1:-3}
 
-peer_folder=$(mktemp -d /tmp/ferrywing-bench-XXXXXX)
-cleanups=()
-on_exit() {
-  for ((i = ${#cleanups[@]} - 1; i >= 0; i--)); do eval "${cleanups[i]}" || true; done
-  rm -rf "$peer_folder"
-}
-trap on_exit EXIT
 # shellcheck source=/dev/null
 source "$root/tests/support/peers/20-s3rver.sh"
 [ -n "${FW_TEST_S3_PORT:-}" ] || { echo "no s3rver peer" >&2; exit 1; }
 
-file="$peer_folder/upload.bin"
-head -c $((256 << 20)) /dev/urandom >"$file"
 server="127.0.0.1:$FW_TEST_S3_PORT"
 
 curl_put() {
@@ -32,22 +23,12 @@ curl_put() {
     -T "$file" "http://$server/$FW_TEST_S3_BUCKET/curl.bin"
 }
 
-seconds_of() {
-  local start end
-  start=$(date +%s.%N)
-  "$@"
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
-}
-
 ours() {
   "$build_dir/bench/s3_upload" "$server" "$FW_TEST_S3_ACCESS_KEY" "$FW_TEST_S3_SECRET" "$FW_TEST_S3_BUCKET" "$file" \
     ours.bin 2>"$peer_folder/ours.log" || { cat "$peer_folder/ours.log" >&2; exit 1; }
 }
 
 stored() { cat "$s3rver_folder/data/$FW_TEST_S3_BUCKET/$1._S3rver_object"; }
-
-best() { printf '%s\n' "$@" | sort -g | head -1; }
 
 ours_times=() curl_times=()
 for ((run = 0; run < runs; run++)); do
@@ -62,4 +43,4 @@ curl_best=$(best "${curl_times[@]}")
 ours_best=$(best "${ours_times[@]}")
 printf 'curl --aws-sigv4:  %6.3f s (best of %d, openssl hashing included)\n' "$curl_best" "$runs"
 printf 'QVS3Manager put:   %6.3f s  ratio to curl %.3fx (goal at most 1.05x)\n' "$ours_best" \
-  "$(awk -v a="$ours_best" -v b="$curl_best" 'BEGIN { print a / b }')"
+  "$(ratio "$ours_best" "$curl_best")"

@@ -1,8 +1,8 @@
 // Uploads one file through the S3 client, set up from a "customs3" connection the way the S3 transport sets it
 // up (path style, Signature Version 4, the transport's header fields, progress reports), and prints the seconds
 // from the put until its answer, the file's SHA-256 for the signature included. Used by s3-upload.sh.
+#include "core/ConnectionFields.h"
 #include "platform/Dispatch.h"
-#include "upload/UploadStrings.h"
 #include "upload/s3/QVS3Connection.h"
 #include "upload/s3/QVS3Manager.h"
 
@@ -19,10 +19,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: s3_upload HOST:PORT ACCESS-KEY SECRET BUCKET LOCAL-FILE KEY\n");
         return 2;
     }
-    const QVS3Connection connection({{QStringLiteral("uploadMethod"), UploadStrings::typeCustomS3},
-                                     {UploadStrings::customs3Server, arguments[0]},
-                                     {UploadStrings::s3AccessKey, arguments[1]},
-                                     {UploadStrings::s3Bucket, arguments[3]},
+    const QVS3Connection connection({{QStringLiteral("uploadMethod"), ConnectionFields::Type::customS3},
+                                     {ConnectionFields::Field::customS3Server, arguments[0]},
+                                     {ConnectionFields::Field::s3AccessKey, arguments[1]},
+                                     {ConnectionFields::Field::s3Bucket, arguments[3]},
                                      {QStringLiteral("s3_pathStyle"), true},
                                      {QStringLiteral("s3_ssl"), false}});
     const std::shared_ptr<QVS3Manager> client = connection.makeClient(arguments[2], true);

@@ -3,47 +3,28 @@
 # prints the time of each and the ratio to scp. Needs root (the sshd peer of the tests) and a build with
 # FERRYWING_TESTS=ON: FERRYWING_BUILD_DIR=... bench/ssh-upload.sh [runs]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 runs=${1:-3}
 
-peer_folder=$(mktemp -d /tmp/ferrywing-bench-XXXXXX)
-cleanups=()
-on_exit() {
-  for ((i = ${#cleanups[@]} - 1; i >= 0; i--)); do eval "${cleanups[i]}" || true; done
-  rm -rf "$peer_folder"
-}
-trap on_exit EXIT
 # shellcheck source=/dev/null
 source "$root/tests/support/peers/30-sshd.sh"
 [ -n "${FW_TEST_SSH_PORT:-}" ] || { echo "no sshd peer" >&2; exit 1; }
 
-file="$peer_folder/upload.bin"
-head -c $((256 << 20)) /dev/urandom >"$file"
 remote="$FW_TEST_SSH_HOME/upload.bin"
 host="127.0.0.1:$FW_TEST_SSH_PORT"
 
+# Times the transfer of OpenSSH's scp including its connection set-up, which ours leaves out; on loopback the
+# set-up is a few milliseconds.
 openssh_scp() {
   scp -q -i "$FW_TEST_SSH_KEY" -P "$FW_TEST_SSH_PORT" -o BatchMode=yes -o StrictHostKeyChecking=no \
     -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR "$file" "$FW_TEST_SSH_USER@127.0.0.1:$remote"
-}
-
-# Times the transfer of OpenSSH's scp including its connection set-up, which ours leaves out; on loopback the
-# set-up is a few milliseconds.
-seconds_of() {
-  local start end
-  start=$(date +%s.%N)
-  "$@"
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
 
 ours() {
   "$build_dir/bench/ssh_upload" "$@" "$host" "$FW_TEST_SSH_USER" "$FW_TEST_SSH_KEY" "$file" "$remote" \
     2>"$peer_folder/ours.log" || { cat "$peer_folder/ours.log" >&2; exit 1; }
 }
-
-best() { printf '%s\n' "$@" | sort -g | head -1; }
 
 ours_scp=() ours_sftp=() theirs=()
 for ((run = 0; run < runs; run++)); do
@@ -59,5 +40,5 @@ for name in scp sftp; do
   declare -n times="ours_$name"
   ours_best=$(best "${times[@]}")
   printf 'QVSSHSession %-5s %6.3f s  ratio to scp %.2fx (goal at most 1.5x)\n' "$name:" "$ours_best" \
-    "$(awk -v a="$ours_best" -v b="$scp_best" 'BEGIN { print a / b }')"
+    "$(ratio "$ours_best" "$scp_best")"
 done

@@ -1,14 +1,12 @@
 #include "settings/ConnectionFormReader.h"
 
+#include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
 #include "settings/ConnectionRecordRegions.h"
 #include "settings/ConnectionRecordSecrets.h"
-#include "settings/SettingsStrings.h"
 
-#include <QHash>
-
-namespace Type = SettingsStrings::Type;
-namespace Field = SettingsStrings::Field;
-namespace Secret = SettingsStrings::Secret;
+namespace Type = ConnectionFields::Type;
+namespace Field = ConnectionFields::Field;
 
 namespace {
 
@@ -75,19 +73,19 @@ void readAzure(const ConnectionRecord &record, ConnectionForm &form)
 // Only the type's own item is read: the other secret fields stay empty, as their forms are not shown.
 void readSecret(const ConnectionRecord &record, ConnectionForm &form)
 {
-    const QString kind = ConnectionFormReader::secretKind(record.type());
+    const QString kind = ConnectionKeychain::secretKind(record.type());
     if (kind.isEmpty())
         return;
     const QString secret = ConnectionRecordSecrets::read(record.key(), kind);
-    if (kind == Secret::scp)
+    if (kind == SecretKind::scp)
         form.password = secret;
-    else if (kind == Secret::s3)
+    else if (kind == SecretKind::s3)
         form.s3_secret_key = form.customS3_privatekey = secret;
-    else if (kind == Secret::rackspace)
+    else if (kind == SecretKind::rackspace)
         form.rackspace_apikey = secret;
-    else if (kind == Secret::b2)
+    else if (kind == SecretKind::b2)
         form.b2_appId = secret;
-    else if (kind == Secret::azure)
+    else if (kind == SecretKind::azure)
         form.azureSas = secret;
 }
 
@@ -105,13 +103,4 @@ ConnectionForm ConnectionFormReader::read(const ConnectionRecord &record, const 
     readAzure(record, form);
     readSecret(record, form);
     return form;
-}
-
-QString ConnectionFormReader::secretKind(const QString &type)
-{
-    static const QHash<QString, QString> kinds = {
-        {Type::scp, Secret::scp},         {Type::s3, Secret::s3}, {Type::customS3, Secret::s3},
-        {Type::rackspace, Secret::rackspace}, {Type::b2, Secret::b2}, {Type::azure, Secret::azure},
-    };
-    return kinds.value(type);
 }

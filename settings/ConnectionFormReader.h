@@ -9,7 +9,4 @@ class ConnectionFormReader
 public:
     // A region the record does not name (or names unknown) keeps the row the current form shows.
     static ConnectionForm read(const ConnectionRecord &record, const ConnectionForm &current);
-
-    // The keychain kind of the type's secret; empty for the types that keep none in the form.
-    static QString secretKind(const QString &type);
 };

@@ -4,8 +4,7 @@
 #include "core/CoreStrings.h"
 #include "platform/Clock.h"
 #include "settings/SettingsStrings.h"
-
-namespace Type = SettingsStrings::Type;
+#include "upload/QVTransportRegistry.h"
 
 ConnectionRecord::ConnectionRecord(QVariantMap fields) : m_fields(std::move(fields))
 {
@@ -43,8 +42,7 @@ void ConnectionRecord::setName(const QString &name)
 
 QString ConnectionRecord::type() const
 {
-    const QString method = string(CoreStrings::uploadMethod);
-    return method.isEmpty() ? Type::scp : method;
+    return QVTransportRegistry::connectionType(m_fields);
 }
 
 QString ConnectionRecord::string(const QString &field) const

@@ -1,10 +1,10 @@
 #include "settings/ConnectionRecordSecrets.h"
 
+#include "core/ConnectionKeychain.h"
 #include "platform/Alert.h"
 #include "platform/Keychain.h"
 #include "settings/SettingsStrings.h"
 
-namespace Secret = SettingsStrings::Secret;
 namespace Text = SettingsStrings::Text;
 
 namespace {
@@ -20,35 +20,30 @@ bool reportFailure(const KeychainResult &result, const QString &title)
 
 }
 
-QString ConnectionRecordSecrets::account(const QString &connectionKey, const QString &kind)
-{
-    return Secret::accountFormat.arg(connectionKey, kind);
-}
-
 QStringList ConnectionRecordSecrets::ownedAccounts(const QString &connectionKey)
 {
     QStringList accounts;
-    for (const QString &kind : {Secret::scp, Secret::s3, Secret::rackspace, Secret::azure, Secret::b2,
-                                Secret::fwcloudSecretKey, Secret::fwcloudSessionToken})
-        accounts << account(connectionKey, kind);
-    accounts << Secret::googleDrivePrefix + connectionKey;
+    for (const QString &kind : {SecretKind::scp, SecretKind::s3, SecretKind::rackspace, SecretKind::azure,
+                                SecretKind::b2, SecretKind::fwcloudSecretKey, SecretKind::fwcloudSessionToken})
+        accounts << ConnectionKeychain::account(connectionKey, kind);
+    accounts << ConnectionKeychain::googleDriveAccount(connectionKey);
     return accounts;
 }
 
 QString ConnectionRecordSecrets::read(const QString &connectionKey, const QString &kind)
 {
-    const QString name = account(connectionKey, kind);
-    const KeychainResult result = Keychain::shared().password(Secret::service, name);
+    const QString name = ConnectionKeychain::account(connectionKey, kind);
+    const KeychainResult result = Keychain::shared().password(ConnectionKeychain::service(), name);
     reportFailure(result, Text::keychainReadFailed);
     return result.ok() ? result.secret : QString();
 }
 
 bool ConnectionRecordSecrets::write(const QString &connectionKey, const QString &kind, const QString &secret)
 {
-    const QString name = account(connectionKey, kind);
+    const QString name = ConnectionKeychain::account(connectionKey, kind);
     Keychain &keychain = Keychain::shared();
-    const KeychainResult result = secret.isEmpty() ? keychain.deletePassword(Secret::service, name)
-                                                   : keychain.setPassword(Secret::service, name, secret);
+    const KeychainResult result = secret.isEmpty() ? keychain.deletePassword(ConnectionKeychain::service(), name)
+                                                   : keychain.setPassword(ConnectionKeychain::service(), name, secret);
     return reportFailure(result, Text::keychainWriteFailed);
 }
 
@@ -56,7 +51,8 @@ bool ConnectionRecordSecrets::removeAll(const QString &connectionKey)
 {
     for (const QString &name : ownedAccounts(connectionKey)) {
         // A keyring that fails once fails for every item, each after its own time limit: stop at the first.
-        if (!reportFailure(Keychain::shared().deletePassword(Secret::service, name), Text::keychainDeleteFailed))
+        const KeychainResult result = Keychain::shared().deletePassword(ConnectionKeychain::service(), name);
+        if (!reportFailure(result, Text::keychainDeleteFailed))
             return false;
     }
     return true;

@@ -3,13 +3,11 @@
 #include <QString>
 #include <QStringList>
 
-// The keychain items of one connection (service "Ferrywing"). A keychain failure is shown to the user as an
-// alert with the keychain's own explanation; secrets themselves are never shown or logged.
+// The keychain items of one connection (see core/ConnectionKeychain.h). A keychain failure is shown to the user
+// as an alert with the keychain's own explanation; secrets themselves are never shown or logged.
 class ConnectionRecordSecrets
 {
 public:
-    // "connection-<key>-<kind>"
-    static QString account(const QString &connectionKey, const QString &kind);
     // Every account a connection may own: each secret kind and the Google Drive sign-in.
     static QStringList ownedAccounts(const QString &connectionKey);
 

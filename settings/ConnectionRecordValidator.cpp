@@ -1,5 +1,6 @@
 #include "settings/ConnectionRecordValidator.h"
 
+#include "core/ConnectionFields.h"
 #include "settings/SettingsStrings.h"
 
 #include <QHash>
@@ -9,8 +10,8 @@
 #include <functional>
 #include <initializer_list>
 
-namespace Type = SettingsStrings::Type;
-namespace Field = SettingsStrings::Field;
+namespace Type = ConnectionFields::Type;
+namespace Field = ConnectionFields::Field;
 namespace Text = SettingsStrings::Text;
 using Scope = ConnectionRecordValidator::Scope;
 

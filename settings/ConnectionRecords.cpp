@@ -1,5 +1,7 @@
 #include "settings/ConnectionRecords.h"
 
+#include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "platform/Alert.h"
@@ -11,9 +13,8 @@
 
 #include <QHash>
 
-namespace Type = SettingsStrings::Type;
-namespace Field = SettingsStrings::Field;
-namespace Secret = SettingsStrings::Secret;
+namespace Type = ConnectionFields::Type;
+namespace Field = ConnectionFields::Field;
 using Scope = ConnectionRecordValidator::Scope;
 
 namespace {
@@ -99,26 +100,21 @@ void writeOwnTypeFields(ConnectionRecord &record, const ConnectionForm &form)
         writeAzureFields(record, form);
 }
 
-struct SecretSource
-{
-    QString kind;
-    QString ConnectionForm::*text;
-};
-
 // The keychain item a type's form writes; the cloud and Drive sign-ins keep their own.
 void writeSecret(const ConnectionRecord &record, const ConnectionForm &form)
 {
-    static const QHash<QString, SecretSource> sources = {
-        {Type::scp, {Secret::scp, &ConnectionForm::password}},
-        {Type::s3, {Secret::s3, &ConnectionForm::s3_secret_key}},
-        {Type::customS3, {Secret::s3, &ConnectionForm::customS3_privatekey}},
-        {Type::rackspace, {Secret::rackspace, &ConnectionForm::rackspace_apikey}},
-        {Type::b2, {Secret::b2, &ConnectionForm::b2_appId}},
-        {Type::azure, {Secret::azure, &ConnectionForm::azureSas}},
+    static const QHash<QString, QString ConnectionForm::*> secretFields = {
+        {Type::scp, &ConnectionForm::password},
+        {Type::s3, &ConnectionForm::s3_secret_key},
+        {Type::customS3, &ConnectionForm::customS3_privatekey},
+        {Type::rackspace, &ConnectionForm::rackspace_apikey},
+        {Type::b2, &ConnectionForm::b2_appId},
+        {Type::azure, &ConnectionForm::azureSas},
     };
-    const auto source = sources.constFind(record.type());
-    if (source != sources.constEnd())
-        ConnectionRecordSecrets::write(record.key(), source->kind, form.*(source->text));
+    const auto secretField = secretFields.constFind(record.type());
+    if (secretField != secretFields.constEnd())
+        ConnectionRecordSecrets::write(record.key(), ConnectionKeychain::secretKind(record.type()),
+                                       form.**secretField);
 }
 
 bool passes(const ConnectionRecord &record, const ConnectionForm &form, Scope scope)

@@ -1,5 +1,6 @@
 #include "settings/QVConnectionEditPanel.h"
 
+#include "core/ConnectionFields.h"
 #include "settings/ConnectionRecordRegions.h"
 #include "settings/SettingsImages.h"
 #include "settings/SettingsStrings.h"
@@ -18,7 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace Type = SettingsStrings::Type;
+namespace Type = ConnectionFields::Type;
 namespace ToolTip = SettingsStrings::ToolTip;
 namespace Editor = SettingsStrings::Editor;
 

@@ -1,5 +1,6 @@
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 
+#include "core/ConnectionFields.h"
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "platform/Alert.h"
@@ -15,7 +16,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
-namespace Type = SettingsStrings::Type;
+namespace Type = ConnectionFields::Type;
 namespace Editor = SettingsStrings::Editor;
 
 namespace {

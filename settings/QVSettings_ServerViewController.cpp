@@ -1,5 +1,6 @@
 #include "settings/QVSettings_ServerViewController.h"
 
+#include "core/ConnectionFields.h"
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "platform/Alert.h"
@@ -29,8 +30,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace Type = SettingsStrings::Type;
-namespace Field = SettingsStrings::Field;
+namespace Type = ConnectionFields::Type;
+namespace Field = ConnectionFields::Field;
 namespace Editor = SettingsStrings::Editor;
 namespace Accessible = SettingsStrings::Accessible;
 namespace Note = SettingsStrings::Notification;

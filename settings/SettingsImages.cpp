@@ -1,13 +1,13 @@
 #include "settings/SettingsImages.h"
 
-#include "settings/SettingsStrings.h"
+#include "core/ConnectionFields.h"
 
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
-namespace Type = SettingsStrings::Type;
+namespace Type = ConnectionFields::Type;
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "upload/CredentialCheck.h"
 
+#include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "upload/QVTransportRegistry.h"
-#include "upload/UploadStrings.h"
 
 #include <QStringList>
 
@@ -13,20 +14,21 @@ namespace {
 struct Requirement
 {
     QStringList fields;
-    QString secretKind;  // empty: no secret needed
+    bool needsSecret = true;
 };
 
 // The SSH password is not required: key files may stand in for it.
 const std::map<QString, Requirement> &requirements()
 {
-    using namespace UploadStrings;
+    namespace Type = ConnectionFields::Type;
+    using namespace ConnectionFields::Field;
     static const std::map<QString, Requirement> table{
-        {typeScp, {{hostname, username, savePath, url}, {}}},
-        {typeS3, {{s3Bucket, s3AccessKey}, typeS3}},
-        {typeCustomS3, {{s3Bucket, s3AccessKey, customs3Server}, typeS3}},
-        {typeRackspace, {{rackspaceContainer, rackspaceUsername}, typeRackspace}},
-        {typeB2, {{b2AccountId, b2BucketId, b2BucketName}, typeB2}},
-        {typeAzure, {{azureStorageAccount, azureContainer}, typeAzure}},
+        {Type::scp, {{hostname, username, savePath, url}, false}},
+        {Type::s3, {{s3Bucket, s3AccessKey}}},
+        {Type::customS3, {{s3Bucket, s3AccessKey, customS3Server}}},
+        {Type::rackspace, {{rackspaceContainer, rackspaceUsername}}},
+        {Type::b2, {{b2AccountId, b2BucketId, b2BucketName}}},
+        {Type::azure, {{azureStorageAccount, azureContainer}}},
     };
     return table;
 }
@@ -46,16 +48,18 @@ CredentialCheck::Result CredentialCheck::check(const QVariantMap &connection)
 {
     if (connection.isEmpty())
         return {};
-    const auto found = requirements().find(QVTransportRegistry::connectionType(connection));
+    const QString type = QVTransportRegistry::connectionType(connection);
+    const auto found = requirements().find(type);
     if (found == requirements().end())
         return {Status::Present, {}};
     const Requirement &requirement = found->second;
     if (!hasFields(connection, requirement.fields))
         return {};
-    if (requirement.secretKind.isEmpty())
+    if (!requirement.needsSecret)
         return {Status::Present, {}};
 
-    const KeychainResult secret = readSecret(connection.value(CoreStrings::key).toString(), requirement.secretKind);
+    const KeychainResult secret =
+        readSecret(connection.value(CoreStrings::key).toString(), ConnectionKeychain::secretKind(type));
     if (secret.status == KeychainResult::Status::Error)
         return {Status::KeychainUnavailable, secret.error};
     return {secret.ok() && !secret.secret.isEmpty() ? Status::Present : Status::Missing, {}};
@@ -63,10 +67,5 @@ CredentialCheck::Result CredentialCheck::check(const QVariantMap &connection)
 
 KeychainResult CredentialCheck::readSecret(const QString &connectionKey, const QString &kind)
 {
-    return Keychain::shared().password(UploadStrings::keychainService, secretAccount(connectionKey, kind));
-}
-
-QString CredentialCheck::secretAccount(const QString &connectionKey, const QString &kind)
-{
-    return QStringLiteral("connection-%1-%2").arg(connectionKey, kind);
+    return Keychain::shared().password(ConnectionKeychain::service(), ConnectionKeychain::account(connectionKey, kind));
 }

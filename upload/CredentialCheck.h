@@ -18,8 +18,6 @@ public:
 
     // An empty record (no connection for the key) is Missing.
     static Result check(const QVariantMap &connection);
-    // A connection's secret of the kind "scp", "s3", "rackspace", "azure" or "b2": the generic password of the
-    // service "Ferrywing" under the account "connection-<key>-<kind>".
+    // A connection's secret of a SecretKind, where core/ConnectionKeychain.h places it.
     static KeychainResult readSecret(const QString &connectionKey, const QString &kind);
-    static QString secretAccount(const QString &connectionKey, const QString &kind);
 };

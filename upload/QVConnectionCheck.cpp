@@ -1,5 +1,6 @@
 #include "upload/QVConnectionCheck.h"
 
+#include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "platform/Alert.h"
@@ -11,7 +12,6 @@
 #include "upload/QVTransport.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/TransportReport.h"
-#include "upload/UploadStrings.h"
 
 #include <QSet>
 
@@ -22,8 +22,8 @@ const QString noInternetConnection = QStringLiteral("There seems to be no Intern
 // The product cloud and unknown types have no test: their test ends after "Credentials found...".
 bool hasTestStep(const QString &connectionType)
 {
-    using namespace UploadStrings;
-    static const QSet<QString> types{typeScp, typeS3, typeCustomS3, typeRackspace, typeDrive, typeAzure, typeB2};
+    using namespace ConnectionFields::Type;
+    static const QSet<QString> types{scp, s3, customS3, rackspace, drive, azure, b2};
     return types.contains(connectionType);
 }
 

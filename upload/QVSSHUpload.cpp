@@ -10,6 +10,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
+#include "upload/UploadBusyFlag.h"
 #include "upload/CredentialCheck.h"
 #include "upload/QVConnectionCheck.h"
 #include "upload/LocalPaths.h"
@@ -212,6 +213,11 @@ void QVSSHUpload::setAbortUpload(bool abortUpload)
     m_abortUpload = abortUpload;
 }
 
+quint64 QVSSHUpload::busyTicket() const
+{
+    return m_busyTicket;
+}
+
 bool QVSSHUpload::userInitiatedAbort() const
 {
     return m_userInitiatedAbort;
@@ -306,25 +312,21 @@ bool QVSSHUpload::passesChecks(const QVariantMap &connection)
     return true;
 }
 
-// Testing and setting the busy flag in one step keeps two uploads started at once (a drop and the local
-// endpoint) from both starting; the item then waits in "queue" with nothing but its path.
+// The check and the setting of the busy flag are one step, so two uploads started at once (a drop and the local
+// endpoint) cannot both start; the later one waits in "queue" with nothing but its path.
 bool QVSSHUpload::queueWhileUploading(const QString &path)
 {
+    m_busyTicket = UploadBusyFlag::acquire();
+    if (m_busyTicket != 0)
+        return false;
     UserDefaults &defaults = UserDefaults::standard();
-    bool uploading = false;
-    defaults.update(CoreStrings::isUploading, [&uploading](const QVariant &current) {
-        uploading = current.toBool();
-        return QVariant(true);
+    defaults.update(CoreStrings::queue, [&path](const QVariant &current) {
+        QVariantList queue = current.toList();
+        queue.append(path);
+        return QVariant(queue);
     });
-    if (uploading) {
-        defaults.update(CoreStrings::queue, [&path](const QVariant &current) {
-            QVariantList queue = current.toList();
-            queue.append(path);
-            return QVariant(queue);
-        });
-    }
     defaults.synchronize();
-    return uploading;
+    return true;
 }
 
 void QVSSHUpload::abort()
@@ -444,10 +446,8 @@ void QVSSHUpload::cleanup()
         QFile::remove(shareArchive);
     }
 
+    UploadBusyFlag::releaseLater(m_busyTicket);
     Dispatch::main([aborted] {
-        UserDefaults &defaults = UserDefaults::standard();
-        defaults.setObject(CoreStrings::isUploading, false);
-        defaults.synchronize();
         post(CoreStrings::reloadPopover);
         if (aborted)
             post(CoreStrings::updateMenuBarIcon);

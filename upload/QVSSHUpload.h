@@ -46,6 +46,8 @@ public:
     bool abortUpload() const;
     void setAbortUpload(bool abortUpload);
     bool userInitiatedAbort() const;
+    // The ticket of the busy flag this upload holds; 0 when it holds none.
+    quint64 busyTicket() const;
 
     // Asks for the connection when "alwaysAskForConnection" is on, else uses the active one.
     void upload(const QString &path);
@@ -113,4 +115,5 @@ private:
     QString m_connectionId;
     QHash<QString, QString> m_shortenedUrls;
     QStringList m_temporaryFiles;
+    std::atomic<quint64> m_busyTicket{0};
 };

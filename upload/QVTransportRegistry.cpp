@@ -1,8 +1,8 @@
 #include "upload/QVTransportRegistry.h"
 
+#include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "upload/QVTransport.h"
-#include "upload/UploadStrings.h"
 
 QVTransportRegistry &QVTransportRegistry::shared()
 {
@@ -29,5 +29,5 @@ std::shared_ptr<QVTransport> QVTransportRegistry::transportFor(const QString &co
 QString QVTransportRegistry::connectionType(const QVariantMap &connection)
 {
     const QString method = connection.value(CoreStrings::uploadMethod).toString();
-    return method.isEmpty() ? UploadStrings::typeScp : method;
+    return method.isEmpty() ? ConnectionFields::Type::scp : method;
 }

@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
+#include "upload/UploadBusyFlag.h"
 #include "upload/LocalPaths.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/QVSSHUpload.h"
@@ -25,15 +26,6 @@ constexpr int identifierLength = 32;
 bool notificationsOff()
 {
     return SecureDefaults::shared().boolForKey(UploadStrings::notifications);
-}
-
-void clearUploadingFlagOnMain()
-{
-    Dispatch::main([] {
-        UserDefaults &defaults = UserDefaults::standard();
-        defaults.setObject(CoreStrings::isUploading, false);
-        defaults.synchronize();
-    });
 }
 
 // Thumbnails and file removal block; a transport that ends on the main thread must not wait for them.
@@ -64,7 +56,7 @@ void finishFiles(QVSSHUpload &engine, const UploadValues &values, const QString 
             QFile::remove(localUrl);
     }
     engine.removeTemporaryFile(values.uploadFile);
-    clearUploadingFlagOnMain();
+    UploadBusyFlag::releaseLater(engine.busyTicket());
 }
 
 int percentage(qint64 sent, qint64 total, UploadJob::Rounding rounding)
@@ -123,25 +115,29 @@ std::optional<QString> UploadJob::stageCopy()
     const QString copy = FileLocations::applicationSupportDirectory() + m_values.remoteFileName();
     // A screenshot, a converted page or a recording may already lie at this very path: it is sent as it is.
     const bool keepExisting = m_engine->screenshot().value_or(false) || m_values.converted || m_engine->recording();
-    if (QFile::exists(copy) && !keepExisting) {
-        QFile existing(copy);
-        const bool removed = existing.remove();
-        FW_LOG_INFO(
-            QStringLiteral("Removing already existing file: %1").arg(removed ? QString() : existing.errorString()));
-        if (!removed) {
-            FW_LOG_ERROR(QStringLiteral("error: %1").arg(existing.errorString()));
-            fail(QStringLiteral(
-                     "Unable to remove temporary file. A while this this name already exists in the temporary "
-                     "folder, and it cannot be deleted by Ferrywing."),
-                 QStringLiteral("Please delete the file yourself to fix this issue: %1").arg(copy));
-            return std::nullopt;
-        }
-    }
+    if (!keepExisting && !removeStaleCopy(copy))
+        return std::nullopt;
     m_engine->addTemporaryFile(copy);
     QFile::copy(m_values.uploadFile, copy);
     QFile::setPermissions(
         copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     return copy;
+}
+
+bool UploadJob::removeStaleCopy(const QString &path)
+{
+    if (!QFile::exists(path))
+        return true;
+    QFile existing(path);
+    const bool removed = existing.remove();
+    FW_LOG_INFO(QStringLiteral("Removing already existing file: %1").arg(removed ? QString() : existing.errorString()));
+    if (removed)
+        return true;
+    FW_LOG_ERROR(QStringLiteral("error: %1").arg(existing.errorString()));
+    fail(QStringLiteral("Unable to remove temporary file. A while this this name already exists in the temporary "
+                        "folder, and it cannot be deleted by Ferrywing."),
+         QStringLiteral("Please delete the file yourself to fix this issue: %1").arg(path));
+    return false;
 }
 
 void UploadJob::transferStarted()
@@ -196,7 +192,7 @@ void UploadJob::fail(const QString &message, const QString &informativeText)
     Alert::show({message, informativeText});
     m_engine->setAbortUpload(true);
     m_engine->cleanup();
-    clearUploadingFlagOnMain();
+    UploadBusyFlag::releaseLater(m_engine->busyTicket());
 }
 
 // A transport ends once; a second end (say a failure reported after the completion) changes nothing.

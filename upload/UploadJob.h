@@ -48,6 +48,9 @@ public:
     // The file to send without a landing page: a 0644 copy named remoteFileName() in the application-support
     // folder. nullopt when an old copy could not be removed; the job has then failed.
     std::optional<QString> stageCopy();
+    // Removes an old file at a staging path before a new copy goes there. False when it cannot be removed; the job
+    // has then failed.
+    bool removeStaleCopy(const QString &path);
 
     // "updateMenuBarIcon" when the transfer starts.
     void transferStarted();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/ConnectionFields.h"
+
 #include <QString>
 
 // Names the upload engine owns: notification names and payload keys, settings keys, record keys and file names.
-// Names the core owns (uploadStart, uploadEnd, isUploading, queue, ...) stay in core/CoreStrings.h.
+// Names the core owns (uploadStart, uploadEnd, isUploading, queue, ...) stay in core/CoreStrings.h, the connection
+// record's fields and types in core/ConnectionFields.h.
 namespace UploadStrings {
 
 // Notifications and their payload keys
@@ -37,32 +40,10 @@ inline const QString appendFilehash = QStringLiteral("appendFilehash");
 inline const QString path = QStringLiteral("path");
 inline const QString connectionId = QStringLiteral("connectionId");
 
-// Connection types ("uploadMethod") and the connection fields the credential check reads
-inline const QString typeScp = QStringLiteral("scp");
-inline const QString typeS3 = QStringLiteral("s3");
-inline const QString typeCustomS3 = QStringLiteral("customs3");
-inline const QString typeFwcloud = QStringLiteral("fwcloud");
-inline const QString typeB2 = QStringLiteral("b2");
-inline const QString typeRackspace = QStringLiteral("rackspace");
-inline const QString typeDrive = QStringLiteral("drive");
-inline const QString typeAzure = QStringLiteral("azure");
-inline const QString hostname = QStringLiteral("hostname");
-inline const QString username = QStringLiteral("username");
-inline const QString savePath = QStringLiteral("savePath");
-inline const QString url = QStringLiteral("url");
-inline const QString s3Bucket = QStringLiteral("s3_bucket");
-inline const QString s3AccessKey = QStringLiteral("s3_access_key");
-inline const QString customs3Server = QStringLiteral("customs3_server");
-inline const QString rackspaceContainer = QStringLiteral("rackspace_container");
-inline const QString rackspaceUsername = QStringLiteral("rackspace_username");
-inline const QString b2AccountId = QStringLiteral("b2_accountId");
-inline const QString b2BucketId = QStringLiteral("b2_bucketId");
-inline const QString b2BucketName = QStringLiteral("b2_bucketName");
-inline const QString azureStorageAccount = QStringLiteral("azure_storageAccount");
-inline const QString azureContainer = QStringLiteral("azure_container");
-
-// Keychain: generic passwords of this service, account "connection-<key>-<kind>"
-inline const QString keychainService = QStringLiteral("Ferrywing");
+// The program's start-up registers its transports under these names
+inline const QString &typeScp = ConnectionFields::Type::scp;
+inline const QString &typeS3 = ConnectionFields::Type::s3;
+inline const QString &typeCustomS3 = ConnectionFields::Type::customS3;
 
 // UploadInProgressRecord
 inline const QString filename = QStringLiteral("filename");
@@ -71,6 +52,7 @@ inline const QString inProgress = QStringLiteral("inProgress");
 inline const QString date = QStringLiteral("date");
 
 // UploadRecord
+inline const QString url = QStringLiteral("url");
 inline const QString directUrl = QStringLiteral("directUrl");
 inline const QString uploadType = QStringLiteral("uploadType");
 inline const QString uploadedTo = QStringLiteral("uploadedTo");

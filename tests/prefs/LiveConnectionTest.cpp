@@ -1,10 +1,10 @@
 #include "tests/prefs/PrefsFixture.h"
 
+#include "core/ConnectionFields.h"
 #include "platform/Reachability.h"
 #include "tests/support/TestEnvironment.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
-#include "upload/UploadStrings.h"
 #include "upload/ssh/QVSSHTransport.h"
 
 #include <QLabel>
@@ -25,7 +25,7 @@ protected:
             GTEST_SKIP() << "no sshd peer (run through ./test.sh)";
         PrefsFixture::SetUp();
         // What the application wires at start-up: the SSH transport, and a fresh engine for each test.
-        QVTransportRegistry::shared().add(UploadStrings::typeScp, std::make_shared<QVSSHTransport>());
+        QVTransportRegistry::shared().add(ConnectionFields::Type::scp, std::make_shared<QVSSHTransport>());
         tester = [](const QString &key) { QVSSHUpload::create()->testConnectionWith(key); };
         Reachability::shared().forceStatus(Reachability::Status::ReachableViaWan);
         delegate.reachabilityCheck();

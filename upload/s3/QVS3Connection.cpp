@@ -1,30 +1,21 @@
 #include "upload/s3/QVS3Connection.h"
 
+#include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "upload/UploadStrings.h"
 #include "upload/s3/QVS3Manager.h"
 
-namespace {
-
-const QString regionField = QStringLiteral("s3_region");
-const QString v2Field = QStringLiteral("s3_v2");
-const QString sslField = QStringLiteral("s3_ssl");
-const QString reducedRedundancyField = QStringLiteral("s3_reducedRedundancy");
-const QString pathStyleField = QStringLiteral("s3_pathStyle");
-const QString aliasField = QStringLiteral("s3_alias");
-
-}
+namespace Field = ConnectionFields::Field;
 
 QVS3Connection::QVS3Connection(const QVariantMap &connection) : m_connection(connection)
 {
-    const QStringList parts = text(UploadStrings::s3Bucket).remove(QLatin1Char(' ')).split(QLatin1Char('/'));
+    const QStringList parts = text(Field::s3Bucket).remove(QLatin1Char(' ')).split(QLatin1Char('/'));
     m_bucket = parts.value(0);
     m_folder = parts.value(1);
 }
 
 QString QVS3Connection::serverName() const
 {
-    return isCustomServer() ? text(UploadStrings::customs3Server) : QStringLiteral("Amazon S3");
+    return isCustomServer() ? text(Field::customS3Server) : QStringLiteral("Amazon S3");
 }
 
 QString QVS3Connection::folderPrefix() const
@@ -34,41 +25,41 @@ QString QVS3Connection::folderPrefix() const
 
 bool QVS3Connection::pathStyle() const
 {
-    return flag(pathStyleField);
+    return flag(Field::s3PathStyle);
 }
 
 std::shared_ptr<QVS3Manager> QVS3Connection::makeClient(const QString &secret, bool withStorageClass) const
 {
-    auto client = std::make_shared<QVS3Manager>(text(UploadStrings::s3AccessKey), secret);
+    auto client = std::make_shared<QVS3Manager>(text(Field::s3AccessKey), secret);
     QVS3RequestSerializer &serializer = client->requestSerializer();
     if (isCustomServer()) {
-        serializer.setRegion(text(UploadStrings::customs3Server));
-        serializer.setUseV2Signature(flag(v2Field));
+        serializer.setRegion(text(Field::customS3Server));
+        serializer.setUseV2Signature(flag(Field::s3V2));
     } else {
-        const QString region = text(regionField);
+        const QString region = text(Field::s3Region);
         serializer.setRegion(region.isEmpty() ? QVS3RequestSerializer::defaultRegion : region);
     }
     serializer.setBucket(m_bucket);
-    serializer.setUseSSL(flag(sslField));
+    serializer.setUseSSL(flag(Field::s3Ssl));
     serializer.setUseNoSubdomain(pathStyle());
     if (withStorageClass)
-        serializer.setUseReducedRedundancy(flag(reducedRedundancyField));
+        serializer.setUseReducedRedundancy(flag(Field::s3ReducedRedundancy));
     return client;
 }
 
 QString QVS3Connection::linkBase(const QVS3Manager &client) const
 {
-    const QString alias = text(aliasField);
+    const QString alias = text(Field::s3Alias);
     if (alias.isEmpty())
         return client.baseURL().toString();
     if (alias.startsWith(QLatin1String("http://")) || alias.startsWith(QLatin1String("https://")))
         return alias;
-    return (flag(sslField) ? QStringLiteral("https://") : QStringLiteral("http://")) + alias;
+    return (flag(Field::s3Ssl) ? QStringLiteral("https://") : QStringLiteral("http://")) + alias;
 }
 
 bool QVS3Connection::isCustomServer() const
 {
-    return text(CoreStrings::uploadMethod) == UploadStrings::typeCustomS3;
+    return text(CoreStrings::uploadMethod) == ConnectionFields::Type::customS3;
 }
 
 bool QVS3Connection::flag(const QString &field) const

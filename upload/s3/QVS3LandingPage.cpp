@@ -110,19 +110,8 @@ std::optional<QString> QVS3LandingPage::stage(UploadJob &job) const
         return std::nullopt;
     }
     const QString copy = folder + QLatin1Char('/') + m_values.remoteFileName();
-    if (QFileInfo::exists(copy)) {
-        QFile existing(copy);
-        const bool removed = existing.remove();
-        FW_LOG_INFO(
-            QStringLiteral("Removing already existing file: %1").arg(removed ? QString() : existing.errorString()));
-        if (!removed) {
-            FW_LOG_ERROR(QStringLiteral("error: %1").arg(existing.errorString()));
-            job.fail(QStringLiteral("Unable to remove temporary file. A while this this name already exists in the "
-                                    "temporary folder, and it cannot be deleted by Ferrywing."),
-                     QStringLiteral("Please delete the file yourself to fix this issue: %1").arg(copy));
-            return std::nullopt;
-        }
-    }
+    if (!job.removeStaleCopy(copy))
+        return std::nullopt;
     QFile source(m_values.uploadFile);
     if (!source.copy(copy)) {
         FW_LOG_ERROR(QStringLiteral("error: %1").arg(source.errorString()));

@@ -1,5 +1,7 @@
 #include "upload/s3/QVS3Transport.h"
 
+#include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
@@ -37,7 +39,7 @@ struct Secret
 Secret readSecret(const QVariantMap &connection)
 {
     const KeychainResult result =
-        CredentialCheck::readSecret(connection.value(CoreStrings::key).toString(), UploadStrings::typeS3);
+        CredentialCheck::readSecret(connection.value(CoreStrings::key).toString(), SecretKind::s3);
     if (result.status == KeychainResult::Status::Error)
         return {{}, result.error};
     return {result.secret, {}};
@@ -189,7 +191,7 @@ void QVS3Transport::runTest(const ConnectionTarget &target)
         return;
     }
     const std::shared_ptr<QVS3Manager> client = connection.makeClient(secret.value, true);
-    const QString region = target.connection.value(QStringLiteral("s3_region")).toString();
+    const QString region = target.connection.value(ConnectionFields::Field::s3Region).toString();
     FW_LOG_INFO(QStringLiteral("using region: %1").arg(region));
     setObjectHeaders(*client, htmlContentType);
     const QString key = connection.folderPrefix()

@@ -1,5 +1,7 @@
 #include "upload/ssh/QVSSHTransport.h"
 
+#include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "platform/Alert.h"
@@ -30,10 +32,11 @@
 
 #include <optional>
 
+namespace Field = ConnectionFields::Field;
+namespace Type = ConnectionFields::Type;
+
 namespace {
 
-const QString publicKeyBookmark = QStringLiteral("publicKeyBookmark");
-const QString privateKeyBookmark = QStringLiteral("privateKeyBookmark");
 const QString disableHostKeyValidation = QStringLiteral("disableSSHHostKeyValidation");
 const QString keychainUnavailable = QStringLiteral("Unable to read the connection's password from the keychain.");
 constexpr int testNameRandomLength = 10;
@@ -67,10 +70,10 @@ QString keyFileError(const QString &path)
 Credentials readCredentials(const QVariantMap &connection)
 {
     Credentials credentials;
-    credentials.hostText = connection.value(UploadStrings::hostname).toString();
-    credentials.userName = connection.value(UploadStrings::username).toString();
-    const QString publicKey = QString::fromUtf8(connection.value(publicKeyBookmark).toByteArray());
-    const QString privateKey = QString::fromUtf8(connection.value(privateKeyBookmark).toByteArray());
+    credentials.hostText = connection.value(Field::hostname).toString();
+    credentials.userName = connection.value(Field::username).toString();
+    const QString publicKey = QString::fromUtf8(connection.value(Field::publicKeyBookmark).toByteArray());
+    const QString privateKey = QString::fromUtf8(connection.value(Field::privateKeyBookmark).toByteArray());
     if (!publicKey.isEmpty() && !privateKey.isEmpty()) {
         for (const QString &path : {publicKey, privateKey}) {
             const QString error = keyFileError(path);
@@ -85,7 +88,7 @@ Credentials readCredentials(const QVariantMap &connection)
         FW_LOG_INFO(QStringLiteral("Not using key files as bookmarks are nil"));
     }
     const KeychainResult secret =
-        CredentialCheck::readSecret(connection.value(CoreStrings::key).toString(), UploadStrings::typeScp);
+        CredentialCheck::readSecret(connection.value(CoreStrings::key).toString(), SecretKind::scp);
     if (secret.status == KeychainResult::Status::Error)
         credentials.keychainError = secret.error;
     else
@@ -115,7 +118,7 @@ QVSSHError openSession(QVSSHSession &session, const Credentials &credentials)
 
 QString remotePath(const QVariantMap &connection, const QString &name)
 {
-    return connection.value(UploadStrings::savePath).toString() + QLatin1Char('/') + name;
+    return connection.value(Field::savePath).toString() + QLatin1Char('/') + name;
 }
 
 // The status icon of the test: the name the application gives the state, for the look of the current theme.
@@ -250,7 +253,7 @@ void sendFile(UploadJob &job, QVSSHSession &session, const QString &file)
         failUpload(job, sent ? QVSSHError::aborted() : session.error());
         return;
     }
-    job.complete({UploadStrings::typeScp, remoteFile, QVSSHTransport::escapedLink(job.link()), job.link(), file, {}});
+    job.complete({Type::scp, remoteFile, QVSSHTransport::escapedLink(job.link()), job.link(), file, {}});
 }
 
 void sendLandingPage(UploadJob &job, QVSSHSession &session, const QVSSHLandingPage &page, const QString &file)
@@ -278,7 +281,7 @@ void sendLandingPage(UploadJob &job, QVSSHSession &session, const QVSSHLandingPa
         return;
     }
     const QString link = QVSSHTransport::escapedLink(page.link());
-    job.complete({UploadStrings::typeScp, remoteFolder, link, page.directLink(), file, {}});
+    job.complete({Type::scp, remoteFolder, link, page.directLink(), file, {}});
 }
 
 }
@@ -313,7 +316,7 @@ void QVSSHTransport::runUpload(UploadJob &job)
         return;
     }
 
-    const QString baseUrl = values.connection.value(UploadStrings::url).toString();
+    const QString baseUrl = values.connection.value(Field::url).toString();
     std::optional<QVSSHLandingPage> landingPage;
     if (values.landingPage)
         landingPage.emplace(values, baseUrl);
@@ -360,7 +363,7 @@ void QVSSHTransport::runTest(QVSSHUpload &engine, const QVariantMap &connection)
     const QString name = StringInflections::slugalize(QStringLiteral("test-connection-")
                                                       + RemoteNaming::randomString(testNameRandomLength))
         + QStringLiteral(".html");
-    const QString link = joinLink(connection.value(UploadStrings::url).toString(), name);
+    const QString link = joinLink(connection.value(Field::url).toString(), name);
     QVSSHSession session(credentials.hostText, credentials.userName);
     QVSSHError error = openSession(session, credentials);
     if (!error.isError()) {
@@ -412,7 +415,7 @@ void QVSSHTransport::runDelete(QVSSHUpload &engine, const QVariantMap &connectio
     QVSSHSession session(credentials.hostText, credentials.userName);
     QVSSHError error = openSession(session, credentials);
     if (!error.isError())
-        error = removeRemote(session, connection.value(UploadStrings::savePath).toString(), uploadedTo);
+        error = removeRemote(session, connection.value(Field::savePath).toString(), uploadedTo);
     session.disconnect();
 
     if (error.isError()) {

@@ -133,8 +133,8 @@ TEST_F(RequestTest, ChecksStopTheUploadWithTheFirstFailingChecksAlert)
         EXPECT_EQ(delivered(), c.notifications) << c.what;
         EXPECT_TRUE(posted(CoreStrings::uploadStart).isEmpty()) << c.what;
         EXPECT_EQ(transport().calls(), 0) << c.what;
-        // Clean-up clears the busy flag; the no-connection stop leaves everything as it was.
-        EXPECT_EQ(UserDefaults::standard().boolValue(CoreStrings::isUploading), !c.cleanedUp) << c.what;
+        // The busy flag belongs to the upload that set it: a stopped request never clears it.
+        EXPECT_TRUE(UserDefaults::standard().boolValue(CoreStrings::isUploading)) << c.what;
         EXPECT_EQ(posted(CoreStrings::reloadPopover).isEmpty(), !c.cleanedUp) << c.what;
         EXPECT_TRUE(UserDefaults::standard().array(CoreStrings::queue).isEmpty()) << c.what;
     }
@@ -253,6 +253,6 @@ TEST_F(RequestTest, UnreadableKeychainIsNamedNotTakenForMissingCredentials)
     EXPECT_EQ(alerts().first().message, "Unable to read the connection's password from the keychain.");
     EXPECT_EQ(alerts().first().informativeText, "Install and unlock gnome-keyring.");
     EXPECT_EQ(delivered(), (QList<DeliveredNotification>{{"Error", "Install and unlock gnome-keyring."}}));
-    EXPECT_FALSE(UserDefaults::standard().boolValue(CoreStrings::isUploading));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(CoreStrings::isUploading)) << "another upload's busy flag";
     EXPECT_EQ(transport().calls(), 0);
 }

@@ -1,6 +1,6 @@
+#include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "tests/upload/engine/EngineFixture.h"
-#include "upload/UploadStrings.h"
 #include "upload/s3/QVS3Connection.h"
 #include "upload/s3/QVS3ErrorMessage.h"
 #include "upload/s3/QVS3Manager.h"
@@ -11,7 +11,8 @@ namespace {
 
 QVariantMap record(const QString &type, const QVariantMap &fields)
 {
-    QVariantMap connection{{CoreStrings::uploadMethod, type}, {UploadStrings::s3AccessKey, QStringLiteral("AKID")}};
+    QVariantMap connection{{CoreStrings::uploadMethod, type},
+                           {ConnectionFields::Field::s3AccessKey, QStringLiteral("AKID")}};
     connection.insert(fields);
     return connection;
 }
@@ -28,8 +29,8 @@ TEST(S3Connection, ReadsBucketFolderAndLinks)
         QString folderPrefix;
         QString linkBase;
     };
-    const QString s3 = UploadStrings::typeS3;
-    const QString custom = UploadStrings::typeCustomS3;
+    const QString s3 = ConnectionFields::Type::s3;
+    const QString custom = ConnectionFields::Type::customS3;
     const Case cases[] = {
         {"default host", record(s3, {{"s3_bucket", "photos"}, {"s3_ssl", true}}), "photos", "",
          "https://photos.s3.amazonaws.com"},
@@ -61,12 +62,12 @@ TEST(S3Connection, ReadsBucketFolderAndLinks)
 
 TEST(S3Connection, SetsUpTheClientFromTheRecord)
 {
-    const QVariantMap amazon = record(UploadStrings::typeS3, {{"s3_bucket", "b"},
+    const QVariantMap amazon = record(ConnectionFields::Type::s3, {{"s3_bucket", "b"},
                                                               {"s3_region", ""},
                                                               {"customs3_server", "ignored"},
                                                               {"s3_v2", true},
                                                               {"s3_reducedRedundancy", true}});
-    const QVariantMap custom = record(UploadStrings::typeCustomS3,
+    const QVariantMap custom = record(ConnectionFields::Type::customS3,
                                       {{"s3_bucket", "b"}, {"customs3_server", "minio.local:9000"}, {"s3_v2", true}});
     struct Case
     {

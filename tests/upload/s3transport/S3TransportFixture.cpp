@@ -1,11 +1,12 @@
 #include "tests/upload/s3transport/S3TransportFixture.h"
 
+#include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/HttpClient.h"
 #include "platform/Keychain.h"
 #include "tests/support/TestEnvironment.h"
 #include "upload/QVTransportRegistry.h"
-#include "upload/UploadStrings.h"
 #include "upload/s3/QVS3Manager.h"
 #include "upload/s3/QVS3Transport.h"
 
@@ -13,8 +14,8 @@ void S3TransportFixture::SetUpTestSuite()
 {
     EngineFixture::SetUpTestSuite();
     const auto transport = std::make_shared<QVS3Transport>();
-    QVTransportRegistry::shared().add(UploadStrings::typeS3, transport);
-    QVTransportRegistry::shared().add(UploadStrings::typeCustomS3, transport);
+    QVTransportRegistry::shared().add(ConnectionFields::Type::s3, transport);
+    QVTransportRegistry::shared().add(ConnectionFields::Type::customS3, transport);
 }
 
 void S3TransportFixture::SetUp()
@@ -62,9 +63,9 @@ QVariantMap S3TransportFixture::amazonConnection(const QVariantMap &extra)
 {
     QVariantMap connection{{CoreStrings::key, QString::fromLatin1(s3Key)},
                            {CoreStrings::name, QStringLiteral("Bucket")},
-                           {CoreStrings::uploadMethod, UploadStrings::typeS3},
-                           {UploadStrings::s3Bucket, bucket()},
-                           {UploadStrings::s3AccessKey, TestEnvironment::peer("FW_TEST_S3_ACCESS_KEY")},
+                           {CoreStrings::uploadMethod, ConnectionFields::Type::s3},
+                           {ConnectionFields::Field::s3Bucket, bucket()},
+                           {ConnectionFields::Field::s3AccessKey, TestEnvironment::peer("FW_TEST_S3_ACCESS_KEY")},
                            {QStringLiteral("s3_region"), QString::fromLatin1(amazonHost)},
                            {QStringLiteral("s3_ssl"), false}};
     connection.insert(extra);
@@ -73,8 +74,8 @@ QVariantMap S3TransportFixture::amazonConnection(const QVariantMap &extra)
 
 QVariantMap S3TransportFixture::customConnection(const QVariantMap &extra)
 {
-    QVariantMap connection = amazonConnection({{CoreStrings::uploadMethod, UploadStrings::typeCustomS3},
-                                               {UploadStrings::customs3Server, loopback()},
+    QVariantMap connection = amazonConnection({{CoreStrings::uploadMethod, ConnectionFields::Type::customS3},
+                                               {ConnectionFields::Field::customS3Server, loopback()},
                                                {QStringLiteral("s3_pathStyle"), true}});
     connection.remove(QStringLiteral("s3_region"));
     connection.insert(extra);
@@ -84,7 +85,7 @@ QVariantMap S3TransportFixture::customConnection(const QVariantMap &extra)
 void S3TransportFixture::useConnection(const QVariantMap &connection, const QString &secret)
 {
     saveConnections({connection});
-    Keychain::shared().setPassword(UploadStrings::keychainService,
+    Keychain::shared().setPassword(ConnectionKeychain::service(),
                                    QStringLiteral("connection-%1-s3").arg(QString::fromLatin1(s3Key)), secret);
 }
 

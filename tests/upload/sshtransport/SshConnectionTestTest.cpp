@@ -1,5 +1,6 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
+#include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
@@ -94,7 +95,7 @@ TEST_F(SshConnectionTestTest, ReportsEachStepInOrder)
         {"missing credentials",
          [] {
              QVariantMap connection = unreachableConnection();
-             connection.remove(UploadStrings::savePath);
+             connection.remove(ConnectionFields::Field::savePath);
              useConnection(connection);
          },
          {{QStringLiteral("failure"), QStringLiteral("Please enter all required credentials first.")}},

@@ -1,5 +1,6 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
+#include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
@@ -102,7 +103,7 @@ TEST_F(SshDeleteTest, FrameStopsBeforeTheServer)
         SetUp();
         QVariantMap connection = unreachableConnection();
         if (c.online)
-            connection.remove(UploadStrings::hostname);
+            connection.remove(ConnectionFields::Field::hostname);
         useConnection(connection);
         setOnline(c.online);
         deleteUpload(QStringLiteral("/srv/www/file.txt"));

@@ -1,5 +1,6 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
+#include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/Dispatch.h"
 #include "upload/QVSSHUpload.h"
@@ -19,7 +20,7 @@ protected:
         UploadValues values;
         values.connection = sshConnection();
         values.connectionKey = QString::fromLatin1(sshKey);
-        values.connectionType = UploadStrings::typeScp;
+        values.connectionType = ConnectionFields::Type::scp;
         values.uploadFile = item;
         values.itemPath = item;
         values.remoteName = QStringLiteral("Holiday-photo");
@@ -77,7 +78,7 @@ TEST_F(SshLandingPageTest, MissingFolderIsReportedTwice)
 {
     SKIP_WITHOUT_SSH_PEER();
     UploadValues values = landingValues(writeImage(QStringLiteral("Holiday photo.png"), QSize(8, 8)));
-    values.connection.insert(UploadStrings::savePath, m_remoteFolder + QStringLiteral("/no/such"));
+    values.connection.insert(ConnectionFields::Field::savePath, m_remoteFolder + QStringLiteral("/no/such"));
     send(values);
     ASSERT_EQ(alerts().size(), 2);
     EXPECT_EQ(alerts().at(0).message,

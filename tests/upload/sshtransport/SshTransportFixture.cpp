@@ -1,10 +1,11 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
+#include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "upload/QVTransportRegistry.h"
-#include "upload/UploadStrings.h"
 #include "upload/ssh/QVSFTPChannel.h"
 #include "upload/ssh/QVSSHHostAddress.h"
 #include "upload/ssh/QVSSHKnownHosts.h"
@@ -19,7 +20,7 @@
 void SshTransportFixture::SetUpTestSuite()
 {
     EngineFixture::SetUpTestSuite();
-    QVTransportRegistry::shared().add(UploadStrings::typeScp, std::make_shared<QVSSHTransport>());
+    QVTransportRegistry::shared().add(ConnectionFields::Type::scp, std::make_shared<QVSSHTransport>());
 }
 
 void SshTransportFixture::SetUp()
@@ -37,21 +38,21 @@ QVariantMap SshTransportFixture::sshConnection() const
 {
     return {{CoreStrings::key, QString::fromLatin1(sshKey)},
             {CoreStrings::name, QStringLiteral("Own server")},
-            {CoreStrings::uploadMethod, UploadStrings::typeScp},
-            {UploadStrings::hostname, SshPeer::hostText()},
-            {UploadStrings::username, SshPeer::user()},
-            {UploadStrings::savePath, m_remoteFolder},
-            {UploadStrings::url, QString::fromLatin1(baseUrl)}};
+            {CoreStrings::uploadMethod, ConnectionFields::Type::scp},
+            {ConnectionFields::Field::hostname, SshPeer::hostText()},
+            {ConnectionFields::Field::username, SshPeer::user()},
+            {ConnectionFields::Field::savePath, m_remoteFolder},
+            {ConnectionFields::Field::url, QString::fromLatin1(baseUrl)}};
 }
 
 QVariantMap SshTransportFixture::unreachableConnection()
 {
     return {{CoreStrings::key, QString::fromLatin1(sshKey)},
-            {CoreStrings::uploadMethod, UploadStrings::typeScp},
-            {UploadStrings::hostname, QStringLiteral("127.0.0.1:1")},
-            {UploadStrings::username, QStringLiteral("nobody")},
-            {UploadStrings::savePath, QStringLiteral("/srv/www")},
-            {UploadStrings::url, QString::fromLatin1(baseUrl)}};
+            {CoreStrings::uploadMethod, ConnectionFields::Type::scp},
+            {ConnectionFields::Field::hostname, QStringLiteral("127.0.0.1:1")},
+            {ConnectionFields::Field::username, QStringLiteral("nobody")},
+            {ConnectionFields::Field::savePath, QStringLiteral("/srv/www")},
+            {ConnectionFields::Field::url, QString::fromLatin1(baseUrl)}};
 }
 
 void SshTransportFixture::useConnection(const QVariantMap &connection)
@@ -63,9 +64,9 @@ void SshTransportFixture::setPassword(const QString &password)
 {
     const QString account = QStringLiteral("connection-%1-scp").arg(QString::fromLatin1(sshKey));
     if (password.isNull())
-        Keychain::shared().deletePassword(UploadStrings::keychainService, account);
+        Keychain::shared().deletePassword(ConnectionKeychain::service(), account);
     else
-        Keychain::shared().setPassword(UploadStrings::keychainService, account, password);
+        Keychain::shared().setPassword(ConnectionKeychain::service(), account, password);
 }
 
 QString SshTransportFixture::makeRemoteFolder(const QString &name)

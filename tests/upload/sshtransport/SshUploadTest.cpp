@@ -1,5 +1,6 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
+#include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
@@ -9,6 +10,9 @@
 #include <QFileInfo>
 
 #include <functional>
+
+namespace Field = ConnectionFields::Field;
+namespace Type = ConnectionFields::Type;
 
 namespace {
 
@@ -65,11 +69,11 @@ TEST_F(SshUploadTest, EndsAsTheConnectionAllows)
     const UploadCase cases[] = {
         {"password", {}, {}, {}},
         {"keyboard-interactive only",
-         [](QVariantMap &c) { c.insert(UploadStrings::hostname, SshPeer::hostText("FW_TEST_SSH_KBD_PORT")); }, {}, {}},
+         [](QVariantMap &c) { c.insert(Field::hostname, SshPeer::hostText("FW_TEST_SSH_KBD_PORT")); }, {}, {}},
         {"key without pass phrase",
          [](QVariantMap &c) {
              useKeyFiles(c, "FW_TEST_SSH_KEY");
-             c.insert(UploadStrings::hostname, SshPeer::hostText("FW_TEST_SSH_PUBKEY_PORT"));
+             c.insert(Field::hostname, SshPeer::hostText("FW_TEST_SSH_PUBKEY_PORT"));
              setPassword({});
          },
          {}, {}},
@@ -99,12 +103,12 @@ TEST_F(SshUploadTest, EndsAsTheConnectionAllows)
              UserDefaults::standard().setObject(disableHostKeyValidation, true);
          },
          {}, {}},
-        {"closed port", [](QVariantMap &c) { c.insert(UploadStrings::hostname, QStringLiteral("127.0.0.1:1")); },
+        {"closed port", [](QVariantMap &c) { c.insert(Field::hostname, QStringLiteral("127.0.0.1:1")); },
          QStringLiteral("Unable to connect to server."),
          QStringLiteral("Make sure the hostname is correct, and you specified the correct SSH port if other than 22. "
                         "Last error message received: ")},
         {"missing remote folder",
-         [](QVariantMap &c) { c.insert(UploadStrings::savePath, c.value(UploadStrings::savePath).toString() + "/no"); },
+         [](QVariantMap &c) { c.insert(Field::savePath, c.value(Field::savePath).toString() + "/no"); },
          uploadFailed, QStringLiteral("Last error message received: ")},
     };
     for (const UploadCase &c : cases) {
@@ -119,7 +123,7 @@ TEST_F(SshUploadTest, EndsAsTheConnectionAllows)
             EXPECT_EQ(QFileInfo(remoteFile).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser
                                                                          | QFile::ReadGroup | QFile::ReadOther);
             EXPECT_EQ(record.value(UploadStrings::uploadedTo).toString(), remoteFile);
-            EXPECT_EQ(record.value(UploadStrings::uploadType).toString(), UploadStrings::typeScp);
+            EXPECT_EQ(record.value(UploadStrings::uploadType).toString(), Type::scp);
             EXPECT_EQ(Pasteboard::string(), QStringLiteral("https://files.example.net/up/notes.txt"));
         } else {
             ASSERT_EQ(alerts().size(), 1);
@@ -139,7 +143,7 @@ TEST_F(SshUploadTest, FolderNameIsNeverInterpretedByTheServer)
     SKIP_WITHOUT_SSH_PEER();
     const QString folder = makeRemoteFolder(QStringLiteral("it's a $(touch injected) folder"));
     const QVariantMap record =
-        uploadWith([&folder](QVariantMap &c) { c.insert(UploadStrings::savePath, folder); });
+        uploadWith([&folder](QVariantMap &c) { c.insert(Field::savePath, folder); });
     EXPECT_TRUE(alerts().isEmpty());
     EXPECT_EQ(contentsOf(folder + QStringLiteral("/notes.txt")), "remote notes\n");
     EXPECT_EQ(record.value(UploadStrings::uploadedTo).toString(), folder + QStringLiteral("/notes.txt"));

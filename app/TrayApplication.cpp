@@ -1,0 +1,65 @@
+#include "app/TrayApplication.h"
+
+#include "app/CommandLine.h"
+#include "core/CoreStrings.h"
+#include "core/QVCoreDataService.h"
+#include "menubar/status/QVMenuBarPopoverItem.h"
+#include "platform/NotificationCenter.h"
+#include "upload/QVSSHUpload.h"
+
+TrayApplication::TrayApplication()
+    : m_services(m_uploads), m_drops(m_uploads),
+      m_statusMenu({[this] { m_controller.openSettingsWindow(); }, [this] { m_controller.openAboutWindow(); },
+                    [this] { m_controller.quitApp(); }}),
+      m_controller(QVCoreDataService::sharedInstance(), m_uploads)
+{
+    m_delegate.setOpenFilesUploader([this](const QStringList &paths) { uploadOpenedFiles(paths); });
+    const QVPopupViewController::CaptureActions captures{
+        [this](bool selection) { m_screenshots.captureAndUploadScreenshot(selection); },
+        [this] { m_screenshots.captureAndAnnotate(); }};
+    m_statusMenu.setCaptureActions(captures);
+    m_popup.setCaptureActions(captures);
+}
+
+QVAppDelegate &TrayApplication::delegate()
+{
+    return m_delegate;
+}
+
+void TrayApplication::launch()
+{
+    m_controller.awakeFromNib([this](const QIcon &image, const QIcon &alternateImage) {
+        auto item = std::make_unique<QVMenuBarPopoverItem>(&m_popup, image, alternateImage, m_drops, m_statusMenu.menu());
+        m_popup.setStatusItemPopup(item.get());
+        return item;
+    });
+    m_delegate.applicationDidFinishLaunching();
+}
+
+void TrayApplication::handle(const QStringList &message)
+{
+    switch (CommandLine::kind(message)) {
+    case CommandLine::Kind::Nothing:
+        break;
+    case CommandLine::Kind::OpenFiles:
+        m_delegate.applicationOpenFiles(CommandLine::files(message));
+        break;
+    case CommandLine::Kind::UploadText:
+        m_services.uploadTextFromServicesMenu(CommandLine::text(message));
+        break;
+    case CommandLine::Kind::UploadClipboard:
+        NotificationCenter::defaultCenter().post(CoreStrings::uploadClipboard);
+        break;
+    }
+}
+
+// Files opened with the program are uploaded like screenshots but stay where they are.
+void TrayApplication::uploadOpenedFiles(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    engine->setScreenshot(true);
+    engine->setDoNotRemove(true);
+    engine->upload(paths.first());
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "capture/ScreenshotCommands.h"
+#include "core/QVAppController.h"
+#include "core/QVAppDelegate.h"
+#include "core/QVServicesProvider.h"
+#include "menubar/popover/QVPopupViewController.h"
+#include "menubar/status/DropRoutine.h"
+#include "menubar/status/EngineUploadStarter.h"
+#include "menubar/status/StatusMenu.h"
+
+#include <QStringList>
+
+// The tray program put together: the delegate, the status-item controller with the tray icon and its popover,
+// the drop targets and the command-line requests, all handing their items to the upload engine.
+class TrayApplication
+{
+public:
+    TrayApplication();
+
+    QVAppDelegate &delegate();
+    // Builds the status item, then runs the launch sequence.
+    void launch();
+    // A request from the command line of this or a later start (see CommandLine).
+    void handle(const QStringList &message);
+
+private:
+    void uploadOpenedFiles(const QStringList &paths);
+
+    QVAppDelegate m_delegate;
+    EngineUploadStarter m_uploads;
+    QVServicesProvider m_services;
+    ScreenshotCommands m_screenshots;
+    DropRoutine m_drops;
+    StatusMenu m_statusMenu;
+    QVPopupViewController m_popup;
+    // Last, so that the status item it owns goes before the menu, the popover content and the drop routine.
+    QVAppController m_controller;
+};

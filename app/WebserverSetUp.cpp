@@ -1,0 +1,21 @@
+#include "app/WebserverSetUp.h"
+
+#include "core/QVAppDelegate.h"
+#include "core/QVLocalEndpoint.h"
+#include "upload/QVSSHUpload.h"
+
+std::unique_ptr<QVLocalEndpoint> setUpWebserver(QVAppDelegate &delegate)
+{
+    auto webServer = std::make_unique<QVLocalEndpoint>(
+        delegate.connectionStore(),
+        [](const QString &path, const QString &connectionKey) {
+            const auto upload = QVSSHUpload::create();
+            if (connectionKey.isEmpty())
+                upload->upload(path);
+            else
+                upload->upload(path, connectionKey);
+        },
+        QStringLiteral(FERRYWING_SHORT_VERSION), QStringLiteral(FERRYWING_BUILD_VERSION));
+    delegate.setStep(QVAppDelegate::Step::SetUpWebserver, [endpoint = webServer.get()] { endpoint->start(); });
+    return webServer;
+}

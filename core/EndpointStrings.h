@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// Names of the local endpoint that the share helper talks to; both programs use them.
+namespace EndpointStrings {
+
+inline constexpr quint16 port = 34344;
+inline const QString serverName = QStringLiteral("Ferrywing4-Interface");
+
+inline const QString statusPath = QStringLiteral("/status");
+inline const QString connectionsPath = QStringLiteral("/connections");
+inline const QString uploadPath = QStringLiteral("/upload");
+
+inline const QString filenameHeader = QStringLiteral("X-Ferrywing-Filename");
+inline const QString connectionHeader = QStringLiteral("X-Ferrywing-Connection");
+inline const QString timestampHeader = QStringLiteral("X-Ferrywing-Timestamp");
+inline const QString signatureHeader = QStringLiteral("X-Ferrywing-Signature");
+
+inline const QString version = QStringLiteral("version");
+inline const QString success = QStringLiteral("success");
+inline const QString name = QStringLiteral("name");
+inline const QString key = QStringLiteral("key");
+inline const QString active = QStringLiteral("active");
+
+// Plain user default read by both programs; the share helper cannot decrypt settings.
+inline const QString sharedKeySetting = QStringLiteral("localEndpointSharedKey");
+inline const QString defaultSharedKey = QStringLiteral("qv4-Sh4re.Fw!x9Lp2#Tz7k");
+
+inline const QString failedToLaunch = QStringLiteral("Failed to launch interface: %1");
+
+}

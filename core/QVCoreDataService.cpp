@@ -1,0 +1,416 @@
+#include "core/QVCoreDataService.h"
+
+#include "core/CoreStrings.h"
+#include "core/LogText.h"
+#include "platform/FileLocations.h"
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int busyTimeoutMs = 5000;
+constexpr int popupLimit = 10;
+constexpr int noLimit = -1;
+
+const char *const schema = "CREATE TABLE IF NOT EXISTS Upload ("
+                           " cache_bytes INTEGER NOT NULL DEFAULT 0,"
+                           " cache_requests INTEGER NOT NULL DEFAULT 0,"
+                           " date REAL,"
+                           " identifier TEXT,"
+                           " originalFilename TEXT,"
+                           " payload BLOB,"
+                           " restrictedUrl TEXT,"
+                           " trackingUrl TEXT);"
+                           "CREATE INDEX IF NOT EXISTS Upload_identifier ON Upload(identifier);"
+                           "CREATE INDEX IF NOT EXISTS Upload_date ON Upload(date);";
+
+#define UPLOAD_COLUMNS "rowid, cache_bytes, cache_requests, date, identifier, originalFilename, payload, restrictedUrl, trackingUrl"
+#define NEWEST_FIRST " ORDER BY date DESC, rowid DESC"
+
+const char *const selectById = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE identifier = ?1 LIMIT 1";
+const char *const selectListable = "SELECT " UPLOAD_COLUMNS " FROM Upload"
+                                   " WHERE length(identifier) > 0 AND length(payload) > 0" NEWEST_FIRST;
+const char *const selectMatching = "SELECT " UPLOAD_COLUMNS " FROM Upload"
+                                   " WHERE instr(fw_fold(originalFilename), ?1) > 0" NEWEST_FIRST;
+
+// Case and accents ignored: canonical decomposition without its combining marks, then case folding.
+QString fold(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar character : decomposed) {
+        if (character.category() != QChar::Mark_NonSpacing)
+            folded.append(character);
+    }
+    return folded.toCaseFolded();
+}
+
+void foldFunction(sqlite3_context *context, int, sqlite3_value **values)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray folded = fold(QString::fromUtf8(text, sqlite3_value_bytes(values[0]))).toUtf8();
+    sqlite3_result_text(context, folded.constData(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
+// One prepared statement, finalized when it goes out of scope.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql) : m_result(sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr)) {}
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool prepared() const { return m_result == SQLITE_OK; }
+    sqlite3_stmt *get() const { return m_statement; }
+
+    void bind(int index, const QString &text)
+    {
+        if (text.isNull()) {
+            sqlite3_bind_null(m_statement, index);
+            return;
+        }
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_statement, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int index, const QByteArray &data)
+    {
+        sqlite3_bind_blob(m_statement, index, data.constData(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int index, qint64 value) { sqlite3_bind_int64(m_statement, index, value); }
+    void bind(int index, const QDateTime &date)
+    {
+        if (date.isValid())
+            sqlite3_bind_double(m_statement, index, static_cast<double>(date.toMSecsSinceEpoch()) / 1000.0);
+        else
+            sqlite3_bind_null(m_statement, index);
+    }
+    // True when the statement ran to its end.
+    bool run() { return sqlite3_step(m_statement) == SQLITE_DONE; }
+
+private:
+    sqlite3_stmt *m_statement = nullptr;
+    int m_result;
+};
+
+QString textColumn(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
+}
+
+Upload readUpload(sqlite3_stmt *statement)
+{
+    Upload upload;
+    upload.rowId = sqlite3_column_int64(statement, 0);
+    upload.cache_bytes = sqlite3_column_int64(statement, 1);
+    upload.cache_requests = sqlite3_column_int64(statement, 2);
+    if (sqlite3_column_type(statement, 3) != SQLITE_NULL)
+        upload.date = QDateTime::fromMSecsSinceEpoch(qRound64(sqlite3_column_double(statement, 3) * 1000.0), Qt::UTC);
+    upload.identifier = textColumn(statement, 4);
+    upload.originalFilename = textColumn(statement, 5);
+    const auto *payload = static_cast<const char *>(sqlite3_column_blob(statement, 6));
+    upload.payload = QByteArray(payload, sqlite3_column_bytes(statement, 6));
+    upload.restrictedUrl = textColumn(statement, 7);
+    upload.trackingUrl = textColumn(statement, 8);
+    return upload;
+}
+
+// A row whose payload is there but cannot be read would break every reader of the list.
+bool readable(const Upload &upload)
+{
+    if (upload.payload.isEmpty())
+        return true;
+    QString error;
+    if (upload.record(&error))
+        return true;
+    FW_LOG_ERROR(QStringLiteral("Skipping history item %1, its payload cannot be read: %2").arg(upload.identifier, error));
+    return false;
+}
+
+}
+
+QVCoreDataService &QVCoreDataService::sharedInstance()
+{
+    static QVCoreDataService *instance =
+        new QVCoreDataService(FileLocations::applicationSupportDirectory() + CoreStrings::historyStoreFile);
+    return *instance;
+}
+
+QVCoreDataService::QVCoreDataService(const QString &storePath)
+{
+    initCoreData(storePath);
+}
+
+QVCoreDataService::~QVCoreDataService()
+{
+    sqlite3_close(m_db);
+}
+
+bool QVCoreDataService::initCoreData(const QString &storePath)
+{
+    FW_LOG_INFO(QStringLiteral("Using database at %1").arg(storePath));
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(QFile::encodeName(storePath).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        FW_LOG_ERROR(QStringLiteral("Failed to initialize persistent store for History: %1").arg(lastErrorLocked()));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    // Every link and restricted URL is in here.
+    QFile::setPermissions(storePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    sqlite3_create_function_v2(m_db, "fw_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr,
+                               nullptr, nullptr);
+    QString error;
+    if (!execLocked("PRAGMA journal_mode=WAL", &error) || !execLocked(schema, &error)) {
+        FW_LOG_ERROR(QStringLiteral("Failed to initialize managed object model for History"));
+        FW_LOG_ERROR(QStringLiteral("Failed to initialize persistent store for History: %1").arg(error));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    return true;
+}
+
+QString QVCoreDataService::lastErrorLocked() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no store");
+}
+
+bool QVCoreDataService::execLocked(const char *sql, QString *error)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    if (error)
+        *error = QString::fromUtf8(message ? message : "unknown error");
+    sqlite3_free(message);
+    return false;
+}
+
+// Changes collect in one open transaction, as in a context, until save() commits them.
+bool QVCoreDataService::beginChangesLocked()
+{
+    if (!m_db)
+        return false;
+    return !sqlite3_get_autocommit(m_db) || execLocked("BEGIN");
+}
+
+std::optional<QString> QVCoreDataService::save()
+{
+    QMutexLocker lock(&m_mutex);
+    return saveLocked();
+}
+
+std::optional<QString> QVCoreDataService::saveLocked()
+{
+    if (!m_db) {
+        const QString error = QStringLiteral("no store");
+        FW_LOG_ERROR(QStringLiteral("Failed to save database: %1").arg(error));
+        return error;
+    }
+    if (sqlite3_get_autocommit(m_db))
+        return std::nullopt;
+    QString error;
+    if (execLocked("COMMIT", &error))
+        return std::nullopt;
+    FW_LOG_ERROR(QStringLiteral("Failed to save database: %1").arg(error));
+    return error;
+}
+
+Upload QVCoreDataService::newUpload()
+{
+    QMutexLocker lock(&m_mutex);
+    Upload upload;
+    if (!beginChangesLocked())
+        return upload;
+    Statement insert(m_db, "INSERT INTO Upload DEFAULT VALUES");
+    if (insert.prepared() && insert.run())
+        upload.rowId = sqlite3_last_insert_rowid(m_db);
+    return upload;
+}
+
+std::optional<Upload> QVCoreDataService::newUploadFromDict(const QVariantMap &record)
+{
+    QString error;
+    const QByteArray payload = KeyedArchive::archive(record, &error);
+    if (payload.isEmpty()) {
+        FW_LOG_ERROR(QStringLiteral("Failed to archive: %1").arg(LogText::describe(record)));
+        return std::nullopt;
+    }
+    Upload upload;
+    upload.payload = payload;
+    upload.date = record.value(CoreStrings::date).toDateTime();
+    upload.identifier = record.value(CoreStrings::identifier).toString();
+    upload.originalFilename = record.value(CoreStrings::originalFilename).toString();
+
+    QMutexLocker lock(&m_mutex);
+    if (!beginChangesLocked())
+        return std::nullopt;
+    Statement insert(m_db, "INSERT INTO Upload (date, identifier, originalFilename, payload) VALUES (?1, ?2, ?3, ?4)");
+    insert.bind(1, upload.date);
+    insert.bind(2, upload.identifier);
+    insert.bind(3, upload.originalFilename);
+    insert.bind(4, upload.payload);
+    if (!insert.prepared() || !insert.run()) {
+        FW_LOG_ERROR(QStringLiteral("Failed to insert history item %1: %2").arg(upload.identifier, lastErrorLocked()));
+        return std::nullopt;
+    }
+    upload.rowId = sqlite3_last_insert_rowid(m_db);
+    return upload;
+}
+
+void QVCoreDataService::updateUpload(const Upload &upload)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!beginChangesLocked())
+        return;
+    Statement update(m_db, "UPDATE Upload SET cache_bytes = ?1, cache_requests = ?2, date = ?3, identifier = ?4,"
+                           " originalFilename = ?5, payload = ?6, restrictedUrl = ?7, trackingUrl = ?8 WHERE rowid = ?9");
+    update.bind(1, upload.cache_bytes);
+    update.bind(2, upload.cache_requests);
+    update.bind(3, upload.date);
+    update.bind(4, upload.identifier);
+    update.bind(5, upload.originalFilename);
+    update.bind(6, upload.payload);
+    update.bind(7, upload.restrictedUrl);
+    update.bind(8, upload.trackingUrl);
+    update.bind(9, upload.rowId);
+    if (!update.prepared() || !update.run())
+        FW_LOG_ERROR(QStringLiteral("Failed to change history item %1: %2").arg(upload.identifier, lastErrorLocked()));
+}
+
+void QVCoreDataService::deleteObject(const Upload &upload)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!beginChangesLocked())
+        return;
+    Statement remove(m_db, "DELETE FROM Upload WHERE rowid = ?1");
+    remove.bind(1, upload.rowId);
+    if (!remove.prepared() || !remove.run())
+        FW_LOG_ERROR(QStringLiteral("Failed to delete history item %1: %2").arg(upload.identifier, lastErrorLocked()));
+}
+
+std::optional<QList<Upload>> QVCoreDataService::fetchLocked(const char *sql, const QString &argument, int limit, Rows rows)
+{
+    if (!m_db)
+        return QList<Upload>();
+    Statement select(m_db, sql);
+    select.bind(1, argument);
+    QList<Upload> uploads;
+    int result = select.prepared() ? SQLITE_DONE : SQLITE_ERROR;
+    while (result != SQLITE_ERROR && (limit < 0 || uploads.size() < limit)) {
+        result = sqlite3_step(select.get());
+        if (result != SQLITE_ROW)
+            break;
+        const Upload upload = readUpload(select.get());
+        if (rows == Rows::All || readable(upload))
+            uploads.append(upload);
+    }
+    if (result != SQLITE_ROW && result != SQLITE_DONE)
+        return std::nullopt;
+    return uploads;
+}
+
+QList<Upload> QVCoreDataService::historyLocked(const char *sql, const QString &argument, int limit)
+{
+    const std::optional<QList<Upload>> uploads = fetchLocked(sql, argument, limit, Rows::SkipUnreadable);
+    if (!uploads) {
+        FW_LOG_ERROR(QStringLiteral("Failed to fetch history: %1").arg(lastErrorLocked()));
+        return {};
+    }
+    return *uploads;
+}
+
+std::optional<Upload> QVCoreDataService::uploadById(const QString &identifier)
+{
+    QMutexLocker lock(&m_mutex);
+    const std::optional<QList<Upload>> found = fetchLocked(selectById, identifier, 1, Rows::All);
+    if (!found) {
+        FW_LOG_ERROR(QStringLiteral("Failed to fetch history item %1: %2").arg(identifier, lastErrorLocked()));
+        return std::nullopt;
+    }
+    if (found->size() != 1)
+        return std::nullopt;
+    return found->first();
+}
+
+QList<Upload> QVCoreDataService::uploadHistoryForPopup()
+{
+    QMutexLocker lock(&m_mutex);
+    return historyLocked(selectListable, QString(), popupLimit);
+}
+
+QList<Upload> QVCoreDataService::uploadHistory()
+{
+    QMutexLocker lock(&m_mutex);
+    return historyLocked(selectListable, QString(), noLimit);
+}
+
+QList<Upload> QVCoreDataService::uploadHistoryWithSearchTerm(const QString &term)
+{
+    // As in a "contains" predicate, an empty term is contained nowhere.
+    if (term.isEmpty())
+        return {};
+    QMutexLocker lock(&m_mutex);
+    return historyLocked(selectMatching, fold(term), noLimit);
+}
+
+void QVCoreDataService::clearDatabase()
+{
+    QMutexLocker lock(&m_mutex);
+    QString error;
+    if (!beginChangesLocked() || !execLocked("DELETE FROM Upload", &error)) {
+        FW_LOG_INFO(QStringLiteral("Failed to clear database: %1").arg(error.isEmpty() ? lastErrorLocked() : error));
+        return;
+    }
+    saveLocked();
+}
+
+void QVCoreDataService::setCacheColumn(const char *column, qint64 value, const QString &identifier)
+{
+    const std::optional<Upload> upload = uploadById(identifier);
+    if (!upload)
+        return;
+    QMutexLocker lock(&m_mutex);
+    if (!beginChangesLocked())
+        return;
+    Statement update(m_db, QByteArray("UPDATE Upload SET ").append(column).append(" = ?1 WHERE rowid = ?2").constData());
+    update.bind(1, value);
+    update.bind(2, upload->rowId);
+    if (!update.prepared() || !update.run())
+        FW_LOG_ERROR(QStringLiteral("Failed to change history item %1: %2").arg(identifier, lastErrorLocked()));
+    saveLocked();
+}
+
+void QVCoreDataService::setBytesCache(qint64 bytes, const QString &identifier)
+{
+    setCacheColumn("cache_bytes", bytes, identifier);
+}
+
+void QVCoreDataService::setRequestsCache(qint64 requests, const QString &identifier)
+{
+    setCacheColumn("cache_requests", requests, identifier);
+}
+
+qint64 QVCoreDataService::bytesCacheForUpload(const QString &identifier)
+{
+    const std::optional<Upload> upload = uploadById(identifier);
+    return upload ? upload->cache_bytes : -1;
+}
+
+qint64 QVCoreDataService::requestsCacheForUpload(const QString &identifier)
+{
+    const std::optional<Upload> upload = uploadById(identifier);
+    return upload ? upload->cache_requests : -1;
+}

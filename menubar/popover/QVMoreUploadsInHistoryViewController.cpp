@@ -1,0 +1,31 @@
+#include "menubar/popover/QVMoreUploadsInHistoryViewController.h"
+
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "menubar/MenubarStrings.h"
+#include "platform/NotificationCenter.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QVMoreUploadsInHistoryViewController::QVMoreUploadsInHistoryViewController(QWidget *parent)
+    : QWidget(parent), m_button(new QPushButton(MenubarStrings::moreUploadsInHistory, this))
+{
+    setObjectName(QStringLiteral("MoreUploadsInHistory"));
+    setFixedHeight(height);
+    m_button->setObjectName(QStringLiteral("button"));
+    m_button->setFlat(true);
+    m_button->setCursor(Qt::PointingHandCursor);
+    m_button->setStyleSheet(QStringLiteral("QPushButton { color: gray; border: none; text-align: center; }"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_button);
+    connect(m_button, &QPushButton::clicked, this, &QVMoreUploadsInHistoryViewController::openHistoryWindow);
+}
+
+void QVMoreUploadsInHistoryViewController::openHistoryWindow()
+{
+    NotificationCenter::defaultCenter().post(CoreStrings::closePopover);
+    if (QVAppDelegate *delegate = QVAppDelegate::shared())
+        delegate->openHistoryWindow();
+}

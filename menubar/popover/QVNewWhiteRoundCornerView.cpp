@@ -1,0 +1,5 @@
+#include "menubar/popover/QVNewWhiteRoundCornerView.h"
+
+QVNewWhiteRoundCornerView::QVNewWhiteRoundCornerView(QWidget *parent) : QVWhiteRoundCornerView(5.0, parent)
+{
+}

@@ -1,0 +1,580 @@
+#include "menubar/popover/QVPopupViewController.h"
+
+#include "ui_PopupView.h"
+
+#include "core/ConnectionFields.h"
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "menubar/MenubarStrings.h"
+#include "menubar/popover/AnimatedSetString.h"
+#include "menubar/popover/PCProgressView.h"
+#include "menubar/popover/PopoverImages.h"
+#include "platform/Alert.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "upload/UploadStrings.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGraphicsOpacityEffect>
+#include <QMenu>
+#include <QPropertyAnimation>
+#include <QRandomGenerator>
+#include <QShortcut>
+#include <QUrl>
+
+#include <atomic>
+
+// What the notification handlers share with the controller. Handlers keep it alive, so one that runs on another
+// thread while the controller goes away touches only this.
+struct QVPopupViewController::Shared
+{
+    std::atomic<double> uploadPercentage{0.0};
+    QPointer<QVPopupViewController> controller;
+};
+
+namespace {
+
+constexpr int successImageMilliseconds = 2000;
+constexpr int tipFadeMilliseconds = 250;
+constexpr int tipEveryOpenings = 25;
+constexpr int connectionsMenuTag = 1;
+constexpr double delayBeforeCapture = 0.5;
+
+QVAppDelegate *delegate()
+{
+    return QVAppDelegate::shared();
+}
+
+QVariantMap withoutKey(QVariantMap record)
+{
+    record.remove(CoreStrings::key);
+    return record;
+}
+
+}
+
+QVPopupViewController::QVPopupViewController(QWidget *parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::PopupView>()), m_shared(std::make_shared<Shared>())
+{
+    m_shared->controller = this;
+    m_ui->setupUi(this);
+    setUpViews();
+    setUpMenus();
+    m_imageTimer.setSingleShot(true);
+    m_imageTimer.setInterval(successImageMilliseconds);
+    connect(&m_imageTimer, &QTimer::timeout, this, &QVPopupViewController::setImageStatus);
+    observeNotifications();
+    refresh();
+}
+
+QVPopupViewController::~QVPopupViewController() = default;
+
+void QVPopupViewController::setUpViews()
+{
+    m_ui->headerImageView->hide();
+    setFocusPolicy(Qt::StrongFocus);
+    setUpLooks();
+    setUpButtons();
+    setUpStatusArea();
+    m_ui->didYouKnowLabel->clear();
+    m_ui->didYouKnowView->hide();
+}
+
+void QVPopupViewController::setUpLooks()
+{
+    m_ui->backgroundImageView->setAutoFillBackground(true);
+    m_ui->backgroundImageView->setBackgroundRole(QPalette::Base);
+    m_ui->topBar->setStyleSheet(QStringLiteral(
+        "QToolButton { border: none; border-radius: 4px; padding: 3px; }"
+        "QToolButton:hover { background: rgba(255, 255, 255, 40); }"
+        "QToolButton:pressed { background: rgba(255, 255, 255, 70); }"
+        "QToolButton::menu-indicator { image: none; width: 0px; }"
+        "QLabel { color: white; }"));
+    m_ui->didYouKnowView->setAutoFillBackground(true);
+    m_ui->didYouKnowView->setStyleSheet(
+        QStringLiteral("#didYouKnowView { background: #f1f3f5; border-top: 1px solid #dde1e5; }"
+                       "#didYouKnowLabel { color: #4a515a; }"
+                       "QToolButton { border: none; }"));
+}
+
+void QVPopupViewController::setUpButtons()
+{
+    const struct
+    {
+        QToolButton *button;
+        const char *image;
+        QString name;
+    } buttons[] = {
+        {m_ui->composeNoteButton, "note", MenubarStrings::composeNote},
+        {m_ui->startScreenRecordingButton, "recording", MenubarStrings::startScreenRecording},
+        {m_ui->captureScreenshotButton, "screenshot", MenubarStrings::captureScreenshot},
+        {m_ui->menuButton, "menu", MenubarStrings::menu},
+    };
+    for (const auto &entry : buttons) {
+        entry.button->setIcon(PopoverImages::icon(QLatin1String(entry.image)));
+        entry.button->setAccessibleName(entry.name);
+        entry.button->setToolTip(entry.name);
+    }
+    m_ui->disableHelpButton->setIcon(PopoverImages::icon(QStringLiteral("close")));
+    connect(m_ui->composeNoteButton, &QToolButton::clicked, this, &QVPopupViewController::composeNote);
+    connect(m_ui->startScreenRecordingButton, &QToolButton::clicked, this,
+            &QVPopupViewController::captureScreenRecording);
+    connect(m_ui->menuButton, &QToolButton::clicked, this, &QVPopupViewController::menuButtonPressed);
+    connect(m_ui->disableHelpButton, &QToolButton::clicked, this, &QVPopupViewController::disableHelp);
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this,
+            &QVPopupViewController::closeButtonPressed);
+}
+
+// The ring and the success mark share one place beside the status line.
+void QVPopupViewController::setUpStatusArea()
+{
+    m_progressView = new PCProgressView(m_ui->progressWrapperView);
+    m_progressView->setObjectName(QStringLiteral("progressView"));
+    m_progressView->setGeometry(m_ui->progressWrapperView->rect());
+    m_progressView->setProgressLineWidth(2.0);
+    m_progressView->setBackgroundLineWidth(2.0);
+    m_progressView->setProgressLineColor(Qt::white);
+    m_progressView->setBackgroundLineColor(Qt::transparent);
+    m_progressView->hide();
+
+    m_ui->successImage->setPixmap(PopoverImages::pixmap(QStringLiteral("success"), QSize(20, 20)));
+    m_ui->successImage->hide();
+    m_ui->queueImage->setPixmap(PopoverImages::pixmap(QStringLiteral("queue"), QSize(16, 16)));
+}
+
+// The popover itself takes the focus when it opens, so no button looks pressed and Escape closes it.
+void QVPopupViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    setFocus();
+}
+
+QAction *QVPopupViewController::addMenuItem(QMenu *menu, const QString &objectName, const QString &title,
+                                            void (QVPopupViewController::*action)())
+{
+    QAction *item = menu->addAction(title);
+    item->setObjectName(objectName);
+    if (action)
+        connect(item, &QAction::triggered, this, action);
+    return item;
+}
+
+void QVPopupViewController::setUpMenus()
+{
+    m_screenshotMenu = new QMenu(this);
+    m_screenshotMenu->setObjectName(QStringLiteral("screenshotMenu"));
+    addMenuItem(m_screenshotMenu, QStringLiteral("captureAndUploadMenu"), QStringLiteral("Capture Screen"),
+                &QVPopupViewController::captureAndUpload);
+    addMenuItem(m_screenshotMenu, QStringLiteral("captureAndUploadSelectionMenu"), QStringLiteral("Capture Selection"),
+                &QVPopupViewController::captureAndUploadSelection);
+    addMenuItem(m_screenshotMenu, QStringLiteral("captureAndAnnotateMenu"), QStringLiteral("Capture && Annotate"),
+                &QVPopupViewController::captureAndAnnotate);
+    m_ui->captureScreenshotButton->setMenu(m_screenshotMenu);
+
+    m_mainMenu = new QMenu(this);
+    m_mainMenu->setObjectName(QStringLiteral("mainMenu"));
+    addMenuItem(m_mainMenu, QStringLiteral("uploadFromClipboardMenuItem"), QStringLiteral("Upload from Clipboard"),
+                &QVPopupViewController::uploadFromClipboard);
+    addMenuItem(m_mainMenu, QStringLiteral("captureScreenRecordingMenuItem"),
+                QStringLiteral("Start Screen Recording..."), &QVPopupViewController::captureScreenRecording);
+    addMenuItem(m_mainMenu, QStringLiteral("composeNoteMenuItem"), QStringLiteral("Compose Note..."),
+                &QVPopupViewController::composeNote);
+    addMenuItem(m_mainMenu, QStringLiteral("captureAndAnnotateMenuButton"), QStringLiteral("Capture && Annotate"),
+                &QVPopupViewController::captureAndAnnotate);
+    m_mainMenu->addSeparator();
+    m_connectionsMenuItem =
+        addMenuItem(m_mainMenu, QStringLiteral("connectionsMenuItem"), QStringLiteral("Active Connection"), nullptr);
+    m_connectionsMenuItem->setData(connectionsMenuTag);
+    m_connectionsMenuItem->setMenu(new QMenu(m_mainMenu));
+    addMenuItem(m_mainMenu, QStringLiteral("openHistoryWindowMenuItem"), QStringLiteral("Upload History..."),
+                &QVPopupViewController::openHistoryWindow);
+    m_mainMenu->addSeparator();
+    addMenuItem(m_mainMenu, QStringLiteral("openSettingsWindowMenuItem"), QStringLiteral("Preferences..."),
+                &QVPopupViewController::openSettingsWindow);
+    addMenuItem(m_mainMenu, QStringLiteral("openAboutWindowMenuItem"), QStringLiteral("About Ferrywing"),
+                &QVPopupViewController::openAboutWindow);
+    addMenuItem(m_mainMenu, QStringLiteral("helpMenuItem"), QStringLiteral("Help"), &QVPopupViewController::help);
+    m_mainMenu->addSeparator();
+    addMenuItem(m_mainMenu, QStringLiteral("quitAppMenuItem"), QStringLiteral("Quit Ferrywing"),
+                &QVPopupViewController::quitApp);
+    updateCaptureActionsVisibility();
+}
+
+void QVPopupViewController::observe(const QString &name,
+                                    std::function<void(QVPopupViewController &, const Notification &)> handler)
+{
+    // Views change on the main thread only; a controller gone by then is skipped.
+    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
+        name, [shared = m_shared, handler = std::move(handler)](const Notification &notification) {
+            if (Dispatch::isMainThread()) {
+                if (QVPopupViewController *controller = shared->controller)
+                    handler(*controller, notification);
+                return;
+            }
+            Dispatch::main([controller = shared->controller, handler, notification] {
+                if (controller)
+                    handler(*controller, notification);
+            });
+        }));
+}
+
+void QVPopupViewController::observeNotifications()
+{
+    using Self = QVPopupViewController;
+    // Stored on the posting thread, so the value is current before the view catches up.
+    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
+        UploadStrings::resetUploadPercentage, [shared = m_shared](const Notification &) {
+            shared->uploadPercentage = 0.0;
+        }));
+    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
+        UploadStrings::setUploadPercentage, [shared = m_shared](const Notification &notification) {
+            shared->uploadPercentage = notification.userInfo.value(UploadStrings::percentage).toDouble() / 100;
+        }));
+    observe(UploadStrings::setUploadPercentage, [](Self &self, const Notification &notification) {
+        self.setUploadPercentage(notification.userInfo.value(UploadStrings::percentage).toDouble());
+    });
+    observe(CoreStrings::reloadPopover, [](Self &self, const Notification &) { self.reloadPopover(); });
+    observe(CoreStrings::uploadEndDone, [](Self &self, const Notification &) { self.uploadEnd(); });
+    observe(CoreStrings::closePopover, [](Self &self, const Notification &) { self.closePopover(); });
+    observe(CoreStrings::setStatus, [](Self &self, const Notification &notification) {
+        self.setStatus(notification.userInfo.value(UploadStrings::text).toString());
+    });
+    observe(MenubarStrings::openSettingsWindow, [](Self &self, const Notification &) { self.openSettingsWindow(); });
+    observe(CoreStrings::popoverWillBeShown, [](Self &self, const Notification &) { self.popoverWillBeShown(); });
+    observe(CoreStrings::updateQueue, [](Self &self, const Notification &) { self.updateQueue(); });
+}
+
+void QVPopupViewController::setStatusItemPopup(QObject *item)
+{
+    m_statusItemPopup = item;
+}
+
+QObject *QVPopupViewController::statusItemPopup() const
+{
+    return m_statusItemPopup;
+}
+
+void QVPopupViewController::setCaptureActions(CaptureActions actions)
+{
+    m_captureActions = std::move(actions);
+    updateCaptureActionsVisibility();
+}
+
+void QVPopupViewController::setShortcutReader(ShortcutReader reader)
+{
+    m_shortcutReader = std::move(reader);
+}
+
+void QVPopupViewController::setHeaderImage(const QPixmap &image)
+{
+    m_ui->headerImageView->setPixmap(image);
+    m_ui->headerImageView->setVisible(!image.isNull());
+}
+
+QLabel *QVPopupViewController::headerImageView() const
+{
+    return m_ui->headerImageView;
+}
+
+double QVPopupViewController::uploadPercentage() const
+{
+    return m_shared->uploadPercentage;
+}
+
+void QVPopupViewController::updateCaptureActionsVisibility()
+{
+    const bool screenshots = bool(m_captureActions.captureAndUploadScreenshot);
+    const bool annotate = bool(m_captureActions.captureAndAnnotate);
+    for (const char *name : {"captureAndUploadMenu", "captureAndUploadSelectionMenu"})
+        m_screenshotMenu->findChild<QAction *>(QLatin1String(name))->setVisible(screenshots);
+    m_screenshotMenu->findChild<QAction *>(QStringLiteral("captureAndAnnotateMenu"))->setVisible(annotate);
+    m_mainMenu->findChild<QAction *>(QStringLiteral("captureAndAnnotateMenuButton"))->setVisible(annotate);
+    m_ui->captureScreenshotButton->setVisible(screenshots || annotate);
+}
+
+// Opening
+
+void QVPopupViewController::popoverWillBeShown()
+{
+    setUpHelp();
+    const QPointer<QVPopupViewController> self(this);
+    refresh();
+    if (!self)
+        return;
+    AnimatedSetString::setStringValue(m_ui->statusText, QString());
+    m_ui->successImage->hide();
+    rebuildConnectionsMenu();
+    applyQuickActionShortcuts();
+    NotificationCenter::defaultCenter().post(CoreStrings::doSync);
+}
+
+void QVPopupViewController::setUpHelp()
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    const bool helpDisabled = defaults.boolValue(MenubarStrings::disableHelp);
+    const qint64 shows = defaults.object(MenubarStrings::popupShows).toLongLong();
+    defaults.setObject(MenubarStrings::popupShows, shows + 1);
+    if (shows != 0 && shows % tipEveryOpenings == 0 && !helpDisabled)
+        showTip(MenubarStrings::tips.at(QRandomGenerator::global()->generate() % MenubarStrings::tips.size()));
+    else
+        hideTip();
+}
+
+void QVPopupViewController::showTip(const QString &tip)
+{
+    m_ui->didYouKnowLabel->setText(tip);
+    m_ui->didYouKnowView->setGraphicsEffect(nullptr);
+    m_ui->didYouKnowView->show();
+}
+
+void QVPopupViewController::hideTip()
+{
+    m_ui->didYouKnowLabel->clear();
+    m_ui->didYouKnowView->hide();
+}
+
+void QVPopupViewController::disableHelp()
+{
+    UserDefaults::standard().setObject(MenubarStrings::disableHelp, true);
+    auto *fade = new QGraphicsOpacityEffect(m_ui->didYouKnowView);
+    m_ui->didYouKnowView->setGraphicsEffect(fade);
+    auto *animation = new QPropertyAnimation(fade, "opacity", fade);
+    animation->setDuration(tipFadeMilliseconds);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    connect(animation, &QPropertyAnimation::finished, this, &QVPopupViewController::hideTip);
+    animation->start();
+}
+
+void QVPopupViewController::rebuildConnectionsMenu()
+{
+    QMenu *menu = m_connectionsMenuItem->menu();
+    menu->clear();
+    if (!delegate())
+        return;
+    const ConnectionStore &store = delegate()->connectionStore();
+    const QVariantList connections = store.getConnectionsDictionaryCorrectlySorted();
+    if (connections.isEmpty()) {
+        menu->addAction(MenubarStrings::noConnectionsAvailable)->setEnabled(false);
+        return;
+    }
+    // The sorted records carry their "key"; the active one may not.
+    const QVariantMap active = withoutKey(store.getCurrectlyActiveConnection());
+    for (int tag = 0; tag < connections.size(); ++tag) {
+        const QVariantMap record = connections.at(tag).toMap();
+        QAction *item = menu->addAction(record.value(CoreStrings::name).toString());
+        item->setData(tag);
+        item->setCheckable(true);
+        item->setChecked(!active.isEmpty() && withoutKey(record) == active);
+        showShortcut(item, record.value(ConnectionFields::Field::shortcutData));
+        connect(item, &QAction::triggered, this, [this, tag] { updateActiveConnection(tag); });
+    }
+}
+
+void QVPopupViewController::applyQuickActionShortcuts()
+{
+    const struct
+    {
+        const QString &setting;
+        QList<const char *> items;
+    } pairs[] = {
+        {MenubarStrings::captureScreenShortcut, {"captureAndUploadMenu"}},
+        {MenubarStrings::captureSelectionShortcut, {"captureAndUploadSelectionMenu"}},
+        {MenubarStrings::captureAnnotateShortcut, {"captureAndAnnotateMenu", "captureAndAnnotateMenuButton"}},
+        {MenubarStrings::pasteboardUploadShortcut, {"uploadFromClipboardMenuItem"}},
+        {MenubarStrings::screenRecordingShortcut, {"captureScreenRecordingMenuItem"}},
+        {MenubarStrings::composeNoteShortcut, {"composeNoteMenuItem"}},
+    };
+    for (const auto &pair : pairs) {
+        const QVariant archive = UserDefaults::standard().object(pair.setting);
+        for (const char *name : pair.items)
+            showShortcut(findChild<QAction *>(QLatin1String(name)), archive);
+    }
+}
+
+// Shown only: the global hot key does the work, so the item must not fire a second time.
+void QVPopupViewController::showShortcut(QAction *action, const QVariant &archive)
+{
+    const QByteArray data = archive.toByteArray();
+    if (!action || data.isEmpty() || !m_shortcutReader)
+        return;
+    const std::optional<QKeySequence> shortcut = m_shortcutReader(data);
+    if (!shortcut)
+        return;
+    action->setShortcut(*shortcut);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    action->setShortcutVisibleInContextMenu(true);
+}
+
+void QVPopupViewController::refresh()
+{
+    updateQueue();
+    emit recentUploadsRefreshRequested();
+}
+
+// Status area
+
+void QVPopupViewController::setUploadPercentage(double percentage)
+{
+    if (m_progressView->isHidden())
+        m_progressView->show();
+    if (!m_ui->successImage->isHidden())
+        m_ui->successImage->hide();
+    m_progressView->setProgress(percentage / 100, true);
+}
+
+void QVPopupViewController::uploadEnd()
+{
+    m_progressView->hide();
+    m_imageTimer.start();
+    m_ui->successImage->show();
+    m_shared->uploadPercentage = 0.0;
+    refresh();
+}
+
+void QVPopupViewController::setImageStatus()
+{
+    m_imageTimer.stop();
+    m_ui->successImage->hide();
+}
+
+void QVPopupViewController::setStatus(const QString &text)
+{
+    AnimatedSetString::setAnimatedStringValue(m_ui->statusText, text);
+}
+
+// An upload that failed or was aborted ends without "uploadEndDone": without a running upload the ring would
+// otherwise stay at its last value as if the transfer still went on.
+void QVPopupViewController::reloadPopover()
+{
+    if (delegate() && delegate()->uploadInProgress().isEmpty())
+        m_progressView->hide();
+    refresh();
+}
+
+void QVPopupViewController::updateQueue()
+{
+    const qsizetype count = UserDefaults::standard().array(CoreStrings::queue).size();
+    m_ui->queueText->setText(count > 0 ? QString::number(count) : QString());
+    m_ui->queueImage->setVisible(count > 0);
+}
+
+// Connection switch
+
+void QVPopupViewController::updateActiveConnection(int tag)
+{
+    if (UserDefaults::standard().boolValue(CoreStrings::isUploading)) {
+        Alert::show({MenubarStrings::unableToChangeProvider, MenubarStrings::currentlyUploading});
+        return;
+    }
+    if (delegate()) {
+        ConnectionStore &store = delegate()->connectionStore();
+        const QVariantList connections = store.getConnectionsDictionaryCorrectlySorted();
+        if (tag >= 0 && tag < connections.size()) {
+            const QPointer<QVPopupViewController> self(this);
+            store.setActiveConnection(connections.at(tag).toMap().value(CoreStrings::key).toString());
+            if (!self)
+                return;
+        } else {
+            FW_LOG_INFO(MenubarStrings::failedToUpdateActiveConnection.arg(
+                QStringLiteral("no connection at index %1 of %2").arg(tag).arg(connections.size())));
+        }
+    }
+    closePopover();
+}
+
+// Closing and menus
+
+void QVPopupViewController::closePopover()
+{
+    if (m_statusItemPopup)
+        QMetaObject::invokeMethod(m_statusItemPopup, "hidePopover", Qt::DirectConnection);
+}
+
+void QVPopupViewController::closeButtonPressed()
+{
+    closePopover();
+}
+
+void QVPopupViewController::menuButtonPressed()
+{
+    m_mainMenu->popup(m_ui->menuButton->mapToGlobal(QPoint(20, 10)));
+}
+
+// Actions
+
+void QVPopupViewController::quitApp()
+{
+    QCoreApplication::quit();
+}
+
+void QVPopupViewController::openSettingsWindow()
+{
+    if (delegate())
+        delegate()->openSettingsWindow();
+}
+
+void QVPopupViewController::openAboutWindow()
+{
+    if (delegate())
+        delegate()->openAboutWindow();
+}
+
+void QVPopupViewController::openHistoryWindow()
+{
+    if (delegate())
+        delegate()->openHistoryWindow();
+}
+
+void QVPopupViewController::help()
+{
+    closePopover();
+    QDesktopServices::openUrl(QUrl(MenubarStrings::supportSite));
+}
+
+void QVPopupViewController::uploadFromClipboard()
+{
+    closePopover();
+    NotificationCenter::defaultCenter().post(CoreStrings::uploadClipboard);
+}
+
+void QVPopupViewController::captureScreenRecording()
+{
+    if (delegate())
+        delegate()->openScreenRecordingWindow();
+}
+
+void QVPopupViewController::composeNote()
+{
+    closePopover();
+    Dispatch::main([] {
+        if (delegate())
+            delegate()->composeNote();
+    });
+}
+
+void QVPopupViewController::captureAndUpload()
+{
+    const auto capture = m_captureActions.captureAndUploadScreenshot;
+    closePopover();
+    if (capture)
+        Dispatch::after(delayBeforeCapture, [capture] { capture(false); });
+}
+
+void QVPopupViewController::captureAndUploadSelection()
+{
+    const auto capture = m_captureActions.captureAndUploadScreenshot;
+    closePopover();
+    if (capture)
+        Dispatch::global(Dispatch::Priority::High, [capture] { capture(true); });
+}
+
+void QVPopupViewController::captureAndAnnotate()
+{
+    const auto annotate = m_captureActions.captureAndAnnotate;
+    closePopover();
+    if (annotate)
+        Dispatch::after(delayBeforeCapture, annotate);
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "platform/NotificationCenter.h"
+
+#include <QKeySequence>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class PCProgressView;
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace Ui {
+class PopupView;
+}
+
+// The content of the popover under the tray icon: the status line with the progress ring or the success mark, the
+// queue count, the recent uploads, tips, the quick actions and the main menu with the connection switch.
+// Driven by notifications; progress may arrive on any thread, the widgets change on the main thread only.
+class QVPopupViewController : public QWidget
+{
+    Q_OBJECT
+public:
+    // Capture commands, set by the program when screenshots are available; their actions stay hidden until then.
+    struct CaptureActions
+    {
+        std::function<void(bool selection)> captureAndUploadScreenshot;
+        std::function<void()> captureAndAnnotate;
+    };
+    // Reads a recorded shortcut (its stored archive) to show it beside a menu item; nullopt when unreadable.
+    using ShortcutReader = std::function<std::optional<QKeySequence>(const QByteArray &archive)>;
+
+    explicit QVPopupViewController(QWidget *parent = nullptr);
+    ~QVPopupViewController() override;
+
+    // The popover host (weak); closing calls its hidePopover(), a slot or Q_INVOKABLE.
+    void setStatusItemPopup(QObject *item);
+    QObject *statusItemPopup() const;
+    void setCaptureActions(CaptureActions actions);
+    void setShortcutReader(ShortcutReader reader);
+
+    // The popover host's header art ("Topbar", "Topbar-Right"); a null image takes the header away.
+    void setHeaderImage(const QPixmap &image);
+    QLabel *headerImageView() const;
+    // Progress of the running upload, 0.0 to 1.0; 0.0 when none runs. Safe from any thread.
+    double uploadPercentage() const;
+
+    void closePopover();
+    void closeButtonPressed();
+    void menuButtonPressed();
+    void disableHelp();
+    void updateActiveConnection(int tag);
+    void updateQueue();
+
+    void quitApp();
+    void openSettingsWindow();
+    void openAboutWindow();
+    void openHistoryWindow();
+    void help();
+    void uploadFromClipboard();
+    void captureScreenRecording();
+    void composeNote();
+    void captureAndUpload();
+    void captureAndUploadSelection();
+    void captureAndAnnotate();
+
+signals:
+    // The recent-uploads list is to be built again.
+    void recentUploadsRefreshRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Shared;
+
+    void setUpViews();
+    void setUpLooks();
+    void setUpButtons();
+    void setUpStatusArea();
+    void setUpMenus();
+    QAction *addMenuItem(QMenu *menu, const QString &objectName, const QString &title,
+                         void (QVPopupViewController::*action)());
+    void observeNotifications();
+    void observe(const QString &name, std::function<void(QVPopupViewController &, const Notification &)> handler);
+
+    void popoverWillBeShown();
+    void setUpHelp();
+    void showTip(const QString &tip);
+    void hideTip();
+    void rebuildConnectionsMenu();
+    void applyQuickActionShortcuts();
+    void showShortcut(QAction *action, const QVariant &archive);
+    void refresh();
+
+    void setUploadPercentage(double percentage);
+    void uploadEnd();
+    void setImageStatus();
+    void setStatus(const QString &text);
+    void reloadPopover();
+    void updateCaptureActionsVisibility();
+
+    std::unique_ptr<Ui::PopupView> m_ui;
+    std::shared_ptr<Shared> m_shared;
+    std::vector<NotificationCenter::Observer> m_observers;
+    QPointer<QObject> m_statusItemPopup;
+    CaptureActions m_captureActions;
+    ShortcutReader m_shortcutReader;
+    PCProgressView *m_progressView = nullptr;
+    QTimer m_imageTimer;
+    QMenu *m_mainMenu = nullptr;
+    QMenu *m_screenshotMenu = nullptr;
+    QAction *m_connectionsMenuItem = nullptr;
+};

@@ -1,0 +1,26 @@
+#include "menubar/status/EngineUploadStarter.h"
+
+#include "platform/Log.h"
+#include "upload/QVSSHUpload.h"
+
+void EngineUploadStarter::upload(const Item &item)
+{
+    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    if (item.screenshot)
+        engine->setScreenshot(true);
+    engine->upload(item.path, item.connectionKey, item.skipLandingPage, item.skipURLShortener);
+}
+
+void EngineUploadStarter::shorten(const QString &text, bool base64)
+{
+    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    engine->setForceShorten(true);
+    engine->setBase64Shorten(base64);
+    // The engine's shortener is not part of this build yet.
+    FW_LOG_ERROR(QStringLiteral("Unable to shorten %1: link shortening is not available").arg(text));
+}
+
+QString EngineUploadStarter::randomName(int length)
+{
+    return QVSSHUpload::genRandStringLength(length);
+}

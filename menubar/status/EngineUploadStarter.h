@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/UploadStarter.h"
+
+// Hands items to a new upload-engine object each.
+class EngineUploadStarter : public UploadStarter
+{
+public:
+    void upload(const Item &item) override;
+    void shorten(const QString &text, bool base64) override;
+    QString randomName(int length) override;
+};

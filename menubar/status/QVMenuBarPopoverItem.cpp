@@ -1,0 +1,210 @@
+#include "menubar/status/QVMenuBarPopoverItem.h"
+
+#include "core/CoreStrings.h"
+#include "menubar/status/PopoverPlacement.h"
+#include "menubar/status/PopoverWindow.h"
+#include "menubar/status/QVDragDropView.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace {
+
+constexpr qint64 focusCloseGraceMs = 300;
+
+void post(const QString &name)
+{
+    NotificationCenter::defaultCenter().post(name);
+}
+
+QString describe(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+}
+
+QVMenuBarPopoverItem::QVMenuBarPopoverItem(QWidget *viewController, const QIcon &image, const QIcon &alternateImage,
+                                           DropRoutine &drops, QMenu *menu)
+    : m_viewController(viewController), m_drops(drops),
+      m_imageView(std::make_unique<QVDragDropView>(drops, menu))
+{
+    setImage(image);
+    setAlternateImage(alternateImage);
+    m_imageView->setAlternateImage(m_alternateImage);
+    m_imageView->setImage(m_image);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        showTrayIcon(menu);
+    else
+        showStatusWindow();
+
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    m_observers.push_back(center.addObserver(CoreStrings::togglePopover, [this](const Notification &) { togglePopover(); }));
+    m_observers.push_back(center.addObserver(CoreStrings::showPopover, [this](const Notification &) { showPopover(); }));
+}
+
+QVMenuBarPopoverItem::~QVMenuBarPopoverItem()
+{
+    // The content belongs to whoever made it, not to the popover window.
+    if (m_popover && m_viewController)
+        m_viewController->setParent(nullptr);
+}
+
+void QVMenuBarPopoverItem::showTrayIcon(QMenu *menu)
+{
+    m_statusItem = std::make_unique<QSystemTrayIcon>();
+    m_statusItem->setToolTip(QStringLiteral("Ferrywing"));
+    m_statusItem->setContextMenu(menu);
+    m_statusItem->setIcon(m_imageView->shownImage());
+    connect(m_imageView.get(), &QVDragDropView::shownImageChanged, this,
+            [this] { m_statusItem->setIcon(m_imageView->shownImage()); });
+    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger)
+            return;
+        m_lastActivation = QCursor::pos();
+        NotificationCenter::defaultCenter().post(CoreStrings::togglePopover, {}, m_imageView.get());
+    });
+    m_statusItem->show();
+}
+
+// Without a tray the icon lives in a small window of its own at the top right of the screen.
+void QVMenuBarPopoverItem::showStatusWindow()
+{
+    FW_LOG_INFO(QStringLiteral("No system tray available, showing the status window instead"));
+    m_imageView->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_imageView->resize(m_imageView->sizeHint());
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        m_imageView->move(available.right() - m_imageView->width() + 1, available.top());
+    }
+    m_imageView->show();
+}
+
+void QVMenuBarPopoverItem::setImage(const QIcon &image)
+{
+    m_image = image;
+}
+
+void QVMenuBarPopoverItem::setAlternateImage(const QIcon &image)
+{
+    m_alternateImage = image.isNull() && !m_image.isNull() ? m_image : image;
+}
+
+void QVMenuBarPopoverItem::drawRectWithImage()
+{
+    m_imageView->setImage(m_active ? m_alternateImage : m_image);
+}
+
+QIcon QVMenuBarPopoverItem::image() const
+{
+    return m_image;
+}
+
+QIcon QVMenuBarPopoverItem::alternateImage() const
+{
+    return m_alternateImage;
+}
+
+bool QVMenuBarPopoverItem::isActive() const
+{
+    return m_active;
+}
+
+void QVMenuBarPopoverItem::setActive(bool active)
+{
+    m_active = active;
+    m_imageView->update();
+}
+
+QVDragDropView *QVMenuBarPopoverItem::getImageView() const
+{
+    return m_imageView.get();
+}
+
+QSystemTrayIcon *QVMenuBarPopoverItem::statusItem() const
+{
+    return m_statusItem.get();
+}
+
+QWidget *QVMenuBarPopoverItem::popoverWindow() const
+{
+    return m_popover.get();
+}
+
+void QVMenuBarPopoverItem::togglePopover()
+{
+    const bool visible = m_popover && m_popover->isVisible();
+    if (!visible && m_sinceFocusClose.isValid() && m_sinceFocusClose.elapsed() < focusCloseGraceMs)
+        return;
+    m_imageView->setHighlighted(!visible);
+    if (visible)
+        hidePopover();
+    else
+        showPopover();
+}
+
+void QVMenuBarPopoverItem::showPopover()
+{
+    setActive(true);
+    if (!m_popover) {
+        m_popover = std::make_unique<PopoverWindow>(m_viewController, m_drops);
+        connect(m_popover.get(), &PopoverWindow::leftForAnotherProgram, this, [this] {
+            m_sinceFocusClose.start();
+            hidePopover();
+        });
+    }
+    post(CoreStrings::popoverWillBeShown);
+    if (m_popover->isVisible())
+        return;
+    placePopover();
+    m_popover->show();
+    m_popover->raise();
+    m_popover->activateWindow();
+}
+
+void QVMenuBarPopoverItem::hidePopover()
+{
+    setActive(false);
+    if (m_popover && m_popover->isVisible())
+        m_popover->hide();
+    m_imageView->setHighlighted(false);
+    post(UserDefaults::standard().boolValue(CoreStrings::isUploading) ? CoreStrings::updateMenuBarIconWithCachedPercentage
+                                                                      : CoreStrings::updateMenuBarIcon);
+}
+
+// The tray reports where its icon is when it can (XEmbed); a StatusNotifierItem host does not, so the click's
+// position stands in for it.
+QRect QVMenuBarPopoverItem::iconGeometry() const
+{
+    if (m_statusItem) {
+        const QRect tray = m_statusItem->geometry();
+        if (tray.isValid() && !tray.isEmpty())
+            return tray;
+        if (!m_lastActivation.isNull())
+            return {m_lastActivation, QSize(1, 1)};
+    }
+    if (m_imageView->isVisible())
+        return m_imageView->frameGeometry();
+    return {QCursor::pos(), QSize(1, 1)};
+}
+
+void QVMenuBarPopoverItem::placePopover()
+{
+    m_popover->adjustSize();
+    const QRect anchor = iconGeometry();
+    const QScreen *screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QPoint position =
+        PopoverPlacement::position(anchor, screen->geometry(), screen->availableGeometry(), m_popover->size());
+    FW_LOG_INFO(QStringLiteral("Popover at %1 for the icon at %2")
+                    .arg(describe(QRect(position, m_popover->size())), describe(anchor)));
+    m_popover->move(position);
+}

@@ -1,0 +1,28 @@
+#include "platform/AppearanceMonitor.h"
+
+#include <QDBusConnection>
+#include <QDBusVariant>
+
+AppearanceMonitor &AppearanceMonitor::shared()
+{
+    static AppearanceMonitor *instance = new AppearanceMonitor;
+    return *instance;
+}
+
+void AppearanceMonitor::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    QDBusConnection::sessionBus().connect(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                          QStringLiteral("/org/freedesktop/portal/desktop"),
+                                          QStringLiteral("org.freedesktop.portal.Settings"),
+                                          QStringLiteral("SettingChanged"), this,
+                                          SLOT(settingChanged(QString, QString, QDBusVariant)));
+}
+
+void AppearanceMonitor::settingChanged(const QString &group, const QString &key, const QDBusVariant &)
+{
+    if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
+        emit changed();
+}

@@ -1,0 +1,81 @@
+#include "tests/popover/PopoverFixture.h"
+
+#include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
+#include "menubar/MenubarStrings.h"
+#include "menubar/popover/PCProgressView.h"
+#include "platform/Alert.h"
+#include "platform/UserDefaults.h"
+
+void PopoverFixture::SetUp()
+{
+    SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
+    UserDefaults &defaults = UserDefaults::standard();
+    for (const QString &key : {CoreStrings::queue, CoreStrings::isUploading, MenubarStrings::popupShows,
+                               MenubarStrings::disableHelp, MenubarStrings::composeNoteShortcut})
+        defaults.remove(key);
+    m_delegate.connectionStore().saveConnections({});
+    Alert::setPresenter([this](const AlertRequest &request) {
+        m_alerts << request.message + " / " + request.informativeText;
+        return 0;
+    });
+    m_popover = std::make_unique<QVPopupViewController>();
+    m_popover->setStatusItemPopup(&m_host);
+}
+
+void PopoverFixture::TearDown()
+{
+    m_popover.reset();
+    Alert::setPresenter({});
+}
+
+void PopoverFixture::post(const QString &name, const QVariantMap &userInfo)
+{
+    NotificationCenter::defaultCenter().post(name, userInfo);
+}
+
+void PopoverFixture::setQueue(int length)
+{
+    QVariantList queue;
+    for (int i = 0; i < length; ++i)
+        queue << QStringLiteral("/files/queued-%1.png").arg(i);
+    UserDefaults::standard().setObject(CoreStrings::queue, queue);
+}
+
+void PopoverFixture::saveConnections(const QList<QVariantMap> &records)
+{
+    QVariantMap connections;
+    for (const QVariantMap &record : records)
+        connections.insert(record.value(CoreStrings::key).toString(), record);
+    m_delegate.connectionStore().saveConnections(connections);
+}
+
+PCProgressView *PopoverFixture::ring() const
+{
+    return child<PCProgressView>("progressView");
+}
+
+bool PopoverFixture::ringShown() const
+{
+    return !ring()->isHidden();
+}
+
+bool PopoverFixture::successShown() const
+{
+    return !child("successImage")->isHidden();
+}
+
+QString PopoverFixture::statusText() const
+{
+    return child<QLabel>("statusText")->text();
+}
+
+QString PopoverFixture::queueText() const
+{
+    return child<QLabel>("queueText")->text();
+}
+
+bool PopoverFixture::queueIconShown() const
+{
+    return !child("queueImage")->isHidden();
+}

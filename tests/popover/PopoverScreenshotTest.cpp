@@ -1,0 +1,84 @@
+#include "tests/popover/PopoverFixture.h"
+
+#include "core/CoreStrings.h"
+#include "menubar/MenubarStrings.h"
+#include "menubar/popover/AnimatedSetString.h"
+#include "menubar/popover/PCProgressView.h"
+#include "platform/UserDefaults.h"
+#include "upload/UploadStrings.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QTest>
+
+#include <iostream>
+
+namespace {
+
+using PopoverScreenshotTest = PopoverFixture;
+
+}
+
+// Renders the popover in its main states into the build folder, for a person to look at.
+TEST_F(PopoverScreenshotTest, MainStates)
+{
+    const QVariantMap inProgress{{"filename", "holiday.png"}, {"inProgress", true}};
+    struct State {
+        const char *file;
+        std::function<void()> enter;
+    };
+    const QList<State> states = {
+        {"idle", [] {}},
+        {"uploading-40",
+         [&] {
+             m_delegate.setUploadInProgress(inProgress);
+             post(UploadStrings::setUploadPercentage, {{UploadStrings::percentage, 40}});
+         }},
+        {"success",
+         [&] {
+             m_delegate.setUploadInProgress({});
+             post(CoreStrings::uploadEndDone);
+             post(CoreStrings::setStatus, {{UploadStrings::text, "Successfully uploaded!"}});
+         }},
+        {"error",
+         [&] {
+             m_delegate.setUploadInProgress(inProgress);
+             post(UploadStrings::setUploadPercentage, {{UploadStrings::percentage, 70}});
+             m_delegate.setUploadInProgress({});
+             post(CoreStrings::reloadPopover);
+         }},
+        {"queue-3",
+         [&] {
+             m_delegate.setUploadInProgress(inProgress);
+             post(UploadStrings::setUploadPercentage, {{UploadStrings::percentage, 15}});
+             setQueue(3);
+             post(CoreStrings::updateQueue);
+         }},
+        {"tip",
+         [&] {
+             m_delegate.setUploadInProgress({});
+             post(CoreStrings::reloadPopover);
+             UserDefaults::standard().setObject(MenubarStrings::popupShows, 25);
+             post(CoreStrings::popoverWillBeShown);
+         }},
+    };
+    m_popover->setCaptureActions({[](bool) {}, [] {}});
+    const QString folder = QStringLiteral(FW_TEST_OUTPUT_DIR);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Away from the pointer, so no button shows as hovered.
+    m_popover->move(QCursor::pos() + QPoint(200, 200));
+    m_popover->show();
+    for (const State &state : states) {
+        SCOPED_TRACE(state.file);
+        post(CoreStrings::popoverWillBeShown);
+        state.enter();
+        QLabel *status = child<QLabel>("statusText");
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !AnimatedSetString::isAnimating(status) && ring()->shownProgress() == ring()->progress();
+        }, 3000));
+        m_popover->adjustSize();
+        const QString path = QStringLiteral("%1/popover-%2.png").arg(folder, QLatin1String(state.file));
+        ASSERT_TRUE(m_popover->grab().save(path));
+        std::cout << "popover screenshot: " << path.toStdString() << std::endl;
+    }
+}

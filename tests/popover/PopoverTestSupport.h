@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/QVWindowController.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+// Stands in for the tray's popover host.
+class FakePopoverHost : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void hidePopover()
+    {
+        ++hides;
+        if (onHide)
+            onHide();
+    }
+
+    int hides = 0;
+    std::function<void()> onHide;
+};
+
+// Receives the links that would open in the browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    UrlRecorder();
+    ~UrlRecorder() override;
+
+    QList<QUrl> urls;
+    std::function<void()> onOpen;
+
+public slots:
+    void open(const QUrl &url);
+};
+
+// A window the application delegate opens; records each showing and section.
+class RecordingWindow : public QVWindowController
+{
+public:
+    RecordingWindow(QStringList &events, QString name) : m_events(events), m_name(std::move(name)) {}
+    void showWindow() override { m_events << "window:" + m_name; }
+    void showSection(const char *section) override { m_events << "section:" + QString::fromLatin1(section); }
+
+private:
+    QStringList &m_events;
+    QString m_name;
+};

@@ -1,0 +1,93 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString shareProgram = QStringLiteral(FERRYWING_SHARE);
+
+class FileManagerEntriesTest : public testing::Test
+{
+protected:
+    QTemporaryDir home;
+
+    QString data(const QString &path) const { return home.filePath("data/" + path); }
+
+    int runHelper(const QString &program = shareProgram)
+    {
+        QProcess helper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("XDG_DATA_DIRS", home.filePath("system"));
+        helper.setProcessEnvironment(environment);
+        helper.start(program, QStringList());
+        EXPECT_TRUE(helper.waitForFinished());
+        return helper.exitCode();
+    }
+
+    static QByteArray read(const QString &path)
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+
+    static int validate(const QString &desktopEntry)
+    {
+        QProcess validator;
+        validator.setProcessChannelMode(QProcess::ForwardedChannels);
+        validator.start("desktop-file-validate", {desktopEntry});
+        EXPECT_TRUE(validator.waitForFinished()) << "desktop-file-validate is needed";
+        return validator.exitCode();
+    }
+};
+
+TEST_F(FileManagerEntriesTest, FirstRunInstallsTheMissingEntriesAndKeepsTheUsersOwn)
+{
+    const QString usersOwn = data("Thunar/sendto/ferrywing-share.desktop");
+    QDir().mkpath(QFileInfo(usersOwn).path());
+    QFile own(usersOwn);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("[Desktop Entry]\nName=My own\n");
+    own.close();
+
+    EXPECT_EQ(runHelper(), 2);  // nothing to share: usage
+
+    struct Case
+    {
+        QString path;
+        bool executable;
+    };
+    const QList<Case> installed = {
+        {"nautilus/scripts/Share with Ferrywing", true},
+        {"kio/servicemenus/ferrywing-share.desktop", true},
+        {"nemo/actions/ferrywing-share.nemo_action", false},
+        {"applications/ferrywing-share.desktop", false},
+    };
+    for (const Case &c : installed) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QFileInfo entry(data(c.path));
+        ASSERT_TRUE(entry.exists());
+        EXPECT_EQ(entry.isExecutable(), c.executable);
+        EXPECT_TRUE(read(entry.filePath()).contains(shareProgram.toUtf8()));
+    }
+    EXPECT_EQ(read(usersOwn), "[Desktop Entry]\nName=My own\n");
+    EXPECT_EQ(runHelper(data("nautilus/scripts/Share with Ferrywing")), 2);  // the script reaches the helper
+    EXPECT_EQ(validate(data("applications/ferrywing-share.desktop")), 0);
+
+    // Only the first run installs: what the user removed stays removed.
+    QFile::remove(data("nautilus/scripts/Share with Ferrywing"));
+    runHelper();
+    EXPECT_FALSE(QFileInfo::exists(data("nautilus/scripts/Share with Ferrywing")));
+}
+
+TEST_F(FileManagerEntriesTest, ThePackagedOpenWithEntryIsValid)
+{
+    EXPECT_EQ(validate(qEnvironmentVariable("FERRYWING_SOURCE_DIR") + "/app/ferrywing-share.desktop"), 0);
+}
+
+}

@@ -1,0 +1,376 @@
+#include "core/ConnectionStore.h"
+#include "core/CoreStrings.h"
+#include "core/EndpointStrings.h"
+#include "core/QVLocalEndpoint.h"
+#include "core/SecureDefaults.h"
+#include "platform/Clock.h"
+#include "platform/FileLocations.h"
+#include "platform/UserDefaults.h"
+#include "tests/share/ReferenceSignature.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QDateTime fixedNow = QDateTime::fromString(QStringLiteral("2026-03-09T14:05:59.250Z"), Qt::ISODateWithMs);
+// fixedNow in seconds since 2001-01-01 00:00:00 UTC.
+constexpr double fixedNowSeconds = 794757959.25;
+
+QString timestampSecondsAgo(double age)
+{
+    return QString::asprintf("%f", fixedNowSeconds - age);
+}
+
+struct HttpReply
+{
+    int status = 0;
+    QByteArray body;
+    QMap<QByteArray, QByteArray> headers;
+
+    QJsonDocument json() const { return QJsonDocument::fromJson(body); }
+    bool refused() const { return json().object() == QJsonObject{{"success", false}}; }
+};
+
+// What a signed request carries; tests sign it, then change one thing.
+struct SignedRequest
+{
+    QByteArray body;
+    QString filename;
+    QString connection;
+    QString timestamp = timestampSecondsAgo(0);
+    QString signature;
+    QString host;
+};
+
+struct Upload
+{
+    QString path;
+    QString connectionKey;
+    QByteArray content;
+    bool onMainThread = false;
+};
+
+QVariantMap connection(const QString &key, const QString &name, const QString &created)
+{
+    return {{CoreStrings::key, key}, {CoreStrings::name, name}, {CoreStrings::created, QDateTime::fromString(created, Qt::ISODate)}};
+}
+
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+class LocalEndpointTest : public testing::Test
+{
+protected:
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath("defaults.plist")};
+    SecureDefaults settings{defaults};
+    ConnectionStore store{settings};
+    QMutex uploadsMutex;
+    QList<Upload> uploads;
+    std::unique_ptr<QVLocalEndpoint> endpoint;
+
+    void SetUp() override
+    {
+        settings.setSecret(SecureDefaults::defaultSecret());
+        Clock::setNowForTesting([] { return fixedNow; });
+        endpoint = std::make_unique<QVLocalEndpoint>(
+            store, [this](const QString &path, const QString &key) { recordUpload(path, key); }, "4.0", "4123", 0);
+        ASSERT_TRUE(endpoint->start());
+    }
+
+    void TearDown() override
+    {
+        endpoint.reset();
+        Clock::setNowForTesting({});
+    }
+
+    void recordUpload(const QString &path, const QString &key)
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QMutexLocker locker(&uploadsMutex);
+        uploads.append({path, key, file.readAll(), QThread::currentThread() == QCoreApplication::instance()->thread()});
+    }
+
+    void saveConnections(const QList<QVariantMap> &records, const QString &activeKey)
+    {
+        QVariantMap map;
+        for (const QVariantMap &record : records)
+            map.insert(record.value(CoreStrings::key).toString(), record);
+        store.saveConnections(map);
+        store.setActiveConnection(activeKey);
+    }
+
+    HttpReply send(const QByteArray &method, const QString &path, const QList<QPair<QByteArray, QByteArray>> &headers = {},
+                   const QByteArray &body = {}, const QString &address = QStringLiteral("127.0.0.1"))
+    {
+        QNetworkAccessManager manager;
+        manager.setProxy(QNetworkProxy::NoProxy);
+        QNetworkRequest request(QUrl(QStringLiteral("http://%1:%2%3").arg(address).arg(endpoint->port()).arg(path)));
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
+        QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        HttpReply result{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), {}};
+        for (const auto &[name, value] : reply->rawHeaderPairs())
+            result.headers.insert(name.toLower(), value);
+        delete reply;
+        return result;
+    }
+
+    // Signs the request as it is, lets change alter it, and sends it.
+    HttpReply sendSigned(const QByteArray &method, const QString &path, SignedRequest request,
+                         const std::function<void(SignedRequest &)> &change = {},
+                         const QString &key = EndpointStrings::defaultSharedKey)
+    {
+        const QByteArray signedBody = path == EndpointStrings::uploadPath ? request.body : QByteArray();
+        request.signature = referenceSignature(signedBody, request.filename, request.connection, request.timestamp, key);
+        if (change)
+            change(request);
+        QList<QPair<QByteArray, QByteArray>> headers = {
+            {"X-Ferrywing-Filename", request.filename.toUtf8()},
+            {"X-Ferrywing-Connection", request.connection.toUtf8()},
+            {"X-Ferrywing-Timestamp", request.timestamp.toUtf8()},
+            {"X-Ferrywing-Signature", request.signature.toUtf8()},
+        };
+        if (!request.host.isEmpty())
+            headers.append({"Host", request.host.toUtf8()});
+        return send(method, path, headers, request.body);
+    }
+
+    QList<Upload> takeUploads()
+    {
+        QMutexLocker locker(&uploadsMutex);
+        return std::exchange(uploads, {});
+    }
+};
+
+TEST_F(LocalEndpointTest, StatusAnswersTheVersionUnsignedOnBothLoopbackAddresses)
+{
+    for (const QString address : {"127.0.0.1", "[::1]"}) {
+        SCOPED_TRACE(address.toStdString());
+        const HttpReply reply = send("GET", "/status", {}, {}, address);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.json().object(), (QJsonObject{{"version", "4.0 (4123)"}}));
+        EXPECT_EQ(reply.headers.value("content-type"), "application/json");
+        EXPECT_EQ(reply.headers.value("server"), "Ferrywing4-Interface");
+        EXPECT_EQ(reply.headers.value("connection"), "Close");
+        EXPECT_EQ(reply.headers.value("date"), "Mon, 09 Mar 2026 14:05:59 GMT");
+    }
+}
+
+TEST_F(LocalEndpointTest, ConnectionsAreListedOnlyForAcceptedRequests)
+{
+    saveConnections({connection("KEY-A", "Alpha", "2026-01-01T10:00:00")}, "KEY-A");
+    const QString otherKey = QStringLiteral("another-shared-key-0123");
+    struct Case
+    {
+        const char *what;
+        double age;  // seconds between signing and now; negative when signed ahead of the clock
+        std::function<void(SignedRequest &)> change;
+        QString key;
+        bool accepted;
+    };
+    const QList<Case> cases = {
+        {"signed now", 0, {}, {}, true},
+        {"signed 119 s ago", 119, {}, {}, true},
+        {"signed 121 s ago", 121, {}, {}, false},
+        {"time stamp an hour ahead", -3600, {}, {}, true},
+        {"a body is checked as if there were none", 0, [](SignedRequest &r) { r.body = "ignored"; }, {}, true},
+        {"file-name header changed", 0, [](SignedRequest &r) { r.filename = "x"; }, {}, false},
+        {"connection header changed", 0, [](SignedRequest &r) { r.connection = "KEY-A"; }, {}, false},
+        {"time stamp changed", 0, [](SignedRequest &r) { r.timestamp = timestampSecondsAgo(1); }, {}, false},
+        {"signed with another key", 0, {}, otherKey, false},
+        {"no signature", 0, [](SignedRequest &r) { r.signature.clear(); }, {}, false},
+        {"signature in lower case", 0, [](SignedRequest &r) { r.signature = r.signature.toLower(); }, {}, false},
+        {"host name rebound to loopback", 0, [](SignedRequest &r) { r.host = "ferrywing.example:34344"; }, {}, false},
+        {"host localhost", 0, [](SignedRequest &r) { r.host = "localhost:34344"; }, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SignedRequest request;
+        request.timestamp = timestampSecondsAgo(c.age);
+        const HttpReply reply = sendSigned("GET", "/connections", request, c.change,
+                                           c.key.isEmpty() ? EndpointStrings::defaultSharedKey : c.key);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.headers.value("content-type"), "application/json");
+        EXPECT_EQ(reply.json().isArray(), c.accepted) << reply.body.constData();
+        EXPECT_EQ(reply.refused(), !c.accepted) << reply.body.constData();
+    }
+}
+
+TEST_F(LocalEndpointTest, AnUnreadableTimeStampCountsAsZero)
+{
+    for (const QString timestamp : {"", "soon", "794757959,250000", "nan"}) {
+        SCOPED_TRACE(timestamp.toStdString());
+        SignedRequest request;
+        request.timestamp = timestamp;
+        EXPECT_TRUE(sendSigned("GET", "/connections", request).refused());
+    }
+}
+
+TEST_F(LocalEndpointTest, TheSharedKeyComesFromItsSetting)
+{
+    UserDefaults &standard = UserDefaults::standard();
+    standard.setObject(EndpointStrings::sharedKeySetting, QStringLiteral("key-of-this-installation"));
+    EXPECT_TRUE(sendSigned("GET", "/connections", {}, {}, "key-of-this-installation").json().isArray());
+    EXPECT_TRUE(sendSigned("GET", "/connections", {}).refused());
+    standard.remove(EndpointStrings::sharedKeySetting);
+    EXPECT_TRUE(sendSigned("GET", "/connections", {}).json().isArray());
+}
+
+TEST_F(LocalEndpointTest, ConnectionListIsInCreationOrderWithTheActiveOneMarked)
+{
+    struct Entry
+    {
+        QString name;
+        QString key;
+        bool active;
+    };
+    struct Case
+    {
+        const char *what;
+        QList<QVariantMap> records;
+        QString activeKey;
+        QList<Entry> expected;
+    };
+    const QList<Case> cases = {
+        {"no connections", {}, "", {}},
+        {"a single connection is active even when none was chosen",
+         {connection("KEY-A", "Alpha", "2026-01-01T10:00:00")}, "", {{"Alpha", "KEY-A", true}}},
+        {"oldest first, the chosen one active",
+         {connection("KEY-C", "Gamma", "2026-01-03T10:00:00"), connection("KEY-A", "Alpha", "2026-01-01T10:00:00"),
+          connection("KEY-B", "Beta", "2026-01-02T10:00:00")},
+         "KEY-B",
+         {{"Alpha", "KEY-A", false}, {"Beta", "KEY-B", true}, {"Gamma", "KEY-C", false}}},
+        {"several and none chosen",
+         {connection("KEY-A", "Alpha", "2026-01-01T10:00:00"), connection("KEY-B", "Beta", "2026-01-02T10:00:00")},
+         "",
+         {{"Alpha", "KEY-A", false}, {"Beta", "KEY-B", false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        saveConnections(c.records, c.activeKey);
+        QJsonArray expected;
+        for (const Entry &e : c.expected)
+            expected.append(QJsonObject{{"name", e.name}, {"key", e.key}, {"active", e.active}});
+        EXPECT_EQ(sendSigned("GET", "/connections", {}).json().array(), expected);
+    }
+}
+
+TEST_F(LocalEndpointTest, UploadWritesTheBodyIntoThePrivateTemporaryFolderAndStartsTheEngine)
+{
+    const QString temporary = FileLocations::temporaryDirectory();
+    ASSERT_FALSE(temporary.isEmpty());
+    struct Case
+    {
+        const char *what;
+        QString filename;
+        QString connection;
+        QByteArray body;
+        std::function<void(SignedRequest &)> change;
+        QString expectedName;  // empty when refused
+    };
+    const QList<Case> cases = {
+        {"a file for a chosen connection", "report.pdf", "KEY-A", "%PDF-1.4 report", {}, "report.pdf"},
+        {"no connection: the active one", "notes.txt", "", "notes", {}, "notes.txt"},
+        {"full path inside the helper's temporary folder",
+         "/tmp/net.quorvo.Ferrywing4.FerrywingShare/T/Shared-Image-2026-03-09-14-05-59.png", "KEY-A", "\x89PNG",
+         {}, "Shared-Image-2026-03-09-14-05-59.png"},
+        {"a name climbing out of the folder", "../../../escape.txt", "KEY-A", "escape", {}, "escape.txt"},
+        {"empty body", "report.pdf", "KEY-A", "", {}, ""},
+        {"empty name", "", "KEY-A", "content", {}, ""},
+        {"name '..'", "a/..", "KEY-A", "content", {}, ""},
+        {"name ending in a separator", "folder/", "KEY-A", "content", {}, ""},
+        {"one body byte changed", "report.pdf", "KEY-A", "%PDF-1.4 report",
+         [](SignedRequest &r) { r.body[0] = '#'; }, ""},
+        {"connection header changed", "report.pdf", "KEY-A", "%PDF-1.4 report",
+         [](SignedRequest &r) { r.connection = "KEY-B"; }, ""},
+        {"signed 121 s ago", "report.pdf", "KEY-A", "%PDF-1.4 report",
+         [](SignedRequest &r) { r.timestamp = timestampSecondsAgo(121); }, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = folderEntries(temporary);
+        SignedRequest request;
+        request.filename = c.filename;
+        request.connection = c.connection;
+        request.body = c.body;
+        const HttpReply reply = sendSigned("POST", "/upload", request, c.change);
+        const QList<Upload> started = takeUploads();
+        EXPECT_EQ(reply.status, 200);
+        if (c.expectedName.isEmpty()) {
+            EXPECT_TRUE(reply.refused()) << reply.body.constData();
+            EXPECT_TRUE(started.isEmpty());
+            EXPECT_EQ(folderEntries(temporary), before);
+            continue;
+        }
+        EXPECT_EQ(reply.json().object(), (QJsonObject{{"success", true}}));
+        ASSERT_EQ(started.size(), 1);
+        const Upload &upload = started.first();
+        EXPECT_TRUE(upload.path.startsWith(temporary)) << upload.path.toStdString();
+        EXPECT_EQ(QFileInfo(upload.path).canonicalFilePath(), QFileInfo(upload.path).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(upload.path).fileName(), c.expectedName);
+        EXPECT_EQ(upload.content, c.body);
+        EXPECT_EQ(upload.connectionKey, c.connection);
+        EXPECT_FALSE(upload.onMainThread);
+    }
+    EXPECT_FALSE(QFileInfo::exists(temporary + "../../../escape.txt"));
+}
+
+TEST_F(LocalEndpointTest, TwoUploadsWithTheSameNameKeepTheirOwnBodies)
+{
+    for (const QByteArray body : {"first", "second"}) {
+        SignedRequest request;
+        request.filename = "same.txt";
+        request.body = body;
+        sendSigned("POST", "/upload", request);
+    }
+    const QList<Upload> started = takeUploads();
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_NE(started[0].path, started[1].path);
+    QFile first(started[0].path);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), "first");
+}
+
+TEST_F(LocalEndpointTest, OtherPathsAndMethodsGetNoAnswerOfTheRoutes)
+{
+    const QList<QPair<QByteArray, QString>> requests = {{"GET", "/"}, {"GET", "/upload"}, {"POST", "/status"}, {"PUT", "/connections"}};
+    for (const auto &[method, path] : requests) {
+        SCOPED_TRACE((method + " " + path).toStdString());
+        const HttpReply reply = send(method, path);
+        EXPECT_GE(reply.status, 400);
+        EXPECT_TRUE(takeUploads().isEmpty());
+    }
+}
+
+TEST_F(LocalEndpointTest, ATakenPortIsReportedAndLeavesTheFirstEndpointRunning)
+{
+    QVLocalEndpoint second(store, [](const QString &, const QString &) {}, "4.0", "4123", endpoint->port());
+    EXPECT_FALSE(second.start());
+    EXPECT_EQ(send("GET", "/status").status, 200);
+}
+
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The endpoint's request signature as the openssl tool computes it, so tests do not check the code against itself.
+QString referenceSignature(const QByteArray &body, const QString &filename, const QString &connection,
+                           const QString &timestamp, const QString &key);

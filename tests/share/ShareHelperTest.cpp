@@ -1,0 +1,382 @@
+#include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
+#include "platform/UserDefaults.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <tuple>
+
+namespace {
+
+const QString ferrywingProgram = QStringLiteral(FERRYWING_APP);
+const QString shareProgram = QStringLiteral(FERRYWING_SHARE);
+constexpr quint16 endpointPort = 34344;
+const QString alphaKey = QStringLiteral("0E9B7C4A-1F55-4C1D-9E51-6A0F2B3C4D5E");
+const QString betaKey = QStringLiteral("7D2F1A3B-8C44-4B2E-A1D0-9F8E7D6C5B4A");
+const QString portNotOpen = QStringLiteral("Please start Ferrywing before using the Share Extension!");
+
+bool portIsFree(quint16 port)
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, port);
+}
+
+bool endpointAnswers()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, endpointPort);
+    if (!socket.waitForConnected(500))
+        return false;
+    socket.write("GET /status HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(2000))
+        answer += socket.readAll();
+    return answer.contains("\"version\"");
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// Files below folder whose names match pattern, recursively.
+QStringList filesMatching(const QString &folder, const QString &pattern)
+{
+    const QRegularExpression name(QStringLiteral("^%1$").arg(pattern));
+    QStringList found;
+    QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        if (name.match(walk.fileName()).hasMatch())
+            found << path;
+    }
+    return found;
+}
+
+// An X server of the test's own, on a display number it picks itself.
+class VirtualDisplay
+{
+public:
+    bool start()
+    {
+        m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+        if (!m_server.waitForStarted() || !m_server.waitForReadyRead(10000))
+            return false;
+        m_name = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
+        return m_name.size() > 1;
+    }
+
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished();
+    }
+
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+struct HelperRun
+{
+    int exitCode = -1;
+    QString log;
+};
+
+// The share helper as a file manager starts it, on the test's display, with temporary files in a folder the test
+// can look into.
+class ShareHelperFixture : public testing::Test
+{
+protected:
+    static inline std::unique_ptr<VirtualDisplay> display;
+    QTemporaryDir items;
+    QTemporaryDir helperTemporary;
+
+    static void startDisplay()
+    {
+        if (!qEnvironmentVariableIsSet("FERRYWING_SHARE_E2E"))
+            return;
+        display = std::make_unique<VirtualDisplay>();
+        if (!display->start())
+            display.reset();
+    }
+
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("FERRYWING_SHARE_E2E"))
+            GTEST_SKIP() << "runs as share_helper_e2e, in a network of its own";
+        ASSERT_TRUE(display) << "Xvfb did not start";
+    }
+
+    static QProcessEnvironment environment(const QString &temporary)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display->name());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("TMPDIR", temporary);
+        return environment;
+    }
+
+    // Its output, trimmed.
+    QString xdotool(const QStringList &arguments)
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(environment(helperTemporary.path()));
+        xdotool.start("xdotool", arguments);
+        EXPECT_TRUE(xdotool.waitForFinished(10000));
+        EXPECT_EQ(xdotool.exitCode(), 0) << arguments.join(' ').toStdString();
+        return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+    }
+
+    void write(const QString &path, const QByteArray &content)
+    {
+        QDir(items.path()).mkpath(QFileInfo(items.filePath(path)).path());
+        QFile file(items.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QStringList itemPaths(const QStringList &names) const
+    {
+        QStringList paths;
+        for (const QString &name : names)
+            paths << items.filePath(name);
+        return paths;
+    }
+
+    void startHelper(QProcess &helper, const QStringList &names, const QMap<QString, QString> &variables = {})
+    {
+        QProcessEnvironment env = environment(helperTemporary.path());
+        for (auto variable = variables.cbegin(); variable != variables.cend(); ++variable)
+            env.insert(variable.key(), variable.value());
+        helper.setProcessEnvironment(env);
+        helper.setProcessChannelMode(QProcess::MergedChannels);
+        helper.start(shareProgram, itemPaths(names));
+        ASSERT_TRUE(helper.waitForStarted());
+    }
+
+    HelperRun finish(QProcess &helper)
+    {
+        if (!helper.waitForFinished(30000)) {
+            helper.kill();
+            helper.waitForFinished();
+        }
+        return {helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1, QString::fromUtf8(helper.readAll())};
+    }
+
+    // Nothing the helper made may outlive it.
+    QStringList helperLeftovers() const
+    {
+        return QDir(helperTemporary.path()).entryList({"ferrywing-share-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+};
+
+class ShareHelperWithoutFerrywingTest : public ShareHelperFixture
+{
+protected:
+    static void SetUpTestSuite() { startDisplay(); }
+    static void TearDownTestSuite() { display.reset(); }
+};
+
+TEST_F(ShareHelperWithoutFerrywingTest, WarnsThatFerrywingIsNotRunningUntilCancelled)
+{
+    if (!portIsFree(endpointPort))
+        GTEST_SKIP() << "another program holds port 34344";
+    write("proj/report.txt", "report");
+    QProcess helper;
+    startHelper(helper, {"proj"});
+    QString log;
+    EXPECT_TRUE(waitFor([&] {
+        helper.waitForReadyRead(100);
+        log += QString::fromUtf8(helper.readAll());
+        return log.contains(portNotOpen);
+    }, 5000)) << log.toStdString();
+
+    // Escape is the cancel button's key.
+    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(helper.processId())});
+    xdotool({"windowfocus", "--sync", window, "key", "Escape"});
+    const HelperRun run = finish(helper);
+    EXPECT_EQ(run.exitCode, 1) << (log + run.log).toStdString();
+    EXPECT_EQ(helperLeftovers(), QStringList());  // the folder's archive too
+}
+
+class ShareHelperTest : public ShareHelperFixture
+{
+protected:
+    static inline std::unique_ptr<QTemporaryDir> ferrywingTemporary;
+    static inline std::unique_ptr<QProcess> ferrywing;
+    static inline QString ferrywingLog;
+
+    static inline bool portTaken = false;
+
+    static void SetUpTestSuite()
+    {
+        startDisplay();
+        portTaken = !portIsFree(endpointPort);
+        if (!display || portTaken)
+            return;
+        storeConnections();
+        ferrywingTemporary = std::make_unique<QTemporaryDir>();
+        ferrywing = std::make_unique<QProcess>();
+        ferrywing->setProcessEnvironment(environment(ferrywingTemporary->path()));
+        ferrywingLog = ferrywingTemporary->filePath("ferrywing.log");
+        ferrywing->setProcessChannelMode(QProcess::MergedChannels);
+        ferrywing->setStandardOutputFile(ferrywingLog);
+        ferrywing->start(ferrywingProgram, QStringList());
+        if (!ferrywing->waitForStarted() || !waitFor(endpointAnswers, 20000))
+            ferrywing.reset();
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (ferrywing) {
+            ferrywing->terminate();
+            if (!ferrywing->waitForFinished(10000))
+                ferrywing->kill();
+        }
+        ferrywing.reset();
+        ferrywingTemporary.reset();
+        display.reset();
+    }
+
+    // Two SSH connections in Ferrywing's own settings file, the first one active. Their server refuses every
+    // connection, so an upload fails soon after it started, with an alert nobody needs to answer.
+    static void storeConnections()
+    {
+        UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                              + "/Ferrywing/net.quorvo.Ferrywing.plist");
+        SecureDefaults settings(defaults);
+        settings.setSecret(SecureDefaults::configuredSecret(defaults));
+        settings.setBool(true, CoreStrings::multipleConnectionsImport);
+        QVariantMap connections;
+        for (const auto &[key, name, created] : {std::tuple{alphaKey, QStringLiteral("Alpha"), QStringLiteral("2026-01-01T10:00:00Z")},
+                                                 std::tuple{betaKey, QStringLiteral("Beta"), QStringLiteral("2026-01-02T10:00:00Z")}}) {
+            connections.insert(key, QVariantMap{{CoreStrings::key, key}, {CoreStrings::name, name},
+                                                {CoreStrings::created, QDateTime::fromString(created, Qt::ISODate)},
+                                                {CoreStrings::uploadMethod, "scp"}, {"hostname", "127.0.0.1"},
+                                                {"port", 1}, {"username", "nobody"}, {"savePath", "/tmp"},
+                                                {"url", "https://files.example/"}});
+        }
+        settings.setObject(connections, CoreStrings::connections);
+        settings.setObject(alphaKey, CoreStrings::activeConnection);
+        defaults.synchronize();
+    }
+
+    void SetUp() override
+    {
+        ShareHelperFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (portTaken)
+            GTEST_SKIP() << "another program holds port 34344";
+        ASSERT_TRUE(ferrywing) << "Ferrywing's endpoint did not answer on port 34344";
+    }
+
+    // What Ferrywing received: the files written into its private temporary folder under that name.
+    static QStringList received(const QString &pattern) { return filesMatching(ferrywingTemporary->path(), pattern); }
+
+    static QString ferrywingOutput()
+    {
+        QFile log(ferrywingLog);
+        log.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(log.readAll());
+    }
+
+    // The files Ferrywing's endpoint received for the connection, as it logged them, in order.
+    static QStringList receivedForConnection(const QString &connectionKey)
+    {
+        const QRegularExpression line(QStringLiteral("Shared file received: (.+), connection: %1").arg(connectionKey));
+        QStringList paths;
+        for (const QString &text : ferrywingOutput().split('\n')) {
+            if (const QRegularExpressionMatch match = line.match(text); match.hasMatch())
+                paths << match.captured(1);
+        }
+        return paths;
+    }
+
+    HelperRun share(const QStringList &names, const QMap<QString, QString> &variables = {})
+    {
+        QProcess helper;
+        QMap<QString, QString> all = variables;
+        all.insert("FERRYWING_SHARE_CONNECTION", betaKey);
+        startHelper(helper, names, all);
+        return finish(helper);
+    }
+};
+
+TEST_F(ShareHelperTest, OneFileArrivesUnchanged)
+{
+    QByteArray content;
+    for (int i = 0; i < 100000; ++i)
+        content += static_cast<char>(i * 7);
+    write("one/picture of me.png", content);
+    const HelperRun run = share({"one/picture of me.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.log.toStdString() << ferrywingOutput().toStdString();
+    const QStringList files = received(QRegularExpression::escape("picture of me.png"));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(receivedForConnection(betaKey).value(0), files.first());
+    QFile file(files.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), content);
+    EXPECT_EQ(helperLeftovers(), QStringList());
+}
+
+TEST_F(ShareHelperTest, FoldersAndSeveralItemsArriveAsOneArchive)
+{
+    write("proj/readme.txt", "read me");
+    write("proj/sub/data.bin", "data");
+    write("a.txt", "a");
+    write("b.txt", "b");
+    write("c.txt", "c");
+    const QString files = QStringLiteral("Files-\\d{4}-\\d{2}-\\d{2}-\\d{2}-\\d{2}-\\d{2}-[A-Za-z0-9]{8}\\.zip");
+    const QMap<QString, QString> german = {{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}};
+    struct Case
+    {
+        const char *what;
+        QStringList items;
+        QMap<QString, QString> variables;
+        QString archiveName;  // a pattern
+    };
+    const QList<Case> cases = {
+        {"one folder", {"proj"}, {}, "proj\\.zip"},
+        {"three files", {"a.txt", "b.txt", "c.txt"}, {}, files},
+        {"three files, German locale", {"a.txt", "b.txt", "c.txt"}, german, files},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = receivedForConnection(betaKey).size();
+        const HelperRun run = share(c.items, c.variables);
+        ASSERT_EQ(run.exitCode, 0) << run.log.toStdString() << ferrywingOutput().toStdString();
+        const QStringList received = receivedForConnection(betaKey).mid(before);
+        ASSERT_EQ(received.size(), 1) << run.log.toStdString();
+        const QRegularExpression archiveName(QStringLiteral("^%1$").arg(c.archiveName));
+        EXPECT_TRUE(archiveName.match(QFileInfo(received.first()).fileName()).hasMatch()) << received.first().toStdString();
+        EXPECT_TRUE(received.first().startsWith(ferrywingTemporary->path() + "/"));
+        EXPECT_EQ(helperLeftovers(), QStringList());
+    }
+}
+
+}

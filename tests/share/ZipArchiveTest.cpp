@@ -1,0 +1,122 @@
+#include "share-extension/ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished()) << program.toStdString();
+    return process.readAllStandardOutput();
+}
+
+class ZipArchiveTest : public testing::Test
+{
+protected:
+    QTemporaryDir folder;
+
+    void SetUp() override
+    {
+        write("outside/secret.txt", "SECRET");
+        write("proj/readme.txt", "read me");
+        write("proj/sub/data.bin", QByteArray("\x00\x01\x02", 3));
+        link(folder.filePath("outside/secret.txt"), "proj/link-out");
+        link(folder.filePath("outside"), "proj/link-dir");
+        link("sub/data.bin", "proj/inner-link");
+        write("a.txt", "first a");
+        write("b.txt", "b");
+        write("other/a.txt", "second a");
+        link(folder.filePath("outside/secret.txt"), "chosen-link");
+    }
+
+    void write(const QString &path, const QByteArray &content)
+    {
+        QDir(folder.path()).mkpath(QFileInfo(folder.filePath(path)).path());
+        QFile file(folder.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    void link(const QString &target, const QString &path) { ASSERT_TRUE(QFile::link(target, folder.filePath(path))); }
+
+    QStringList items(const QStringList &names) const
+    {
+        QStringList paths;
+        for (const QString &name : names)
+            paths << folder.filePath(name);
+        return paths;
+    }
+};
+
+TEST_F(ZipArchiveTest, StoresEachItemUnderItsNameAndNeverFollowsLinksInsideFolders)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList items;
+        QString root;
+        QStringList entries;
+        QMap<QString, QByteArray> contents;  // as unzip extracts them: a link's content is its target text
+        QStringList links;
+    };
+    const QList<Case> cases = {
+        {"one folder",
+         {"proj"},
+         {},
+         {"proj/", "proj/inner-link", "proj/link-dir", "proj/link-out", "proj/readme.txt", "proj/sub/", "proj/sub/data.bin"},
+         {{"proj/readme.txt", "read me"}, {"proj/sub/data.bin", QByteArray("\x00\x01\x02", 3)},
+          {"proj/link-out", folder.filePath("outside/secret.txt").toUtf8()}, {"proj/inner-link", "sub/data.bin"}},
+         {"proj/inner-link", "proj/link-dir", "proj/link-out"}},
+        {"several items below one folder",
+         {"a.txt", "b.txt", "proj/sub"},
+         "Files-2026-03-09-14-05-59-AbCd1234",
+         {"Files-2026-03-09-14-05-59-AbCd1234/", "Files-2026-03-09-14-05-59-AbCd1234/a.txt",
+          "Files-2026-03-09-14-05-59-AbCd1234/b.txt", "Files-2026-03-09-14-05-59-AbCd1234/sub/",
+          "Files-2026-03-09-14-05-59-AbCd1234/sub/data.bin"},
+         {{"Files-2026-03-09-14-05-59-AbCd1234/a.txt", "first a"}},
+         {}},
+        {"a link the user chose is taken as its file", {"chosen-link"}, {}, {"chosen-link"}, {{"chosen-link", "SECRET"}}, {}},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.what);
+        const QString archive = folder.filePath(QStringLiteral("%1.zip").arg(i));
+        ASSERT_EQ(ZipArchive::zip(items(c.items), c.root, archive), QString());
+        QStringList entries = QString::fromUtf8(run("zipinfo", {"-1", archive})).split('\n', Qt::SkipEmptyParts);
+        entries.sort();
+        EXPECT_EQ(entries, c.entries);
+        for (auto content = c.contents.cbegin(); content != c.contents.cend(); ++content)
+            EXPECT_EQ(run("unzip", {"-p", archive, content.key()}), content.value()) << content.key().toStdString();
+        for (const QString &entry : c.entries) {
+            const bool isLink = run("zipinfo", {archive, entry}).startsWith('l');
+            EXPECT_EQ(isLink, c.links.contains(entry)) << entry.toStdString();
+        }
+    }
+}
+
+TEST_F(ZipArchiveTest, FailsWithoutLeavingAnArchive)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList items;
+    };
+    const QList<Case> cases = {
+        {"two items with the same name", {"a.txt", "other/a.txt"}},
+        {"an item that is gone", {"a.txt", "missing.txt"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = folder.filePath("failed.zip");
+        EXPECT_NE(ZipArchive::zip(items(c.items), "Files", archive), QString());
+        EXPECT_FALSE(QFile::exists(archive));
+    }
+}
+
+}

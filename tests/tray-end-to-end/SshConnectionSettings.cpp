@@ -1,0 +1,45 @@
+// Writes one SSH connection, made active, into the settings file of a Ferrywing installation that has not yet
+// started, the way the preferences would store it: an encrypted "connections" map.
+//   tray_e2e_settings SETTINGS_FILE HOST USER SAVE_PATH URL PUBLIC_KEY PRIVATE_KEY
+
+#include "core/ConnectionStore.h"
+#include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments().mid(1);
+    if (arguments.size() != 7) {
+        std::fputs("usage: tray_e2e_settings SETTINGS_FILE HOST USER SAVE_PATH URL PUBLIC_KEY PRIVATE_KEY\n", stderr);
+        return 2;
+    }
+    UserDefaults defaults(arguments.at(0));
+    SecureDefaults settings(defaults);
+    settings.setSecret(SecureDefaults::configuredSecret(defaults));
+    const QString key = ConnectionStore::UUIDString();
+    const QVariantMap connection{
+        {CoreStrings::key, key},
+        {CoreStrings::name, QStringLiteral("Test server")},
+        {CoreStrings::uploadMethod, QStringLiteral("scp")},
+        {QStringLiteral("hostname"), arguments.at(1)},
+        {QStringLiteral("username"), arguments.at(2)},
+        {QStringLiteral("savePath"), arguments.at(3)},
+        {QStringLiteral("url"), arguments.at(4)},
+        {QStringLiteral("publicKeyBookmark"), arguments.at(5).toUtf8()},
+        {QStringLiteral("privateKeyBookmark"), arguments.at(6).toUtf8()},
+    };
+    ConnectionStore store(settings);
+    store.saveConnections({{key, connection}});
+    store.setActiveConnection(key);
+    // Marks the first start as done, so that launching keeps the connections.
+    settings.setBool(true, CoreStrings::multipleConnectionsImport);
+    settings.setBool(true, CoreStrings::welcomeWindowSeen);
+    return defaults.synchronize() ? 0 : 1;
+}

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with trayer as the tray host, in a home of its own:
+#  - the idle icon in the tray, and the popover opened by a click on it;
+#  - an upload over SSH: the session icon, the percentage steps, the success icon for 2 s, then idle again;
+#  - the no-network icon while the network is forced offline.
+# Screenshots go to OUTPUT (their paths are printed). Exit 77 (skipped) without Xvfb, trayer, xdotool or ImageMagick.
+# The upload needs the SSH peer and the Secret Service of ./test.sh (FW_TEST_SSH_*, FW_TEST_SECRET_SERVICE).
+#   tray-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT
+set -euo pipefail
+program=$1
+settings_tool=$2
+output=$3
+
+for tool in Xvfb trayer xdotool import convert sqlite3; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: skipping"; exit 77; }
+done
+
+work=$(mktemp -d /tmp/ferrywing-tray-XXXXXX)
+background=()
+cleanup() {
+  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$output"
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Retries a command for up to $1 seconds.
+wait_for() {
+  local seconds=$1
+  shift
+  for ((i = 0; i < seconds * 10; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The display: Xvfb picks a free number itself.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+background+=($!)
+wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd \
+  --SetDockType true >"$work/trayer.log" 2>&1 &
+background+=($!)
+wait_for 10 xdotool search --name '^panel$' || { echo "trayer did not start"; exit 1; }
+
+# The program's own home; its single-instance socket lives in TMPDIR, so other runs never meet it.
+home="$work/home"
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+export XDG_STATE_HOME="$home/.local/state" XDG_CACHE_HOME="$home/.cache" TMPDIR="$work/tmp"
+export QT_QPA_PLATFORM=xcb
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$TMPDIR"
+log="$work/ferrywing.log"
+app_pid=
+
+start_program() {
+  : >"$log"
+  env "$@" "$program" >>"$log" 2>&1 &
+  app_pid=$!
+  background+=("$app_pid")
+}
+
+stop_program() {
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+}
+
+icons() {
+  grep -o 'Status icon: .*' "$log" | cut -d' ' -f3
+}
+
+last_icon_is() {
+  [ "$(icons | tail -n 1)" = "$1" ]
+}
+
+# The tray icon's window, as trayer embeds it.
+icon_window() {
+  local window
+  for window in $(xdotool search --classname '^ferrywing$'); do
+    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1x1' || { echo "$window"; return 0; }
+  done
+  return 1
+}
+
+screenshot() {
+  local file="$output/$1.png"
+  shift
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" "$@" "$file"
+  echo "screenshot: $file"
+}
+
+# The right end of the panel, enlarged.
+tray_screenshot() {
+  screenshot "$1" -crop 320x40+960+0 +repage -scale 300%
+}
+
+# A connection to the SSH peer, in a folder of this run, before the program first starts.
+upload_folder=
+if [ -n "${FW_TEST_SSH_PORT:-}" ] && [ -n "${FW_TEST_SECRET_SERVICE:-}" ] && [ "$(id -u)" -eq 0 ]; then
+  upload_folder="$FW_TEST_SSH_HOME/tray-$(basename "$work")"
+  mkdir -p "$upload_folder"
+  chown "$FW_TEST_SSH_USER:" "$upload_folder"
+  "$settings_tool" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "127.0.0.1:$FW_TEST_SSH_PORT" \
+    "$FW_TEST_SSH_USER" "$upload_folder" "https://files.example/tray" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+else
+  echo "note: no SSH peer or Secret Service (run through ./test.sh as root): the upload part is skipped"
+  unset DBUS_SESSION_BUS_ADDRESS
+fi
+
+# Idle, then the popover.
+start_program
+wait_for 20 icon_window || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+wait_for 10 last_icon_is menu || fail "the idle icon is not \"menu\": $(icons | tr '\n' ' ')"
+sleep 0.5
+tray_screenshot tray-idle
+read -r x y < <(xdotool getwindowgeometry "$(icon_window)" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+xdotool mousemove $((x + 11)) $((y + 11)) click 1
+wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
+sleep 0.7
+screenshot popover-open
+xdotool mousemove $((x + 11)) $((y + 11)) click 1
+sleep 0.5
+
+# An upload: the session icon, percentage steps, success for 2 s, then idle.
+if [ -n "$upload_folder" ]; then
+  head -c 24M /dev/urandom >"$work/Tray upload.bin"
+  uploading_shot=0
+  timeout 10 "$program" "$work/Tray upload.bin"
+  for ((i = 0; i < 600; i++)); do
+    if [ "$uploading_shot" -eq 0 ] && icons | grep -q '^menu-[1-9]0$'; then
+      tray_screenshot tray-uploading
+      uploading_shot=1
+    fi
+    icons | grep -q '^menu-success$' && break
+    sleep 0.1
+  done
+  if icons | grep -q '^menu-success$'; then
+    tray_screenshot tray-success
+    wait_for 5 last_icon_is menu || fail "the icon did not return to idle after the success icon"
+  else
+    fail "the upload did not end with the success icon"
+    grep -i 'error\|fail' "$log" | tail -n 5
+  fi
+  sequence=$(icons | tr '\n' ' ')
+  echo "icons: $sequence"
+  # From the session start on: "alt", percentage steps in order, idle at "uploadEnd", success, idle.
+  after_start=$(icons | sed -n '/^menu-alt$/,$p' | tr '\n' ' ')
+  [[ "$after_start" =~ ^menu-alt\ (menu-0\ )?((menu-[1-9]0|menu-100)\ )+menu\ menu-success\ menu\ $ ]] ||
+    fail "unexpected icon sequence after the upload started: $after_start"
+  steps=$(icons | grep -c '^menu-[1-9]0$\|^menu-100$' || true)
+  [ "$steps" -ge 3 ] || fail "only $steps percentage steps shown"
+  [ "$(icons | grep '^menu-[1-9]0$\|^menu-100$' | sed 's/menu-//' | sort -n | tr '\n' ' ')" = \
+    "$(icons | grep '^menu-[1-9]0$\|^menu-100$' | sed 's/menu-//' | tr '\n' ' ')" ] || fail "percentages out of order"
+  # The success icon stays 2 s: time stamps of the log file (written within a second), in milliseconds.
+  sleep 1.2
+  shown=$(cat "$XDG_STATE_HOME"/Ferrywing/logs/*.log | grep 'Status icon: ' |
+    sed -n 's/^[0-9/]* \([0-9]*\):\([0-9]*\):\([0-9]*\):\([0-9]*\) .*Status icon: \(.*\)/\1 \2 \3 \4 \5/p' |
+    awk '{ now = (($1 * 60 + $2) * 60 + $3) * 1000 + $4 }
+         shown != "" && $5 != "menu-success" { print now - shown; exit }
+         $5 == "menu-success" { shown = now }')
+  { [ -n "$shown" ] && [ "$shown" -ge 1900 ] && [ "$shown" -le 3000 ]; } ||
+    fail "the success icon showed for ${shown:-?} ms instead of 2 s"
+  echo "success icon shown for $shown ms"
+  stored=$(sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" "SELECT originalFilename FROM Upload")
+  [ "$stored" = "Tray upload.bin" ] || fail "history holds \"$stored\""
+  [ -n "$(find "$upload_folder" -type f -size 24M)" ] || fail "the file did not reach the server"
+  rm -rf "$upload_folder"
+fi
+stop_program
+
+# Offline: the no-network icon.
+start_program FERRYWING_FORCE_OFFLINE=1
+wait_for 20 icon_window || fail "no tray icon when offline"
+wait_for 10 last_icon_is menu-nonet || fail "the offline icon is not \"menu-nonet\": $(icons | tr '\n' ' ')"
+sleep 1
+last_icon_is menu-nonet || fail "the offline icon did not stay: $(icons | tr '\n' ' ')"
+tray_screenshot tray-offline
+stop_program
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
+echo "tray end-to-end: all checks passed"

@@ -1,0 +1,221 @@
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "core/SecureDefaults.h"
+#include "menubar/status/DropRoutine.h"
+#include "menubar/status/PopoverWindow.h"
+#include "menubar/status/QVDragDropView.h"
+#include "platform/FileLocations.h"
+#include "platform/UserDefaults.h"
+#include "tests/tray/TrayFixture.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+struct Upload
+{
+    Upload(QString uploadPath, QString key = {}, bool skipLanding = false, bool skipShortener = false)
+        : path(std::move(uploadPath)), connectionKey(std::move(key)), skipLandingPage(skipLanding),
+          skipURLShortener(skipShortener)
+    {
+    }
+    QString path;
+    QString connectionKey;
+    bool skipLandingPage;
+    bool skipURLShortener;
+    bool operator==(const Upload &other) const = default;
+};
+
+void PrintTo(const Upload &upload, std::ostream *out)
+{
+    *out << upload.path.toStdString() << " key=" << upload.connectionKey.toStdString() << " skipLandingPage="
+         << upload.skipLandingPage << " skipURLShortener=" << upload.skipURLShortener;
+}
+
+struct Chooser
+{
+    Chooser(bool wasShown = false, QString key = {}, bool landing = true, bool shorten = true)
+        : shown(wasShown), connectionKey(std::move(key)), landingPage(landing), shortener(shorten)
+    {
+    }
+    bool shown;
+    QString connectionKey;  // empty: the user cancels
+    bool landingPage;
+    bool shortener;
+};
+
+struct DropCase
+{
+    DropCase(const char *title, std::function<void(QMimeData &)> filler, Qt::KeyboardModifiers keys,
+             QList<Upload> expectedUploads, QList<RecordingStarter::Shortened> expectedShortened,
+             QStringList expectedQueue, bool omitsLandingPage = false, Chooser expectedChooser = {},
+             bool ignoresAlt = false)
+        : what(title), fill(std::move(filler)), modifiers(keys), uploads(std::move(expectedUploads)),
+          shortened(std::move(expectedShortened)), queue(std::move(expectedQueue)), omitLandingPage(omitsLandingPage),
+          chooser(std::move(expectedChooser)), ignoreAlt(ignoresAlt)
+    {
+    }
+    const char *what;
+    std::function<void(QMimeData &)> fill;  // as a file manager or browser fills the drag
+    Qt::KeyboardModifiers modifiers;
+    QList<Upload> uploads;
+    QList<RecordingStarter::Shortened> shortened;
+    QStringList queue;  // after the drop, starting from {"/queued/x"}
+    bool omitLandingPage;
+    Chooser chooser;
+    bool ignoreAlt;
+};
+
+const QString webImage = QStringLiteral("web image");
+const QRegularExpression webImageName(QStringLiteral("^web-[A-Za-z0-9]{10}\\.png$"));
+
+class DropTest : public TrayFixture
+{
+protected:
+    void SetUp() override
+    {
+        TrayFixture::SetUp();
+        m_a = writeFile("a.png");
+        m_b = writeFile("b b.png");
+        m_c = writeFile("c.png");
+        m_folder = m_files.filePath("folder");
+        writeFile("folder/inside.txt");
+    }
+
+    void TearDown() override
+    {
+        delegate().setConnectionChooser({});
+        TrayFixture::TearDown();
+    }
+
+    // Files as file managers drag them: file URLs, and the same again as text.
+    static std::function<void(QMimeData &)> files(const QStringList &paths)
+    {
+        return [paths](QMimeData &data) {
+            QList<QUrl> urls;
+            QStringList text;
+            for (const QString &path : paths) {
+                urls << QUrl::fromLocalFile(path);
+                text << QUrl::fromLocalFile(path).toString();
+            }
+            data.setUrls(urls);
+            data.setText(text.join('\n'));
+        };
+    }
+
+    // A link as browsers drag it: the URL list, the URL as text, and a bit of HTML.
+    static std::function<void(QMimeData &)> link(const QString &url, bool withImage = false)
+    {
+        return [url, withImage](QMimeData &data) {
+            data.setUrls({QUrl(url)});
+            data.setText(url);
+            data.setHtml(QStringLiteral("<a href=\"%1\">%1</a>").arg(url));
+            if (withImage) {
+                QImage image(6, 3, QImage::Format_RGB32);
+                image.fill(Qt::red);
+                data.setImageData(image);
+            }
+        };
+    }
+
+    static std::function<void(QMimeData &)> text(const QString &text)
+    {
+        return [text](QMimeData &data) { data.setText(text); };
+    }
+
+    void drop(QWidget &target, const DropCase &c)
+    {
+        QMimeData data;
+        c.fill(data);
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, c.modifiers);
+        QApplication::sendEvent(&target, &enter);
+        ASSERT_TRUE(enter.isAccepted()) << c.what;
+        QDropEvent dropEvent(QPointF(2, 2), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, c.modifiers);
+        QApplication::sendEvent(&target, &dropEvent);
+        EXPECT_TRUE(dropEvent.isAccepted()) << c.what;
+        EXPECT_EQ(dropEvent.dropAction(), Qt::CopyAction) << c.what;
+        flushMainThread();
+        flushMainThread();
+    }
+
+    void check(QWidget &target, const DropCase &c, const char *host)
+    {
+        m_starter.uploads.clear();
+        m_starter.shortened.clear();
+        setQueue({"/queued/x"});
+        SecureDefaults::shared().setBool(false, CoreStrings::omitLandingPage);
+        UserDefaults::standard().setObject(CoreStrings::alwaysIgnoreAltWhenDragging, c.ignoreAlt);
+        bool chooserShown = false;
+        delegate().setConnectionChooser([&](const QVAppDelegate::ConnectionChoice &choice) {
+            chooserShown = true;
+            choice(c.chooser.connectionKey, c.chooser.landingPage, c.chooser.shortener);
+        });
+
+        drop(target, c);
+
+        const std::string what = std::string(host) + ": " + c.what;
+        QList<Upload> uploads;
+        for (const UploadStarter::Item &item : m_starter.uploads) {
+            QString path = item.path;
+            if (webImageName.match(QFileInfo(path).fileName()).hasMatch()) {
+                EXPECT_EQ(QFileInfo(path).absolutePath() + "/", FileLocations::applicationSupportDirectory()) << what;
+                EXPECT_EQ(QImage(path).size(), QSize(6, 3)) << what;
+                path = webImage;
+            }
+            EXPECT_FALSE(item.screenshot) << what;
+            uploads << Upload{path, item.connectionKey, item.skipLandingPage, item.skipURLShortener};
+        }
+        EXPECT_EQ(uploads, c.uploads) << what;
+        EXPECT_EQ(m_starter.shortened, c.shortened) << what;
+        EXPECT_EQ(queue(), c.queue) << what;
+        EXPECT_EQ(SecureDefaults::shared().boolForKey(CoreStrings::omitLandingPage), c.omitLandingPage) << what;
+        EXPECT_EQ(chooserShown, c.chooser.shown) << what;
+    }
+
+    QString m_a, m_b, m_c, m_folder;
+    RecordingStarter m_starter;
+    DropRoutine m_drops{m_starter};
+};
+
+}
+
+TEST_F(DropTest, EachKindOfDropTakesItsPathOnEveryWindowThatTakesDrops)
+{
+    const QStringList queued{"/queued/x"};
+    const QList<DropCase> cases = {
+        {"one file with its text", files({m_a}), {}, {{m_a}}, {}, queued},
+        {"several files: the first now, the rest queued", files({m_a, m_b, m_c}), {}, {{m_a}}, {}, {"/queued/x", m_b, m_c}},
+        {"copies of the first file are not queued", files({m_a, m_b, m_a}), {}, {{m_a}}, {}, {"/queued/x", m_b}},
+        {"a folder", files({m_folder}), {}, {{m_folder}}, {}, queued},
+        {"a web link is shortened", link("https://example.com/page"), {}, {}, {{"https://example.com/page", false}}, queued},
+        {"a web image is saved and uploaded", link("https://example.com/cat.png", true), {}, {{webImage}}, {}, queued},
+        {"two web links do nothing",
+         [](QMimeData &data) { data.setUrls({QUrl("https://example.com/a"), QUrl("https://example.com/b")}); }, {}, {}, {},
+         queued},
+        {"text that reads as a link is shortened as Base64", text("https://example.com/page"), {}, {},
+         {{"aHR0cHM6Ly9leGFtcGxlLmNvbS9wYWdl", true}}, queued},
+        {"a link without a path is not", text("https://example.com"), {}, {}, {}, queued},
+        {"text with spaces is not", text("not a link at all"), {}, {}, {}, queued},
+        {"Alt skips the landing page", files({m_a}), Qt::AltModifier, {{m_a}}, {}, queued, true},
+        {"Alt ignored when set so", files({m_a}), Qt::AltModifier, {{m_a}}, {}, queued, false, {}, true},
+        {"Ctrl asks for the connection", files({m_a, m_b}), Qt::ControlModifier, {{m_a, "key-2", true, false}}, {},
+         {"/queued/x", m_b}, false, {true, "key-2", false, true}},
+        {"Ctrl and the chooser cancelled", files({m_a}), Qt::ControlModifier, {}, {}, queued, false, {true}},
+        {"Ctrl and Alt", files({m_a}), Qt::ControlModifier | Qt::AltModifier, {{m_a, "key-3", false, true}}, {}, queued,
+         true, {true, "key-3", true, false}},
+    };
+    QMenu menu;
+    QVDragDropView statusWindow(m_drops, &menu);
+    PopoverWindow popover(new QLabel("popover"), m_drops);
+    for (const DropCase &c : cases) {
+        check(statusWindow, c, "status window");
+        check(popover, c, "popover");
+    }
+}

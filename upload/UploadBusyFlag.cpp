@@ -1,0 +1,43 @@
+#include "upload/UploadBusyFlag.h"
+
+#include "core/CoreStrings.h"
+#include "platform/Dispatch.h"
+#include "platform/UserDefaults.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<quint64> holder{0};
+std::atomic<quint64> nextTicket{1};
+
+}
+
+quint64 UploadBusyFlag::acquire()
+{
+    quint64 ticket = 0;
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.update(CoreStrings::isUploading, [&ticket](const QVariant &current) {
+        if (current.toBool())
+            return QVariant(true);
+        ticket = nextTicket++;
+        holder = ticket;
+        return QVariant(true);
+    });
+    defaults.synchronize();
+    return ticket;
+}
+
+void UploadBusyFlag::releaseLater(quint64 ticket)
+{
+    if (ticket == 0)
+        return;
+    Dispatch::main([ticket] {
+        quint64 expected = ticket;
+        if (!holder.compare_exchange_strong(expected, 0))
+            return;
+        UserDefaults &defaults = UserDefaults::standard();
+        defaults.setObject(CoreStrings::isUploading, false);
+        defaults.synchronize();
+    });
+}

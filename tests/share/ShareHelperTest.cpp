@@ -163,7 +163,7 @@ protected:
     {
         QStringList paths;
         for (const QString &name : names)
-            paths << items.filePath(name);
+            paths << (name.contains("://") ? name : items.filePath(name));
         return paths;
     }
 
@@ -201,26 +201,44 @@ protected:
     static void TearDownTestSuite() { display.reset(); }
 };
 
-TEST_F(ShareHelperWithoutFerrywingTest, WarnsThatFerrywingIsNotRunningUntilCancelled)
+TEST_F(ShareHelperWithoutFerrywingTest, ShowsItsWarningUntilCancelled)
 {
     if (!portIsFree(endpointPort))
         GTEST_SKIP() << "another program holds port 34344";
     write("proj/report.txt", "report");
-    QProcess helper;
-    startHelper(helper, {"proj"});
-    QString log;
-    EXPECT_TRUE(waitFor([&] {
-        helper.waitForReadyRead(100);
-        log += QString::fromUtf8(helper.readAll());
-        return log.contains(portNotOpen);
-    }, 5000)) << log.toStdString();
+    write("a.txt", "a");
+    write("other/a.txt", "another a");
+    struct Case
+    {
+        const char *what;
+        QStringList arguments;  // below the items folder unless absolute
+        QString warning;
+    };
+    const QList<Case> cases = {
+        {"Ferrywing not running", {"proj"}, portNotOpen},
+        {"a link to another machine", {"sftp://files.example/report.txt"}, "This file cannot be shared with Ferrywing!"},
+        {"a file that is gone", {"missing.txt"}, "This file cannot be shared with Ferrywing!"},
+        {"two files with the same name", {"a.txt", "other/a.txt"},
+         "Error while creating archive. Please contact support if this occurrs again."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess helper;
+        startHelper(helper, c.arguments);
+        QString log;
+        EXPECT_TRUE(waitFor([&] {
+            helper.waitForReadyRead(100);
+            log += QString::fromUtf8(helper.readAll());
+            return log.contains("Share Extension: " + c.warning);
+        }, 5000)) << log.toStdString();
 
-    // Escape is the cancel button's key.
-    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(helper.processId())});
-    xdotool({"windowfocus", "--sync", window, "key", "Escape"});
-    const HelperRun run = finish(helper);
-    EXPECT_EQ(run.exitCode, 1) << (log + run.log).toStdString();
-    EXPECT_EQ(helperLeftovers(), QStringList());  // the folder's archive too
+        // Escape is the cancel button's key.
+        const QString window = xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(helper.processId())});
+        xdotool({"windowfocus", "--sync", window, "key", "Escape"});
+        const HelperRun run = finish(helper);
+        EXPECT_EQ(run.exitCode, 1) << (log + run.log).toStdString();
+        EXPECT_EQ(helperLeftovers(), QStringList());  // archives too
+    }
 }
 
 class ShareHelperTest : public ShareHelperFixture

@@ -5,6 +5,7 @@
 #include "core/QVCoreDataService.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
 #include "platform/NotificationCenter.h"
+#include "settings/QVSettingsViewController.h"
 #include "upload/QVSSHUpload.h"
 
 TrayApplication::TrayApplication()
@@ -14,6 +15,10 @@ TrayApplication::TrayApplication()
       m_controller(QVCoreDataService::sharedInstance(), m_uploads)
 {
     m_delegate.setOpenFilesUploader([this](const QStringList &paths) { uploadOpenedFiles(paths); });
+    m_delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [this] { m_screenshotDetection.reloadObserverStatus(); });
+    m_delegate.setStep(QVAppDelegate::Step::StopScreenshotQuery, [this] { m_screenshotDetection.stopQuery(); });
+    QVSettingsViewController::registerWith(m_delegate,
+                                           [](const QString &key) { QVSSHUpload::create()->testConnectionWith(key); });
     const QVPopupViewController::CaptureActions captures{
         [this](bool selection) { m_screenshots.captureAndUploadScreenshot(selection); },
         [this] { m_screenshots.captureAndAnnotate(); }};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/ScreenshotCommands.h"
+#include "capture/SystemScreenshotDetection.h"
 #include "core/QVAppController.h"
 #include "core/QVAppDelegate.h"
 #include "core/QVServicesProvider.h"
@@ -31,6 +32,7 @@ private:
     EngineUploadStarter m_uploads;
     QVServicesProvider m_services;
     ScreenshotCommands m_screenshots;
+    SystemScreenshotDetection m_screenshotDetection;
     DropRoutine m_drops;
     StatusMenu m_statusMenu;
     QVPopupViewController m_popup;

@@ -24,6 +24,11 @@ SystemScreenshotDetection::SystemScreenshotDetection()
     QObject::connect(&m_watch, &ScreenshotWatch::screenshotAdded, [this](const QString &path) { queryUpdated(path); });
 }
 
+void SystemScreenshotDetection::stopQuery()
+{
+    m_watch.stop();
+}
+
 void SystemScreenshotDetection::reloadObserverStatus()
 {
     if (!SecureDefaults::shared().boolForKey(CaptureStrings::legacyScreenshotEnabled)) {

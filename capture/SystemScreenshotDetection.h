@@ -16,6 +16,8 @@ public:
     // Starts or stops the watch as the settings say. The watch of an unchanged folder carries on, so a screenshot
     // that is still being written when the application is activated is not lost.
     void reloadObserverStatus();
+    // Ends the watch when the application terminates.
+    void stopQuery();
     // A new screenshot in the watched folder: uploaded with the legacy-screenshot and screenshot flags when it was
     // made less than 60 seconds ago and is not the one uploaded last.
     void queryUpdated(const QString &path);

@@ -147,8 +147,7 @@ void QVAppDelegate::reloadObserverStatus()
 
 void QVAppDelegate::applicationWillTerminate()
 {
-    // Stops the screenshot watch; with the setting read as off it only stops.
-    runStep(Step::ReloadObserverStatus);
+    runStep(Step::StopScreenshotQuery);
 }
 
 std::optional<bool> QVAppDelegate::internetConnection() const

@@ -29,6 +29,7 @@ public:
     // Launch steps and handlers whose subsystems plug in their own work; a step without one does nothing.
     enum class Step {
         ReloadObserverStatus,
+        StopScreenshotQuery,
         StopiOSCaptureSession,
         DoSync,
         InstallServicesProvider,

@@ -40,11 +40,6 @@ inline const QString appendFilehash = QStringLiteral("appendFilehash");
 inline const QString path = QStringLiteral("path");
 inline const QString connectionId = QStringLiteral("connectionId");
 
-// The program's start-up registers its transports under these names
-inline const QString &typeScp = ConnectionFields::Type::scp;
-inline const QString &typeS3 = ConnectionFields::Type::s3;
-inline const QString &typeCustomS3 = ConnectionFields::Type::customS3;
-
 // UploadInProgressRecord
 inline const QString filename = QStringLiteral("filename");
 inline const QString originalFilename = QStringLiteral("originalFilename");

@@ -3,5 +3,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install-deps.sh"
-FERRYWING_TESTS=OFF "$root/scripts/build.sh" -DFERRYWING_TESTS=OFF
+"$root/scripts/build.sh" -DFERRYWING_TESTS=OFF
 exec "${FERRYWING_BUILD_DIR:-$root/build}/app/ferrywing" "$@"

@@ -19,5 +19,12 @@ for peer in "$root"/tests/support/peers/*.sh; do
   source "$peer"
 done
 
-cd "${FERRYWING_BUILD_DIR:-$root/build}"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+(cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" "$@")
+
+# The popover's views are deleted while their own handlers run: its suite runs once more under AddressSanitizer.
+if [ $# -eq 0 ]; then
+  asan_dir="$build_dir-asan"
+  FERRYWING_BUILD_DIR="$asan_dir" FERRYWING_BUILD_TARGET=popover_tests "$root/scripts/build.sh" -DFERRYWING_SANITIZE=ON
+  (cd "$asan_dir" && ctest --output-on-failure -R popover_tests)
+fi

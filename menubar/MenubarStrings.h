@@ -20,12 +20,6 @@ inline const QString pasteboardUploadShortcut = QStringLiteral("pasteboardUpload
 inline const QString screenRecordingShortcut = QStringLiteral("screenRecordingShortcut");
 inline const QString composeNoteShortcut = QStringLiteral("composeNoteShortcut");
 
-// Upload record fields read here
-inline const QString url = QStringLiteral("url");
-inline const QString identifier = QStringLiteral("identifier");
-// The medium thumbnail in the application-support folder: folder, then identifier
-inline const QString mediumThumbnailFormat = QStringLiteral("%1%2-medium.png");
-
 // Web pages
 inline const QString productWebSite = QStringLiteral("https://ferrywing.quorvo.net");
 inline const QString supportSite = productWebSite + QStringLiteral("/support/");

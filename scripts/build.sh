@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $FERRYWING_BUILD_DIR) with Ninja and ccache.
+# Configures and builds into build/ (or $FERRYWING_BUILD_DIR) with Ninja and ccache; FERRYWING_BUILD_TARGET builds one target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${FERRYWING_BUILD_DIR:-$root/build}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ferrywing-ccache}
 
-if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S "$root" -B "$build_dir" -G Ninja \
-    -DCMAKE_BUILD_TYPE=${FERRYWING_BUILD_TYPE:-RelWithDebInfo} \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
-    "$@" >/dev/null
-fi
-cmake --build "$build_dir" --parallel "$(nproc)"
+# Configured every time, so options given now (tests on or off, sanitizers) win over an earlier configuration.
+cmake -S "$root" -B "$build_dir" -G Ninja \
+  -DCMAKE_BUILD_TYPE=${FERRYWING_BUILD_TYPE:-RelWithDebInfo} \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+  "$@" >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)" ${FERRYWING_BUILD_TARGET:+--target "$FERRYWING_BUILD_TARGET"}

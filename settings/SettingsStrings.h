@@ -10,11 +10,6 @@ namespace SettingsStrings {
 
 inline const QString newConnectionName = QStringLiteral("New Connection");
 
-// The popover menu reads the shortcut field under this name
-namespace Field {
-inline const QString &shortcutData = ConnectionFields::Field::shortcutData;
-}
-
 // Alerts of the connection checks and of keychain failures
 namespace Text {
 inline const QString credentialsMissing = QStringLiteral("Required credentials are missing.");

@@ -9,6 +9,8 @@
 #include "menubar/popover/AnimatedSetString.h"
 #include "menubar/popover/PCProgressView.h"
 #include "menubar/popover/PopoverImages.h"
+#include "menubar/status/QVDragDropView.h"
+#include "menubar/status/QVMenuBarPopoverItem.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
@@ -246,12 +248,12 @@ void QVPopupViewController::observeNotifications()
     observe(CoreStrings::updateQueue, [](Self &self, const Notification &) { self.updateQueue(); });
 }
 
-void QVPopupViewController::setStatusItemPopup(QObject *item)
+void QVPopupViewController::setStatusItemPopup(QVMenuBarPopoverItem *item)
 {
     m_statusItemPopup = item;
 }
 
-QObject *QVPopupViewController::statusItemPopup() const
+QVMenuBarPopoverItem *QVPopupViewController::statusItemPopup() const
 {
     return m_statusItemPopup;
 }
@@ -469,28 +471,38 @@ void QVPopupViewController::updateActiveConnection(int tag)
         Alert::show({MenubarStrings::unableToChangeProvider, MenubarStrings::currentlyUploading});
         return;
     }
-    if (delegate()) {
-        ConnectionStore &store = delegate()->connectionStore();
-        const QVariantList connections = store.getConnectionsDictionaryCorrectlySorted();
-        if (tag >= 0 && tag < connections.size()) {
-            const QPointer<QVPopupViewController> self(this);
-            store.setActiveConnection(connections.at(tag).toMap().value(CoreStrings::key).toString());
-            if (!self)
-                return;
-        } else {
-            FW_LOG_INFO(MenubarStrings::failedToUpdateActiveConnection.arg(
-                QStringLiteral("no connection at index %1 of %2").arg(tag).arg(connections.size())));
-        }
+    const QPointer<QVPopupViewController> self(this);
+    makeConnectionActive(tag);
+    if (self)
+        closePopover();
+}
+
+// The list is read again: the menu may be older than the last change of the connections.
+void QVPopupViewController::makeConnectionActive(int tag)
+{
+    if (!delegate())
+        return;
+    ConnectionStore &store = delegate()->connectionStore();
+    const QVariantList connections = store.getConnectionsDictionaryCorrectlySorted();
+    if (tag < 0 || tag >= connections.size()) {
+        FW_LOG_INFO(MenubarStrings::failedToUpdateActiveConnection.arg(
+            QStringLiteral("no connection at index %1 of %2").arg(tag).arg(connections.size())));
+        return;
     }
-    closePopover();
+    store.setActiveConnection(connections.at(tag).toMap().value(CoreStrings::key).toString());
 }
 
 // Closing and menus
 
 void QVPopupViewController::closePopover()
 {
-    if (m_statusItemPopup)
-        QMetaObject::invokeMethod(m_statusItemPopup, "hidePopover", Qt::DirectConnection);
+    // Held locally: whoever hears the host's notifications may take this controller away meanwhile.
+    const QPointer<QVMenuBarPopoverItem> host = m_statusItemPopup;
+    if (!host)
+        return;
+    host->hidePopover();
+    if (host)
+        host->getImageView()->setHighlighted(false);
 }
 
 void QVPopupViewController::closeButtonPressed()

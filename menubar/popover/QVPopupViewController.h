@@ -16,6 +16,8 @@ class PCProgressView;
 class QAction;
 class QLabel;
 class QMenu;
+class QPixmap;
+class QVMenuBarPopoverItem;
 
 namespace Ui {
 class PopupView;
@@ -40,9 +42,9 @@ public:
     explicit QVPopupViewController(QWidget *parent = nullptr);
     ~QVPopupViewController() override;
 
-    // The popover host (weak); closing calls its hidePopover(), a slot or Q_INVOKABLE.
-    void setStatusItemPopup(QObject *item);
-    QObject *statusItemPopup() const;
+    // The popover host; a weak reference.
+    void setStatusItemPopup(QVMenuBarPopoverItem *item);
+    QVMenuBarPopoverItem *statusItemPopup() const;
     void setCaptureActions(CaptureActions actions);
     void setShortcutReader(ShortcutReader reader);
 
@@ -96,6 +98,7 @@ private:
     void showTip(const QString &tip);
     void hideTip();
     void rebuildConnectionsMenu();
+    void makeConnectionActive(int tag);
     void applyQuickActionShortcuts();
     void showShortcut(QAction *action, const QVariant &archive);
     void refresh();
@@ -110,7 +113,7 @@ private:
     std::unique_ptr<Ui::PopupView> m_ui;
     std::shared_ptr<Shared> m_shared;
     std::vector<NotificationCenter::Observer> m_observers;
-    QPointer<QObject> m_statusItemPopup;
+    QPointer<QVMenuBarPopoverItem> m_statusItemPopup;
     CaptureActions m_captureActions;
     ShortcutReader m_shortcutReader;
     PCProgressView *m_progressView = nullptr;

@@ -1,8 +1,8 @@
 #include "menubar/popover/QVPreviewImageView.h"
 
-#include "menubar/MenubarStrings.h"
 #include "menubar/popover/QVPreviewPopover.h"
 #include "platform/FileLocations.h"
+#include "upload/UploadStrings.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -68,10 +68,10 @@ QSize QVPreviewImageView::previewSize(QSize image)
 
 QString QVPreviewImageView::thumbnailPath() const
 {
-    const QString identifier = m_item.value(MenubarStrings::identifier).toString();
+    const QString identifier = m_item.value(UploadStrings::identifier).toString();
     if (identifier.isEmpty())
         return {};
-    return MenubarStrings::mediumThumbnailFormat.arg(FileLocations::applicationSupportDirectory(), identifier);
+    return UploadStrings::thumbnailFormat.arg(FileLocations::applicationSupportDirectory(), identifier);
 }
 
 void QVPreviewImageView::openPopover()
@@ -122,7 +122,7 @@ void QVPreviewImageView::mousePressEvent(QMouseEvent *event)
     closePreview();
     // Tolerant parsing escapes what needs it and leaves existing escapes alone. Whoever handles the link may
     // take this view away, so nothing follows the call.
-    QDesktopServices::openUrl(QUrl(m_item.value(MenubarStrings::url).toString(), QUrl::TolerantMode));
+    QDesktopServices::openUrl(QUrl(m_item.value(UploadStrings::url).toString(), QUrl::TolerantMode));
 }
 
 // No menu of its own: the event goes on to the row around it.

@@ -83,13 +83,14 @@ TEST_F(PopoverActionsTest, EachActionClosesThePopoverAndStartsItsOperation)
             QMutexLocker lock(&m_mutex);
             m_events.clear();
         }
-        m_host.hides = 0;
+        openPopover();
         QAction *action = m_popover->findChild<QAction *>(QLatin1String(c.item));
         ASSERT_NE(action, nullptr);
         EXPECT_TRUE(action->isVisible());
         action->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return events() == c.events; }, waitMs)) << events().join(", ").toStdString();
-        EXPECT_GE(m_host.hides, 1);
+        EXPECT_FALSE(popoverOpen());
+        EXPECT_FALSE(m_host->getImageView()->isHighlighted());
     }
 }
 
@@ -169,7 +170,7 @@ TEST_F(PopoverActionsTest, DeletedWhileItsOwnCodeRuns)
                          [this] { m_popover.reset(); });
     };
     const QList<Case> cases = {
-        {"the host deletes it while closing", [this] { m_host.onHide = [this] { m_popover.reset(); }; },
+        {"the icon update on closing deletes it", [&] { deleteOn(CoreStrings::updateMenuBarIcon); },
          [] { post(CoreStrings::closePopover); }},
         {"a clipboard upload deletes it", [&] { deleteOn(CoreStrings::uploadClipboard); },
          [this] { m_popover->findChild<QAction *>("uploadFromClipboardMenuItem")->trigger(); }},
@@ -187,8 +188,8 @@ TEST_F(PopoverActionsTest, DeletedWhileItsOwnCodeRuns)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        m_popover = std::make_unique<QVPopupViewController>();
-        m_popover->setStatusItemPopup(&m_host);
+        makePopover();
+        openPopover();
         c.arrangeDeletion();
         c.act();
         EXPECT_EQ(m_popover, nullptr);
@@ -197,7 +198,6 @@ TEST_F(PopoverActionsTest, DeletedWhileItsOwnCodeRuns)
             post(name);
         QTest::qWait(20);
         deleter.reset();
-        m_host.onHide = nullptr;
         m_urls.onOpen = nullptr;
     }
 }

@@ -19,14 +19,33 @@ void PopoverFixture::SetUp()
         m_alerts << request.message + " / " + request.informativeText;
         return 0;
     });
-    m_popover = std::make_unique<QVPopupViewController>();
-    m_popover->setStatusItemPopup(&m_host);
+    makePopover();
 }
 
 void PopoverFixture::TearDown()
 {
+    m_host.reset();
     m_popover.reset();
     Alert::setPresenter({});
+}
+
+void PopoverFixture::makePopover()
+{
+    m_host.reset();
+    m_popover = std::make_unique<QVPopupViewController>();
+    m_host = std::make_unique<QVMenuBarPopoverItem>(m_popover.get(), QIcon(), QIcon(), m_drops, &m_statusMenu);
+    m_popover->setStatusItemPopup(m_host.get());
+}
+
+void PopoverFixture::openPopover()
+{
+    m_host->getImageView()->setHighlighted(true);
+    m_host->showPopover();
+}
+
+bool PopoverFixture::popoverOpen() const
+{
+    return m_host->popoverWindow() && m_host->popoverWindow()->isVisible();
 }
 
 void PopoverFixture::post(const QString &name, const QVariantMap &userInfo)

@@ -2,10 +2,14 @@
 
 #include "core/QVAppDelegate.h"
 #include "menubar/popover/QVPopupViewController.h"
+#include "menubar/status/DropRoutine.h"
+#include "menubar/status/QVDragDropView.h"
+#include "menubar/status/QVMenuBarPopoverItem.h"
 #include "platform/NotificationCenter.h"
 #include "tests/popover/PopoverTestSupport.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
@@ -13,13 +17,17 @@
 
 class PCProgressView;
 
-// A popover with a fake host, on a delegate with an empty connection store and cleared run-time settings.
+// A popover in its host, on a delegate with an empty connection store and cleared run-time settings.
 class PopoverFixture : public testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A new popover in a new host, as the status-item controller makes them.
+    void makePopover();
+    void openPopover();
+    bool popoverOpen() const;
     static void post(const QString &name, const QVariantMap &userInfo = {});
     static void setQueue(int length);
     void saveConnections(const QList<QVariantMap> &records);
@@ -37,7 +45,11 @@ protected:
     bool queueIconShown() const;
 
     QVAppDelegate m_delegate;
-    FakePopoverHost m_host;
+    NoUploads m_uploads;
+    DropRoutine m_drops{m_uploads};
+    QMenu m_statusMenu;
     std::unique_ptr<QVPopupViewController> m_popover;
+    // After the popover: the host lets go of its content when it goes first.
+    std::unique_ptr<QVMenuBarPopoverItem> m_host;
     QStringList m_alerts;
 };

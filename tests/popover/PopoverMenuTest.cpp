@@ -139,13 +139,13 @@ TEST_F(PopoverMenuTest, ChoosingAConnection)
         bool uploading;
         int tag;
         QString active;
-        int hides;
+        bool staysOpen;
         int alerts;
     };
     const QList<Case> cases = {
-        {"makes it active and closes", false, 2, "C", 1, 0},
-        {"while uploading warns and stays open", true, 2, "A", 0, 1},
-        {"a tag from an older menu changes nothing", false, 7, "A", 1, 0},
+        {"makes it active and closes", false, 2, "C", false, 0},
+        {"while uploading warns and stays open", true, 2, "A", true, 1},
+        {"a tag from an older menu changes nothing", false, 7, "A", false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,8 +153,7 @@ TEST_F(PopoverMenuTest, ChoosingAConnection)
                          connection("C", "2026-03-01T10:00:00")});
         m_delegate.connectionStore().setActiveConnection("A");
         UserDefaults::standard().setObject(CoreStrings::isUploading, c.uploading);
-        post(CoreStrings::popoverWillBeShown);
-        m_host.hides = 0;
+        openPopover();
         m_alerts.clear();
         if (c.tag < 3)
             connectionsMenu()->actions().at(c.tag)->trigger();
@@ -162,7 +161,7 @@ TEST_F(PopoverMenuTest, ChoosingAConnection)
             m_popover->updateActiveConnection(c.tag);
         QTest::qWait(20);
         EXPECT_EQ(m_delegate.connectionStore().activeConnectionKey(), c.active);
-        EXPECT_EQ(m_host.hides, c.hides);
+        EXPECT_EQ(popoverOpen(), c.staysOpen);
         const QString warning = MenubarStrings::unableToChangeProvider + " / " + MenubarStrings::currentlyUploading;
         EXPECT_EQ(m_alerts, c.alerts ? QStringList{warning} : QStringList{});
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QVWindowController.h"
+#include "core/UploadStarter.h"
 
 #include <QObject>
 #include <QStringList>
@@ -8,20 +9,13 @@
 
 #include <functional>
 
-// Stands in for the tray's popover host.
-class FakePopoverHost : public QObject
+// Drops on the popover host start nothing here.
+class NoUploads : public UploadStarter
 {
-    Q_OBJECT
 public:
-    Q_INVOKABLE void hidePopover()
-    {
-        ++hides;
-        if (onHide)
-            onHide();
-    }
-
-    int hides = 0;
-    std::function<void()> onHide;
+    void upload(const Item &) override {}
+    void shorten(const QString &, bool) override {}
+    QString randomName(int) override { return {}; }
 };
 
 // Receives the links that would open in the browser.

@@ -177,9 +177,14 @@ TEST_F(PopoverUploadTest, ListIsRebuiltAfterUploadsAndReloads)
 
 TEST_F(PopoverUploadTest, ClosingGoesToTheHost)
 {
+    openPopover();
+    ASSERT_TRUE(popoverOpen());
     post(CoreStrings::closePopover);
-    EXPECT_EQ(m_host.hides, 1);
+    EXPECT_FALSE(popoverOpen());
+    EXPECT_FALSE(m_host->getImageView()->isHighlighted());
+
     m_popover->setStatusItemPopup(nullptr);
+    openPopover();
     post(CoreStrings::closePopover);
-    EXPECT_EQ(m_host.hides, 1);
+    EXPECT_TRUE(popoverOpen()) << "without a host closing does nothing";
 }

@@ -132,6 +132,15 @@ quint32 Crypto::randomUInt32()
     return value;
 }
 
+QString Crypto::randomString(int length, QStringView alphabet)
+{
+    QString result;
+    result.reserve(qMax(length, 0));
+    for (int i = 0; i < length; ++i)
+        result.append(alphabet.at(randomUInt32() % alphabet.size()));
+    return result;
+}
+
 QByteArray Crypto::randomBytes(int count)
 {
     QByteArray random(qMax(count, 0), Qt::Uninitialized);

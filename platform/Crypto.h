@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -20,7 +21,11 @@ public:
     static std::optional<QByteArray> aes256CbcEncrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &plain);
     static std::optional<QByteArray> aes256CbcDecrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &cipher);
 
+    static constexpr QStringView lettersAndDigits = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
     // From the system's CSPRNG.
     static quint32 randomUInt32();
     static QByteArray randomBytes(int count);
+    // Characters of the alphabet, each picked by a random number modulo its size; empty for a length of 0 or less.
+    static QString randomString(int length, QStringView alphabet = lettersAndDigits);
 };

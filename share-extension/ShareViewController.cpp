@@ -6,9 +6,9 @@
 #include "platform/Crypto.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
+#include "platform/ZipWriter.h"
 #include "share-extension/EndpointClient.h"
 #include "share-extension/ShareStrings.h"
-#include "share-extension/ZipArchive.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -36,15 +36,6 @@
 namespace {
 
 constexpr int previewSize = 128;
-
-QString genRandStringLength(int length)
-{
-    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    QString text;
-    for (int i = 0; i < length; ++i)
-        text += letters.at(static_cast<qsizetype>(Crypto::randomUInt32() % letters.size()));
-    return text;
-}
 
 QString dateText()
 {
@@ -189,7 +180,7 @@ void ShareViewController::loadItem(const QString &item)
 
 void ShareViewController::loadItems()
 {
-    m_zipFilename = ShareStrings::multiItemArchive.arg(dateText(), genRandStringLength(ShareStrings::archiveRandomLength));
+    m_zipFilename = ShareStrings::multiItemArchive.arg(dateText(), Crypto::randomString(ShareStrings::archiveRandomLength));
     QStringList paths;
     for (const QString &item : std::as_const(m_items)) {
         QString error;
@@ -220,7 +211,7 @@ void ShareViewController::zip(const QStringList &paths, const QString &root, con
     const QString archive = temporary + archiveName;
     m_zipURL = archive;
     runInBackground<QString>(
-        this, [paths, root, archive] { return ZipArchive::zip(paths, root, archive); },
+        this, [paths, root, archive] { return ZipWriter::write(paths, root, archive); },
         [this, zipped = std::move(zipped)](const QString &reason) {
             if (!reason.isEmpty()) {
                 FW_LOG_ERROR(QStringLiteral("ZIP Error: %1").arg(reason));

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Zip archives of folders (libzip, deflate level 6). The archive holds one top-level entry named after the
-// folder; symbolic links are stored as links, never followed, so nothing outside the folder gets in.
+// Zip archives of folders for upload. The archive holds one top-level entry named after the folder; symbolic
+// links are stored as links, never followed, so nothing outside the folder gets in.
 class FolderArchive
 {
 public:

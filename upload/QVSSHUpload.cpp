@@ -4,6 +4,7 @@
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/Alert.h"
+#include "platform/Crypto.h"
 #include "platform/Dispatch.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
@@ -489,7 +490,7 @@ QString QVSSHUpload::prepareFilename(const QString &name)
 
 QString QVSSHUpload::genRandStringLength(int length)
 {
-    return RemoteNaming::randomString(length);
+    return Crypto::randomString(length);
 }
 
 void QVSSHUpload::addTemporaryFile(const QString &path)

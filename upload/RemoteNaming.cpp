@@ -8,7 +8,6 @@
 
 namespace {
 
-const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 constexpr qint64 defaultRandomLength = 10;
 constexpr qint64 longestRandomLength = 42;
 const QString tarExtension = QStringLiteral("tar");
@@ -46,10 +45,10 @@ QString RemoteNaming::prepareFilename(const QString &name, qint64 mode, qint64 r
     QString prepared;
     switch (mode) {
     case RandomSuffix:
-        prepared = StringInflections::slugalize(QStringLiteral("%1-%2").arg(base, randomString(length)));
+        prepared = StringInflections::slugalize(QStringLiteral("%1-%2").arg(base, Crypto::randomString(length)));
         break;
     case RandomOnly:
-        prepared = randomString(length);
+        prepared = Crypto::randomString(length);
         break;
     case TimeSuffix:
         prepared = StringInflections::slugalize(QStringLiteral("%1-%2").arg(base).arg(seconds));
@@ -62,17 +61,8 @@ QString RemoteNaming::prepareFilename(const QString &name, qint64 mode, qint64 r
         break;
     }
     if (!isUsableName(prepared))
-        prepared = randomString(length);
+        prepared = Crypto::randomString(length);
     return keepsTar ? prepared + QLatin1Char('.') + tarExtension : prepared;
-}
-
-QString RemoteNaming::randomString(int length)
-{
-    QString result;
-    result.reserve(qMax(length, 0));
-    for (int i = 0; i < length; ++i)
-        result.append(alphabet.at(Crypto::randomUInt32() % alphabet.size()));
-    return result;
 }
 
 QString RemoteNaming::pathExtension(const QString &fileName)

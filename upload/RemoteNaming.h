@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Remote base names by the user's naming mode, random names, and the path-extension rules they rest on.
+// Remote base names by the user's naming mode, random fallbacks, and the path-extension rules they rest on.
 class RemoteNaming
 {
 public:
@@ -13,9 +13,6 @@ public:
     static QString prepareFilename(const QString &name);
     // Never "", "." or "..", and never a path: such names get a random name instead.
     static QString prepareFilename(const QString &name, qint64 mode, qint64 randomLength);
-
-    // Letters and digits from the system's CSPRNG; empty for a length of 0 or less.
-    static QString randomString(int length);
 
     // "png" for "photo.png"; empty for "README", ".bashrc" and "name."
     static QString pathExtension(const QString &fileName);

@@ -4,6 +4,7 @@
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/Alert.h"
+#include "platform/Crypto.h"
 #include "platform/Dispatch.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
@@ -14,7 +15,6 @@
 #include "upload/LocalPaths.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/QVSSHUpload.h"
-#include "upload/RemoteNaming.h"
 #include "upload/UploadStrings.h"
 
 #include <QFile>
@@ -166,7 +166,7 @@ void UploadJob::complete(const Result &result)
 {
     if (!beginEnding() || aborted())
         return;
-    const QString identifier = RemoteNaming::randomString(identifierLength);
+    const QString identifier = Crypto::randomString(identifierLength);
     const QVariantMap uploadRecord = record(result, identifier);
     QVAppDelegate::shared()->setUploadInProgress({});
     Dispatch::main([uploadRecord] {

@@ -5,22 +5,20 @@
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/Clock.h"
-#include "platform/Dispatch.h"
 #include "platform/FileLocations.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
-#include "platform/UserNotifications.h"
+#include "tests/support/MainThread.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
 #include <QTest>
 
-#include <atomic>
-
 namespace {
 
 const QString connectionKey = QStringLiteral("capture-key");
+constexpr int waitLimitMs = 15000;
 
 QVAppDelegate &delegate()
 {
@@ -58,25 +56,13 @@ void CaptureFixture::SetUp()
     Reachability::shared().forceStatus(Reachability::Status::ReachableViaWan);
     delegate().reachabilityCheck();
     transport().reset();
-
-    Alert::setPresenter([this](const AlertRequest &request) {
-        QMutexLocker lock(&m_mutex);
-        m_alerts << request;
-        return 0;
-    });
-    UserNotifications::setSink([](const QString &, const QString &) {});
-    m_observer = NotificationCenter::defaultCenter().addObserver({}, [this](const Notification &notification) {
-        QMutexLocker lock(&m_mutex);
-        m_posted << notification.name;
-    });
+    startRecording();
 }
 
 void CaptureFixture::TearDown()
 {
     flushMainThread();
-    m_observer.reset();
-    Alert::setPresenter({});
-    UserNotifications::setSink({});
+    stopRecording();
     Clock::setNowForTesting({});
 }
 
@@ -98,12 +84,9 @@ bool CaptureFixture::waitForUploads(int count)
     return reached;
 }
 
-// Blocks queued on the main thread run in order, so once this one has run, every earlier one has.
 void CaptureFixture::flushMainThread()
 {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    Dispatch::main([done] { *done = true; });
-    EXPECT_TRUE(QTest::qWaitFor([done] { return done->load(); }, 15000));
+    MainThread::flush(waitLimitMs);
 }
 
 QStringList CaptureFixture::screenshotFiles()
@@ -119,16 +102,4 @@ QImage CaptureFixture::pattern(QSize size)
             image.setPixel(x, y, qRgb(x & 0xff, y & 0xff, ((x >> 8) << 4) | (y >> 8)));
     }
     return image;
-}
-
-QList<AlertRequest> CaptureFixture::alerts() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_alerts;
-}
-
-QStringList CaptureFixture::postedNames() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_posted;
 }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "platform/Alert.h"
-#include "platform/NotificationCenter.h"
 #include "tests/capture/FakeUploadTransport.h"
+#include "tests/support/NotificationRecorder.h"
 
 #include <QImage>
-#include <QMutex>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -14,7 +12,7 @@
 // Captures and detected screenshots go through the real upload engine to the fake transport of the connection
 // type "capturetest"; alerts and posted notifications are recorded, and each test starts with empty settings and
 // an empty application-support folder.
-class CaptureFixture : public testing::Test
+class CaptureFixture : public testing::Test, protected NotificationRecorder
 {
 protected:
     static void SetUpTestSuite();
@@ -30,13 +28,4 @@ protected:
     static QStringList screenshotFiles();
     // A picture in which every pixel differs from every other: red and green are x and y, blue their high bits.
     static QImage pattern(QSize size);
-
-    QList<AlertRequest> alerts() const;
-    QStringList postedNames() const;
-
-private:
-    mutable QMutex m_mutex;
-    QList<AlertRequest> m_alerts;
-    QStringList m_posted;
-    NotificationCenter::Observer m_observer;
 };

@@ -2,6 +2,7 @@
 #include "capture/ScreenshotCommands.h"
 #include "core/SecureDefaults.h"
 #include "tests/capture/CaptureFixture.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,30 +23,6 @@ bool insideXvfb()
 {
     return QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIsSet("FERRYWING_CAPTURE_XVFB");
 }
-
-class VirtualDisplay
-{
-public:
-    bool start()
-    {
-        const QString screen = QString("%1x%2x24").arg(screenSize.width()).arg(screenSize.height());
-        m_server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen});
-        if (!m_server.waitForStarted() || !m_server.waitForReadyRead(10000))
-            return false;
-        m_name = ":" + QString::fromLatin1(m_server.readLine().trimmed());
-        return m_name.size() > 1;
-    }
-    ~VirtualDisplay()
-    {
-        m_server.terminate();
-        m_server.waitForFinished();
-    }
-    QString name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
-};
 
 bool run(const QString &program, const QStringList &arguments)
 {
@@ -103,7 +80,7 @@ TEST(X11CaptureTest, InsideXvfb)
             GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh --test)";
     }
     VirtualDisplay display;
-    ASSERT_TRUE(display.start());
+    ASSERT_TRUE(display.start(screenSize));
 
     QProcess tests;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -1,6 +1,7 @@
 #include "core/SecureDefaults.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/PlistReference.h"
+#include "tests/support/TestFiles.h"
 
 #include <QFile>
 #include <QPoint>
@@ -66,11 +67,9 @@ TEST_F(SecureDefaultsTest, WelcomeWindowSeenIsStoredAsEncryptedArchive)
     EXPECT_EQ(stored.toByteArray().size() % 16, 0);
 
     const QByteArray archive = openssl(cipherArguments(SecureDefaults::defaultSecret(), true), stored.toByteArray());
-    QFile file(m_folder.filePath("archive.bplist"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(archive);
-    file.close();
-    EXPECT_EQ(PlistReference::run({"check-archive", file.fileName(), "{'storedObject': True}"}), "");
+    const QString path = m_folder.filePath("archive.bplist");
+    ASSERT_TRUE(TestFiles::write(path, archive));
+    EXPECT_EQ(PlistReference::run({"check-archive", path, "{'storedObject': True}"}), "");
 }
 
 TEST_F(SecureDefaultsTest, ReadsValuesEncryptedElsewhere)

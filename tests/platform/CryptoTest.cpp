@@ -1,4 +1,5 @@
 #include "platform/Crypto.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,13 +161,11 @@ TEST(Crypto, FileDigestEqualsDigestOfContent)
     // Sizes around the read chunk, so the last partial chunk and exact multiples are both hashed.
     for (const qint64 size : {qint64(0), qint64(5), qint64(1024 * 1024), qint64(3 * 1024 * 1024 + 7)}) {
         const QByteArray content = Crypto::randomBytes(static_cast<int>(size));
-        QFile file(folder.filePath(QString::number(size)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
+        const QString path = folder.filePath(QString::number(size));
+        ASSERT_TRUE(TestFiles::write(path, content));
         for (const Algorithm algorithm :
              {Algorithm::Md5, Algorithm::Sha1, Algorithm::Sha256, Algorithm::Sha384, Algorithm::Sha512})
-            EXPECT_EQ(Crypto::fileDigest(algorithm, file.fileName()), Crypto::digest(algorithm, content)) << size;
+            EXPECT_EQ(Crypto::fileDigest(algorithm, path), Crypto::digest(algorithm, content)) << size;
     }
 }
 
@@ -186,6 +185,16 @@ TEST(Crypto, RandomBytesHaveTheRequestedLengthAndDiffer)
     for (int i = 0; i < 64; ++i)
         numbers.insert(Crypto::randomUInt32());
     EXPECT_GT(numbers.size(), 60u);
+}
+
+TEST(Crypto, RandomStringsTakeOnlyTheAlphabetsCharacters)
+{
+    EXPECT_TRUE(Crypto::randomString(0, u"ab").isEmpty());
+    EXPECT_TRUE(Crypto::randomString(-3, u"ab").isEmpty());
+    const QString text = Crypto::randomString(256, u"xy");
+    EXPECT_EQ(text.size(), 256);
+    EXPECT_EQ(text.count('x') + text.count('y'), 256);
+    EXPECT_TRUE(text.contains('x') && text.contains('y'));
 }
 
 }

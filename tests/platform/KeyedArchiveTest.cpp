@@ -2,6 +2,7 @@
 #include "platform/PlistUid.h"
 #include "platform/PropertyList.h"
 #include "tests/support/PlistReference.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -96,11 +97,9 @@ TEST_P(KeyedArchiveRoundTrip, UnarchivesWhatItArchives)
 TEST_P(KeyedArchiveRoundTrip, StandardReaderDecodesIt)
 {
     QTemporaryDir folder;
-    QFile file(folder.filePath("archive.bplist"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(KeyedArchive::archive(GetParam().value));
-    file.close();
-    EXPECT_EQ(PlistReference::run({"check-archive", file.fileName(), QString("{'root': %1}").arg(GetParam().python)}), "");
+    const QString path = folder.filePath("archive.bplist");
+    ASSERT_TRUE(TestFiles::write(path, KeyedArchive::archive(GetParam().value)));
+    EXPECT_EQ(PlistReference::run({"check-archive", path, QString("{'root': %1}").arg(GetParam().python)}), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, KeyedArchiveRoundTrip, testing::ValuesIn(archiveCases),

@@ -1,6 +1,7 @@
 #include "platform/PlistUid.h"
 #include "platform/PropertyList.h"
 #include "tests/support/PlistReference.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -76,11 +77,9 @@ TEST_P(PropertyListRoundTrip, ReadsBackWhatItWrites)
 
 TEST_P(PropertyListRoundTrip, AgreesWithPythonBothWays)
 {
-    QFile ours(path("ours.bplist"));
-    ASSERT_TRUE(ours.open(QIODevice::WriteOnly));
-    ours.write(PropertyList::toBinary(GetParam().value));
-    ours.close();
-    EXPECT_EQ(PlistReference::run({"check-plist", ours.fileName(), GetParam().python}), "");
+    const QString ours = path("ours.bplist");
+    ASSERT_TRUE(TestFiles::write(ours, PropertyList::toBinary(GetParam().value)));
+    EXPECT_EQ(PlistReference::run({"check-plist", ours, GetParam().python}), "");
 
     ASSERT_EQ(PlistReference::run({"write-plist", path("python.bplist"), GetParam().python}), "");
     QFile python(path("python.bplist"));

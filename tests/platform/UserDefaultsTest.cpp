@@ -1,6 +1,7 @@
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/PlistReference.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -93,11 +94,7 @@ TEST_F(UserDefaultsTest, DamagedFileStartsEmptyAndIsKept)
     };
     for (const QByteArray &contents : damaged) {
         QDir(m_folder.path()).removeRecursively();
-        QDir().mkpath(QFileInfo(path()).path());
-        QFile file(path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-        file.close();
+        ASSERT_TRUE(TestFiles::write(path(), contents));
 
         UserDefaults defaults(path());
         EXPECT_FALSE(defaults.object("queue").isValid());

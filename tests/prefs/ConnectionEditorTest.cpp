@@ -7,6 +7,7 @@
 #include "settings/QVConnectionTestPanel.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,12 +31,8 @@ QString scpSecret(const QString &key)
 TEST_F(ConnectionEditorTest, anSshConnectionAddedThroughTheEditorIsStoredWithItsSecretAndKeyFile)
 {
     const QString sshFolder = TestEnvironment::home() + "/.ssh";
-    QDir().mkpath(sshFolder);
     const QString keyFile = sshFolder + "/id_ferrywing";
-    QFile key(keyFile);
-    ASSERT_TRUE(key.open(QIODevice::WriteOnly));
-    key.write("-----BEGIN OPENSSH PRIVATE KEY-----\n");
-    key.close();
+    ASSERT_TRUE(TestFiles::write(keyFile, "-----BEGIN OPENSSH PRIVATE KEY-----\n"));
 
     click("scpButton");
     ASSERT_TRUE(editPanel().isVisible());

@@ -3,6 +3,7 @@
 #include "core/QVAppDelegate.h"
 #include "platform/Alert.h"
 #include "settings/QVSettingsViewController.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QList>
 #include <QMutex>
@@ -14,16 +15,10 @@
 
 #include <functional>
 #include <memory>
-#include <ostream>
 
 class QVConnectionEditPanel;
 class QVConnectionTestPanel;
 class QVSettings_ServerConnectionsDataSource;
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // A preferences window on an emptied connection store and keychain, with every alert recorded and answered by
 // the button index the test chooses, and every connection test handed to the test's own tester.

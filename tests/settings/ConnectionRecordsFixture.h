@@ -6,16 +6,12 @@
 #include "platform/Clock.h"
 #include "platform/Keychain.h"
 #include "settings/ConnectionRecords.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QVariant>
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 inline void PrintTo(const QVariant &value, std::ostream *os)
 {

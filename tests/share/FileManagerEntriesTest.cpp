@@ -1,3 +1,5 @@
+#include "tests/support/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,11 +51,7 @@ protected:
 TEST_F(FileManagerEntriesTest, FirstRunInstallsTheMissingEntriesAndKeepsTheUsersOwn)
 {
     const QString usersOwn = data("Thunar/sendto/ferrywing-share.desktop");
-    QDir().mkpath(QFileInfo(usersOwn).path());
-    QFile own(usersOwn);
-    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
-    own.write("[Desktop Entry]\nName=My own\n");
-    own.close();
+    ASSERT_TRUE(TestFiles::write(usersOwn, "[Desktop Entry]\nName=My own\n"));
 
     EXPECT_EQ(runHelper(), 2);  // nothing to share: usage
 

@@ -1,6 +1,8 @@
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -74,31 +76,7 @@ QStringList filesMatching(const QString &folder, const QString &pattern)
     return found;
 }
 
-// An X server of the test's own, on a display number it picks itself.
-class VirtualDisplay
-{
-public:
-    bool start()
-    {
-        m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-        if (!m_server.waitForStarted() || !m_server.waitForReadyRead(10000))
-            return false;
-        m_name = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
-        return m_name.size() > 1;
-    }
-
-    ~VirtualDisplay()
-    {
-        m_server.terminate();
-        m_server.waitForFinished();
-    }
-
-    QString name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
-};
+const QSize screenSize(1024, 768);
 
 struct HelperRun
 {
@@ -120,7 +98,7 @@ protected:
         if (!qEnvironmentVariableIsSet("FERRYWING_SHARE_E2E"))
             return;
         display = std::make_unique<VirtualDisplay>();
-        if (!display->start())
+        if (!display->start(screenSize))
             display.reset();
     }
 
@@ -153,10 +131,7 @@ protected:
 
     void write(const QString &path, const QByteArray &content)
     {
-        QDir(items.path()).mkpath(QFileInfo(items.filePath(path)).path());
-        QFile file(items.filePath(path));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        ASSERT_TRUE(TestFiles::write(items.filePath(path), content));
     }
 
     QStringList itemPaths(const QStringList &names) const

@@ -164,9 +164,9 @@ TEST_F(ClipboardAndQueueTest, EmptyClipboardTellsTheUserAndUploadsNothing)
     QGuiApplication::clipboard()->clear();
     NotificationCenter::defaultCenter().post(CoreStrings::uploadClipboard);
     EXPECT_TRUE(m_uploads.uploads.isEmpty());
-    ASSERT_EQ(m_delivered.size(), 1);
-    EXPECT_EQ(m_delivered.first().first, "Error");
-    EXPECT_EQ(m_delivered.first().second, "Your pasteboard does not contain any image or text data - not uploading anything.");
+    ASSERT_EQ(delivered().size(), 1);
+    EXPECT_EQ(delivered().first().title, "Error");
+    EXPECT_EQ(delivered().first().text, "Your pasteboard does not contain any image or text data - not uploading anything.");
 }
 
 TEST_F(ClipboardAndQueueTest, TextFromOtherProgramsIsUploadedAsATextFile)

@@ -6,7 +6,7 @@
 #include "menubar/status/EngineUploadStarter.h"
 #include "platform/UserDefaults.h"
 #include "tests/tray/TrayFixture.h"
-#include "tests/upload/engine/FakeTransport.h"
+#include "tests/support/upload/FakeTransport.h"
 #include "upload/QVTransportRegistry.h"
 
 #include <QProcess>
@@ -79,5 +79,5 @@ TEST_F(QueuedUploadsTest, ThreeFilesHandedOverAtOnceAreUploadedInOrderAndEachSto
               QStringList{"3"});
     EXPECT_TRUE(queue().isEmpty());
     EXPECT_FALSE(UserDefaults::standard().object(CoreStrings::connectionKeyForCurrentUploadSession).isValid());
-    EXPECT_TRUE(m_alerts.isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
 }

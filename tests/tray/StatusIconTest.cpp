@@ -196,7 +196,7 @@ TEST_F(StatusIconTest, FinishedUploadIsStoredThenTheNextQueuedFileStartsBeforeTh
     };
     for (const Case &c : cases) {
         m_history.clearDatabase();
-        m_alerts.clear();
+        clearAlerts();
         m_uploads.uploads.clear();
         setUploading(true);
         setQueue({"/next.png", "/later.png"});
@@ -213,7 +213,7 @@ TEST_F(StatusIconTest, FinishedUploadIsStoredThenTheNextQueuedFileStartsBeforeTh
             EXPECT_TRUE(stored.value("date").toDateTime().isValid()) << c.what;
             EXPECT_EQ(stored.value("url"), c.record.value("url")) << c.what;
         }
-        EXPECT_EQ(m_alerts.size(), c.alerts) << c.what;
+        EXPECT_EQ(alerts().size(), c.alerts) << c.what;
         EXPECT_EQ(synchronous, QStringList({"uploadEnd", "uploadEndDone", "setStatus", "uploadQueue"})) << c.what;
         EXPECT_EQ(postedNames().last(), "reloadHistory") << c.what;
         EXPECT_EQ(posted("setStatus").first().userInfo.value("text"), "Successfully uploaded!") << c.what;

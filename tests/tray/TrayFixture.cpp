@@ -3,15 +3,19 @@
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
-#include "platform/Dispatch.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
-#include "platform/UserNotifications.h"
+#include "tests/support/MainThread.h"
+#include "tests/support/TestFiles.h"
 #include "upload/QVSSHUpload.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTest>
+
+namespace {
+
+constexpr int waitLimitMs = 10000;
+
+}
 
 void RecordingStarter::upload(const Item &item)
 {
@@ -65,9 +69,7 @@ bool TrayFixture::waitFor(const std::function<bool()> &condition, int timeoutMs)
 
 void TrayFixture::flushMainThread()
 {
-    bool done = false;
-    Dispatch::main([&done] { done = true; });
-    EXPECT_TRUE(waitFor([&done] { return done; }));
+    MainThread::flush(waitLimitMs);
 }
 
 void TrayFixture::SetUp()
@@ -79,57 +81,18 @@ void TrayFixture::SetUp()
         defaults.remove(key);
     SecureDefaults::shared().setBool(false, CoreStrings::omitLandingPage);
     setOnline(true);
-    Alert::setPresenter([this](const AlertRequest &request) {
-        m_alerts << request;
-        return 0;
-    });
-    UserNotifications::setSink([this](const QString &title, const QString &text) { m_delivered << qMakePair(title, text); });
-    m_observer = NotificationCenter::defaultCenter().addObserver({}, [this](const Notification &notification) {
-        QMutexLocker lock(&m_mutex);
-        m_posted << PostedNotification{notification.name, notification.userInfo};
-    });
+    startRecording();
 }
 
 void TrayFixture::TearDown()
 {
     flushMainThread();
-    m_observer.reset();
-    Alert::setPresenter({});
-    UserNotifications::setSink({});
-}
-
-QStringList TrayFixture::postedNames() const
-{
-    QMutexLocker lock(&m_mutex);
-    QStringList names;
-    for (const PostedNotification &notification : m_posted)
-        names << notification.name;
-    return names;
-}
-
-QList<PostedNotification> TrayFixture::posted(const QString &name) const
-{
-    QMutexLocker lock(&m_mutex);
-    QList<PostedNotification> matching;
-    for (const PostedNotification &notification : m_posted) {
-        if (notification.name == name)
-            matching << notification;
-    }
-    return matching;
-}
-
-void TrayFixture::clearPosted()
-{
-    QMutexLocker lock(&m_mutex);
-    m_posted.clear();
+    stopRecording();
 }
 
 QString TrayFixture::writeFile(const QString &name, const QByteArray &contents)
 {
     const QString path = m_files.filePath(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(contents);
+    TestFiles::write(path, contents);
     return path;
 }

@@ -1,23 +1,15 @@
 #pragma once
 
 #include "core/UploadStarter.h"
-#include "platform/Alert.h"
-#include "platform/NotificationCenter.h"
+#include "tests/support/NotificationRecorder.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QList>
-#include <QMutex>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QVariantMap>
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 class QVAppDelegate;
 
@@ -40,15 +32,9 @@ public:
     QList<Shortened> shortened;
 };
 
-struct PostedNotification
-{
-    QString name;
-    QVariantMap userInfo;
-};
-
 // One delegate for the whole test process, clean run-time flags and settings per test, and every posted
 // notification, alert and desktop notification recorded.
-class TrayFixture : public testing::Test
+class TrayFixture : public testing::Test, protected NotificationRecorder
 {
 protected:
     static QVAppDelegate &delegate();
@@ -63,17 +49,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    QStringList postedNames() const;
-    QList<PostedNotification> posted(const QString &name) const;
-    void clearPosted();
     QString writeFile(const QString &name, const QByteArray &contents = "contents");
 
     QTemporaryDir m_files;
-    QList<AlertRequest> m_alerts;
-    QList<QPair<QString, QString>> m_delivered;
-
-private:
-    mutable QMutex m_mutex;
-    QList<PostedNotification> m_posted;
-    NotificationCenter::Observer m_observer;
 };

@@ -5,6 +5,7 @@
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "platform/Alert.h"
+#include "platform/Crypto.h"
 #include "platform/Dispatch.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
@@ -14,7 +15,6 @@
 #include "upload/CredentialCheck.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/QVSSHUpload.h"
-#include "upload/RemoteNaming.h"
 #include "upload/StringInflections.h"
 #include "upload/TestConnectionPage.h"
 #include "upload/TransportReport.h"
@@ -361,7 +361,7 @@ void QVSSHTransport::runTest(QVSSHUpload &engine, const QVariantMap &connection)
     }
 
     const QString name = StringInflections::slugalize(QStringLiteral("test-connection-")
-                                                      + RemoteNaming::randomString(testNameRandomLength))
+                                                      + Crypto::randomString(testNameRandomLength))
         + QStringLiteral(".html");
     const QString link = joinLink(connection.value(Field::url).toString(), name);
     QVSSHSession session(credentials.hostText, credentials.userName);

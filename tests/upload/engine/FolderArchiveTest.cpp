@@ -1,5 +1,7 @@
 #include "upload/FolderArchive.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -41,23 +43,15 @@ QMap<QString, Entry> readArchive(const QString &path)
     return entries;
 }
 
-void write(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(content);
-}
-
 }
 
 TEST(FolderArchive, HoldsTheFolderWithLinksStoredNotFollowed)
 {
     QTemporaryDir root;
-    write(root.filePath("photos/a.txt"), "first");
-    write(root.filePath("photos/nested/b.txt"), "second");
-    write(root.filePath("photos/.hidden"), "hidden");
-    write(root.filePath("secret/key"), "outside");
+    TestFiles::write(root.filePath("photos/a.txt"), "first");
+    TestFiles::write(root.filePath("photos/nested/b.txt"), "second");
+    TestFiles::write(root.filePath("photos/.hidden"), "hidden");
+    TestFiles::write(root.filePath("secret/key"), "outside");
     QFile::link(root.filePath("secret/key"), root.filePath("photos/link-to-file"));
     QFile::link(root.filePath("secret"), root.filePath("photos/link-to-folder"));
     QDir().mkpath(root.filePath("photos/empty"));
@@ -78,7 +72,7 @@ TEST(FolderArchive, HoldsTheFolderWithLinksStoredNotFollowed)
 TEST(FolderArchive, FailsWithoutDestinationOrFolder)
 {
     QTemporaryDir root;
-    write(root.filePath("photos/a.txt"), "first");
+    TestFiles::write(root.filePath("photos/a.txt"), "first");
     EXPECT_FALSE(FolderArchive::zipTo(root.filePath("photos"), QString()));
     EXPECT_FALSE(FolderArchive::zipTo(root.filePath("missing"), root.filePath("missing.zip")));
     EXPECT_FALSE(QFile::exists(root.filePath("missing.zip")));

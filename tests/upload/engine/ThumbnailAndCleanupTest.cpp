@@ -1,8 +1,9 @@
 #include "core/CoreStrings.h"
 #include "platform/FileLocations.h"
 #include "platform/UserDefaults.h"
-#include "tests/upload/engine/EngineFixture.h"
+#include "tests/support/upload/EngineFixture.h"
 #include "upload/QVSSHUpload.h"
+#include "tests/support/TestFiles.h"
 
 #include <QFile>
 #include <QImage>
@@ -121,10 +122,7 @@ TEST_F(ThumbnailAndCleanupTest, TemporaryFilesAreRemovedOnlyInsideApplicationSup
     };
     const auto engine = QVSSHUpload::create();
     for (const Case &c : cases) {
-        QDir().mkpath(QFileInfo(c.path).absolutePath());
-        QFile file(c.path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << c.what;
-        file.close();
+        ASSERT_TRUE(TestFiles::write(c.path, {})) << c.what;
         engine->removeTemporaryFile(c.path);
         EXPECT_EQ(QFile::exists(c.path), !c.removed) << c.what;
     }

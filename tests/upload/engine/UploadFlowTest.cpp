@@ -6,7 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
-#include "tests/upload/engine/EngineFixture.h"
+#include "tests/support/upload/EngineFixture.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
 

@@ -4,7 +4,7 @@
 #include "platform/InMemoryKeychain.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
-#include "tests/upload/engine/EngineFixture.h"
+#include "tests/support/upload/EngineFixture.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
 

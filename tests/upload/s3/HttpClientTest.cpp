@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 #include "tests/upload/s3/FakeHttpServer.h"
-#include "tests/upload/s3/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -40,9 +41,7 @@ protected:
     QString writeFile(const QByteArray &content)
     {
         const QString path = m_folder.filePath("small");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        EXPECT_TRUE(TestFiles::write(path, content));
         return path;
     }
 

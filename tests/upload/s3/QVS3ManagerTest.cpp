@@ -4,8 +4,9 @@
 #include "platform/NotificationCenter.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/upload/s3/FakeHttpServer.h"
-#include "tests/upload/s3/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "upload/s3/QVS3Manager.h"
+#include "tests/support/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -73,9 +74,7 @@ protected:
     QString writeFile(const QString &name, const QByteArray &content)
     {
         const QString path = m_folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        EXPECT_TRUE(TestFiles::write(path, content));
         return path;
     }
 

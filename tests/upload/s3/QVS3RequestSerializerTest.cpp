@@ -1,7 +1,8 @@
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
-#include "tests/upload/s3/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "upload/s3/QVS3RequestSerializer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -343,9 +344,7 @@ protected:
     QString writeFile(const QByteArray &content)
     {
         const QString path = m_folder.filePath("body");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        EXPECT_TRUE(TestFiles::write(path, content));
         return path;
     }
 

@@ -1,6 +1,6 @@
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "tests/upload/engine/EngineFixture.h"
+#include "tests/support/upload/EngineFixture.h"
 #include "upload/s3/QVS3Connection.h"
 #include "upload/s3/QVS3ErrorMessage.h"
 #include "upload/s3/QVS3Manager.h"

@@ -2,6 +2,7 @@
 
 #include "core/CoreStrings.h"
 #include "platform/Pasteboard.h"
+#include "tests/support/upload/ConnectionTestReport.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
 
@@ -9,27 +10,7 @@
 
 namespace {
 
-struct Report
-{
-    QString state;  // "step", "failure" or "success"
-    QString progressText;
-    bool operator==(const Report &other) const = default;
-};
-
-void PrintTo(const Report &report, std::ostream *stream)
-{
-    *stream << '{' << report.state.toStdString() << ": " << report.progressText.toStdString() << '}';
-}
-
-Report reportOf(const QVariantMap &payload)
-{
-    QString state = QStringLiteral("step");
-    if (payload.value(UploadStrings::success).toBool())
-        state = QStringLiteral("success");
-    else if (payload.value(UploadStrings::failure).toBool())
-        state = QStringLiteral("failure");
-    return {state, payload.value(UploadStrings::progressText).toString()};
-}
+using Report = ConnectionTestReport;
 
 }
 
@@ -38,10 +19,7 @@ class S3ConnectionTestTest : public S3TransportFixture
 protected:
     QList<Report> reports() const
     {
-        QList<Report> list;
-        for (const PostedNotification &notification : posted(UploadStrings::testProgressNotification))
-            list << reportOf(notification.userInfo);
-        return list;
+        return ConnectionTestReport::fromPosted(posted(UploadStrings::testProgressNotification));
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/HttpResponse.h"
-#include "tests/upload/engine/EngineFixture.h"
+#include "tests/support/upload/EngineFixture.h"
 
 #include <QString>
 #include <QVariantMap>

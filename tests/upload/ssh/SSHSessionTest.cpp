@@ -1,5 +1,6 @@
 #include "tests/upload/ssh/SshPeer.h"
 #include "upload/ssh/QVSSHSession.h"
+#include "tests/support/TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -122,13 +123,6 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void write(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(contents);
-}
-
 }
 
 TEST(HostKeyTest, KnownHostsDecideAndOnlyNewHostsAreWritten)
@@ -158,7 +152,7 @@ TEST(HostKeyTest, KnownHostsDecideAndOnlyNewHostsAreWritten)
         QTemporaryDir local;
         const QString knownHosts = local.filePath("knownHosts");
         if (c.before != "<missing>") {
-            write(knownHosts, c.before);
+            TestFiles::write(knownHosts, c.before);
         }
         QVSSHSession session(SshPeer::hostText(), SshPeer::user());
         ASSERT_TRUE(session.connect()) << c.name;
@@ -173,7 +167,7 @@ TEST(HostKeyTest, ChangedKeyNamesTheHost)
 {
     SKIP_WITHOUT_SSH_PEER();
     QTemporaryDir local;
-    write(local.filePath("knownHosts"), peerName() + ' ' + otherEd25519 + '\n');
+    TestFiles::write(local.filePath("knownHosts"), peerName() + ' ' + otherEd25519 + '\n');
     QVSSHSession session(SshPeer::hostText(), SshPeer::user());
     ASSERT_TRUE(session.connect());
     ASSERT_FALSE(session.checkHostKey(local.filePath("knownHosts")));
@@ -187,7 +181,7 @@ TEST(HostKeyTest, UnwritableKnownHostsFileRefusesANewHost)
 {
     SKIP_WITHOUT_SSH_PEER();
     QTemporaryDir local;
-    write(local.filePath("file"), "a file, not a folder");
+    TestFiles::write(local.filePath("file"), "a file, not a folder");
     QVSSHSession session(SshPeer::hostText(), SshPeer::user());
     ASSERT_TRUE(session.connect());
     EXPECT_FALSE(session.checkHostKey(local.filePath("file/knownHosts")));

@@ -4,6 +4,7 @@
 #include "core/CoreStrings.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/upload/ConnectionTestReport.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
 
@@ -15,30 +16,7 @@ namespace {
 
 const QString credentialsFound = QStringLiteral("Credentials found...");
 
-struct Report
-{
-    QString state;  // "step", "failure" or "success"
-    QString progressText;
-    bool hasOriginalError = false;
-    bool operator==(const Report &other) const = default;
-};
-
-void PrintTo(const Report &report, std::ostream *stream)
-{
-    *stream << '{' << report.state.toStdString() << ": " << report.progressText.toStdString()
-            << (report.hasOriginalError ? " +originalError" : "") << '}';
-}
-
-Report reportOf(const QVariantMap &payload)
-{
-    QString state = QStringLiteral("step");
-    if (payload.value(UploadStrings::success).toBool())
-        state = QStringLiteral("success");
-    else if (payload.value(UploadStrings::failure).toBool())
-        state = QStringLiteral("failure");
-    return {state, payload.value(UploadStrings::progressText).toString(),
-            payload.contains(UploadStrings::originalError)};
-}
+using Report = ConnectionTestReport;
 
 struct TestCase
 {
@@ -55,10 +33,7 @@ class SshConnectionTestTest : public SshTransportFixture
 protected:
     QList<Report> reports() const
     {
-        QList<Report> list;
-        for (const PostedNotification &notification : posted(UploadStrings::testProgressNotification))
-            list << reportOf(notification.userInfo);
-        return list;
+        return ConnectionTestReport::fromPosted(posted(UploadStrings::testProgressNotification));
     }
 
     QStringList testFiles() const

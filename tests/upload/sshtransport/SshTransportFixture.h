@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/upload/engine/EngineFixture.h"
+#include "tests/support/upload/EngineFixture.h"
 #include "tests/upload/ssh/SshPeer.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "share-extension/ZipArchive.h"
+#include "platform/ZipWriter.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -25,10 +25,24 @@ QString systemError(const QString &path)
     return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+QString archiveError(const QString &path, zip_t *archive)
+{
+    return QStringLiteral("%1: %2").arg(path, QString::fromUtf8(zip_strerror(archive)));
+}
+
+// "photos" for both "/a/photos" and "/a/photos/".
+QString itemName(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return QFileInfo(path).fileName();
+}
+
 bool setMode(zip_t *archive, zip_int64_t index, mode_t mode)
 {
     return zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                            static_cast<zip_uint32_t>(mode) << 16) == 0;
+                                            static_cast<zip_uint32_t>(mode) << 16)
+        == 0;
 }
 
 zip_int64_t addSource(zip_t *archive, const QString &name, zip_source_t *source)
@@ -50,17 +64,20 @@ bool addFile(zip_t *archive, const QString &name, const QByteArray &path, mode_t
 }
 
 // The link's own text is stored, as `zip --symlinks` does; its target is never read.
-bool addLink(zip_t *archive, const QString &name, const QByteArray &path, mode_t mode)
+bool addLink(zip_t *archive, const QString &name, const QByteArray &path, const struct stat &status)
 {
-    QByteArray target(PATH_MAX, Qt::Uninitialized);
-    const ssize_t length = ::readlink(path.constData(), target.data(), static_cast<size_t>(target.size()));
-    if (length <= 0)
+    const size_t capacity = static_cast<size_t>(status.st_size > 0 ? status.st_size : PATH_MAX);
+    // libzip frees the text once the archive is written.
+    char *target = static_cast<char *>(std::malloc(capacity));
+    const ssize_t length = target ? ::readlink(path.constData(), target, capacity) : -1;
+    if (length <= 0) {
+        std::free(target);
         return false;
-    // libzip frees the copy once the archive is written.
-    void *copy = std::malloc(static_cast<size_t>(length));
-    std::memcpy(copy, target.constData(), static_cast<size_t>(length));
-    const zip_int64_t index = addSource(archive, name, zip_source_buffer(archive, copy, static_cast<zip_uint64_t>(length), 1));
-    return index >= 0 && setMode(archive, index, mode);
+    }
+    const zip_int64_t index =
+        addSource(archive, name, zip_source_buffer(archive, target, static_cast<zip_uint64_t>(length), 1));
+    return index >= 0 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) == 0
+        && setMode(archive, index, status.st_mode);
 }
 
 bool addDirectory(zip_t *archive, const QString &name, mode_t mode)
@@ -73,7 +90,7 @@ bool addDirectory(zip_t *archive, const QString &name, mode_t mode)
 bool addEntry(zip_t *archive, const QString &name, const QByteArray &path, const struct stat &status)
 {
     if (S_ISLNK(status.st_mode))
-        return addLink(archive, name, path, status.st_mode);
+        return addLink(archive, name, path, status);
     if (S_ISDIR(status.st_mode))
         return addDirectory(archive, name, status.st_mode);
     if (S_ISREG(status.st_mode))
@@ -94,7 +111,7 @@ QString addFolderContents(zip_t *archive, const QString &name, const QString &fo
         if (::lstat(localPath.constData(), &status) != 0)
             return systemError(path);
         if (!addEntry(archive, name + QLatin1Char('/') + path.mid(prefix.size()), localPath, status))
-            return QStringLiteral("%1: %2").arg(path, QString::fromUtf8(zip_strerror(archive)));
+            return archiveError(path, archive);
     }
     return {};
 }
@@ -108,28 +125,33 @@ QString addItem(zip_t *archive, const QString &name, const QString &item)
     if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode))
         return QStringLiteral("%1: Not a file or folder").arg(item);
     if (!addEntry(archive, name, localPath, status))
-        return QStringLiteral("%1: %2").arg(item, QString::fromUtf8(zip_strerror(archive)));
+        return archiveError(item, archive);
     return S_ISDIR(status.st_mode) ? addFolderContents(archive, name, item) : QString();
 }
 
+QString openError(const QString &destination, int errorCode)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, errorCode);
+    const QString reason = QStringLiteral("%1: %2").arg(destination, QString::fromUtf8(zip_error_strerror(&error)));
+    zip_error_fini(&error);
+    return reason;
 }
 
-QString ZipArchive::zip(const QStringList &items, const QString &root, const QString &destination)
+}
+
+QString ZipWriter::write(const QStringList &items, const QString &root, const QString &destination)
 {
     int errorCode = 0;
-    Archive archive(zip_open(QFile::encodeName(destination).constData(), ZIP_CREATE | ZIP_EXCL, &errorCode), zip_discard);
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, errorCode);
-        const QString reason = QStringLiteral("%1: %2").arg(destination, QString::fromUtf8(zip_error_strerror(&error)));
-        zip_error_fini(&error);
-        return reason;
-    }
+    Archive archive(zip_open(QFile::encodeName(destination).constData(), ZIP_CREATE | ZIP_EXCL, &errorCode),
+                    zip_discard);
+    if (!archive)
+        return openError(destination, errorCode);
     if (!root.isEmpty() && !addDirectory(archive.get(), root, S_IFDIR | 0755))
         return QString::fromUtf8(zip_strerror(archive.get()));
     const QString prefix = root.isEmpty() ? QString() : root + QLatin1Char('/');
     for (const QString &item : items) {
-        const QString reason = addItem(archive.get(), prefix + QFileInfo(item).fileName(), item);
+        const QString reason = addItem(archive.get(), prefix + itemName(item), item);
         if (!reason.isEmpty())
             return reason;
     }

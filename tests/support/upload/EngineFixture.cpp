@@ -1,20 +1,19 @@
-#include "tests/upload/engine/EngineFixture.h"
+#include "tests/support/upload/EngineFixture.h"
 
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
-#include "platform/Dispatch.h"
 #include "platform/FileLocations.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
-#include "platform/UserNotifications.h"
+#include "tests/support/MainThread.h"
+#include "tests/support/TestFiles.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QImage>
 #include <QTest>
 
@@ -62,34 +61,13 @@ void EngineFixture::SetUp()
     saveConnections({fakeConnection()});
     setOnline(true);
     transport().reset(FakeTransport::Outcome::Succeed);
-    {
-        QMutexLocker lock(&m_mutex);
-        m_posted.clear();
-        m_alerts.clear();
-        m_delivered.clear();
-    }
-
-    Alert::setPresenter([this](const AlertRequest &request) {
-        QMutexLocker lock(&m_mutex);
-        m_alerts << request;
-        return 0;
-    });
-    UserNotifications::setSink([this](const QString &title, const QString &text) {
-        QMutexLocker lock(&m_mutex);
-        m_delivered << DeliveredNotification{title, text};
-    });
-    m_observer = NotificationCenter::defaultCenter().addObserver({}, [this](const Notification &notification) {
-        QMutexLocker lock(&m_mutex);
-        m_posted << PostedNotification{notification.name, notification.userInfo, Dispatch::isMainThread()};
-    });
+    startRecording();
 }
 
 void EngineFixture::TearDown()
 {
     flushMainThread();
-    m_observer.reset();
-    Alert::setPresenter({});
-    UserNotifications::setSink({});
+    stopRecording();
 }
 
 QVariantMap EngineFixture::fakeConnection(const QString &key)
@@ -119,10 +97,7 @@ void EngineFixture::setOnline(bool online)
 QString EngineFixture::writeFile(const QString &name, const QByteArray &content)
 {
     const QString path = m_items.filePath(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(content);
+    TestFiles::write(path, content);
     return path;
 }
 
@@ -156,44 +131,9 @@ bool EngineFixture::waitFor(const std::function<bool()> &condition)
     return QTest::qWaitFor(condition, waitLimitMs);
 }
 
-// Blocks queued on the main thread run in order, so once this one has run, every earlier one has.
 void EngineFixture::flushMainThread()
 {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    Dispatch::main([done] { *done = true; });
-    EXPECT_TRUE(QTest::qWaitFor([done] { return done->load(); }, waitLimitMs));
-}
-
-QList<PostedNotification> EngineFixture::posted(const QString &name) const
-{
-    QMutexLocker lock(&m_mutex);
-    QList<PostedNotification> matching;
-    for (const PostedNotification &notification : m_posted) {
-        if (notification.name == name)
-            matching << notification;
-    }
-    return matching;
-}
-
-QStringList EngineFixture::postedNames() const
-{
-    QMutexLocker lock(&m_mutex);
-    QStringList names;
-    for (const PostedNotification &notification : m_posted)
-        names << notification.name;
-    return names;
-}
-
-QList<AlertRequest> EngineFixture::alerts() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_alerts;
-}
-
-QList<DeliveredNotification> EngineFixture::delivered() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_delivered;
+    MainThread::flush(waitLimitMs);
 }
 
 QStringList EngineFixture::applicationSupportEntries()

@@ -1,6 +1,7 @@
-#include "share-extension/ZipArchive.h"
+#include "platform/ZipWriter.h"
 
-#include <QDir>
+#include "tests/support/TestFiles.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,7 +17,7 @@ QByteArray run(const QString &program, const QStringList &arguments)
     return process.readAllStandardOutput();
 }
 
-class ZipArchiveTest : public testing::Test
+class ZipWriterTest : public testing::Test
 {
 protected:
     QTemporaryDir folder;
@@ -37,10 +38,7 @@ protected:
 
     void write(const QString &path, const QByteArray &content)
     {
-        QDir(folder.path()).mkpath(QFileInfo(folder.filePath(path)).path());
-        QFile file(folder.filePath(path));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        ASSERT_TRUE(TestFiles::write(folder.filePath(path), content));
     }
 
     void link(const QString &target, const QString &path) { ASSERT_TRUE(QFile::link(target, folder.filePath(path))); }
@@ -54,7 +52,7 @@ protected:
     }
 };
 
-TEST_F(ZipArchiveTest, StoresEachItemUnderItsNameAndNeverFollowsLinksInsideFolders)
+TEST_F(ZipWriterTest, StoresEachItemUnderItsNameAndNeverFollowsLinksInsideFolders)
 {
     struct Case
     {
@@ -87,7 +85,7 @@ TEST_F(ZipArchiveTest, StoresEachItemUnderItsNameAndNeverFollowsLinksInsideFolde
         const Case &c = cases[i];
         SCOPED_TRACE(c.what);
         const QString archive = folder.filePath(QStringLiteral("%1.zip").arg(i));
-        ASSERT_EQ(ZipArchive::zip(items(c.items), c.root, archive), QString());
+        ASSERT_EQ(ZipWriter::write(items(c.items), c.root, archive), QString());
         QStringList entries = QString::fromUtf8(run("zipinfo", {"-1", archive})).split('\n', Qt::SkipEmptyParts);
         entries.sort();
         EXPECT_EQ(entries, c.entries);
@@ -100,7 +98,7 @@ TEST_F(ZipArchiveTest, StoresEachItemUnderItsNameAndNeverFollowsLinksInsideFolde
     }
 }
 
-TEST_F(ZipArchiveTest, FailsWithoutLeavingAnArchive)
+TEST_F(ZipWriterTest, FailsWithoutLeavingAnArchive)
 {
     struct Case
     {
@@ -114,7 +112,7 @@ TEST_F(ZipArchiveTest, FailsWithoutLeavingAnArchive)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString archive = folder.filePath("failed.zip");
-        EXPECT_NE(ZipArchive::zip(items(c.items), "Files", archive), QString());
+        EXPECT_NE(ZipWriter::write(items(c.items), "Files", archive), QString());
         EXPECT_FALSE(QFile::exists(archive));
     }
 }

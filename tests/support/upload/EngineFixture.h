@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/Alert.h"
-#include "platform/NotificationCenter.h"
-#include "tests/upload/engine/FakeTransport.h"
+#include "tests/support/NotificationRecorder.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/upload/FakeTransport.h"
 
-#include <QMutex>
 #include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -12,39 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <memory>
 
 class QVAppDelegate;
 class QVSSHUpload;
 
-struct PostedNotification
-{
-    QString name;
-    QVariantMap userInfo;
-    bool onMainThread = false;
-};
-
-struct DeliveredNotification
-{
-    QString title;
-    QString text;
-    bool operator==(const DeliveredNotification &other) const = default;
-};
-
-inline void PrintTo(const QString &text, std::ostream *stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const DeliveredNotification &notification, std::ostream *stream)
-{
-    *stream << '{' << notification.title.toStdString() << " / " << notification.text.toStdString() << '}';
-}
-
 // Whole uploads through the engine to the fake transport of the connection type "fake", with every alert,
 // desktop notification and posted notification recorded, and a fresh application-support folder per test.
-class EngineFixture : public testing::Test
+class EngineFixture : public testing::Test, protected NotificationRecorder
 {
 protected:
     static constexpr const char *fakeKey = "fake-key";
@@ -71,19 +45,8 @@ protected:
     static bool waitFor(const std::function<bool()> &condition);
     static void flushMainThread();
 
-    QList<PostedNotification> posted(const QString &name) const;
-    QStringList postedNames() const;
-    QList<AlertRequest> alerts() const;
-    QList<DeliveredNotification> delivered() const;
     // Everything left in the application-support folder, as relative paths.
     static QStringList applicationSupportEntries();
 
     QTemporaryDir m_items;
-
-private:
-    mutable QMutex m_mutex;
-    QList<PostedNotification> m_posted;
-    QList<AlertRequest> m_alerts;
-    QList<DeliveredNotification> m_delivered;
-    NotificationCenter::Observer m_observer;
 };

@@ -1,4 +1,4 @@
-#include "tests/upload/engine/FakeTransport.h"
+#include "tests/support/upload/FakeTransport.h"
 
 #include <QFile>
 #include <QThread>

@@ -66,6 +66,10 @@ inline const QString originalFilename = QStringLiteral("originalFilename");
 // Files in the application-support folder
 inline const QString historyStoreFile = QStringLiteral("History.sqlite");
 
+// The product's web pages
+inline const QString productWebSite = QStringLiteral("https://ferrywing.quorvo.net");
+inline const QString supportSite = productWebSite + QStringLiteral("/support/");
+
 // Files opened with the application
 inline const QString landingPageExtension = QStringLiteral("ferrywinglandingpage");
 

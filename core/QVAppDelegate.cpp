@@ -3,7 +3,7 @@
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Alert.h"
-#include "platform/Appearance.h"
+#include "platform/AppearanceMonitor.h"
 #include "platform/Dispatch.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
@@ -186,7 +186,7 @@ bool QVAppDelegate::darkMode() const
 
 void QVAppDelegate::setUpYosemiteStuff()
 {
-    m_darkMode = Appearance::prefersDark();
+    m_darkMode = AppearanceMonitor::shared().prefersDark();
 }
 
 QString QVAppDelegate::getIconName(const QString &state)

@@ -20,10 +20,6 @@ inline const QString pasteboardUploadShortcut = QStringLiteral("pasteboardUpload
 inline const QString screenRecordingShortcut = QStringLiteral("screenRecordingShortcut");
 inline const QString composeNoteShortcut = QStringLiteral("composeNoteShortcut");
 
-// Web pages
-inline const QString productWebSite = QStringLiteral("https://ferrywing.quorvo.net");
-inline const QString supportSite = productWebSite + QStringLiteral("/support/");
-
 // Texts
 inline const QString composeNote = QStringLiteral("Compose Note");
 inline const QString captureScreenshot = QStringLiteral("Capture Screenshot");

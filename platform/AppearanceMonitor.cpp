@@ -1,5 +1,7 @@
 #include "platform/AppearanceMonitor.h"
 
+#include "platform/Appearance.h"
+
 #include <QDBusConnection>
 #include <QDBusVariant>
 
@@ -21,8 +23,19 @@ void AppearanceMonitor::start()
                                           SLOT(settingChanged(QString, QString, QDBusVariant)));
 }
 
+bool AppearanceMonitor::prefersDark()
+{
+    if (!m_started)
+        return Appearance::prefersDark();
+    if (!m_prefersDark)
+        m_prefersDark = Appearance::prefersDark();
+    return *m_prefersDark;
+}
+
 void AppearanceMonitor::settingChanged(const QString &group, const QString &key, const QDBusVariant &)
 {
-    if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
-        emit changed();
+    if (group != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme"))
+        return;
+    m_prefersDark.reset();
+    emit changed();
 }

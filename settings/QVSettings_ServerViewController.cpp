@@ -572,5 +572,5 @@ void QVSettings_ServerViewController::typeTabChosen(const QString &type)
 
 void QVSettings_ServerViewController::support()
 {
-    QDesktopServices::openUrl(QUrl(SettingsStrings::Window::supportSite + SettingsStrings::Window::connectionHelpPage));
+    QDesktopServices::openUrl(QUrl(CoreStrings::supportSite + SettingsStrings::Window::connectionHelpPage));
 }

@@ -60,8 +60,7 @@ inline const QString sync = QStringLiteral("Sync");
 inline const QString mirror = QStringLiteral("Mirror");
 inline const QString settingsItem = QStringLiteral("Settings");
 inline const QString connectionsItem = QStringLiteral("Connections");
-inline const QString supportSite = QStringLiteral("https://support.quorvo.net");
-inline const QString connectionHelpPage = QStringLiteral("/hc/en-us/sections/200393451-Setting-up-a-connection");
+inline const QString connectionHelpPage = QStringLiteral("hc/en-us/sections/200393451-Setting-up-a-connection");
 }
 
 // Texts of the connections list and the connection editor

@@ -72,5 +72,5 @@ void QVNoUploadsViewController::openConnectionPreferences()
 void QVNoUploadsViewController::openUserGuide()
 {
     NotificationCenter::defaultCenter().post(CoreStrings::closePopover);
-    QDesktopServices::openUrl(QUrl(MenubarStrings::supportSite));
+    QDesktopServices::openUrl(QUrl(CoreStrings::supportSite));
 }

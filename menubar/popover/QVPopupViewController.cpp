@@ -543,7 +543,7 @@ void QVPopupViewController::openHistoryWindow()
 void QVPopupViewController::help()
 {
     closePopover();
-    QDesktopServices::openUrl(QUrl(MenubarStrings::supportSite));
+    QDesktopServices::openUrl(QUrl(CoreStrings::supportSite));
 }
 
 void QVPopupViewController::uploadFromClipboard()

@@ -140,7 +140,7 @@ TEST(ListFooterAndEmptyStates, OpenWhatTheySay)
     using Form = QVNoUploadsViewController::Form;
     const auto noConnection = [] { return new QVNoUploadsViewController(Form::NoUploadsView); };
     const auto noUploads = [] { return new QVNoUploadsViewController(Form::NoUploadsView2); };
-    const QString guide = "url:" + MenubarStrings::supportSite;
+    const QString guide = "url:" + CoreStrings::supportSite;
     const QList<Case> cases = {
         {"footer", [] { return new QVMoreUploadsInHistoryViewController; }, "button",
          {"closePopover", "closePopover", "window:History"}},

@@ -72,7 +72,7 @@ TEST_F(PopoverActionsTest, EachActionClosesThePopoverAndStartsItsOperation)
         {"openHistoryWindowMenuItem", {"window:History"}},
         {"openSettingsWindowMenuItem", {"window:Settings"}},
         {"openAboutWindowMenuItem", {"window:About"}},
-        {"helpMenuItem", {"url:" + MenubarStrings::supportSite}},
+        {"helpMenuItem", {"url:" + CoreStrings::supportSite}},
         {"captureAndUploadMenu", {"capture:screen"}},
         {"captureAndUploadSelectionMenu", {"capture:selection"}},
         {"captureAndAnnotateMenu", {"capture:annotate"}},

@@ -8,13 +8,7 @@ std::unique_ptr<QVLocalEndpoint> setUpWebserver(QVAppDelegate &delegate)
 {
     auto webServer = std::make_unique<QVLocalEndpoint>(
         delegate.connectionStore(),
-        [](const QString &path, const QString &connectionKey) {
-            const auto upload = QVSSHUpload::create();
-            if (connectionKey.isEmpty())
-                upload->upload(path);
-            else
-                upload->upload(path, connectionKey);
-        },
+        [](const QString &path, const QString &connectionKey) { QVSSHUpload::create()->upload(path, connectionKey); },
         QStringLiteral(FERRYWING_SHORT_VERSION), QStringLiteral(FERRYWING_BUILD_VERSION));
     delegate.setStep(QVAppDelegate::Step::SetUpWebserver, [endpoint = webServer.get()] { endpoint->start(); });
     return webServer;

@@ -16,14 +16,6 @@ qreal mainScreenScale()
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
-void onMainThread(Dispatch::Work work)
-{
-    if (Dispatch::isMainThread())
-        work();
-    else
-        Dispatch::main(std::move(work));
-}
-
 }
 
 ScreenshotCommands::ScreenshotCommands(std::unique_ptr<ScreenCapture> capture) : m_capture(std::move(capture))
@@ -51,7 +43,7 @@ void ScreenshotCommands::setAnnotationEditor(ScreenshotAnnotation::EditorOpener 
 // further, so nothing is uploaded or opened that is not the picture taken.
 void ScreenshotCommands::captureAndSave(ScreenCapture::Area area, ScreenshotDownscale::Purpose purpose, Saved saved)
 {
-    onMainThread([this, area, purpose, saved = std::move(saved)] {
+    Dispatch::onMainThread([this, area, purpose, saved = std::move(saved)] {
         const ScreenshotFile::Format format = ScreenshotFile::configuredFormat();
         m_capture->capture(area, [format, purpose, saved](const ScreenCapture::Result &result) {
             if (!result.error.isEmpty()) {

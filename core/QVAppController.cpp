@@ -50,14 +50,6 @@ void post(const QString &name, const QVariantMap &userInfo = {})
     NotificationCenter::defaultCenter().post(name, userInfo);
 }
 
-void onMainThread(Dispatch::Work work)
-{
-    if (Dispatch::isMainThread())
-        work();
-    else
-        Dispatch::main(std::move(work));
-}
-
 QVAppDelegate &delegate()
 {
     return *QVAppDelegate::shared();
@@ -124,6 +116,8 @@ QIcon QVAppController::imageNamed(const QString &name)
 
 void QVAppController::awakeFromNib(const StatusItemFactory &makeStatusItem)
 {
+    // Started before the first icon name is asked for, so the preference is read once and then only on change.
+    AppearanceMonitor::shared().start();
     const QString idle = delegate().getIconName({});
     const QIcon image = imageNamed(idle);
     m_statusItemPopup = makeStatusItem(image, imageNamed(delegate().getIconName(stateAlt)));
@@ -151,7 +145,6 @@ void QVAppController::observe()
     add(CoreStrings::uploadQueue, [this](const Notification &) { uploadQueue(); });
     add(CoreStrings::uploadClipboard, [this](const Notification &) { uploadClipboard(); });
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &QVAppController::updateMenuBarIcon);
-    AppearanceMonitor::shared().start();
 }
 
 StatusItemView *QVAppController::statusItemPopup() const
@@ -204,7 +197,7 @@ void QVAppController::openAboutWindow()
 void QVAppController::uploadStart()
 {
     // The local endpoint starts uploads on its own thread.
-    onMainThread([this] { showIconForState(stateAlt); });
+    Dispatch::onMainThread([this] { showIconForState(stateAlt); }, this);
     UserDefaults &defaults = UserDefaults::standard();
     defaults.setObject(CoreStrings::isUploading, true);
     defaults.synchronize();
@@ -212,19 +205,17 @@ void QVAppController::uploadStart()
 
 void QVAppController::updateMenuBarIcon()
 {
-    if (!Dispatch::isMainThread()) {
-        Dispatch::main([this] { updateMenuBarIcon(); });
-        return;
-    }
-    QString state = UserDefaults::standard().boolValue(CoreStrings::isUploading) ? stateUploading : QString();
-    if (delegate().internetConnection() != std::optional<bool>(true))
-        state = stateNoNetwork;
-    showIconForState(state);
+    Dispatch::onMainThread([this] {
+        QString state = UserDefaults::standard().boolValue(CoreStrings::isUploading) ? stateUploading : QString();
+        if (delegate().internetConnection() != std::optional<bool>(true))
+            state = stateNoNetwork;
+        showIconForState(state);
+    }, this);
 }
 
 void QVAppController::setStatusMenubarIcon(const QString &iconName)
 {
-    onMainThread([this, iconName] {
+    Dispatch::onMainThread([this, iconName] {
         QString name = iconName;
         if (name == menuSuccess)
             name = delegate().getIconName(stateSuccess);
@@ -232,33 +223,34 @@ void QVAppController::setStatusMenubarIcon(const QString &iconName)
             name = delegate().getIconName(stateError);
         showIcon(name, imageNamed(name));
         QTimer::singleShot(statusIconMs, Qt::PreciseTimer, this, [this] { updateMenuBarIcon(); });
-    });
+    }, this);
 }
 
 void QVAppController::updateMenuBarIconWithPercentage(const QVariant &percentage)
 {
     const double value = percentageValue(percentage);
-    onMainThread([this, value] {
+    Dispatch::onMainThread([this, value] {
         const auto tens = static_cast<unsigned long>(std::floor(value / 10 + 0.5) * 10);
         m_cachedPercentage = QString::number(tens);
         const QString name = delegate().getIconName(m_cachedPercentage);
         const QIcon image = imageNamed(name);
         if (!image.isNull())
             showIcon(name, image);
-    });
+    }, this);
 }
 
 void QVAppController::updateMenuBarIconWithCachedPercentage()
 {
-    onMainThread([this] { showIconForState(m_cachedPercentage); });
+    Dispatch::onMainThread([this] { showIconForState(m_cachedPercentage); }, this);
 }
 
 void QVAppController::uploadEnd(const QVariantMap &record)
 {
-    if (!Dispatch::isMainThread()) {
-        Dispatch::main([this, record] { uploadEnd(record); });
-        return;
-    }
+    Dispatch::onMainThread([this, record] { finishUpload(record); }, this);
+}
+
+void QVAppController::finishUpload(const QVariantMap &record)
+{
     showIconForState({});
     QVariantMap stored = record;
     stored.insert(CoreStrings::date, Clock::now());

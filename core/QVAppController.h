@@ -56,6 +56,7 @@ public:
 
 private:
     void observe();
+    void finishUpload(const QVariantMap &record);
     void showIcon(const QString &name, const QIcon &image);
     void showIconForState(const QString &state);
     void storeInHistory(const QVariantMap &record);

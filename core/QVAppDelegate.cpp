@@ -2,6 +2,7 @@
 
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
+#include "core/UploadQueue.h"
 #include "platform/Alert.h"
 #include "platform/AppearanceMonitor.h"
 #include "platform/Dispatch.h"
@@ -191,7 +192,8 @@ void QVAppDelegate::setUpYosemiteStuff()
 
 QString QVAppDelegate::getIconName(const QString &state)
 {
-    // The appearance is read again on every call, so a theme switch shows with the next icon.
+    // Asked on every call (the monitor keeps the answer until the desktop reports a change), so a theme switch
+    // shows with the next icon.
     setUpYosemiteStuff();
     QString name = QStringLiteral("menu");
     if (darkMode())
@@ -230,19 +232,9 @@ void QVAppDelegate::applicationOpenFiles(const QStringList &paths)
         if (!importLandingPage(path))
             return;
     }
-    if (remaining.isEmpty())
-        return;
-    const QString first = remaining.first();
-    remaining.removeAll(first);
-    if (m_openFilesUploader)
-        m_openFilesUploader({first});
-    if (remaining.isEmpty())
-        return;
-    UserDefaults::standard().update(CoreStrings::queue, [&remaining](const QVariant &current) {
-        QVariantList queue = current.toList();
-        for (const QString &path : remaining)
-            queue.append(path);
-        return QVariant(queue);
+    UploadQueue::uploadFirstQueueRest(remaining, [this](const QString &first) {
+        if (m_openFilesUploader)
+            m_openFilesUploader({first});
     });
 }
 

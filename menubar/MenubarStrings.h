@@ -10,9 +10,8 @@ namespace MenubarStrings {
 // Notifications
 inline const QString openSettingsWindow = QStringLiteral("openSettingsWindow");
 
-// Plain settings
+// Plain settings; "disableHelp" is the general pane's (SettingsStrings::General)
 inline const QString popupShows = QStringLiteral("popupShows");
-inline const QString disableHelp = QStringLiteral("disableHelp");
 inline const QString captureScreenShortcut = QStringLiteral("captureScreenShortcut");
 inline const QString captureSelectionShortcut = QStringLiteral("captureSelectionShortcut");
 inline const QString captureAnnotateShortcut = QStringLiteral("captureAnnotateShortcut");

@@ -3,7 +3,7 @@
 #include "platform/Appearance.h"
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 
 AppearanceMonitor &AppearanceMonitor::shared()
 {
@@ -13,28 +13,30 @@ AppearanceMonitor &AppearanceMonitor::shared()
 
 void AppearanceMonitor::start()
 {
-    if (m_started)
+    if (m_subscribed)
         return;
-    m_started = true;
-    QDBusConnection::sessionBus().connect(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                          QStringLiteral("/org/freedesktop/portal/desktop"),
-                                          QStringLiteral("org.freedesktop.portal.Settings"),
-                                          QStringLiteral("SettingChanged"), this,
-                                          SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // Until a subscription stands, every read asks the portal, so no change can be missed.
+    m_subscribed = QDBusConnection::sessionBus().connect(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                                      QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                      QStringLiteral("org.freedesktop.portal.Settings"),
+                                                      QStringLiteral("SettingChanged"), this,
+                                                      SLOT(settingChanged(QDBusMessage)));
 }
 
 bool AppearanceMonitor::prefersDark()
 {
-    if (!m_started)
+    if (!m_subscribed)
         return Appearance::prefersDark();
     if (!m_prefersDark)
         m_prefersDark = Appearance::prefersDark();
     return *m_prefersDark;
 }
 
-void AppearanceMonitor::settingChanged(const QString &group, const QString &key, const QDBusVariant &)
+void AppearanceMonitor::settingChanged(const QDBusMessage &signal)
 {
-    if (group != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme"))
+    const QList<QVariant> arguments = signal.arguments();
+    if (arguments.value(0).toString() != QLatin1String("org.freedesktop.appearance")
+        || arguments.value(1).toString() != QLatin1String("color-scheme"))
         return;
     m_prefersDark.reset();
     emit changed();

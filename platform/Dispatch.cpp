@@ -40,6 +40,14 @@ void Dispatch::mainSync(const Work &work)
     QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::BlockingQueuedConnection);
 }
 
+void Dispatch::onMainThread(Work work, QObject *context)
+{
+    if (isMainThread())
+        work();
+    else
+        QMetaObject::invokeMethod(context ? context : QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
 void Dispatch::after(double seconds, Work work)
 {
     const int milliseconds = static_cast<int>(seconds * 1000);

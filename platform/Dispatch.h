@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QObject;
+
 // Where work runs: the main (interface) thread, the global low/high-priority pools, or later on the main thread.
 class Dispatch
 {
@@ -12,6 +14,9 @@ public:
     static void main(Work work);
     // Runs on the main thread and waits; runs inline when called on the main thread.
     static void mainSync(const Work &work);
+    // Runs inline when called on the main thread, else posts to it without waiting. Posted work is dropped when
+    // its context (an object of the main thread) is deleted before it runs.
+    static void onMainThread(Work work, QObject *context = nullptr);
     static void after(double seconds, Work work);
     static void global(Priority priority, Work work);
     static bool isMainThread();

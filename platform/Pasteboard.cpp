@@ -20,19 +20,11 @@ std::unique_ptr<QMimeData> copyOf(const QMimeData *source)
     return copy;
 }
 
-void onMainThread(Dispatch::Work work)
-{
-    if (Dispatch::isMainThread())
-        work();
-    else
-        Dispatch::main(std::move(work));
-}
-
 }
 
 void Pasteboard::setString(const QString &text)
 {
-    onMainThread([text] { QGuiApplication::clipboard()->setText(text); });
+    Dispatch::onMainThread([text] { QGuiApplication::clipboard()->setText(text); });
 }
 
 QString Pasteboard::string()
@@ -52,5 +44,5 @@ std::shared_ptr<QMimeData> Pasteboard::save()
 void Pasteboard::restore(const std::shared_ptr<QMimeData> &saved)
 {
     // The clipboard takes ownership of what it is given, so the saved copy stays usable for another restore.
-    onMainThread([saved] { QGuiApplication::clipboard()->setMimeData(copyOf(saved.get()).release()); });
+    Dispatch::onMainThread([saved] { QGuiApplication::clipboard()->setMimeData(copyOf(saved.get()).release()); });
 }

@@ -91,8 +91,5 @@ void Reachability::setBackendStatus(Status status)
 
 void Reachability::emitChangedOnMainThread()
 {
-    if (Dispatch::isMainThread())
-        emit changed();
-    else
-        Dispatch::main([this] { emit changed(); });
+    Dispatch::onMainThread([this] { emit changed(); });
 }

@@ -110,7 +110,7 @@ void UserDefaults::update(const QString &key, const std::function<QVariant(const
 bool UserDefaults::synchronize()
 {
     QMutexLocker locker(&m_mutex);
-    return writeLocked(PropertyList::toBinary(m_values));
+    return !m_unsaved || writeLocked(PropertyList::toBinary(m_values));
 }
 
 QString UserDefaults::filePath() const
@@ -162,6 +162,7 @@ void UserDefaults::changeLocked(const QString &key, const QVariant &value)
 
 bool UserDefaults::writeLocked(const QByteArray &contents)
 {
+    m_unsaved = true;
     if (m_filePath.isEmpty()) {
         FW_LOG_WARNING(QStringLiteral("The user defaults have no file; changes are kept in memory only"));
         return false;
@@ -180,8 +181,10 @@ bool UserDefaults::writeLocked(const QByteArray &contents)
         && file.commit();
     if (!written) {
         FW_LOG_WARNING(QStringLiteral("Cannot write the user defaults to %1: %2").arg(m_filePath, file.errorString()));
+        return false;
     }
-    return written;
+    m_unsaved = false;
+    return true;
 }
 
 bool UserDefaults::setDamagedFileAside()

@@ -29,6 +29,7 @@ public:
     // change runs under the lock and must not call back into this store; an invalid result removes the key.
     void update(const QString &key, const std::function<QVariant(const QVariant &current)> &change);
 
+    // Every change is written at once; this writes again only what an earlier write failed to store.
     bool synchronize();
     QString filePath() const;
 
@@ -43,4 +44,6 @@ private:
     QVariantMap m_values;
     // The file could not be read: it is kept under another name before the first write replaces it.
     bool m_damaged = false;
+    // The values in memory differ from the file because the last write failed.
+    bool m_unsaved = false;
 };

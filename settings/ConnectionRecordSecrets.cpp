@@ -5,6 +5,8 @@
 #include "platform/Keychain.h"
 #include "settings/SettingsStrings.h"
 
+#include <QStringList>
+
 namespace Text = SettingsStrings::Text;
 
 namespace {
@@ -18,9 +20,8 @@ bool reportFailure(const KeychainResult &result, const QString &title)
     return false;
 }
 
-}
-
-QStringList ConnectionRecordSecrets::ownedAccounts(const QString &connectionKey)
+// Every account a connection may own: each secret kind and the Google Drive sign-in.
+QStringList ownedAccounts(const QString &connectionKey)
 {
     QStringList accounts;
     for (const QString &kind : {SecretKind::scp, SecretKind::s3, SecretKind::rackspace, SecretKind::azure,
@@ -28,6 +29,8 @@ QStringList ConnectionRecordSecrets::ownedAccounts(const QString &connectionKey)
         accounts << ConnectionKeychain::account(connectionKey, kind);
     accounts << ConnectionKeychain::googleDriveAccount(connectionKey);
     return accounts;
+}
+
 }
 
 QString ConnectionRecordSecrets::read(const QString &connectionKey, const QString &kind)

@@ -1,16 +1,12 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 // The keychain items of one connection (see core/ConnectionKeychain.h). A keychain failure is shown to the user
 // as an alert with the keychain's own explanation; secrets themselves are never shown or logged.
 class ConnectionRecordSecrets
 {
 public:
-    // Every account a connection may own: each secret kind and the Google Drive sign-in.
-    static QStringList ownedAccounts(const QString &connectionKey);
-
     // Empty when there is no item, or after the alert when the keychain cannot be read.
     static QString read(const QString &connectionKey, const QString &kind);
     // An empty secret deletes the item. False after the alert.

@@ -34,12 +34,8 @@ QVSettings_ServerConnectionsDataSource::QVSettings_ServerConnectionsDataSource(
     connect(m_tableView, &QListWidget::itemSelectionChanged, this,
             &QVSettings_ServerConnectionsDataSource::tableViewSelectionDidChange);
     m_reloadObserver = NotificationCenter::defaultCenter().addObserver(
-        CoreStrings::reloadConnectionsTable, [this, self = QPointer(this)](const Notification &) {
-            if (Dispatch::isMainThread()) {
-                reloadData();
-                return;
-            }
-            Dispatch::main([self] {
+        CoreStrings::reloadConnectionsTable, [self = QPointer(this)](const Notification &) {
+            Dispatch::onMainThread([self] {
                 if (self)
                     self->reloadData();
             });
@@ -87,11 +83,6 @@ void QVSettings_ServerConnectionsDataSource::addRowView(const QVariantMap &recor
 QVariantMap QVSettings_ServerConnectionsDataSource::connectionAt(int row) const
 {
     return m_store.getConnectionsDictionaryCorrectlySorted().value(row).toMap();
-}
-
-int QVSettings_ServerConnectionsDataSource::numberOfRows() const
-{
-    return m_tableView->count();
 }
 
 int QVSettings_ServerConnectionsDataSource::selectedRow() const
@@ -186,9 +177,4 @@ void QVSettings_ServerConnectionsDataSource::deleteConnection(bool force)
 void QVSettings_ServerConnectionsDataSource::setMaintainedSelection(int row)
 {
     m_maintainedSelection = row;
-}
-
-int QVSettings_ServerConnectionsDataSource::maintainedSelection() const
-{
-    return m_maintainedSelection;
 }

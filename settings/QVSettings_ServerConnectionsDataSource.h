@@ -28,7 +28,6 @@ public:
     void reloadData();
     // Row i is entry i of the freshly read sorted list.
     QVariantMap connectionAt(int row) const;
-    int numberOfRows() const;
     int selectedRow() const;
     // A changed selection posts "reloadSettings"; -1 clears it.
     void selectRow(int row);
@@ -43,7 +42,6 @@ public:
 
     // A row that the next reload selects again without reloading the editor.
     void setMaintainedSelection(int row);
-    int maintainedSelection() const;
 
 private:
     void tableViewSelectionDidChange();

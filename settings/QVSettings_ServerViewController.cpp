@@ -241,15 +241,10 @@ void QVSettings_ServerViewController::observeNotifications()
     // Notifications may come from any thread; the interface changes on the main thread only.
     const auto onMain = [self = QPointer(this)](auto handler) {
         return [self, handler](const Notification &notification) {
-            const QVariantMap userInfo = notification.userInfo;
-            const auto run = [self, handler, userInfo] {
+            Dispatch::onMainThread([self, handler, userInfo = notification.userInfo] {
                 if (self)
                     handler(self.data(), userInfo);
-            };
-            if (Dispatch::isMainThread())
-                run();
-            else
-                Dispatch::main(run);
+            });
         };
     };
     auto &center = NotificationCenter::defaultCenter();

@@ -12,7 +12,6 @@
 class ConnectionStore;
 class QListWidget;
 class QMenu;
-class QToolButton;
 class QVConnectionEditPanel;
 class QVConnectionRenamePanel;
 class QVConnectionTestPanel;

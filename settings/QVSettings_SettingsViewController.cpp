@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QLabel>
 
 namespace General = SettingsStrings::General;
 
@@ -55,22 +54,25 @@ void QVSettings_SettingsViewController::restoreControls()
     const QSignalBlocker filenames(m_filenames);
     const QSignalBlocker monochrome(m_monochrome);
     const QSignalBlocker shortener(m_shortener);
-    m_tipsTricks->setChecked(!UserDefaults::standard().boolValue(General::disableHelp));
-    if (settings.boolForKey(General::filenames))
-        m_filenames->setChecked(true);
-    if (settings.boolForKey(General::monochrome))
-        m_monochrome->setChecked(true);
-    if (settings.boolForKey(UploadStrings::shortener))
-        m_shortener->setChecked(true);
-    // Both settings are stored the other way round: YES switches the feature off.
+    restoreTipsTricks();
+    m_filenames->setChecked(settings.boolForKey(General::filenames));
+    m_monochrome->setChecked(settings.boolForKey(General::monochrome));
+    m_shortener->setChecked(settings.boolForKey(UploadStrings::shortener));
+    // Stored the other way round, like "disableHelp": YES switches the feature off.
     m_notifications->setChecked(!settings.boolForKey(UploadStrings::notifications));
 }
 
+// The popover's close button turns the tips off too, so the box is read again whenever the pane is shown.
 void QVSettings_SettingsViewController::showEvent(QShowEvent *event)
 {
     const QSignalBlocker blocker(m_tipsTricks);
-    m_tipsTricks->setChecked(!UserDefaults::standard().boolValue(General::disableHelp));
+    restoreTipsTricks();
     QWidget::showEvent(event);
+}
+
+void QVSettings_SettingsViewController::restoreTipsTricks()
+{
+    m_tipsTricks->setChecked(!UserDefaults::standard().boolValue(General::disableHelp));
 }
 
 void QVSettings_SettingsViewController::save()

@@ -21,6 +21,7 @@ protected:
 private:
     QCheckBox *addControl(const char *name, const QString &title);
     void restoreControls();
+    void restoreTipsTricks();
 
     QVAppDelegate &m_delegate;
     QCheckBox *m_notifications = nullptr;

@@ -180,7 +180,8 @@ void ShareViewController::loadItem(const QString &item)
 
 void ShareViewController::loadItems()
 {
-    m_zipFilename = ShareStrings::multiItemArchive.arg(dateText(), Crypto::randomString(ShareStrings::archiveRandomLength));
+    const QString archiveName =
+        ShareStrings::multiItemArchive.arg(dateText(), Crypto::randomString(ShareStrings::archiveRandomLength));
     QStringList paths;
     for (const QString &item : std::as_const(m_items)) {
         QString error;
@@ -192,10 +193,10 @@ void ShareViewController::loadItems()
         }
     }
     // The archive holds one folder named like it, as the archive of a folder does.
-    zip(paths, QFileInfo(m_zipFilename).completeBaseName(), m_zipFilename, [this] {
+    zip(paths, QFileInfo(archiveName).completeBaseName(), archiveName, [this, archiveName] {
         FW_LOG_INFO(QStringLiteral("Zipping successfully done to %1").arg(m_zipURL));
         FW_LOG_INFO(QStringLiteral("Using icon for: %1").arg(m_zipURL));
-        showItem(m_zipURL, m_zipFilename);
+        showItem(m_zipURL, archiveName);
         prepareConnection();
     });
 }

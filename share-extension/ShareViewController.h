@@ -48,7 +48,6 @@ private:
 
     EndpointClient &m_endpoint;
     QStringList m_items;
-    QString m_zipFilename;
     QString m_zipURL;
     QString m_sendPath;  // the shared file or the archive, once it is ready
     QJsonArray m_connections;

@@ -226,10 +226,7 @@ bool QVSSHUpload::userInitiatedAbort() const
 
 void QVSSHUpload::upload(const QString &path)
 {
-    if (SecureDefaults::shared().boolForKey(UploadStrings::alwaysAskForConnection))
-        askForConnection(path);
-    else
-        upload(path, QString());
+    upload(path, QString());
 }
 
 void QVSSHUpload::upload(const QString &path, const QString &connectionKey)

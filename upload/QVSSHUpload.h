@@ -45,6 +45,8 @@ public:
 
     bool abortUpload() const;
     void setAbortUpload(bool abortUpload);
+    // The same flag, for blocking transfers that poll it while they wait.
+    const std::atomic<bool> &abortFlag() const { return m_abortUpload; }
     bool userInitiatedAbort() const;
     // The ticket of the busy flag this upload holds; 0 when it holds none.
     quint64 busyTicket() const;

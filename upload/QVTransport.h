@@ -15,7 +15,8 @@ class QVSSHUpload;
 // (UploadJob: the prepared values, the engine and the link slot). The transport then:
 //  1. computes the public link and stores it with job->setLink();
 //  2. when values().copyEarly, calls job->copyLinkEarly() once the link is known;
-//  3. without a landing page sends the file that job->stageCopy() returns (nullopt: the job has already failed);
+//  3. sends the file that job->stageCopy() returns, or with a landing page stages the page and the file with
+//     job->stageLandingPage() (nullopt: the job has already failed);
 //  4. calls job->transferStarted() when the transfer starts and job->reportProgress() from its progress callback,
 //     stopping the transfer when that returns false (the engine was aborted);
 //  5. ends with exactly one of job->complete(result) or job->fail(message, informativeText).

@@ -17,7 +17,10 @@
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -57,6 +60,13 @@ void finishFiles(QVSSHUpload &engine, const UploadValues &values, const QString 
     }
     engine.removeTemporaryFile(values.uploadFile);
     UploadBusyFlag::releaseLater(engine.busyTicket());
+}
+
+// The web server must be able to read what is sent.
+void makeWorldReadable(const QString &path)
+{
+    QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 int percentage(qint64 sent, qint64 total, UploadJob::Rounding rounding)
@@ -119,9 +129,39 @@ std::optional<QString> UploadJob::stageCopy()
         return std::nullopt;
     m_engine->addTemporaryFile(copy);
     QFile::copy(m_values.uploadFile, copy);
-    QFile::setPermissions(
-        copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    makeWorldReadable(copy);
     return copy;
+}
+
+std::optional<QString> UploadJob::stageLandingPage(const QString &folderName, const QString &page,
+                                                   const QString &folderErrorText)
+{
+    const QString folder = FileLocations::applicationSupportDirectory() + folderName;
+    m_engine->addTemporaryFile(folder);
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
+        FW_LOG_ERROR(QStringLiteral("error: unable to create %1").arg(folder));
+        fail(QStringLiteral("Unable to create temporary folder"), folderErrorText);
+        return std::nullopt;
+    }
+    const QString copy = folder + QLatin1Char('/') + m_values.remoteFileName();
+    m_engine->addTemporaryFile(copy);
+    if (!removeStaleCopy(copy))
+        return std::nullopt;
+    QFile source(m_values.uploadFile);
+    if (!source.copy(copy)) {
+        FW_LOG_ERROR(QStringLiteral("error: %1").arg(source.errorString()));
+        fail(QStringLiteral("Unable to copy file to temporary folder"),
+             QStringLiteral("Please disable upload landing pages to work around this error, or reinstall Ferrywing."));
+        return std::nullopt;
+    }
+    makeWorldReadable(copy);
+
+    const QString index = folder + QStringLiteral("/index.html");
+    m_engine->addTemporaryFile(index);
+    QSaveFile pageFile(index);
+    if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(page.toUtf8()) < 0 || !pageFile.commit())
+        FW_LOG_WARNING(QStringLiteral("Unable to write %1: %2").arg(index, pageFile.errorString()));
+    return folder;
 }
 
 bool UploadJob::removeStaleCopy(const QString &path)

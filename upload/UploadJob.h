@@ -48,9 +48,16 @@ public:
     // The file to send without a landing page: a 0644 copy named remoteFileName() in the application-support
     // folder. nullopt when an old copy could not be removed; the job has then failed.
     std::optional<QString> stageCopy();
-    // Removes an old file at a staging path before a new copy goes there. False when it cannot be removed; the job
-    // has then failed.
-    bool removeStaleCopy(const QString &path);
+    // The landing page's staging folder "<application support><folderName>" with a 0644 copy of the file named
+    // remoteFileName() and the page as "index.html"; all of it goes when the upload ends. The folder's path, or
+    // nullopt when staging failed; the job has then failed (folderErrorText: the alert's text when the folder
+    // cannot be made).
+    std::optional<QString> stageLandingPage(const QString &folderName, const QString &page,
+                                            const QString &folderErrorText = landingFolderErrorText);
+
+    static inline const QString landingFolderErrorText =
+        QStringLiteral("Please disable upload landing pages to work around this error, or reinstall Ferrywing. "
+                       "(Error: Sandbox denied access to temoporary folder.)");
 
     // "updateMenuBarIcon" when the transfer starts.
     void transferStarted();
@@ -65,6 +72,9 @@ public:
     void fail(const QString &message, const QString &informativeText);
 
 private:
+    // Removes an old file at a staging path before a new copy goes there. False when it cannot be removed; the job
+    // has then failed.
+    bool removeStaleCopy(const QString &path);
     bool beginEnding();
     QVariantMap record(const Result &result, const QString &identifier) const;
 

@@ -2,7 +2,6 @@
 
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
-#include "menubar/MenubarStrings.h"
 #include "menubar/popover/PopoverImages.h"
 #include "platform/NotificationCenter.h"
 

@@ -9,12 +9,12 @@
 #include "menubar/popover/AnimatedSetString.h"
 #include "menubar/popover/PCProgressView.h"
 #include "menubar/popover/PopoverImages.h"
-#include "menubar/status/QVDragDropView.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsStrings.h"
 #include "upload/UploadStrings.h"
 
 #include <QCoreApplication>
@@ -210,12 +210,7 @@ void QVPopupViewController::observe(const QString &name,
     // Views change on the main thread only; a controller gone by then is skipped.
     m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
         name, [shared = m_shared, handler = std::move(handler)](const Notification &notification) {
-            if (Dispatch::isMainThread()) {
-                if (QVPopupViewController *controller = shared->controller)
-                    handler(*controller, notification);
-                return;
-            }
-            Dispatch::main([controller = shared->controller, handler, notification] {
+            Dispatch::onMainThread([controller = shared->controller, handler, notification] {
                 if (controller)
                     handler(*controller, notification);
             });
@@ -315,7 +310,7 @@ void QVPopupViewController::popoverWillBeShown()
 void QVPopupViewController::setUpHelp()
 {
     UserDefaults &defaults = UserDefaults::standard();
-    const bool helpDisabled = defaults.boolValue(MenubarStrings::disableHelp);
+    const bool helpDisabled = defaults.boolValue(SettingsStrings::General::disableHelp);
     const qint64 shows = defaults.object(MenubarStrings::popupShows).toLongLong();
     defaults.setObject(MenubarStrings::popupShows, shows + 1);
     if (shows != 0 && shows % tipEveryOpenings == 0 && !helpDisabled)
@@ -339,7 +334,7 @@ void QVPopupViewController::hideTip()
 
 void QVPopupViewController::disableHelp()
 {
-    UserDefaults::standard().setObject(MenubarStrings::disableHelp, true);
+    UserDefaults::standard().setObject(SettingsStrings::General::disableHelp, true);
     auto *fade = new QGraphicsOpacityEffect(m_ui->didYouKnowView);
     m_ui->didYouKnowView->setGraphicsEffect(fade);
     auto *animation = new QPropertyAnimation(fade, "opacity", fade);
@@ -494,15 +489,11 @@ void QVPopupViewController::makeConnectionActive(int tag)
 
 // Closing and menus
 
+// Hiding also takes the highlight off the status icon.
 void QVPopupViewController::closePopover()
 {
-    // Held locally: whoever hears the host's notifications may take this controller away meanwhile.
-    const QPointer<QVMenuBarPopoverItem> host = m_statusItemPopup;
-    if (!host)
-        return;
-    host->hidePopover();
-    if (host)
-        host->getImageView()->setHighlighted(false);
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
 }
 
 void QVPopupViewController::closeButtonPressed()

@@ -59,7 +59,7 @@ void DropRoutine::drop(QDropEvent *event)
     event->setDropAction(Qt::CopyAction);
     event->accept();
     // Later, so that the source is not kept waiting by the chooser or an alert.
-    QTimer::singleShot(0, [this, payload, modifiers] { draggingEnded(payload, modifiers); });
+    QTimer::singleShot(0, &m_deferred, [this, payload, modifiers] { draggingEnded(payload, modifiers); });
 }
 
 void DropRoutine::draggingEnded(const DropPayload &payload, Qt::KeyboardModifiers modifiers)

@@ -2,6 +2,7 @@
 
 #include "menubar/status/DropPayload.h"
 
+#include <QObject>
 #include <Qt>
 
 class QDragEnterEvent;
@@ -38,4 +39,6 @@ private:
                         bool skipURLShortener);
 
     UploadStarter &m_uploads;
+    // The context of a drop's deferred half, so that it never runs after the routine is gone.
+    QObject m_deferred;
 };

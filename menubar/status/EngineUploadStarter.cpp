@@ -11,12 +11,9 @@ void EngineUploadStarter::upload(const Item &item)
     engine->upload(item.path, item.connectionKey, item.skipLandingPage, item.skipURLShortener);
 }
 
-void EngineUploadStarter::shorten(const QString &text, bool base64)
+// The engine's shortener is not part of this build yet, so an engine made for the link would do nothing.
+void EngineUploadStarter::shorten(const QString &text, bool)
 {
-    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
-    engine->setForceShorten(true);
-    engine->setBase64Shorten(base64);
-    // The engine's shortener is not part of this build yet.
     FW_LOG_ERROR(QStringLiteral("Unable to shorten %1: link shortening is not available").arg(text));
 }
 

@@ -86,6 +86,20 @@ TEST_F(UserDefaultsTest, FileAndNewFolderArePrivate)
     EXPECT_TRUE(defaults.synchronize());
 }
 
+TEST_F(UserDefaultsTest, ChangeThatCouldNotBeWrittenIsWrittenBySynchronize)
+{
+    // A plain file where the folder belongs makes every write fail until it is gone.
+    const QString folder = QFileInfo(path()).path();
+    ASSERT_TRUE(TestFiles::write(folder, "in the way"));
+    UserDefaults defaults(path());
+    defaults.setObject("queue", QVariantList{QString("/tmp/a")});
+    EXPECT_FALSE(defaults.synchronize());
+
+    ASSERT_TRUE(QFile::remove(folder));
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(UserDefaults(path()).object("queue"), QVariant(QVariantList{QString("/tmp/a")}));
+}
+
 TEST_F(UserDefaultsTest, DamagedFileStartsEmptyAndIsKept)
 {
     const QByteArray damaged[] = {

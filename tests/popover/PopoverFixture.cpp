@@ -6,13 +6,14 @@
 #include "menubar/popover/PCProgressView.h"
 #include "platform/Alert.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsStrings.h"
 
 void PopoverFixture::SetUp()
 {
     SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
     UserDefaults &defaults = UserDefaults::standard();
     for (const QString &key : {CoreStrings::queue, CoreStrings::isUploading, MenubarStrings::popupShows,
-                               MenubarStrings::disableHelp, MenubarStrings::composeNoteShortcut})
+                               SettingsStrings::General::disableHelp, MenubarStrings::composeNoteShortcut})
         defaults.remove(key);
     m_delegate.connectionStore().saveConnections({});
     Alert::setPresenter([this](const AlertRequest &request) {

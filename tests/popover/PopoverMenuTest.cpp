@@ -4,6 +4,7 @@
 #include "core/CoreStrings.h"
 #include "menubar/MenubarStrings.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsStrings.h"
 
 #include <QDateTime>
 #include <QMenu>
@@ -70,7 +71,7 @@ TEST_F(PopoverMenuTest, TipOnEveryTwentyFifthOpeningUnlessSwitchedOff)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         UserDefaults::standard().setObject(MenubarStrings::popupShows, c.shows);
-        UserDefaults::standard().setObject(MenubarStrings::disableHelp, c.helpDisabled);
+        UserDefaults::standard().setObject(SettingsStrings::General::disableHelp, c.helpDisabled);
         const int syncs = m_syncs;
         post(CoreStrings::popoverWillBeShown);
         EXPECT_EQ(tipShown(), c.tip);
@@ -87,7 +88,7 @@ TEST_F(PopoverMenuTest, SwitchingTipsOffFadesTheTipAway)
     post(CoreStrings::popoverWillBeShown);
     ASSERT_TRUE(tipShown());
     child<QToolButton>("disableHelpButton")->click();
-    EXPECT_TRUE(UserDefaults::standard().boolValue(MenubarStrings::disableHelp));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsStrings::General::disableHelp));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tipShown(); }, 2000));
     EXPECT_EQ(child<QLabel>("didYouKnowLabel")->text(), "");
     UserDefaults::standard().setObject(MenubarStrings::popupShows, 50);

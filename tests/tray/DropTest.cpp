@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 struct Upload
@@ -218,4 +220,18 @@ TEST_F(DropTest, EachKindOfDropTakesItsPathOnEveryWindowThatTakesDrops)
         check(statusWindow, c, "status window");
         check(popover, c, "popover");
     }
+}
+
+TEST_F(DropTest, ADropWhoseRoutineIsGoneBeforeItsLaterHalfDoesNothing)
+{
+    QMimeData data;
+    files({m_a})(data);
+    auto drops = std::make_unique<DropRoutine>(m_starter);
+    QDropEvent dropEvent(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, {});
+    drops->drop(&dropEvent);
+    EXPECT_TRUE(dropEvent.isAccepted());
+    drops.reset();
+    flushMainThread();
+    flushMainThread();
+    EXPECT_TRUE(m_starter.uploads.isEmpty());
 }

@@ -1,25 +1,14 @@
 #include "upload/s3/QVS3LandingPage.h"
 
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
+#include "upload/LandingPagePreview.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/RemoteNaming.h"
 #include "upload/UploadJob.h"
 #include "upload/s3/QVS3Connection.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
-
-namespace {
-
-const QString landingPagesHint = QStringLiteral("Please disable upload landing pages to work around this error, or "
-                                                "reinstall Ferrywing.");
-
-}
 
 QVS3LandingPage::QVS3LandingPage(const UploadValues &values, const QVS3Connection &connection,
                                  const QString &linkBase)
@@ -58,24 +47,6 @@ QString QVS3LandingPage::filePath() const
     return QStringLiteral("/%1/%2").arg(pagePath(), m_values.remoteFileName());
 }
 
-QString QVS3LandingPage::preview() const
-{
-    const QString &extension = m_values.extension;
-    if (m_values.isImage)
-        return QStringLiteral("<div class=\"imagePreview\"><img src=\"%1\" alt=\"Preview\" class=\"img-thumbnail\" "
-                              "/></div>")
-            .arg(filePath());
-    if (extension == QLatin1String("txt"))
-        return QStringLiteral("<div class=\"imagePreview\"><iframe src=\"%1\" alt=\"Preview\" "
-                              "class=\"img-thumbnail\" /></iframe></div>")
-            .arg(filePath());
-    if (extension == QLatin1String("mp4") || extension == QLatin1String("webm"))
-        return QStringLiteral("<div class=\"imagePreview\"><video controls><source src=\"%1\" "
-                              "type=\"video/%2\"></video></div>")
-            .arg(filePath(), extension);
-    return {};
-}
-
 QString QVS3LandingPage::fill(QString page) const
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -92,38 +63,13 @@ QString QVS3LandingPage::fill(QString page) const
     // The links go in before the preview, whose snippet holds no placeholder of its own.
     return page.replace(QStringLiteral("__PREVIEWURL__"), directLink())
         .replace(QStringLiteral("__LANDINGPAGEURL__"), link())
-        .replace(QStringLiteral("__PREVIEW__"), preview());
-}
-
-QString QVS3LandingPage::stagingFolder() const
-{
-    return FileLocations::applicationSupportDirectory() + m_folderName;
+        .replace(QStringLiteral("__PREVIEW__"), LandingPagePreview::html(m_values, filePath()));
 }
 
 std::optional<QString> QVS3LandingPage::stage(UploadJob &job) const
 {
-    const QString folder = stagingFolder();
-    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder)) {
-        FW_LOG_ERROR(QStringLiteral("error: unable to create %1").arg(folder));
-        job.fail(QStringLiteral("Unable to create temporary folder"),
-                 landingPagesHint + QStringLiteral(" (Error: Sandbox denied access to temoporary folder.)"));
+    const std::optional<QString> folder = job.stageLandingPage(m_folderName, fill(m_values.landingTemplate));
+    if (!folder)
         return std::nullopt;
-    }
-    const QString copy = folder + QLatin1Char('/') + m_values.remoteFileName();
-    if (!job.removeStaleCopy(copy))
-        return std::nullopt;
-    QFile source(m_values.uploadFile);
-    if (!source.copy(copy)) {
-        FW_LOG_ERROR(QStringLiteral("error: %1").arg(source.errorString()));
-        job.fail(QStringLiteral("Unable to copy file to temporary folder"), landingPagesHint);
-        return std::nullopt;
-    }
-    QFile::setPermissions(
-        copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-
-    const QString index = folder + QStringLiteral("/index.html");
-    QSaveFile page(index);
-    if (!page.open(QIODevice::WriteOnly) || page.write(fill(m_values.landingTemplate).toUtf8()) < 0 || !page.commit())
-        FW_LOG_WARNING(QStringLiteral("Unable to write %1: %2").arg(index, page.errorString()));
-    return index;
+    return *folder + QStringLiteral("/index.html");
 }

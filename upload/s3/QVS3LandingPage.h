@@ -27,16 +27,13 @@ public:
     QString directLink() const;
 
     QString fill(QString page) const;
-    // The local folder in the application-support folder that holds the page and a copy of the file.
-    QString stagingFolder() const;
-    // Fills the template into the staging folder's "index.html" and returns that path; nullopt when staging
-    // failed, and the job has then failed with an alert.
+    // Stages the filled template and a copy of the file (UploadJob::stageLandingPage) and returns the page's path;
+    // nullopt when staging failed, and the job has then failed with an alert.
     std::optional<QString> stage(UploadJob &job) const;
 
 private:
     QString pagePath() const;
     QString filePath() const;
-    QString preview() const;
 
     UploadValues m_values;
     QString m_linkBase;

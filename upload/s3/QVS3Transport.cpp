@@ -17,7 +17,6 @@
 #include "upload/s3/QVS3LandingPage.h"
 #include "upload/s3/QVS3Manager.h"
 
-#include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
 
@@ -85,9 +84,9 @@ QVS3Manager::Failure failureStep(const Transfer &transfer, Request request)
     };
 }
 
-// Sends the file with progress and ends the upload; a landing page's staging folder goes once it is complete.
+// Sends the file with progress and ends the upload.
 void putFile(const Transfer &transfer, const QString &localFile, const QString &key, Request request,
-             const UploadJob::Result &result, const QString &stagingFolder = {})
+             const UploadJob::Result &result)
 {
     setObjectHeaders(*transfer.client, fileContentType(transfer.job->values().uploadFile));
     transfer.client->putObjectWithFile(
@@ -96,16 +95,9 @@ void putFile(const Transfer &transfer, const QString &localFile, const QString &
             if (!transfer.job->reportProgress(sent, total, UploadJob::Rounding::Truncate))
                 transfer.client->cancelAllOperations();
         },
-        [transfer, result, stagingFolder](const HttpResponse &) {
-            if (transfer.job->aborted())
-                return;
-            transfer.job->complete(result);
-            if (!stagingFolder.isEmpty()) {
-                // The job keeps the engine until the folder is gone.
-                Dispatch::global(Dispatch::Priority::Low, [job = transfer.job, stagingFolder] {
-                    QDir(stagingFolder).removeRecursively();
-                });
-            }
+        [transfer, result](const HttpResponse &) {
+            if (!transfer.job->aborted())
+                transfer.job->complete(result);
         },
         failureStep(transfer, request));
 }
@@ -149,8 +141,7 @@ void uploadWithLandingPage(const Transfer &transfer, const QVS3LandingPage &page
                 return;
             // Signing reads the whole file: not on the main thread, where this answer arrives.
             Dispatch::global(Dispatch::Priority::Low, [transfer, page, result] {
-                putFile(transfer, transfer.job->values().uploadFile, page.fileKey(), Request::FileUnderPage, result,
-                        page.stagingFolder());
+                putFile(transfer, transfer.job->values().uploadFile, page.fileKey(), Request::FileUnderPage, result);
             });
         },
         failureStep(transfer, Request::PageOrTest));
@@ -206,7 +197,7 @@ void QVS3Transport::runTest(const ConnectionTarget &target)
     };
     const QString page = TestConnectionPage::writeToTemporaryFile();
     if (page.isEmpty()) {
-        reportFailure(QStringLiteral("The test page could not be written to a temporary file."));
+        reportFailure(TestConnectionPage::unwritableText);
         return;
     }
     // The callbacks hold the engine until the answer has been reported.
@@ -215,9 +206,7 @@ void QVS3Transport::runTest(const ConnectionTarget &target)
         [engine = target.engine, page, link](const HttpResponse &) {
             QFile::remove(page);
             MenuBarIcon::setStatus(UploadStrings::menuSuccess);
-            TransportReport::testSuccess(
-                QStringLiteral("Ferrywing was successfully able to upload the test file. An URL has been copied to "
-                               "your clipboard. Please make sure you can access the file by opening the URL."));
+            TransportReport::testSuccess(TestConnectionPage::uploadedText);
             Pasteboard::setString(link);
         },
         [page, reportFailure](const Error &error) {

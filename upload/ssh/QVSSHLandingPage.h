@@ -24,8 +24,6 @@ public:
     QString fill(QString page) const;
 
 private:
-    QString preview() const;
-
     UploadValues m_values;
     QString m_baseUrl;
     QString m_folderName;

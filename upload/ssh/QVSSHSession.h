@@ -44,7 +44,6 @@ public:
     bool connect();
     bool isConnected() const { return m_connected; }
     const QString &host() const { return m_address.host(); }
-    int port() const { return m_address.port(); }
 
     // Accepts a known key, records the key of a host seen for the first time and refuses everything else.
     bool checkHostKey(const QString &knownHostsFile);

@@ -7,7 +7,6 @@
 #include "platform/Alert.h"
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
-#include "platform/FileLocations.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
@@ -25,10 +24,8 @@
 #include "upload/ssh/QVSSHRemoteDelete.h"
 #include "upload/ssh/QVSSHSession.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -188,52 +185,16 @@ QVSSHSession::Progress progressOf(UploadJob &job, const QString &file)
     };
 }
 
-// The folder with the page and a 0644 copy of the file in the application-support folder; the copy's path, or
-// nullopt when the job has failed. The engine removes all of it when the upload ends.
+// The copy in the staging folder is the file to send; nullopt when the job has failed.
 std::optional<QString> stageLandingPage(UploadJob &job, const QVSSHLandingPage &page)
 {
-    const UploadValues &values = job.values();
-    QVSSHUpload &engine = job.engine();
-    const QString folder = FileLocations::applicationSupportDirectory() + page.folderName();
-    engine.addTemporaryFile(folder);
-    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
-        FW_LOG_ERROR(QStringLiteral("error: unable to create %1").arg(folder));
-        job.fail(QStringLiteral("Unable to create temporary folder"),
-                 QStringLiteral("Please disable upload landing pages to work around this error, or reinstall "
-                                "Ferrywing. Most probably, a reboot will fix this issue. (Error: Sandbox denied "
-                                "access to temoporary folder.)"));
+    const std::optional<QString> folder = job.stageLandingPage(
+        page.folderName(), page.fill(job.values().landingTemplate),
+        QStringLiteral("Please disable upload landing pages to work around this error, or reinstall Ferrywing. Most "
+                       "probably, a reboot will fix this issue. (Error: Sandbox denied access to temoporary folder.)"));
+    if (!folder)
         return std::nullopt;
-    }
-    const QString copy = folder + QLatin1Char('/') + values.remoteFileName();
-    engine.addTemporaryFile(copy);
-    if (QFile::exists(copy)) {
-        QFile existing(copy);
-        const bool removed = existing.remove();
-        FW_LOG_INFO(
-            QStringLiteral("Removing already existing file: %1").arg(removed ? QString() : existing.errorString()));
-        if (!removed) {
-            job.fail(QStringLiteral("Unable to remove temporary file. A while this this name already exists in the "
-                                    "temporary folder, and it cannot be deleted by Ferrywing."),
-                     QStringLiteral("Please delete the file yourself to fix this issue: %1").arg(copy));
-            return std::nullopt;
-        }
-    }
-    if (!QFile::copy(values.uploadFile, copy)) {
-        FW_LOG_ERROR(QStringLiteral("error: unable to copy %1 to %2").arg(values.uploadFile, copy));
-        job.fail(QStringLiteral("Unable to copy file to temporary folder"),
-                 QStringLiteral("Please disable upload landing pages to work around this error, or reinstall "
-                                "Ferrywing."));
-        return std::nullopt;
-    }
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    const QString index = folder + QStringLiteral("/index.html");
-    engine.addTemporaryFile(index);
-    QSaveFile pageFile(index);
-    if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(page.fill(values.landingTemplate).toUtf8()) < 0
-        || !pageFile.commit()) {
-        FW_LOG_ERROR(QStringLiteral("Unable to write %1: %2").arg(index, pageFile.errorString()));
-    }
-    return copy;
+    return *folder + QLatin1Char('/') + job.values().remoteFileName();
 }
 
 QVSSHError makeRemoteFolder(QVSSHSession &session, const QString &folder)
@@ -328,6 +289,8 @@ void QVSSHTransport::runUpload(UploadJob &job)
         return;
 
     QVSSHSession session(credentials.hostText, credentials.userName);
+    // A server that stalls must not hold an aborted upload until the stall time-out.
+    session.setAbortFlag(&job.engine().abortFlag());
     if (const QVSSHError error = openSession(session, credentials); error.isError()) {
         failUpload(job, error);
         return;
@@ -370,7 +333,7 @@ void QVSSHTransport::runTest(QVSSHUpload &engine, const QVariantMap &connection)
         MenuBarIcon::update();
         const QString page = TestConnectionPage::writeToTemporaryFile();
         if (page.isEmpty()) {
-            error = QVSSHError::transfer(QStringLiteral("The test page could not be written to a temporary file."));
+            error = QVSSHError::transfer(TestConnectionPage::unwritableText);
         } else if (!session.uploadFile(page, remotePath(connection, name))) {
             error = session.error();
         }
@@ -382,9 +345,7 @@ void QVSSHTransport::runTest(QVSSHUpload &engine, const QVariantMap &connection)
         reportTestFailure(error);
     } else {
         showTestIcon(QStringLiteral("success"));
-        TransportReport::testSuccess(
-            QStringLiteral("Ferrywing was successfully able to upload the test file. An URL has been copied to your "
-                           "clipboard. Please make sure you can access the file by opening the URL."));
+        TransportReport::testSuccess(TestConnectionPage::uploadedText);
         Pasteboard::setString(link);
     }
     engine.cleanup();

@@ -129,4 +129,6 @@ TEST_F(S3LandingPageTest, AFailedPageStopsBeforeTheFile)
     EXPECT_EQ(alerts().first().message, QStringLiteral("Unable to upload file to Amazon S3."));
     EXPECT_TRUE(posted(CoreStrings::uploadEnd).isEmpty());
     EXPECT_EQ(fetchObject(QStringLiteral("photo/photo.png")).statusCode, 404);
+    // The staging folder goes with the failed upload, as with a completed one.
+    EXPECT_TRUE(waitFor([] { return !QDir(FileLocations::applicationSupportDirectory() + "photo").exists(); }));
 }

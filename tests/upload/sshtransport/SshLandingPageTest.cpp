@@ -86,4 +86,5 @@ TEST_F(SshLandingPageTest, MissingFolderIsReportedTwice)
                              "directory on your server."));
     EXPECT_TRUE(alerts().at(1).message.startsWith(QStringLiteral("Unable to upload file to server.")));
     EXPECT_TRUE(posted(CoreStrings::uploadEnd).isEmpty());
+    EXPECT_FALSE(applicationSupportEntries().contains(QStringLiteral("Holiday-photo")));
 }

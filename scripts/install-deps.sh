@@ -22,6 +22,8 @@ missing=()
 for package in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
+# Debian ships npm apart from nodejs; other Node.js builds bundle it and conflict with Debian's package.
+[ "${1:-}" = "--test" ] && ! command -v npm >/dev/null && missing+=(npm)
 
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)

@@ -76,6 +76,20 @@ void reportNoInternetConnection()
                                        "can connect and upload to your server.")});
 }
 
+// Reading a device or a pipe may never end, and the upload would stay marked as running. A missing item goes on to
+// the preparation, which reports it.
+bool refusedAsNeitherFileNorFolder(const QString &path)
+{
+    const QFileInfo item(path);
+    if (!item.exists() || item.isFile() || item.isDir())
+        return false;
+    FW_LOG_ERROR(QStringLiteral("Not uploading %1: neither a file nor a folder").arg(path));
+    Alert::show({QStringLiteral("Upload failed because the item is neither a file nor a folder"),
+                 QStringLiteral("%1 is a device, a pipe or a socket; Ferrywing uploads files and folders only.")
+                     .arg(path)});
+    return true;
+}
+
 void writeThumbnail(const QImage &image, const QString &path)
 {
     if (!image.isNull() && !image.save(path, "PNG"))
@@ -240,6 +254,8 @@ void QVSSHUpload::upload(const QString &path, const QString &connectionKey, [[ma
 {
     m_abortUpload = false;
     setUploadPath(path);
+    if (refusedAsNeitherFileNorFolder(path))
+        return;
 
     QVariantMap connection;
     if (!connectionKey.isEmpty()) {

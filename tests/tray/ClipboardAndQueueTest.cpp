@@ -169,6 +169,26 @@ TEST_F(ClipboardAndQueueTest, EmptyClipboardTellsTheUserAndUploadsNothing)
     EXPECT_EQ(delivered().first().text, "Your pasteboard does not contain any image or text data - not uploading anything.");
 }
 
+TEST_F(ClipboardAndQueueTest, UnreadableImageTellsTheUserAndUploadsNothing)
+{
+    for (const char *type : {"image/bmp", "image/tiff"}) {
+        m_uploads.uploads.clear();
+        stopRecording();
+        startRecording();
+        auto *data = new QMimeData;
+        data->setData(type, "plain text, no picture");
+        QGuiApplication::clipboard()->setMimeData(data);
+
+        NotificationCenter::defaultCenter().post(CoreStrings::uploadClipboard);
+
+        EXPECT_TRUE(m_uploads.uploads.isEmpty()) << type;
+        ASSERT_EQ(delivered().size(), 1) << type;
+        EXPECT_EQ(delivered().first().title, "Error") << type;
+        EXPECT_EQ(delivered().first().text, "The image in your pasteboard could not be read - not uploading anything.")
+            << type;
+    }
+}
+
 TEST_F(ClipboardAndQueueTest, TextFromOtherProgramsIsUploadedAsATextFile)
 {
     QVServicesProvider services(m_uploads);

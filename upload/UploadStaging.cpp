@@ -1,0 +1,37 @@
+#include "upload/UploadStaging.h"
+
+#include "platform/Crypto.h"
+#include "platform/FileLocations.h"
+#include "platform/Log.h"
+
+#include <QFile>
+
+#include <filesystem>
+
+namespace {
+
+constexpr int folderNameLength = 32;
+
+}
+
+UploadStaging::Folder UploadStaging::makeFolder()
+{
+    const QString applicationSupport = FileLocations::applicationSupportDirectory();
+    if (applicationSupport.isEmpty())
+        return {{}, QStringLiteral("The application-support folder could not be created.")};
+    const QString path = applicationSupport + Crypto::randomString(folderNameLength);
+    namespace fs = std::filesystem;
+    const fs::path folder(QFile::encodeName(path).toStdString());
+    std::error_code error;
+    // Closed to others while still empty.
+    const bool made = fs::create_directory(folder, error);
+    if (made)
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+    if (!made || error) {
+        const QString reason = QStringLiteral("%1: %2").arg(
+            path, error ? QString::fromStdString(error.message()) : QStringLiteral("File exists"));
+        FW_LOG_ERROR(QStringLiteral("Unable to create the staging folder %1").arg(reason));
+        return {{}, reason};
+    }
+    return {path, {}};
+}

@@ -4,13 +4,21 @@
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <filesystem>
 
 namespace {
 
 constexpr int folderNameLength = 32;
+
+bool isStagingName(const QString &name)
+{
+    static const QRegularExpression stagingName(QStringLiteral("^[A-Za-z0-9]{%1}$").arg(folderNameLength));
+    return stagingName.match(name).hasMatch();
+}
 
 }
 
@@ -34,4 +42,20 @@ UploadStaging::Folder UploadStaging::makeFolder()
         return {{}, reason};
     }
     return {path, {}};
+}
+
+void UploadStaging::removeLeftovers()
+{
+    const QString applicationSupport = FileLocations::applicationSupportDirectory();
+    if (applicationSupport.isEmpty())
+        return;
+    const QDir folder(applicationSupport);
+    // Links are left alone: what they point to is not ours.
+    for (const QString &name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!isStagingName(name))
+            continue;
+        FW_LOG_INFO(QStringLiteral("Removing the staging folder of an interrupted upload: %1").arg(name));
+        if (!QDir(folder.filePath(name)).removeRecursively())
+            FW_LOG_WARNING(QStringLiteral("Unable to remove all of %1").arg(folder.filePath(name)));
+    }
 }

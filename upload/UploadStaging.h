@@ -16,4 +16,7 @@ public:
 
     // A new folder that only the user can enter.
     static Folder makeFolder();
+    // Removes the folders that uploads of an earlier run left behind when they were cut off (a crash, a kill).
+    // At start-up, before any upload begins.
+    static void removeLeftovers();
 };

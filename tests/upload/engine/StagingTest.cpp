@@ -1,6 +1,7 @@
 #include "platform/FileLocations.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/upload/EngineFixture.h"
+#include "upload/UploadStaging.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,4 +86,31 @@ TEST_F(StagingTest, CopiesKeepTheItemsModeInAPrivateFolder)
         EXPECT_EQ(QFileInfo(QFileInfo(staged.path).path()).path() + "/", FileLocations::applicationSupportDirectory());
         EXPECT_TRUE(applicationSupportEntries().isEmpty());
     }
+}
+
+TEST_F(StagingTest, LeftoversOfInterruptedUploadsGoAtStartAndNothingElse)
+{
+    const QString folder = FileLocations::applicationSupportDirectory();
+    const QStringList leftovers = {"aB3dE5gH7jK9mN1pQ3sT5vX7zA9cE1gI", "0123456789abcdefghijklmnopqrstuv"};
+    for (const QString &name : leftovers)
+        TestFiles::write(folder + name + "/Holiday-photo.png", "copy");
+    const QStringList kept = {
+        "History.sqlite",
+        "aB3dE5gH7jK9mN1pQ3sT5vX7zA9cE1gI-medium.png",  // a thumbnail: a file, not a folder
+        "short/file",  // not a staging name
+        "aB3dE5gH7jK9mN1pQ3sT5vX7zA9cE1gIx/file",  // one character too long
+        "aB3dE5gH7jK9mN1pQ3sT5vX7zA9cE1g-/file",  // not only letters and digits
+    };
+    for (const QString &path : kept)
+        TestFiles::write(folder + path, "ours");
+    const QString elsewhere = writeFile("elsewhere/file");
+    ASSERT_TRUE(QFile::link(QFileInfo(elsewhere).path(), folder + "Zz3dE5gH7jK9mN1pQ3sT5vX7zA9cE1gI"));
+
+    UploadStaging::removeLeftovers();
+
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(folder + name)) << name.toStdString();
+    for (const QString &path : kept)
+        EXPECT_EQ(contents(folder + path), "ours") << path.toStdString();
+    EXPECT_EQ(contents(elsewhere), "content");
 }

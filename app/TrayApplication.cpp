@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "settings/QVSettingsViewController.h"
 #include "upload/QVSSHUpload.h"
+#include "upload/UploadStaging.h"
 
 TrayApplication::TrayApplication()
     : m_services(m_uploads), m_drops(m_uploads),
@@ -38,6 +39,7 @@ void TrayApplication::launch()
         m_popup.setStatusItemPopup(item.get());
         return item;
     });
+    UploadStaging::removeLeftovers();
     m_delegate.applicationDidFinishLaunching();
 }
 

@@ -327,6 +327,11 @@ bool QVAppController::uploadClipboardImage(const QMimeData &clipboard)
             return false;
         png = pngFrom(other);
         FW_LOG_INFO(QStringLiteral("Tried to convert tiff data to png rep, size: %1").arg(png.size()));
+        if (png.isEmpty()) {
+            UserNotifications::deliver(QStringLiteral("Error"),
+                                       QStringLiteral("The image in your pasteboard could not be read - not uploading anything."));
+            return true;
+        }
     }
     const QString path = PasteboardFile::write(png, QStringLiteral("png"), PasteboardFile::Write::Direct, m_uploads);
     UploadStarter::Item item(path);

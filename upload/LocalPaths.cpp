@@ -9,9 +9,3 @@ bool LocalPaths::isInside(const QString &path, const QString &folder)
     return !canonicalPath.isEmpty() && !canonicalFolder.isEmpty()
         && canonicalPath.startsWith(canonicalFolder + QLatin1Char('/'));
 }
-
-bool LocalPaths::isSameFile(const QString &first, const QString &second)
-{
-    const QString canonicalFirst = QFileInfo(first).canonicalFilePath();
-    return !canonicalFirst.isEmpty() && canonicalFirst == QFileInfo(second).canonicalFilePath();
-}

@@ -8,6 +8,4 @@ class LocalPaths
 public:
     // The existing path lies below folder (at a path boundary, after resolving links).
     static bool isInside(const QString &path, const QString &folder);
-    // Both exist and are the same file.
-    static bool isSameFile(const QString &first, const QString &second);
 };

@@ -76,6 +76,20 @@ void reportNoInternetConnection()
                                        "can connect and upload to your server.")});
 }
 
+// Reading a device or a pipe may never end, and the upload would stay marked as running. A missing item goes on to
+// the preparation, which reports it.
+bool refusedAsNeitherFileNorFolder(const QString &path)
+{
+    const QFileInfo item(path);
+    if (!item.exists() || item.isFile() || item.isDir())
+        return false;
+    FW_LOG_ERROR(QStringLiteral("Not uploading %1: neither a file nor a folder").arg(path));
+    Alert::show({QStringLiteral("Upload failed because the item is neither a file nor a folder"),
+                 QStringLiteral("%1 is a device, a pipe or a socket; Ferrywing uploads files and folders only.")
+                     .arg(path)});
+    return true;
+}
+
 void writeThumbnail(const QImage &image, const QString &path)
 {
     if (!image.isNull() && !image.save(path, "PNG"))
@@ -240,6 +254,8 @@ void QVSSHUpload::upload(const QString &path, const QString &connectionKey, [[ma
 {
     m_abortUpload = false;
     setUploadPath(path);
+    if (refusedAsNeitherFileNorFolder(path))
+        return;
 
     QVariantMap connection;
     if (!connectionKey.isEmpty()) {
@@ -490,37 +506,31 @@ QString QVSSHUpload::genRandStringLength(int length)
     return Crypto::randomString(length);
 }
 
-void QVSSHUpload::addTemporaryFile(const QString &path)
+UploadStaging::Folder QVSSHUpload::stagingFolder()
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_temporaryFiles.contains(path))
-        m_temporaryFiles.append(path);
+    if (m_stagingFolder.isEmpty()) {
+        const UploadStaging::Folder made = UploadStaging::makeFolder();
+        if (made.path.isEmpty())
+            return made;
+        m_stagingFolder = made.path;
+    }
+    return {m_stagingFolder, {}};
 }
 
-// Newest first, so a folder is empty by the time its turn comes; what cannot go yet (a file still being
-// written) stays listed for the next call.
+// The folder is not made again once removed: what an aborted upload still tries to stage there fails.
 void QVSSHUpload::removeTemporaryFiles()
 {
-    QStringList files;
+    QString folder;
     {
         QMutexLocker lock(&m_mutex);
-        files = m_temporaryFiles;
+        folder = m_stagingFolder;
     }
-    const QString item = uploadPath();
-    QStringList remaining;
-    for (auto path = files.crbegin(); path != files.crend(); ++path) {
-        const QFileInfo info(*path);
-        if (LocalPaths::isSameFile(*path, item))
-            continue;
-        const bool gone = !info.exists() || (info.isDir() ? QDir().rmdir(*path) : QFile::remove(*path));
-        if (!gone)
-            remaining.prepend(*path);
-    }
-    QMutexLocker lock(&m_mutex);
-    for (const QString &path : files) {
-        if (!remaining.contains(path))
-            m_temporaryFiles.removeAll(path);
-    }
+    if (folder.isEmpty() || !QFileInfo::exists(folder))
+        return;
+    FW_LOG_INFO(QStringLiteral("removing: %1").arg(folder));
+    if (!QDir(folder).removeRecursively())
+        FW_LOG_ERROR(QStringLiteral("Unable to remove all of %1").arg(folder));
 }
 
 void QVSSHUpload::setDeleteZipAfterUpload(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/NotificationCenter.h"
+#include "upload/UploadStaging.h"
 
 #include <QHash>
 #include <QMutex>
@@ -87,8 +88,10 @@ public:
     static QString prepareFilename(const QString &name);
     static QString genRandStringLength(int length);
 
-    // Files this engine made for its upload, removed when the upload fails or is aborted (never the item itself).
-    void addTemporaryFile(const QString &path);
+    // The upload's own private folder for everything it makes and sends (the archive of a folder, a converted page,
+    // the copies, a landing page); made on first use. Its path is empty, with the reason, when it cannot be made.
+    UploadStaging::Folder stagingFolder();
+    // Removes the staging folder with all it holds; the upload's end, whichever way it ends, calls this.
     void removeTemporaryFiles();
     // An archive handed over by the share extension, deleted by cleanup() on every path.
     void setDeleteZipAfterUpload(const QString &path);
@@ -116,6 +119,6 @@ private:
     QString m_uploadPath;
     QString m_connectionId;
     QHash<QString, QString> m_shortenedUrls;
-    QStringList m_temporaryFiles;
+    QString m_stagingFolder;
     std::atomic<quint64> m_busyTicket{0};
 };

@@ -51,7 +51,7 @@ QString RemoteNaming::prepareFilename(const QString &name, qint64 mode, qint64 r
         prepared = Crypto::randomString(length);
         break;
     case TimeSuffix:
-        prepared = StringInflections::slugalize(QStringLiteral("%1-%2").arg(base).arg(seconds));
+        prepared = StringInflections::slugalize(QStringLiteral("%1-%2").arg(base, QString::number(seconds)));
         break;
     case TimeOnly:
         prepared = StringInflections::slugalize(QString::number(seconds));

@@ -6,20 +6,18 @@
 #include "platform/Alert.h"
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
-#include "platform/FileLocations.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
 #include "upload/UploadBusyFlag.h"
-#include "upload/LocalPaths.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/QVSSHUpload.h"
+#include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -40,33 +38,18 @@ void offMainThread(Dispatch::Work work)
         work();
 }
 
-// The files of a finished upload: the thumbnail (which runs cleanup) or cleanup, then the copies that were sent.
-void finishFiles(QVSSHUpload &engine, const UploadValues &values, const QString &localUrl, const QString &identifier)
+// The files of a finished upload: the thumbnail (which runs cleanup and so removes the staging folder) or cleanup,
+// then a temporary item of the program's own, such as text handed over by another program.
+void finishFiles(QVSSHUpload &engine, const UploadValues &values, const QString &identifier)
 {
-    const QString applicationSupport = FileLocations::applicationSupportDirectory();
-    if (values.isDirectory)
-        QFile::remove(applicationSupport + values.remoteName + QStringLiteral(".zip"));
     if (values.isImage || values.isPDF || values.isMovie) {
         engine.makeThumbnailAndSaveItSomewhere(values.itemPath, identifier, engine.screenshot().value_or(false),
                                                values.removeLegacyScreenshot, values.isMovie);
     } else {
         engine.cleanup();
     }
-    if (!localUrl.isEmpty()) {
-        FW_LOG_INFO(QStringLiteral("removing: %1").arg(localUrl));
-        // The copy that was sent; a transport that sent the user's own file leaves it where it is.
-        if (LocalPaths::isInside(localUrl, applicationSupport))
-            QFile::remove(localUrl);
-    }
     engine.removeTemporaryFile(values.uploadFile);
     UploadBusyFlag::releaseLater(engine.busyTicket());
-}
-
-// The web server must be able to read what is sent.
-void makeWorldReadable(const QString &path)
-{
-    QFile::setPermissions(
-        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 int percentage(qint64 sent, qint64 total, UploadJob::Rounding rounding)
@@ -122,62 +105,49 @@ void UploadJob::copyLinkEarly()
 
 std::optional<QString> UploadJob::stageCopy()
 {
-    const QString copy = FileLocations::applicationSupportDirectory() + m_values.remoteFileName();
-    // A screenshot, a converted page or a recording may already lie at this very path: it is sent as it is.
-    const bool keepExisting = m_engine->screenshot().value_or(false) || m_values.converted || m_engine->recording();
-    if (!keepExisting && !removeStaleCopy(copy))
+    // The archive of a folder and a converted page were made in the staging folder: they are sent as they are.
+    if (m_values.isDirectory || m_values.converted)
+        return m_values.uploadFile;
+    const UploadStaging::Folder staging = m_engine->stagingFolder();
+    if (staging.path.isEmpty()) {
+        fail(QStringLiteral("Unable to create temporary folder"), staging.error);
         return std::nullopt;
-    m_engine->addTemporaryFile(copy);
-    QFile::copy(m_values.uploadFile, copy);
-    makeWorldReadable(copy);
-    return copy;
+    }
+    return copyUploadFile(staging.path, {});
 }
 
 std::optional<QString> UploadJob::stageLandingPage(const QString &folderName, const QString &page,
                                                    const QString &folderErrorText)
 {
-    const QString folder = FileLocations::applicationSupportDirectory() + folderName;
-    m_engine->addTemporaryFile(folder);
-    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
-        FW_LOG_ERROR(QStringLiteral("error: unable to create %1").arg(folder));
+    const UploadStaging::Folder staging = m_engine->stagingFolder();
+    const QString folder = staging.path + QLatin1Char('/') + folderName;
+    if (staging.path.isEmpty() || !QDir().mkdir(folder)) {
+        FW_LOG_ERROR(QStringLiteral("error: unable to create %1 %2").arg(folder, staging.error));
         fail(QStringLiteral("Unable to create temporary folder"), folderErrorText);
         return std::nullopt;
     }
-    const QString copy = folder + QLatin1Char('/') + m_values.remoteFileName();
-    m_engine->addTemporaryFile(copy);
-    if (!removeStaleCopy(copy))
+    if (!copyUploadFile(folder, QStringLiteral("Please disable upload landing pages to work around this error, or "
+                                               "reinstall Ferrywing.")))
         return std::nullopt;
-    QFile source(m_values.uploadFile);
-    if (!source.copy(copy)) {
-        FW_LOG_ERROR(QStringLiteral("error: %1").arg(source.errorString()));
-        fail(QStringLiteral("Unable to copy file to temporary folder"),
-             QStringLiteral("Please disable upload landing pages to work around this error, or reinstall Ferrywing."));
-        return std::nullopt;
-    }
-    makeWorldReadable(copy);
 
     const QString index = folder + QStringLiteral("/index.html");
-    m_engine->addTemporaryFile(index);
     QSaveFile pageFile(index);
     if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(page.toUtf8()) < 0 || !pageFile.commit())
         FW_LOG_WARNING(QStringLiteral("Unable to write %1: %2").arg(index, pageFile.errorString()));
     return folder;
 }
 
-bool UploadJob::removeStaleCopy(const QString &path)
+// The copy keeps the upload file's mode: the staging folder is private, and a private file stays private.
+std::optional<QString> UploadJob::copyUploadFile(const QString &folder, const QString &informativeText)
 {
-    if (!QFile::exists(path))
-        return true;
-    QFile existing(path);
-    const bool removed = existing.remove();
-    FW_LOG_INFO(QStringLiteral("Removing already existing file: %1").arg(removed ? QString() : existing.errorString()));
-    if (removed)
-        return true;
-    FW_LOG_ERROR(QStringLiteral("error: %1").arg(existing.errorString()));
-    fail(QStringLiteral("Unable to remove temporary file. A while this this name already exists in the temporary "
-                        "folder, and it cannot be deleted by Ferrywing."),
-         QStringLiteral("Please delete the file yourself to fix this issue: %1").arg(path));
-    return false;
+    const QString copy = folder + QLatin1Char('/') + m_values.remoteFileName();
+    QFile source(m_values.uploadFile);
+    if (source.copy(copy))
+        return copy;
+    FW_LOG_ERROR(QStringLiteral("error: %1").arg(source.errorString()));
+    fail(QStringLiteral("Unable to copy file to temporary folder"),
+         informativeText.isEmpty() ? source.errorString() : informativeText);
+    return std::nullopt;
 }
 
 void UploadJob::transferStarted()
@@ -219,9 +189,7 @@ void UploadJob::complete(const Result &result)
     if (!notificationsOff())
         UserNotifications::deliver(QStringLiteral("Success"),
                                    QStringLiteral("%1 successfully uploaded!").arg(m_values.originalFilename));
-    offMainThread([engine = m_engine, values = m_values, localUrl = result.localUrl, identifier] {
-        finishFiles(*engine, values, localUrl, identifier);
-    });
+    offMainThread([engine = m_engine, values = m_values, identifier] { finishFiles(*engine, values, identifier); });
 }
 
 void UploadJob::fail(const QString &message, const QString &informativeText)

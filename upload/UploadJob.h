@@ -45,13 +45,12 @@ public:
     // The early copy: the notification "URL copied to clipboard" (unless notifications are off) and the link,
     // with the hash when values().appendHash.
     void copyLinkEarly();
-    // The file to send without a landing page: a 0644 copy named remoteFileName() in the application-support
-    // folder. nullopt when an old copy could not be removed; the job has then failed.
+    // The file to send without a landing page: a copy named remoteFileName() in the upload's own staging folder, or
+    // the archive or converted page already made there. nullopt when it cannot be staged; the job has then failed.
     std::optional<QString> stageCopy();
-    // The landing page's staging folder "<application support><folderName>" with a 0644 copy of the file named
-    // remoteFileName() and the page as "index.html"; all of it goes when the upload ends. The folder's path, or
-    // nullopt when staging failed; the job has then failed (folderErrorText: the alert's text when the folder
-    // cannot be made).
+    // The landing page's folder "<folderName>" in the staging folder with a copy of the file named remoteFileName()
+    // and the page as "index.html"; all of it goes when the upload ends. The folder's path, or nullopt when staging
+    // failed; the job has then failed (folderErrorText: the alert's text when the folder cannot be made).
     std::optional<QString> stageLandingPage(const QString &folderName, const QString &page,
                                             const QString &folderErrorText = landingFolderErrorText);
 
@@ -72,9 +71,9 @@ public:
     void fail(const QString &message, const QString &informativeText);
 
 private:
-    // Removes an old file at a staging path before a new copy goes there. False when it cannot be removed; the job
-    // has then failed.
-    bool removeStaleCopy(const QString &path);
+    // Copies the upload file into folder as remoteFileName(); nullopt (the job has failed with informativeText, or
+    // the reason when it is empty) when it cannot.
+    std::optional<QString> copyUploadFile(const QString &folder, const QString &informativeText);
     bool beginEnding();
     QVariantMap record(const Result &result, const QString &identifier) const;
 

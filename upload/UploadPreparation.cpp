@@ -19,9 +19,9 @@
 #include "upload/QVTransport.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/RemoteNaming.h"
+#include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int archiveFolderNameLength = 32;
 const QString zipExtension = QStringLiteral("zip");
 const QString htmlExtension = QStringLiteral("html");
 
@@ -122,10 +121,13 @@ void UploadPreparation::convertMarkdown()
     const std::optional<QByteArray> page = MarkdownPage::fromFile(m_values.itemPath);
     if (!page)
         return;
-    const QString pagePath =
-        FileLocations::applicationSupportDirectory() + m_values.remoteName + QLatin1Char('.') + htmlExtension;
+    const UploadStaging::Folder staging = m_engine->stagingFolder();
+    if (staging.path.isEmpty()) {
+        FW_LOG_ERROR(QStringLiteral("Markdown to HTML conversion failed: %1").arg(staging.error));
+        return;
+    }
+    const QString pagePath = staging.path + QLatin1Char('/') + m_values.remoteName + QLatin1Char('.') + htmlExtension;
     QFile file(pagePath);
-    m_engine->addTemporaryFile(pagePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*page) != page->size()) {
         FW_LOG_ERROR(QStringLiteral("Markdown to HTML conversion failed: %1").arg(file.errorString()));
         return;
@@ -156,13 +158,14 @@ bool UploadPreparation::itemExists()
 bool UploadPreparation::zipFolder()
 {
     FW_LOG_INFO(QStringLiteral("[ZIP] Detected 10.10.0 or later, using zipTo"));
-    const QString folder =
-        FileLocations::applicationSupportDirectory() + m_engine->genRandStringLength(archiveFolderNameLength);
-    const QString archive = folder + QLatin1Char('/') + m_values.remoteName + QLatin1Char('.') + zipExtension;
-    m_engine->addTemporaryFile(folder);
-    m_engine->addTemporaryFile(archive);
-    FW_LOG_INFO(QStringLiteral("[ZIP] Zipping %1 to %2").arg(fileUrl(m_values.itemPath), fileUrl(archive)));
-    if (!QDir().mkdir(folder) || !FolderArchive::zipTo(m_values.itemPath, archive)) {
+    const UploadStaging::Folder staging = m_engine->stagingFolder();
+    const QString archive = staging.path + QLatin1Char('/') + m_values.remoteName + QLatin1Char('.') + zipExtension;
+    if (!staging.path.isEmpty())
+        FW_LOG_INFO(QStringLiteral("[ZIP] Zipping %1 to %2").arg(fileUrl(m_values.itemPath), fileUrl(archive)));
+    if (staging.path.isEmpty() || !FolderArchive::zipTo(m_values.itemPath, archive)) {
+        // An abort removes the staging folder under the archive being written; the abort has ended the upload.
+        if (stoppedByAbort())
+            return false;
         m_engine->cleanup();
         Dispatch::main([] {
             Alert::run(

@@ -1,14 +1,20 @@
 #include "core/CoreStrings.h"
 #include "core/QVAppController.h"
+#include "core/QVAppDelegate.h"
 #include "core/QVCoreDataService.h"
 #include "core/QVServicesProvider.h"
 #include "core/SecureDefaults.h"
+#include "menubar/status/EngineUploadStarter.h"
 #include "platform/FileLocations.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/upload/FakeTransport.h"
 #include "tests/tray/TrayFixture.h"
+#include "upload/QVTransportRegistry.h"
+#include "upload/UploadStrings.h"
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -52,6 +58,35 @@ protected:
 };
 
 const QRegularExpression pasteboardFile(QStringLiteral("^pb-[A-Za-z0-9]{10}\\.(png|txt)$"));
+
+// Uploads through the real engine and the real application-support folder, to a transport that sends nothing.
+class EngineUploadTest : public TrayFixture
+{
+protected:
+    void SetUp() override
+    {
+        TrayFixture::SetUp();
+        static const std::shared_ptr<FakeTransport> fake = std::make_shared<FakeTransport>();
+        m_transport = fake.get();
+        m_transport->reset(FakeTransport::Outcome::Succeed);
+        QVTransportRegistry::shared().add(QStringLiteral("fake"), fake);
+        const QString key = QStringLiteral("fake-key");
+        ConnectionStore &store = delegate().connectionStore();
+        store.saveConnections({{key, QVariantMap{{CoreStrings::key, key}, {CoreStrings::name, "Test"},
+                                                 {CoreStrings::uploadMethod, "fake"}}}});
+        store.setActiveConnection(key);
+        SecureDefaults::shared().setInteger(0, UploadStrings::randomizeFilenames);
+        QDir(FileLocations::applicationSupportDirectory()).removeRecursively();
+    }
+
+    static QStringList applicationSupportEntries()
+    {
+        return QDir(FileLocations::applicationSupportDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+    EngineUploadStarter m_engine;
+    FakeTransport *m_transport = nullptr;
+};
 
 }
 
@@ -169,6 +204,26 @@ TEST_F(ClipboardAndQueueTest, EmptyClipboardTellsTheUserAndUploadsNothing)
     EXPECT_EQ(delivered().first().text, "Your pasteboard does not contain any image or text data - not uploading anything.");
 }
 
+TEST_F(ClipboardAndQueueTest, UnreadableImageTellsTheUserAndUploadsNothing)
+{
+    for (const char *type : {"image/bmp", "image/tiff"}) {
+        m_uploads.uploads.clear();
+        stopRecording();
+        startRecording();
+        auto *data = new QMimeData;
+        data->setData(type, "plain text, no picture");
+        QGuiApplication::clipboard()->setMimeData(data);
+
+        NotificationCenter::defaultCenter().post(CoreStrings::uploadClipboard);
+
+        EXPECT_TRUE(m_uploads.uploads.isEmpty()) << type;
+        ASSERT_EQ(delivered().size(), 1) << type;
+        EXPECT_EQ(delivered().first().title, "Error") << type;
+        EXPECT_EQ(delivered().first().text, "The image in your pasteboard could not be read - not uploading anything.")
+            << type;
+    }
+}
+
 TEST_F(ClipboardAndQueueTest, TextFromOtherProgramsIsUploadedAsATextFile)
 {
     QVServicesProvider services(m_uploads);
@@ -182,4 +237,21 @@ TEST_F(ClipboardAndQueueTest, TextFromOtherProgramsIsUploadedAsATextFile)
     EXPECT_TRUE(item.connectionKey.isEmpty());
     EXPECT_TRUE(pasteboardFile.match(QFileInfo(item.path).fileName()).hasMatch());
     EXPECT_EQ(contents(item.path), "selected text");
+}
+
+TEST_F(EngineUploadTest, TextHandedOverOnTheCommandLineIsSentAndItsFileRemoved)
+{
+    QVServicesProvider services(m_engine);
+    services.uploadTextFromServicesMenu(QString::fromUtf8("Grüße from standard input"));
+
+    ASSERT_TRUE(waitFor([this] { return !posted(CoreStrings::uploadEnd).isEmpty(); }))
+        << alerts().value(0).message.toStdString() << " " << alerts().value(0).informativeText.toStdString();
+    EXPECT_TRUE(waitFor([] { return applicationSupportEntries().isEmpty(); }))
+        << applicationSupportEntries().join(", ").toStdString();
+    flushMainThread();
+    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_EQ(m_transport->sentBytes(), QString::fromUtf8("Grüße from standard input").toUtf8());
+    const QString sentName = posted(CoreStrings::uploadEnd).first().userInfo.value("originalFilename").toString();
+    EXPECT_TRUE(pasteboardFile.match(sentName).hasMatch()) << sentName.toStdString();
+    EXPECT_FALSE(UserDefaults::standard().boolValue(CoreStrings::isUploading));
 }

@@ -1,6 +1,7 @@
 #include "tests/support/upload/FakeTransport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -21,6 +22,7 @@ void FakeTransport::reset(Outcome outcome, QList<qint64> progressPercentages)
     m_progress = std::move(progressPercentages);
     m_jobs.clear();
     m_sentBytes.clear();
+    m_staged = {};
     m_calls = 0;
 }
 
@@ -34,6 +36,12 @@ QByteArray FakeTransport::sentBytes() const
 {
     QMutexLocker lock(&m_mutex);
     return m_sentBytes;
+}
+
+FakeTransport::Staged FakeTransport::staged() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_staged;
 }
 
 void FakeTransport::upload(const std::shared_ptr<UploadJob> &job)
@@ -57,6 +65,7 @@ void FakeTransport::transfer(UploadJob &job, const QString &staged)
     {
         QMutexLocker lock(&m_mutex);
         m_sentBytes = file.readAll();
+        m_staged = {staged, file.permissions(), QFile::permissions(QFileInfo(staged).path())};
     }
     job.transferStarted();
     for (const qint64 percent : m_progress)

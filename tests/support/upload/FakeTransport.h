@@ -3,6 +3,7 @@
 #include "upload/QVTransport.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QMutex>
 
@@ -14,6 +15,14 @@ class FakeTransport : public QVTransport
 public:
     enum class Outcome { Succeed, Fail, WaitForAbort };
 
+    // The file the last upload would have sent, as it was when sent.
+    struct Staged
+    {
+        QString path;
+        QFile::Permissions permissions;
+        QFile::Permissions folderPermissions;
+    };
+
     static QString linkFor(const UploadValues &values);
 
     void upload(const std::shared_ptr<UploadJob> &job) override;
@@ -23,6 +32,7 @@ public:
     void reset(Outcome outcome, QList<qint64> progressPercentages = {});
     QList<UploadValues> jobs() const;
     QByteArray sentBytes() const;  // what the last upload would have sent
+    Staged staged() const;
     int calls() const { return m_calls; }
     bool transferring() const { return m_transferring; }
 
@@ -34,6 +44,7 @@ private:
     mutable QMutex m_mutex;
     QList<UploadValues> m_jobs;
     QByteArray m_sentBytes;
+    Staged m_staged;
     std::atomic<int> m_calls{0};
     std::atomic<bool> m_transferring{false};
 };

@@ -43,6 +43,8 @@ TEST_F(NamingTest, NamingModes)
         {"random only ignores the name", "Secret plans", RemoteNaming::RandomOnly, 5, "[A-Za-z0-9]{5}"},
         {"time suffix", "Screen Shot 2018-01-01 at 10.00.00", RemoteNaming::TimeSuffix, 10,
          "Screen-Shot-2018-01-01-at-10\\.00\\.00-" + seconds},
+        {"time suffix after a name holding a placeholder", "50%1 off", RemoteNaming::TimeSuffix, 10,
+         "50-1-off-" + seconds},
         {"time only", "anything", RemoteNaming::TimeOnly, 10, seconds},
         {"tar kept in time-only mode", "backup.tar", RemoteNaming::TimeOnly, 10, seconds + "\\.tar"},
         {"tar kept while keeping", "my backup.tar", RemoteNaming::Keep, 10, "my-backup\\.tar"},

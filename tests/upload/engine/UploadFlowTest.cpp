@@ -72,8 +72,13 @@ TEST_F(UploadFlowTest, ImageUploadAnnouncesRecordCopiesLinkAndLeavesOnlyTheThumb
         {"isImage", true},
         {"fileHash", sha256(image)},
         {"shortener", false},
-        {"localUrl", FileLocations::applicationSupportDirectory() + "Holiday-photo.png"},
+        {"localUrl", transport().staged().path},
     };
+    // The copy that was sent, in the upload's own staging folder.
+    const QStringList staged =
+        transport().staged().path.mid(FileLocations::applicationSupportDirectory().size()).split('/');
+    EXPECT_TRUE(randomName.match(staged.value(0)).hasMatch()) << staged.join('/').toStdString();
+    EXPECT_EQ(staged.mid(1), QStringList{"Holiday-photo.png"});
     EXPECT_EQ(record, expected);
     EXPECT_TRUE(randomName.match(identifier).hasMatch()) << identifier.toStdString();
     EXPECT_TRUE(posted(CoreStrings::uploadEnd).first().onMainThread);

@@ -8,6 +8,10 @@
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace {
 
 const QString noConnection = QStringLiteral("You have not yet created a connection to upload files with.");
@@ -138,6 +142,42 @@ TEST_F(RequestTest, ChecksStopTheUploadWithTheFirstFailingChecksAlert)
         EXPECT_EQ(posted(CoreStrings::reloadPopover).isEmpty(), !c.cleanedUp) << c.what;
         EXPECT_TRUE(UserDefaults::standard().array(CoreStrings::queue).isEmpty()) << c.what;
     }
+}
+
+// Reading such an item never ends, so the upload would hold the busy flag until the program ends.
+TEST_F(RequestTest, ItemsThatAreNeitherFileNorFolderAreRefusedBeforeTheUploadStarts)
+{
+    const QString pipe = m_items.filePath("pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString deviceLink = m_items.filePath("zeros");
+    ASSERT_TRUE(QFile::link("/dev/zero", deviceLink));
+    struct Case
+    {
+        QString item;
+        bool busy;
+    };
+    const QList<Case> cases = {{pipe, false}, {"/dev/zero", false}, {deviceLink, true}};
+    for (const Case &c : cases) {
+        TearDown();
+        SetUp();
+        UserDefaults::standard().setObject(CoreStrings::isUploading, c.busy);
+
+        waitUntilDone(upload(c.item));
+
+        const std::string what = c.item.toStdString();
+        ASSERT_EQ(alerts().size(), 1) << what;
+        EXPECT_EQ(alerts().first().message, "Upload failed because the item is neither a file nor a folder") << what;
+        EXPECT_EQ(alerts().first().informativeText,
+                  c.item + " is a device, a pipe or a socket; Ferrywing uploads files and folders only.")
+            << what;
+        EXPECT_TRUE(posted(CoreStrings::uploadStart).isEmpty()) << what;
+        EXPECT_EQ(transport().calls(), 0) << what;
+        EXPECT_EQ(UserDefaults::standard().boolValue(CoreStrings::isUploading), c.busy) << what;
+        EXPECT_TRUE(UserDefaults::standard().array(CoreStrings::queue).isEmpty()) << what;
+    }
+    UserDefaults::standard().setObject(CoreStrings::isUploading, false);
+    waitUntilDone(upload(writeFile("a.txt")));
+    EXPECT_EQ(transport().calls(), 1);
 }
 
 TEST_F(RequestTest, NoConnectionAlertOffersThePreferences)

@@ -1,0 +1,61 @@
+#include "upload/UploadStaging.h"
+
+#include "platform/Crypto.h"
+#include "platform/FileLocations.h"
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <filesystem>
+
+namespace {
+
+constexpr int folderNameLength = 32;
+
+bool isStagingName(const QString &name)
+{
+    static const QRegularExpression stagingName(QStringLiteral("^[A-Za-z0-9]{%1}$").arg(folderNameLength));
+    return stagingName.match(name).hasMatch();
+}
+
+}
+
+UploadStaging::Folder UploadStaging::makeFolder()
+{
+    const QString applicationSupport = FileLocations::applicationSupportDirectory();
+    if (applicationSupport.isEmpty())
+        return {{}, QStringLiteral("The application-support folder could not be created.")};
+    const QString path = applicationSupport + Crypto::randomString(folderNameLength);
+    namespace fs = std::filesystem;
+    const fs::path folder(QFile::encodeName(path).toStdString());
+    std::error_code error;
+    // Closed to others while still empty.
+    const bool made = fs::create_directory(folder, error);
+    if (made)
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+    if (!made || error) {
+        const QString reason = QStringLiteral("%1: %2").arg(
+            path, error ? QString::fromStdString(error.message()) : QStringLiteral("File exists"));
+        FW_LOG_ERROR(QStringLiteral("Unable to create the staging folder %1").arg(reason));
+        return {{}, reason};
+    }
+    return {path, {}};
+}
+
+void UploadStaging::removeLeftovers()
+{
+    const QString applicationSupport = FileLocations::applicationSupportDirectory();
+    if (applicationSupport.isEmpty())
+        return;
+    const QDir folder(applicationSupport);
+    // Links are left alone: what they point to is not ours.
+    for (const QString &name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!isStagingName(name))
+            continue;
+        FW_LOG_INFO(QStringLiteral("Removing the staging folder of an interrupted upload: %1").arg(name));
+        if (!QDir(folder.filePath(name)).removeRecursively())
+            FW_LOG_WARNING(QStringLiteral("Unable to remove all of %1").arg(folder.filePath(name)));
+    }
+}

@@ -90,6 +90,14 @@ QByteArray otherImageData(const QMimeData &clipboard)
     return {};
 }
 
+void alertHistoryNotSaved()
+{
+    Alert::run({QStringLiteral("A fatal error occurred while saving your upload to the history"),
+                QStringLiteral("Your upload was successful, however Ferrywing could not save it into it's internal "
+                               "database. This is a critical error, please report it together with log files to our "
+                               "support. Thank you very much!")});
+}
+
 QByteArray pngFrom(const QByteArray &imageData)
 {
     QByteArray png;
@@ -266,16 +274,18 @@ void QVAppController::finishUpload(const QVariantMap &record)
 
 void QVAppController::storeInHistory(const QVariantMap &record)
 {
-    if (m_history.newUploadFromDict(record)) {
-        m_history.save();
-        // Handing the record to history sync follows once sync exists.
+    if (!m_history.newUploadFromDict(record)) {
+        FW_LOG_ERROR(QStringLiteral("Fatal error while archiving object: %1").arg(LogText::describe(record)));
+        alertHistoryNotSaved();
         return;
     }
-    FW_LOG_ERROR(QStringLiteral("Fatal error while archiving object: %1").arg(LogText::describe(record)));
-    Alert::run({QStringLiteral("A fatal error occurred while saving your upload to the history"),
-                QStringLiteral("Your upload was successful, however Ferrywing could not save it into it's internal "
-                               "database. This is a critical error, please report it together with log files to our "
-                               "support. Thank you very much!")});
+    if (const std::optional<QString> error = m_history.save()) {
+        FW_LOG_ERROR(QStringLiteral("The upload %1 could not be saved to the history yet, it is kept and saved with the "
+                                    "next change to the history: %2")
+                         .arg(record.value(CoreStrings::identifier).toString(), *error));
+        alertHistoryNotSaved();
+    }
+    // Handing the record to history sync follows once sync exists.
 }
 
 void QVAppController::uploadQueue()

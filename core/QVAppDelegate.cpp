@@ -133,7 +133,10 @@ void QVAppDelegate::setUpLogging()
 void QVAppDelegate::importAndUpgrade()
 {
     SecureDefaults &settings = SecureDefaults::shared();
-    if (!settings.boolForKey(CoreStrings::multipleConnectionsImport)) {
+    // A marker that cannot be read reads as NO; connections already stored, readable or not (damaged, or written
+    // under another secret), are never replaced by the empty map.
+    const bool connectionsStored = settings.defaults().object(CoreStrings::connections).isValid();
+    if (!settings.boolForKey(CoreStrings::multipleConnectionsImport) && !connectionsStored) {
         settings.setObject(QVariantMap{}, CoreStrings::connections);
         settings.setBool(true, CoreStrings::multipleConnectionsImport);
         settings.defaults().synchronize();

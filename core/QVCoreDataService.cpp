@@ -146,9 +146,9 @@ QVCoreDataService &QVCoreDataService::sharedInstance()
     return *instance;
 }
 
-QVCoreDataService::QVCoreDataService(const QString &storePath)
+QVCoreDataService::QVCoreDataService(const QString &storePath) : m_storePath(storePath)
 {
-    initCoreData(storePath);
+    initCoreData();
 }
 
 QVCoreDataService::~QVCoreDataService()
@@ -156,35 +156,44 @@ QVCoreDataService::~QVCoreDataService()
     sqlite3_close(m_db);
 }
 
-bool QVCoreDataService::initCoreData(const QString &storePath)
+bool QVCoreDataService::initCoreData()
 {
-    FW_LOG_INFO(QStringLiteral("Using database at %1").arg(storePath));
+    FW_LOG_INFO(QStringLiteral("Using database at %1").arg(m_storePath));
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(QFile::encodeName(storePath).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-        FW_LOG_ERROR(QStringLiteral("Failed to initialize persistent store for History: %1").arg(lastErrorLocked()));
+    if (sqlite3_open_v2(QFile::encodeName(m_storePath).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        m_openError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        FW_LOG_ERROR(QStringLiteral("Failed to initialize persistent store for History: %1").arg(m_openError));
         sqlite3_close(m_db);
         m_db = nullptr;
         return false;
     }
     // Every link and restricted URL is in here.
-    QFile::setPermissions(storePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(m_storePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     sqlite3_create_function_v2(m_db, "fw_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr,
                                nullptr, nullptr);
-    QString error;
-    if (!execLocked("PRAGMA journal_mode=WAL", &error) || !execLocked(schema, &error)) {
+    if (!execLocked("PRAGMA journal_mode=WAL", &m_openError) || !execLocked(schema, &m_openError)) {
         FW_LOG_ERROR(QStringLiteral("Failed to initialize managed object model for History"));
-        FW_LOG_ERROR(QStringLiteral("Failed to initialize persistent store for History: %1").arg(error));
+        FW_LOG_ERROR(QStringLiteral("Failed to initialize persistent store for History: %1").arg(m_openError));
         sqlite3_close(m_db);
         m_db = nullptr;
         return false;
     }
+    m_openError.clear();
     return true;
+}
+
+// A store that could not be opened, or only for reading, may take rows again once the file is fixed.
+void QVCoreDataService::reopenLocked()
+{
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    initCoreData();
 }
 
 QString QVCoreDataService::lastErrorLocked() const
 {
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no store");
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : m_openError;
 }
 
 bool QVCoreDataService::execLocked(const char *sql, QString *error)
@@ -214,18 +223,67 @@ std::optional<QString> QVCoreDataService::save()
 
 std::optional<QString> QVCoreDataService::saveLocked()
 {
-    if (!m_db) {
-        const QString error = QStringLiteral("no store");
-        FW_LOG_ERROR(QStringLiteral("Failed to save database: %1").arg(error));
-        return error;
+    const bool tryKeptRows = !m_writeFailed;
+    m_writeFailed = false;
+    std::optional<QString> error = commitLocked();
+    // Kept rows go in a transaction of their own, so they meet the file as it is now.
+    if (!error && tryKeptRows && !m_keptRows.isEmpty()) {
+        writeKeptRowsLocked();
+        error = commitLocked();
     }
-    if (sqlite3_get_autocommit(m_db))
+    if (!error && !m_keptRows.isEmpty())
+        error = QStringLiteral("%1 new history item(s) could not be written yet: %2")
+                    .arg(m_keptRows.size())
+                    .arg(m_keptReason);
+    if (!error && !m_db)
+        error = m_openError;
+    if (error)
+        FW_LOG_ERROR(QStringLiteral("Failed to save database: %1").arg(*error));
+    return error;
+}
+
+std::optional<QString> QVCoreDataService::commitLocked()
+{
+    if (!m_db || sqlite3_get_autocommit(m_db))
         return std::nullopt;
     QString error;
     if (execLocked("COMMIT", &error))
         return std::nullopt;
-    FW_LOG_ERROR(QStringLiteral("Failed to save database: %1").arg(error));
     return error;
+}
+
+// False, with the reason kept, when the file does not take the row.
+bool QVCoreDataService::insertLocked(Upload &upload)
+{
+    if (beginChangesLocked()) {
+        Statement insert(m_db, "INSERT INTO Upload (date, identifier, originalFilename, payload) VALUES (?1, ?2, ?3, ?4)");
+        insert.bind(1, upload.date);
+        insert.bind(2, upload.identifier);
+        insert.bind(3, upload.originalFilename);
+        insert.bind(4, upload.payload);
+        if (insert.prepared() && insert.run()) {
+            upload.rowId = sqlite3_last_insert_rowid(m_db);
+            return true;
+        }
+    }
+    m_keptReason = lastErrorLocked();
+    m_writeFailed = true;
+    return false;
+}
+
+// Oldest first, so the rows keep their order; false when the file still does not take them.
+bool QVCoreDataService::writeKeptRowsLocked()
+{
+    if (m_keptRows.isEmpty())
+        return true;
+    if (!m_db || sqlite3_db_readonly(m_db, "main") == 1)
+        reopenLocked();
+    while (!m_keptRows.isEmpty()) {
+        if (!insertLocked(m_keptRows.first()))
+            return false;
+        m_keptRows.removeFirst();
+    }
+    return true;
 }
 
 Upload QVCoreDataService::newUpload()
@@ -255,18 +313,11 @@ std::optional<Upload> QVCoreDataService::newUploadFromDict(const QVariantMap &re
     upload.originalFilename = record.value(CoreStrings::originalFilename).toString();
 
     QMutexLocker lock(&m_mutex);
-    if (!beginChangesLocked())
-        return std::nullopt;
-    Statement insert(m_db, "INSERT INTO Upload (date, identifier, originalFilename, payload) VALUES (?1, ?2, ?3, ?4)");
-    insert.bind(1, upload.date);
-    insert.bind(2, upload.identifier);
-    insert.bind(3, upload.originalFilename);
-    insert.bind(4, upload.payload);
-    if (!insert.prepared() || !insert.run()) {
-        FW_LOG_ERROR(QStringLiteral("Failed to insert history item %1: %2").arg(upload.identifier, lastErrorLocked()));
-        return std::nullopt;
+    if (!writeKeptRowsLocked() || !insertLocked(upload)) {
+        FW_LOG_ERROR(QStringLiteral("Failed to insert history item %1, it is kept until the history file takes it: %2")
+                         .arg(upload.identifier, m_keptReason));
+        m_keptRows.append(upload);
     }
-    upload.rowId = sqlite3_last_insert_rowid(m_db);
     return upload;
 }
 
@@ -369,6 +420,7 @@ QList<Upload> QVCoreDataService::uploadHistoryWithSearchTerm(const QString &term
 void QVCoreDataService::clearDatabase()
 {
     QMutexLocker lock(&m_mutex);
+    m_keptRows.clear();
     QString error;
     if (!beginChangesLocked() || !execLocked("DELETE FROM Upload", &error)) {
         FW_LOG_INFO(QStringLiteral("Failed to clear database: %1").arg(error.isEmpty() ? lastErrorLocked() : error));

@@ -13,7 +13,9 @@ struct sqlite3;
 
 // The upload history: the entity "Upload" in the SQLite file "History.sqlite" of the application-support folder.
 // Changes (new rows, updates, deletes) become durable on the next save(); queries see them at once. No operation
-// fails towards its caller: errors are logged and show as nothing, an empty list or -1. Safe from any thread.
+// fails towards its caller: errors are logged and show as nothing, an empty list or -1. A new row the file does not
+// take (locked, read-only, damaged, missing) is kept in memory and written again by the next save() or new row;
+// until then queries do not see it and save() reports it. Safe from any thread.
 class QVCoreDataService
 {
 public:
@@ -28,7 +30,8 @@ public:
     std::optional<QString> save();
 
     Upload newUpload();
-    // A row for the record (which should carry "date"); nullopt when the record cannot be archived.
+    // A row for the record (which should carry "date"); nullopt when the record cannot be archived. A row the file
+    // does not take comes back with rowId 0 and stays kept until a later write succeeds.
     std::optional<Upload> newUploadFromDict(const QVariantMap &record);
     // Writes every column of the row back.
     void updateUpload(const Upload &upload);
@@ -51,15 +54,26 @@ public:
 private:
     enum class Rows { SkipUnreadable, All };
 
-    bool initCoreData(const QString &storePath);
+    bool initCoreData();
+    void reopenLocked();
     bool execLocked(const char *sql, QString *error = nullptr);
     bool beginChangesLocked();
     std::optional<QString> saveLocked();
+    std::optional<QString> commitLocked();
+    bool insertLocked(Upload &upload);
+    bool writeKeptRowsLocked();
     std::optional<QList<Upload>> fetchLocked(const char *sql, const QString &argument, int limit, Rows rows);
     QList<Upload> historyLocked(const char *sql, const QString &argument, int limit);
     void setCacheColumn(const char *column, qint64 value, const QString &identifier);
     QString lastErrorLocked() const;
 
+    const QString m_storePath;
     QMutex m_mutex;
     sqlite3 *m_db = nullptr;
+    QString m_openError;  // why there is no store, while there is none
+    // New rows the file did not take, oldest first, with the reason of the last failed write.
+    QList<Upload> m_keptRows;
+    QString m_keptReason;
+    // A write failed since the last save: the save does not try again at once, it would only meet the same lock.
+    bool m_writeFailed = false;
 };

@@ -7,9 +7,11 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -256,6 +258,291 @@ QVariant fromNode(plist_t node)
     }
 }
 
+// Far deeper than any settings file or archive nests. Reading takes a stack frame per level (libplist's binary
+// reader, its freeing of every list, the conversion above), so deeper lists are refused before they are read.
+constexpr qsizetype maximumDepth = 512;
+
+quint64 bigEndian(const uchar *bytes, qsizetype size)
+{
+    quint64 value = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        value = value << 8 | bytes[i];
+    }
+    return value;
+}
+
+// The object table of a binary property list, as its trailer describes it.
+struct BinaryLayout
+{
+    QByteArrayView data;
+    qsizetype offsetSize = 0;
+    qsizetype referenceSize = 0;
+    quint64 objectCount = 0;
+    quint64 root = 0;
+    quint64 offsetTable = 0;
+
+    const uchar *at(quint64 position) const { return reinterpret_cast<const uchar *>(data.data()) + position; }
+};
+
+std::optional<BinaryLayout> binaryLayout(QByteArrayView data)
+{
+    constexpr qsizetype headerSize = 8;
+    constexpr qsizetype trailerSize = 32;
+    if (data.size() < headerSize + trailerSize) {
+        return std::nullopt;
+    }
+    BinaryLayout layout{data};
+    const uchar *trailer = layout.at(quint64(data.size() - trailerSize));
+    layout.offsetSize = trailer[6];
+    layout.referenceSize = trailer[7];
+    layout.objectCount = bigEndian(trailer + 8, 8);
+    layout.root = bigEndian(trailer + 16, 8);
+    layout.offsetTable = bigEndian(trailer + 24, 8);
+    const quint64 tableEnd = quint64(data.size() - trailerSize);
+    const bool sound = layout.offsetSize >= 1 && layout.offsetSize <= 8 && layout.referenceSize >= 1
+        && layout.referenceSize <= 8 && layout.root < layout.objectCount && layout.offsetTable < tableEnd
+        && layout.objectCount <= (tableEnd - layout.offsetTable) / quint64(layout.offsetSize);
+    return sound ? std::optional(layout) : std::nullopt;
+}
+
+// The object references an array, set or dictionary holds; none for other objects.
+struct References
+{
+    quint64 next = 0;   // position of the next reference
+    quint64 count = 0;  // references still to follow
+    bool container = false;
+};
+
+std::optional<References> referencesOf(const BinaryLayout &layout, quint64 object)
+{
+    if (object >= layout.objectCount) {
+        return std::nullopt;
+    }
+    const quint64 end = layout.offsetTable;
+    const uchar *offset = layout.at(layout.offsetTable + object * quint64(layout.offsetSize));
+    quint64 position = bigEndian(offset, layout.offsetSize);
+    if (position >= end) {
+        return std::nullopt;
+    }
+    const uchar marker = *layout.at(position++);
+    const int type = marker >> 4;
+    if (type != 0xA && type != 0xC && type != 0xD) {
+        return References{};
+    }
+    quint64 count = marker & 0xF;
+    if (count == 0xF) {
+        // The count follows as an integer object of 2^n bytes.
+        if (position >= end || *layout.at(position) >> 4 != 0x1) {
+            return std::nullopt;
+        }
+        const qsizetype size = qsizetype(1) << (*layout.at(position++) & 0xF);
+        if (size > 8 || quint64(size) > end - position) {
+            return std::nullopt;
+        }
+        count = bigEndian(layout.at(position), size);
+        position += quint64(size);
+    }
+    if (type == 0xD && count > std::numeric_limits<quint64>::max() / 2) {
+        return std::nullopt;
+    }
+    const quint64 references = type == 0xD ? count * 2 : count;  // a dictionary's keys, then its values
+    if (references > (end - position) / quint64(layout.referenceSize)) {
+        return std::nullopt;
+    }
+    return References{position, references, true};
+}
+
+// How deeply arrays, sets and dictionaries nest in a binary property list, counted up to one beyond the maximum
+// and without recursion; nullopt when the structure cannot be followed.
+std::optional<qsizetype> binaryDepth(QByteArrayView data)
+{
+    const std::optional<BinaryLayout> layout = binaryLayout(data);
+    if (!layout) {
+        return std::nullopt;
+    }
+    std::vector<References> path;
+    qsizetype deepest = 0;
+    std::optional<References> current = referencesOf(*layout, layout->root);
+    while (current) {
+        if (current->container) {
+            path.push_back(*current);
+            deepest = std::max(deepest, qsizetype(path.size()));
+            if (deepest > maximumDepth) {
+                return deepest;
+            }
+        }
+        while (!path.empty() && path.back().count == 0) {
+            path.pop_back();
+        }
+        if (path.empty()) {
+            return deepest;
+        }
+        References &parent = path.back();
+        const quint64 child = bigEndian(layout->at(parent.next), layout->referenceSize);
+        parent.next += quint64(layout->referenceSize);
+        --parent.count;
+        current = referencesOf(*layout, child);
+    }
+    return std::nullopt;
+}
+
+// Text scanning as libplist's XML reader does it: double-quoted text inside tags, processing instructions and the
+// document type is passed over, so a quoted "<" or ">" hides no element from the count below.
+class XmlScan
+{
+public:
+    explicit XmlScan(QByteArrayView xml) : m_xml(xml) {}
+
+    qsizetype position() const { return m_position; }
+    bool atEnd() const { return m_position >= m_xml.size(); }
+    bool startsWith(QByteArrayView text) const
+    {
+        return m_xml.sliced(std::min(m_position, m_xml.size())).startsWith(text);
+    }
+    char current() const { return m_xml.at(m_position); }
+    char previous() const { return m_xml.at(m_position - 1); }
+    void advance(qsizetype count) { m_position += count; }
+
+    // Moves to the next of the characters, passing over quoted text when asked; false at the end.
+    bool findAny(QByteArrayView characters, bool skipQuotes)
+    {
+        for (; !atEnd(); ++m_position) {
+            if (skipQuotes && current() == '"') {
+                m_position = m_xml.indexOf('"', m_position + 1);
+                if (m_position < 0) {
+                    m_position = m_xml.size();
+                    return false;
+                }
+            } else if (characters.contains(current())) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Moves past the text; false when it does not follow.
+    bool skipPast(QByteArrayView text, bool skipQuotes)
+    {
+        for (; !atEnd(); ++m_position) {
+            if (startsWith(text)) {
+                m_position += text.size();
+                return true;
+            }
+            if (skipQuotes && current() == '"') {
+                m_position = m_xml.indexOf('"', m_position + 1);
+                if (m_position < 0) {
+                    break;
+                }
+            }
+        }
+        m_position = m_xml.size();
+        return false;
+    }
+
+    QByteArrayView slice(qsizetype from) const { return m_xml.sliced(from, m_position - from); }
+
+private:
+    QByteArrayView m_xml;
+    qsizetype m_position = 0;
+};
+
+struct XmlTag
+{
+    QByteArrayView name;
+    bool empty = false;  // "<name/>"
+};
+
+// Past a processing instruction, a comment, a CDATA section or the document type, just after its "<";
+// false where libplist's reader stops with an error.
+bool skipSpecial(XmlScan &scan)
+{
+    if (scan.startsWith("?")) {
+        return scan.skipPast("?>", true);
+    }
+    if (scan.startsWith("!--")) {
+        return scan.skipPast("-->", false);
+    }
+    if (scan.startsWith("![CDATA[")) {
+        return scan.skipPast("]]>", false);
+    }
+    if (!scan.startsWith("!DOCTYPE")) {
+        return false;
+    }
+    // The document type ends at the first ">" or, with an internal subset, at "]>".
+    scan.advance(8);
+    if (!scan.findAny("[>", true)) {
+        return false;
+    }
+    if (scan.current() == '>') {
+        scan.advance(1);
+        return true;
+    }
+    return scan.skipPast("]>", true);
+}
+
+// The element tag just after its "<", moved past; nullopt where libplist's reader stops with an error.
+std::optional<XmlTag> readTag(XmlScan &scan)
+{
+    const qsizetype start = scan.position();
+    if (!scan.findAny(" \r\n\t<>", false)) {
+        return std::nullopt;
+    }
+    XmlTag tag{scan.slice(start)};
+    if (scan.current() != '>' && !scan.findAny("<>", true)) {
+        return std::nullopt;
+    }
+    if (scan.current() != '>') {
+        return std::nullopt;
+    }
+    tag.empty = scan.previous() == '/';
+    if (tag.empty && tag.name.endsWith('/')) {
+        tag.name.chop(1);
+    }
+    scan.advance(1);
+    return tag;
+}
+
+// How deeply <array> and <dict> elements nest in XML text, counted up to one beyond the maximum and without
+// recursion. The scan ends where libplist's reader would end with an error.
+qsizetype xmlDepth(QByteArrayView xml)
+{
+    XmlScan scan(xml);
+    qsizetype depth = 0;
+    qsizetype deepest = 0;
+    while (deepest <= maximumDepth && scan.findAny("<", false)) {
+        scan.advance(1);
+        if (scan.startsWith("?") || scan.startsWith("!")) {
+            if (!skipSpecial(scan)) {
+                break;
+            }
+            continue;
+        }
+        const std::optional<XmlTag> tag = readTag(scan);
+        if (!tag) {
+            break;
+        }
+        if (!tag->empty && (tag->name == "array" || tag->name == "dict")) {
+            deepest = std::max(deepest, ++depth);
+        } else if ((tag->name == "/array" || tag->name == "/dict") && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// Why libplist must not read the data: nesting beyond the maximum, or a binary structure that cannot be followed.
+std::optional<QString> refusal(const QByteArray &data)
+{
+    const std::optional<qsizetype> depth = data.startsWith("bplist00") ? binaryDepth(data) : xmlDepth(data);
+    if (!depth) {
+        return QStringLiteral("damaged binary property list");
+    }
+    if (*depth > maximumDepth) {
+        return QStringLiteral("the property list nests more than %1 levels deep").arg(maximumDepth);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QByteArray PropertyList::toBinary(const QVariant &value, QString *error)
@@ -287,6 +574,12 @@ bool PropertyList::isNumber(const QVariant &value)
 
 std::optional<QVariant> PropertyList::read(const QByteArray &data, QString *error)
 {
+    if (const std::optional<QString> refused = refusal(data)) {
+        if (error) {
+            *error = *refused;
+        }
+        return std::nullopt;
+    }
     plist_t node = nullptr;
     if (!data.isEmpty() && quint64(data.size()) <= std::numeric_limits<uint32_t>::max()) {
         plist_from_memory(data.constData(), uint32_t(data.size()), &node);

@@ -52,6 +52,41 @@ TEST_F(QVAppDelegateTest, FirstLaunchLeavesEncryptedMarkerAndEmptyRuntimeFlags)
     EXPECT_EQ(delegate.internetConnection(), std::optional<bool>(true));
 }
 
+TEST_F(QVAppDelegateTest, FirstRunKeepsConnectionsItCannotRead)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    SecureDefaults &settings = SecureDefaults::shared();
+    const QVariantMap connections{{"4F1C", QVariantMap{{"key", "4F1C"}, {"name", "Work server"}}}};
+    struct Case {
+        const char *what;
+        QVariant marker;  // the stored form of "multipleConnectionsImport"; invalid: written as YES
+        QString secret;   // "settingsSecret"; empty: the default
+    };
+    const QList<Case> cases = {
+        {"damaged marker", QByteArray(32, 'x'), {}},
+        {"marker that is no data", QString("YES"), {}},
+        {"another secret", {}, "another secret"},
+    };
+    for (const Case &c : cases) {
+        settings.setSecret(SecureDefaults::defaultSecret());
+        settings.setObject(connections, CoreStrings::connections);
+        settings.setBool(true, CoreStrings::multipleConnectionsImport);
+        if (c.marker.isValid())
+            defaults.setObject(CoreStrings::multipleConnectionsImport, c.marker);
+        defaults.setObject(CoreStrings::settingsSecret, c.secret.isEmpty() ? QVariant() : QVariant(c.secret));
+        const QVariant stored = defaults.object(CoreStrings::connections);
+
+        delegate.applicationDidFinishLaunching();
+
+        EXPECT_EQ(defaults.object(CoreStrings::connections), stored) << c.what;
+        settings.setSecret(SecureDefaults::defaultSecret());
+        EXPECT_EQ(settings.dictionaryForKey(CoreStrings::connections), connections) << c.what;
+    }
+    for (const QString &key :
+         {CoreStrings::settingsSecret, CoreStrings::connections, CoreStrings::multipleConnectionsImport})
+        defaults.remove(key);
+}
+
 TEST_F(QVAppDelegateTest, OpenedFilesUploadFirstQueueRestDropDuplicates)
 {
     QTemporaryDir folder;

@@ -1,6 +1,12 @@
+#include "core/QVAppController.h"
+#include "core/QVAppDelegate.h"
 #include "core/QVCoreDataService.h"
+#include "core/UploadStarter.h"
+#include "platform/Alert.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
+#include "tests/core/PermissionChecks.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -8,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QSize>
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <thread>
 
@@ -28,6 +36,51 @@ QStringList identifiers(const QList<Upload> &uploads)
         result << upload.identifier;
     return result;
 }
+
+// Ways the history file refuses a new row for a while: each is made before the store opens and undone later.
+class StoreFault
+{
+public:
+    enum class Kind { Locked, ReadOnly, Damaged };
+
+    StoreFault(Kind kind, QString path) : m_kind(kind), m_path(std::move(path)) {}
+    ~StoreFault() { undo(); }
+
+    void make()
+    {
+        switch (m_kind) {
+        case Kind::Locked:
+            // Another program holds the write lock longer than the store waits for it.
+            sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_locker, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_exec(m_locker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            break;
+        case Kind::ReadOnly:
+            QFile::setPermissions(m_path, QFileDevice::ReadOwner);
+            m_permissions.emplace();
+            break;
+        case Kind::Damaged:
+            TestFiles::write(m_path, QByteArray(8192, 'x'));
+            break;
+        }
+    }
+
+    void undo()
+    {
+        sqlite3_close(m_locker);
+        m_locker = nullptr;
+        m_permissions.reset();
+        if (m_kind == Kind::ReadOnly)
+            QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (m_kind == Kind::Damaged)
+            QFile::remove(m_path);
+    }
+
+private:
+    Kind m_kind;
+    QString m_path;
+    sqlite3 *m_locker = nullptr;
+    std::optional<PermissionChecks> m_permissions;
+};
 
 class QVCoreDataServiceTest : public testing::Test
 {
@@ -176,7 +229,9 @@ TEST_F(QVCoreDataServiceTest, RecordsThatCannotBeArchivedMakeNoRow)
 TEST_F(QVCoreDataServiceTest, AStoreThatCannotBeOpenedFindsNothing)
 {
     QVCoreDataService store(m_folder.filePath("missing/folder/History.sqlite"));
-    EXPECT_FALSE(store.newUploadFromDict(record("a", "a.png", 1)));
+    const std::optional<Upload> kept = store.newUploadFromDict(record("a", "a.png", 1));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->rowId, 0);  // in memory until a file takes it
     EXPECT_TRUE(store.save().has_value());
     EXPECT_TRUE(store.uploadHistory().isEmpty());
     EXPECT_EQ(store.bytesCacheForUpload("a"), -1);
@@ -199,4 +254,90 @@ TEST_F(QVCoreDataServiceTest, UseFromSeveralThreadsAtOnce)
     for (std::thread &worker : workers)
         worker.join();
     EXPECT_EQ(m_store->uploadHistory().size(), threads * rowsPerThread);
+}
+
+TEST_F(QVCoreDataServiceTest, RowsTheFileRefusesAreKeptUntilItTakesThemAgain)
+{
+    Log::setUp(m_logs.path());
+    const struct
+    {
+        StoreFault::Kind kind;
+        const char *reason;       // what the log names as the cause
+        bool earlierRowsSurvive;  // a damaged file is replaced, its rows with it
+    } cases[] = {
+        {StoreFault::Kind::Locked, "database is locked", true},
+        {StoreFault::Kind::ReadOnly, "attempt to write a readonly database", true},
+        {StoreFault::Kind::Damaged, "file is not a database", false},
+    };
+    for (const auto &c : cases) {
+        m_store.reset();
+        QDir(m_folder.path()).removeRecursively();
+        QDir().mkpath(m_folder.path());
+        m_store = std::make_unique<QVCoreDataService>(m_path);
+        add("earlier", "earlier.png", 1);
+        ASSERT_FALSE(m_store->save());
+        m_store.reset();
+
+        StoreFault fault(c.kind, m_path);
+        fault.make();
+        m_store = std::make_unique<QVCoreDataService>(m_path);
+        const std::optional<Upload> refused = m_store->newUploadFromDict(record("refused", "refused.png", 2));
+        ASSERT_TRUE(refused.has_value()) << c.reason;
+        const std::optional<QString> error = m_store->save();
+        ASSERT_TRUE(error.has_value()) << c.reason;
+        EXPECT_TRUE(error->contains(c.reason)) << error->toStdString();
+        EXPECT_TRUE(logText().contains(QStringLiteral("Failed to insert history item refused, it is kept until the "
+                                                      "history file takes it: %1").arg(c.reason)))
+            << c.reason;
+
+        fault.undo();
+        add("later", "later.png", 3);
+        EXPECT_FALSE(m_store->save()) << c.reason;
+        m_store = std::make_unique<QVCoreDataService>(m_path);
+        const QStringList expected = c.earlierRowsSurvive ? QStringList{"later", "refused", "earlier"}
+                                                          : QStringList{"later", "refused"};
+        EXPECT_EQ(identifiers(m_store->uploadHistory()), expected) << c.reason;
+    }
+}
+
+// Starts nothing: the controller only needs somewhere to hand queued files.
+class NoUploads : public UploadStarter
+{
+public:
+    void upload(const Item &) override {}
+    void shorten(const QString &, bool) override {}
+    QString randomName(int) override { return {}; }
+};
+
+TEST_F(QVCoreDataServiceTest, AnUploadTheHistoryRefusesIsReportedAndSavedLater)
+{
+    Log::setUp(m_logs.path());
+    QStringList alerts;
+    Alert::setPresenter([&alerts](const AlertRequest &request) {
+        alerts << request.message;
+        return 0;
+    });
+    m_store.reset();
+    StoreFault fault(StoreFault::Kind::Damaged, m_path);
+    fault.make();
+    m_store = std::make_unique<QVCoreDataService>(m_path);
+    QVAppDelegate delegate;
+    NoUploads uploads;
+    QVAppController controller(*m_store, uploads);
+
+    QVariantMap first = record("first", "first.png", 1);
+    first.insert("url", "https://example.com/private-link");
+    controller.uploadEnd(first);
+    EXPECT_EQ(alerts, QStringList{"A fatal error occurred while saving your upload to the history"});
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("The upload first could not be saved to the history yet")) << log.toStdString();
+    EXPECT_TRUE(log.contains("file is not a database"));
+    EXPECT_FALSE(log.contains("private-link"));
+    EXPECT_FALSE(log.contains("Fatal error while archiving object"));
+
+    fault.undo();
+    controller.uploadEnd(record("second", "second.png", 2));
+    Alert::setPresenter({});
+    EXPECT_EQ(alerts.size(), 1);
+    EXPECT_EQ(identifiers(QVCoreDataService(m_path).uploadHistory()), QStringList({"second", "first"}));
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -145,6 +146,55 @@ TEST(PropertyList, RejectsWhatIsNoPropertyList)
         QString error;
         EXPECT_FALSE(PropertyList::read(input, &error).has_value()) << input.toHex().constData();
         EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+// A property list whose root nests levels deep, each level made by wrap around the one inside.
+QByteArray nestedBinary(int levels, const std::function<QVariant(const QVariant &)> &wrap)
+{
+    QVariant value = true;
+    for (int level = 0; level < levels; ++level)
+        value = wrap(value);
+    return PropertyList::toBinary(value);
+}
+
+QByteArray nestedXml(int levels, const QByteArray &open, const QByteArray &close)
+{
+    return "<plist version=\"1.0\">" + open.repeated(levels) + "<true/>" + close.repeated(levels) + "</plist>";
+}
+
+TEST(PropertyList, ReadsNestingUpToTheMaximumOnly)
+{
+    constexpr int maximum = 512;
+    const struct
+    {
+        const char *form;
+        std::function<QByteArray(int levels)> make;
+    } forms[] = {
+        {"binary arrays",
+         [](int levels) { return nestedBinary(levels, [](const QVariant &v) { return QVariantList{v}; }); }},
+        {"binary dictionaries of more than 15 entries", [](int levels) {
+             return nestedBinary(levels, [](const QVariant &v) {
+                 QVariantMap map{{"inner", v}};
+                 for (int key = 0; key < 20; ++key)
+                     map.insert(QString::number(key), key);
+                 return map;
+             });
+         }},
+        {"XML arrays", [](int levels) { return nestedXml(levels, "<array>", "</array>"); }},
+        {"XML dictionaries", [](int levels) { return nestedXml(levels, "<dict><key>k</key>", "</dict>"); }},
+        {"XML with quoted markup in tags",
+         [](int levels) { return nestedXml(levels, "<array a=\"/>\" b=\"</array>\">", "</array >"); }},
+        {"XML with comments and instructions", [](int levels) {
+             return nestedXml(levels, "<array><!-- </array> --><?note \"?></array>\"?><array/>", "</array>");
+         }},
+    };
+    for (const auto &form : forms) {
+        QString error;
+        EXPECT_TRUE(PropertyList::read(form.make(maximum), &error).has_value())
+            << form.form << ": " << error.toStdString();
+        EXPECT_FALSE(PropertyList::read(form.make(maximum + 1), &error).has_value()) << form.form;
+        EXPECT_EQ(error, "the property list nests more than 512 levels deep") << form.form;
     }
 }
 

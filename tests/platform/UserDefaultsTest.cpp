@@ -26,6 +26,43 @@ fs::perms mode(const QString &path)
     return fs::status(path.toStdString()).permissions() & fs::perms::all;
 }
 
+// A binary property list of arrays nested levels deep, written byte by byte: the writer of this program, like
+// every reader, recurses once per level.
+QByteArray deepBinary(quint32 levels)
+{
+    constexpr int referenceSize = 4;
+    constexpr int offsetSize = 4;
+    const auto appendBigEndian = [](QByteArray &bytes, quint64 value, int size) {
+        for (int shift = (size - 1) * 8; shift >= 0; shift -= 8)
+            bytes.append(char(value >> shift));
+    };
+    QByteArray bytes("bplist00");
+    QList<quint64> offsets;
+    for (quint32 object = 0; object < levels; ++object) {
+        offsets << quint64(bytes.size());
+        const bool innermost = object + 1 == levels;
+        bytes.append(char(innermost ? 0xA0 : 0xA1));  // an array of no or one element
+        if (!innermost)
+            appendBigEndian(bytes, object + 1, referenceSize);
+    }
+    const quint64 offsetTable = quint64(bytes.size());
+    for (const quint64 offset : offsets)
+        appendBigEndian(bytes, offset, offsetSize);
+    bytes.append(QByteArray(6, '\0'));
+    bytes.append(char(offsetSize));
+    bytes.append(char(referenceSize));
+    appendBigEndian(bytes, levels, 8);
+    appendBigEndian(bytes, 0, 8);  // the root is the outermost array
+    appendBigEndian(bytes, offsetTable, 8);
+    return bytes;
+}
+
+QByteArray deepXml(int levels)
+{
+    return "<plist version=\"1.0\">" + QByteArray("<array>").repeated(levels) + QByteArray("</array>").repeated(levels)
+        + "</plist>";
+}
+
 class UserDefaultsTest : public testing::Test
 {
 protected:
@@ -105,6 +142,8 @@ TEST_F(UserDefaultsTest, DamagedFileStartsEmptyAndIsKept)
     const QByteArray damaged[] = {
         QByteArray("bplist00 this is not what it claims"),
         PropertyList::toBinary(QVariantList{QString("an array, not a dictionary")}),
+        deepXml(100'000),
+        deepBinary(200'000),
     };
     for (const QByteArray &contents : damaged) {
         QDir(m_folder.path()).removeRecursively();

@@ -156,6 +156,11 @@ void QVS3Manager::cancelAllOperations()
     m_operations->abortAll();
 }
 
+void QVS3Manager::setAbortFlag(const std::atomic_bool *flag)
+{
+    m_abortFlag = flag;
+}
+
 QString QVS3Manager::URLStringForPath(const QString &path) const
 {
     // Keys are appended as path components: everything but unreserved characters and "/" is escaped, so the
@@ -167,6 +172,7 @@ void QVS3Manager::enqueue(const HttpRequest &request, Progress progress,
                           std::function<void(const HttpResponse &)> completion)
 {
     auto client = std::make_shared<HttpClient>();
+    client->setAbortFlag(m_abortFlag);
     m_operations->add(client);
     Dispatch::global(Dispatch::Priority::Low, [operations = m_operations, client, request,
                                                progress = std::move(progress), completion = std::move(completion)] {

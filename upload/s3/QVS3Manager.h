@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -46,6 +47,9 @@ public:
 
     // Every operation still running or waiting fails once with a cancellation error.
     void cancelAllOperations();
+    // The same for every operation started from now on, once *flag turns true, also while the server takes
+    // nothing and no progress comes in. The flag must outlive the operations.
+    void setAbortFlag(const std::atomic_bool *flag);
 
 private:
     struct Operations;
@@ -55,4 +59,5 @@ private:
 
     QVS3RequestSerializer m_requestSerializer;
     std::shared_ptr<Operations> m_operations;
+    const std::atomic_bool *m_abortFlag = nullptr;
 };

@@ -1,13 +1,17 @@
 #include "tests/upload/s3transport/S3TransportFixture.h"
 
+#include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
+#include "tests/upload/s3/FakeHttpServer.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -177,3 +181,34 @@ TEST_F(S3UploadTest, AnAbortDuringTheTransferStopsItQuietly)
     ASSERT_FALSE(icons.isEmpty());
     EXPECT_EQ(icons.last().userInfo.value(UploadStrings::iconName), UploadStrings::menuError);
 }
+
+// While the server takes nothing, no progress comes in to notice the abort; it must still end the request at once.
+TEST_F(S3UploadTest, AnAbortWhileTheServerStallsEndsTheTransferAtOnce)
+{
+    FakeHttpServer server(FakeHttpServer::Body::NeverRead);
+    useConnection(customConnection({{ConnectionFields::Field::customS3Server, QString::fromLatin1(server.origin())}}));
+    const QString item = writeFile(QStringLiteral("large.bin"), QByteArray(64 << 20, 'x'));
+    std::shared_ptr<QVSSHUpload> engine = upload(item, QString::fromLatin1(s3Key));
+    ASSERT_TRUE(waitFor([this] { return !posted(UploadStrings::setUploadPercentage).isEmpty(); }));
+    // Stalled once the socket buffers are full and the progress reports stop.
+    for (qsizetype reports = -1; reports != posted(UploadStrings::setUploadPercentage).size();) {
+        reports = posted(UploadStrings::setUploadPercentage).size();
+        QTest::qWait(1000);
+    }
+    ASSERT_LT(percentages().last(), 100);
+
+    QElapsedTimer sinceAbort;
+    sinceAbort.start();
+    engine->abort();
+    const bool ended = QTest::qWaitFor([&engine] { return engine.use_count() == 1; }, 60000);
+    flushMainThread();
+
+    EXPECT_TRUE(ended);
+    EXPECT_LT(sinceAbort.elapsed(), 15000);
+    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_TRUE(posted(CoreStrings::uploadEnd).isEmpty());
+    const QList<PostedNotification> icons = posted(CoreStrings::setStatusMenubarIcon);
+    ASSERT_FALSE(icons.isEmpty());
+    EXPECT_EQ(icons.last().userInfo.value(UploadStrings::iconName), UploadStrings::menuError);
+}
+

@@ -212,3 +212,19 @@ TEST_F(S3UploadTest, AnAbortWhileTheServerStallsEndsTheTransferAtOnce)
     EXPECT_EQ(icons.last().userInfo.value(UploadStrings::iconName), UploadStrings::menuError);
 }
 
+// The hint may come while another connection is selected in the preferences; it names the one it is for.
+TEST_F(S3UploadTest, ARegionHintNamesTheUploadsConnection)
+{
+    FakeHttpServer server;
+    server.setReply({301, "Moved Permanently",
+                     "<Error><Code>PermanentRedirect</Code><Endpoint>photos.s3-eu-west-1.amazonaws.com</Endpoint></Error>"});
+    useConnection(customConnection({{ConnectionFields::Field::customS3Server, QString::fromLatin1(server.origin())},
+                                    {ConnectionFields::Field::s3Bucket, QStringLiteral("photos")}}));
+    waitUntilDone(upload(writeFile(QStringLiteral("moved.txt"), "x"), QString::fromLatin1(s3Key)));
+
+    const QList<PostedNotification> hints = posted(QStringLiteral("updateS3RegionForCurrentConnection"));
+    ASSERT_EQ(hints.size(), 1);
+    EXPECT_EQ(hints.first().userInfo,
+              (QVariantMap{{QStringLiteral("region"), QStringLiteral("s3-eu-west-1.amazonaws.com")},
+                           {QStringLiteral("connection"), QString::fromLatin1(s3Key)}}));
+}

@@ -30,14 +30,14 @@ QString readErrorText(const QFile &file)
 // The state one transfer shares with curl's callbacks.
 struct Transfer
 {
-    Transfer(const std::atomic_bool &aborted, const HttpClient::UploadProgress &progress, HttpResponse &response,
+    Transfer(const HttpClient &client, const HttpClient::UploadProgress &progress, HttpResponse &response,
              const HttpRequest &request)
-        : aborted(aborted), progress(progress), response(response), memoryBody(request.body),
+        : client(client), progress(progress), response(response), memoryBody(request.body),
           bodyTotal(request.bodyLength())
     {
     }
 
-    const std::atomic_bool &aborted;
+    const HttpClient &client;
     const HttpClient::UploadProgress &progress;
     HttpResponse &response;
     QFile file;
@@ -51,7 +51,7 @@ struct Transfer
 size_t readBody(char *buffer, size_t size, size_t count, void *data)
 {
     auto *transfer = static_cast<Transfer *>(data);
-    if (transfer->aborted)
+    if (transfer->client.isAborted())
         return CURL_READFUNC_ABORT;
     const qint64 capacity = static_cast<qint64>(size * count);
     if (transfer->file.isOpen()) {
@@ -94,7 +94,7 @@ size_t writeHeader(char *buffer, size_t size, size_t count, void *data)
 int reportProgress(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
 {
     auto *transfer = static_cast<Transfer *>(data);
-    if (transfer->aborted)
+    if (transfer->client.isAborted())
         return 1;
     if (transfer->progress && uploaded != transfer->lastReported && transfer->bodyTotal > 0) {
         transfer->lastReported = uploaded;
@@ -150,9 +150,14 @@ void HttpClient::abort()
     m_aborted = true;
 }
 
+void HttpClient::setAbortFlag(const std::atomic_bool *flag)
+{
+    m_abortFlag = flag;
+}
+
 bool HttpClient::isAborted() const
 {
-    return m_aborted;
+    return m_aborted || (m_abortFlag && *m_abortFlag);
 }
 
 void HttpClient::setConnectToForTesting(const QStringList &mappings)
@@ -164,11 +169,11 @@ void HttpClient::setConnectToForTesting(const QStringList &mappings)
 HttpResponse HttpClient::send(const HttpRequest &request, const UploadProgress &progress)
 {
     HttpResponse response;
-    if (m_aborted) {
+    if (isAborted()) {
         response.aborted = true;
         return response;
     }
-    Transfer transfer(m_aborted, progress, response, request);
+    Transfer transfer(*this, progress, response, request);
     if (request.hasBodyFile()) {
         transfer.file.setFileName(request.bodyFile);
         if (!transfer.file.open(QIODevice::ReadOnly)) {
@@ -216,7 +221,7 @@ HttpResponse HttpClient::send(const HttpRequest &request, const UploadProgress &
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
     response.statusCode = static_cast<int>(status);
     if (result != CURLE_OK) {
-        response.aborted = m_aborted;
+        response.aborted = isAborted();
         response.transportCode = result;
         response.transportError = !transfer.readError.isEmpty() ? transfer.readError
                                   : errorBuffer[0]              ? QString::fromUtf8(errorBuffer)

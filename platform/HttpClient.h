@@ -27,6 +27,9 @@ public:
 
     // From any thread: stops the running request and makes every later one fail at once.
     void abort();
+    // Before sending: the same once *flag turns true. It is checked about once a second also while nothing moves,
+    // so a request to a server that stopped reading ends too. The flag must outlive the requests.
+    void setAbortFlag(const std::atomic_bool *flag);
     bool isAborted() const;
 
     // "host:port:connect-to-host:connect-to-port" entries for every client of the process, so tests can send
@@ -36,4 +39,5 @@ public:
 private:
     CURL *m_curl = nullptr;
     std::atomic_bool m_aborted{false};
+    const std::atomic_bool *m_abortFlag = nullptr;
 };

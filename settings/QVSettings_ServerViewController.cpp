@@ -265,7 +265,8 @@ void QVSettings_ServerViewController::observeNotifications()
     m_observers.push_back(center.addObserver(
         Note::updateS3RegionForCurrentConnection,
         onMain([](QVSettings_ServerViewController *self, const QVariantMap &userInfo) {
-            self->updateS3RegionForCurrentConnection(userInfo.value(Note::region).toString());
+            self->updateS3RegionForCurrentConnection(userInfo.value(Note::region).toString(),
+                                                     userInfo.value(UploadStrings::connection).toString());
         })));
     // Test reports always continue later on the main thread, also when posted there.
     m_observers.push_back(center.addObserver(
@@ -539,14 +540,17 @@ void QVSettings_ServerViewController::createNewCloudConnection()
     m_connectionDelegate->addConnection(Type::fwcloud);
 }
 
-void QVSettings_ServerViewController::updateS3RegionForCurrentConnection(const QString &region)
+// The hint belongs to the connection whose upload got it, which need not be the one selected here.
+void QVSettings_ServerViewController::updateS3RegionForCurrentConnection(const QString &region,
+                                                                         const QString &connectionKey)
 {
-    ConnectionRecord record = getSelectedConnection();
+    ConnectionRecord record = m_records.connection(connectionKey);
     if (record.isNull())
         return;
     record.setString(Field::s3Region, region);
     saveConnection(record);
-    reloadSettings();
+    if (getSelectedConnection().key() == connectionKey)
+        reloadSettings();
 }
 
 void QVSettings_ServerViewController::typeTabChosen(const QString &type)

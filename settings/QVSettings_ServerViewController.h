@@ -64,7 +64,7 @@ private:
     void openSheetAfterCreatedConnection();
     void createNewCloudConnection();
     void testProgressNotification(const QVariantMap &report);
-    void updateS3RegionForCurrentConnection(const QString &region);
+    void updateS3RegionForCurrentConnection(const QString &region, const QString &connectionKey);
     void typeTabChosen(const QString &type);
     void chooseKeyFile(const QString &field);
     void keyFileChosen(const QString &connectionKey, const QString &field, const QString &path);

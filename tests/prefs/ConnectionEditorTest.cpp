@@ -244,9 +244,30 @@ TEST_F(ConnectionEditorTest, theFormShowsTheSelectedRecordAndKeepsARegionItDoesN
     click("cancelEditConnection");
 
     list().selectRow(0);
-    NotificationCenter::defaultCenter().post("updateS3RegionForCurrentConnection", {{"region", regions[9].constant}});
+    NotificationCenter::defaultCenter().post("updateS3RegionForCurrentConnection",
+                                             {{"region", regions[9].constant}, {"connection", s3}});
     EXPECT_EQ(stored(s3).value("s3_region").toString(), regions[9].constant);
     EXPECT_EQ(find<QComboBox>("regionComboBox")->currentIndex(), 9);
+}
+
+TEST_F(ConnectionEditorTest, aRegionHintReachesOnlyTheConnectionItNames)
+{
+    const QList<ConnectionRegion> &regions = ConnectionRecordRegions::regionComboBoxData();
+    const QStringList keys = {storeConnection("s3", "first", 0, {{"s3_region", regions[1].constant}}),
+                              storeConnection("s3", "second", 1, {{"s3_region", regions[2].constant}})};
+    for (int selected : {0, 1}) {
+        for (int hinted : {0, 1}) {
+            SCOPED_TRACE(QString("row %1 selected, hint for row %2").arg(selected).arg(hinted).toStdString());
+            list().selectRow(selected);
+            const QString before = stored(keys[1 - hinted]).value("s3_region").toString();
+            const QString region = regions[4 + 2 * selected + hinted].constant;
+            NotificationCenter::defaultCenter().post("updateS3RegionForCurrentConnection",
+                                                     {{"region", region}, {"connection", keys[hinted]}});
+            EXPECT_EQ(stored(keys[hinted]).value("s3_region").toString(), region);
+            EXPECT_EQ(stored(keys[1 - hinted]).value("s3_region").toString(), before);
+            EXPECT_EQ(list().selectedRow(), selected);
+        }
+    }
 }
 
 TEST_F(ConnectionEditorTest, theTypeTabsChangeTheTypeUnlessAnUploadRuns)

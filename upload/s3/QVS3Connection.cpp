@@ -31,6 +31,7 @@ bool QVS3Connection::pathStyle() const
 std::shared_ptr<QVS3Manager> QVS3Connection::makeClient(const QString &secret, bool withStorageClass) const
 {
     auto client = std::make_shared<QVS3Manager>(text(Field::s3AccessKey), secret);
+    client->setConnectionKey(text(CoreStrings::key));
     QVS3RequestSerializer &serializer = client->requestSerializer();
     if (isCustomServer()) {
         serializer.setRegion(text(Field::customS3Server));

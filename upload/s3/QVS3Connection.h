@@ -23,7 +23,7 @@ public:
     QString folderPrefix() const;
     bool pathStyle() const;
 
-    // A client with the connection's credentials, endpoint, bucket and switches; the storage class only for
+    // A client with the connection's key, credentials, endpoint, bucket and switches; the storage class only for
     // uploads and tests.
     std::shared_ptr<QVS3Manager> makeClient(const QString &secret, bool withStorageClass) const;
     // Where public links begin: the alias when there is one, else the client's endpoint. Never ends in a key.

@@ -4,6 +4,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "upload/UploadStrings.h"
 
 #include <QRegularExpression>
 
@@ -61,7 +62,7 @@ QString redirectEndpoint(const QByteArray &body, const QString &bucket)
 }
 
 void reportUploadFailure(const HttpResponse &response, const QString &bucket, const QString &oldRegion,
-                         const QVS3Manager::Failure &failure)
+                         const QString &connectionKey, const QVS3Manager::Failure &failure)
 {
     if (response.statusCode == 301 && !response.aborted) {
         FW_LOG_INFO(QStringLiteral("301, trying to reroute request..."));
@@ -69,7 +70,8 @@ void reportUploadFailure(const HttpResponse &response, const QString &bucket, co
         if (!newRegion.isEmpty()) {
             FW_LOG_INFO(QStringLiteral("old endpoint: %1").arg(oldRegion));
             FW_LOG_INFO(QStringLiteral("new endpoint: %1").arg(newRegion));
-            NotificationCenter::defaultCenter().post(QVS3Manager::regionNotification, {{"region", newRegion}});
+            NotificationCenter::defaultCenter().post(QVS3Manager::regionNotification,
+                                                     {{"region", newRegion}, {UploadStrings::connection, connectionKey}});
             failure({QVS3Manager::redirectErrorDomain, QVS3Manager::redirectErrorCode,
                      QStringLiteral("Amazon S3 advised to use another region for this bucket: %1\n"
                                     "Please try again with the given region.")
@@ -104,6 +106,11 @@ QVS3RequestSerializer &QVS3Manager::requestSerializer()
     return m_requestSerializer;
 }
 
+void QVS3Manager::setConnectionKey(const QString &key)
+{
+    m_connectionKey = key;
+}
+
 QUrl QVS3Manager::baseURL() const
 {
     return m_requestSerializer.endpointURL();
@@ -121,12 +128,12 @@ void QVS3Manager::putObjectWithFile(const QString &path, const QString &destinat
 
     enqueue(request, std::move(progress),
             [success = std::move(success), failure = std::move(failure), bucket = m_requestSerializer.bucket(),
-             region = m_requestSerializer.region()](const HttpResponse &response) {
+             region = m_requestSerializer.region(), connectionKey = m_connectionKey](const HttpResponse &response) {
                 if (response.succeeded()) {
                     if (success)
                         success(response);
                 } else if (failure) {
-                    reportUploadFailure(response, bucket, region, failure);
+                    reportUploadFailure(response, bucket, region, connectionKey, failure);
                 }
             });
 }
@@ -156,6 +163,11 @@ void QVS3Manager::cancelAllOperations()
     m_operations->abortAll();
 }
 
+void QVS3Manager::setAbortFlag(const std::atomic_bool *flag)
+{
+    m_abortFlag = flag;
+}
+
 QString QVS3Manager::URLStringForPath(const QString &path) const
 {
     // Keys are appended as path components: everything but unreserved characters and "/" is escaped, so the
@@ -167,6 +179,7 @@ void QVS3Manager::enqueue(const HttpRequest &request, Progress progress,
                           std::function<void(const HttpResponse &)> completion)
 {
     auto client = std::make_shared<HttpClient>();
+    client->setAbortFlag(m_abortFlag);
     m_operations->add(client);
     Dispatch::global(Dispatch::Priority::Low, [operations = m_operations, client, request,
                                                progress = std::move(progress), completion = std::move(completion)] {

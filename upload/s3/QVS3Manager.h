@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -36,8 +37,11 @@ public:
     // The serializer's endpoint, as it is now.
     QUrl baseURL() const;
 
+    // The connection the operations are for; a region hint names it.
+    void setConnectionKey(const QString &key);
+
     // Streams the file to the key. A refusal naming another region's endpoint (HTTP 301) fails with
-    // redirectErrorDomain and posts regionNotification {"region": endpoint host}.
+    // redirectErrorDomain and posts regionNotification {"region": endpoint host, "connection": connection key}.
     void putObjectWithFile(const QString &path, const QString &destinationPath, Progress progress, Success success,
                            Failure failure);
     void deleteObjectWithPath(const QString &path, Success success, Failure failure);
@@ -46,6 +50,9 @@ public:
 
     // Every operation still running or waiting fails once with a cancellation error.
     void cancelAllOperations();
+    // The same for every operation started from now on, once *flag turns true, also while the server takes
+    // nothing and no progress comes in. The flag must outlive the operations.
+    void setAbortFlag(const std::atomic_bool *flag);
 
 private:
     struct Operations;
@@ -55,4 +62,6 @@ private:
 
     QVS3RequestSerializer m_requestSerializer;
     std::shared_ptr<Operations> m_operations;
+    const std::atomic_bool *m_abortFlag = nullptr;
+    QString m_connectionKey;
 };

@@ -76,8 +76,11 @@ struct Transfer
 QVS3Manager::Failure failureStep(const Transfer &transfer, Request request)
 {
     return [transfer, request](const Error &error) {
-        if (transfer.job->aborted())
+        // The abort ended the request; the progress step may not have seen it first (a stalled server sends none).
+        if (transfer.job->aborted()) {
+            MenuBarIcon::setStatus(UploadStrings::menuError);
             return;
+        }
         FW_LOG_ERROR(QStringLiteral("error: %1").arg(error.description));
         transfer.job->fail(uploadFailureTitle(transfer.serverName),
                            QVS3ErrorMessage::forFailure(error.description, transfer.serverName, request));
@@ -159,6 +162,8 @@ void QVS3Transport::upload(const std::shared_ptr<UploadJob> &job)
         return;
     }
     const Transfer transfer{job, connection.makeClient(secret.value, true), connection.serverName()};
+    // Progress reports stop while the server takes nothing; the client watches the engine's abort itself.
+    transfer.client->setAbortFlag(&job->engine().abortFlag());
     const QString linkBase = connection.linkBase(*transfer.client);
     if (values.landingPage)
         uploadWithLandingPage(transfer, QVS3LandingPage(values, connection, linkBase));

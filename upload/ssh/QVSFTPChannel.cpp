@@ -40,6 +40,7 @@ bool QVSFTPChannel::connect()
     m_sftp = m_session.isAuthorized() ? libssh2_sftp_init(m_session.handle()) : nullptr;
     if (!m_sftp) {
         m_error = QVSSHError::transfer(QStringLiteral("Unable to start SFTP: %1").arg(m_session.lastError()));
+        m_session.abandonIfTimedOut();
         return false;
     }
     return true;
@@ -59,6 +60,14 @@ bool QVSFTPChannel::isConnected(const QString &path)
         m_error = QVSSHError::transfer(QStringLiteral("%1: SFTP is not connected.").arg(path));
     }
     return m_sftp != nullptr;
+}
+
+// Records why the step on path failed; a step the server left unanswered also ends the session.
+bool QVSFTPChannel::fail(QVSSHError (*kind)(const QString &), const QString &path)
+{
+    m_error = kind(describeFailure(path));
+    m_session.abandonIfTimedOut();
+    return false;
 }
 
 QString QVSFTPChannel::describeFailure(const QString &path) const
@@ -84,7 +93,7 @@ std::optional<QVSFTPChannel::FileKind> QVSFTPChannel::kind(const QString &path, 
         if (protocolAnswer && (status == LIBSSH2_FX_NO_SUCH_FILE || status == LIBSSH2_FX_NO_SUCH_PATH)) {
             return FileKind::Missing;
         }
-        m_error = QVSSHError::transfer(describeFailure(path));
+        fail(&QVSSHError::transfer, path);
         return std::nullopt;
     }
     if (!(attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS)) {
@@ -111,8 +120,7 @@ bool QVSFTPChannel::makeDirectory(const QString &path)
     }
     const QByteArray name = path.toUtf8();
     if (libssh2_sftp_mkdir_ex(m_sftp, name.constData(), unsigned(name.size()), 0755) != 0) {
-        m_error = QVSSHError::directoryCreation(describeFailure(path));
-        return false;
+        return fail(&QVSSHError::directoryCreation, path);
     }
     return true;
 }
@@ -134,8 +142,7 @@ bool QVSFTPChannel::writeFile(const QString &localFile, const QString &remoteFil
                                        LIBSSH2_SFTP_OPENFILE),
                   &libssh2_sftp_close_handle);
     if (!handle) {
-        m_error = QVSSHError::transfer(describeFailure(remoteFile));
-        return false;
+        return fail(&QVSSHError::transfer, remoteFile);
     }
     LIBSSH2_SFTP_HANDLE *open = handle.get();
     m_error = m_session.sendFile(
@@ -145,8 +152,7 @@ bool QVSFTPChannel::writeFile(const QString &localFile, const QString &remoteFil
     }
     // The server reports some write failures (a full disk) only when the file is closed.
     if (libssh2_sftp_close_handle(handle.release()) != 0) {
-        m_error = QVSSHError::transfer(describeFailure(remoteFile));
-        return false;
+        return fail(&QVSSHError::transfer, remoteFile);
     }
     return true;
 }
@@ -160,7 +166,7 @@ std::optional<QStringList> QVSFTPChannel::list(const QString &path)
     Handle handle(libssh2_sftp_open_ex(m_sftp, name.constData(), unsigned(name.size()), 0, 0, LIBSSH2_SFTP_OPENDIR),
                   &libssh2_sftp_close_handle);
     if (!handle) {
-        m_error = QVSSHError::folderDelete(describeFailure(path));
+        fail(&QVSSHError::folderDelete, path);
         return std::nullopt;
     }
     QStringList entries;
@@ -173,7 +179,7 @@ std::optional<QStringList> QVSFTPChannel::list(const QString &path)
             return entries;
         }
         if (length < 0) {
-            m_error = QVSSHError::folderDelete(describeFailure(path));
+            fail(&QVSSHError::folderDelete, path);
             return std::nullopt;
         }
         const QString entryName = QString::fromUtf8(entry.constData(), length);
@@ -190,8 +196,7 @@ bool QVSFTPChannel::removeFile(const QString &path)
     }
     const QByteArray name = path.toUtf8();
     if (libssh2_sftp_unlink_ex(m_sftp, name.constData(), unsigned(name.size())) != 0) {
-        m_error = QVSSHError::fileDelete(describeFailure(path));
-        return false;
+        return fail(&QVSSHError::fileDelete, path);
     }
     return true;
 }
@@ -203,8 +208,7 @@ bool QVSFTPChannel::removeDirectory(const QString &path)
     }
     const QByteArray name = path.toUtf8();
     if (libssh2_sftp_rmdir_ex(m_sftp, name.constData(), unsigned(name.size())) != 0) {
-        m_error = QVSSHError::folderDelete(describeFailure(path));
-        return false;
+        return fail(&QVSSHError::folderDelete, path);
     }
     return true;
 }

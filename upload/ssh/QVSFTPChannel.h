@@ -41,6 +41,7 @@ public:
 
 private:
     bool isConnected(const QString &path);
+    bool fail(QVSSHError (*kind)(const QString &), const QString &path);
     QString describeFailure(const QString &path) const;
 
     QVSSHSession &m_session;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace {
@@ -57,8 +58,9 @@ QByteArray firstWordOf(const QString &file)
 
 }
 
-QVSSHSession::QVSSHSession(const QString &hostText, const QString &userName)
-    : m_hostText(hostText), m_address(hostText), m_userName(userName.toUtf8())
+QVSSHSession::QVSSHSession(const QString &hostText, const QString &userName, int stallTimeoutMilliseconds)
+    : m_hostText(hostText), m_stallTimeoutMilliseconds(stallTimeoutMilliseconds), m_address(hostText),
+      m_userName(userName.toUtf8())
 {
     initialiseLibrary();
 }
@@ -70,8 +72,27 @@ QVSSHSession::~QVSSHSession()
 
 bool QVSSHSession::fail(const QVSSHError &error)
 {
+    abandonIfTimedOut();
     m_error = error;
     return false;
+}
+
+// A server that stopped answering, or a transfer cut off half-way, leaves a connection that can carry nothing more
+// (a packet may be half sent). Shutting its socket down makes every later libssh2 call on it fail at once, the
+// goodbyes of channels and session included, where each would otherwise wait out the stall time-out again.
+void QVSSHSession::abandon()
+{
+    if (m_socket.descriptor() >= 0) {
+        shutdown(m_socket.descriptor(), SHUT_RDWR);
+    }
+    m_connected = false;
+}
+
+void QVSSHSession::abandonIfTimedOut()
+{
+    if (m_session && libssh2_session_last_errno(m_session) == LIBSSH2_ERROR_TIMEOUT) {
+        abandon();
+    }
 }
 
 QString QVSSHSession::lastError() const
@@ -122,7 +143,7 @@ bool QVSSHSession::connect()
         disconnect();
         return fail(error);
     }
-    libssh2_session_set_timeout(m_session, stallTimeoutMilliseconds);
+    libssh2_session_set_timeout(m_session, m_stallTimeoutMilliseconds);
     m_connected = true;
     return true;
 }
@@ -352,6 +373,15 @@ QString QVSSHSession::readScpFailure(LIBSSH2_CHANNEL *channel)
 
 QVSSHError QVSSHSession::sendFile(QFile &file, const Writer &write, const Progress &progress)
 {
+    const QVSSHError error = sendChunks(file, write, progress);
+    if (error.isError()) {
+        abandon();
+    }
+    return error;
+}
+
+QVSSHError QVSSHSession::sendChunks(QFile &file, const Writer &write, const Progress &progress)
+{
     QByteArray buffer(transferChunkSize, Qt::Uninitialized);
     qint64 sent = 0;
     NonBlocking nonBlocking(m_session);
@@ -388,7 +418,7 @@ QVSSHError QVSSHSession::sendFile(QFile &file, const Writer &write, const Progre
 
 bool QVSSHSession::waitForSocket(QVSSHError &error)
 {
-    const QDeadlineTimer stall(stallTimeoutMilliseconds);
+    const QDeadlineTimer stall(m_stallTimeoutMilliseconds);
     while (!isAborted()) {
         const int directions = libssh2_session_block_directions(m_session);
         pollfd waiting {m_socket.descriptor(), 0, 0};
@@ -408,7 +438,7 @@ bool QVSSHSession::waitForSocket(QVSSHError &error)
         }
         if (stall.hasExpired()) {
             error = QVSSHError::transfer(QStringLiteral("The server did not respond for %1 seconds.")
-                                             .arg(stallTimeoutMilliseconds / 1000));
+                                             .arg(m_stallTimeoutMilliseconds / 1000));
             return false;
         }
     }

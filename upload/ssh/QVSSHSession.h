@@ -28,12 +28,13 @@ public:
     static constexpr const char *clientBanner = "SSH-2.0-OpenSSH_6.9";
     static constexpr int connectTimeoutMilliseconds = 10000;
     // After connecting, a server that neither takes nor sends anything for this long fails the step it stalls.
-    static constexpr int stallTimeoutMilliseconds = 60000;
+    static constexpr int defaultStallTimeoutMilliseconds = 60000;
     // Read from the file and handed to libssh2 at once; SFTP pipelines its writes within one such piece.
     static constexpr qint64 transferChunkSize = 256 * 1024;
 
     // hostText as the "hostname" field holds it: host, optionally ":port", or a bare or bracketed IPv6 address.
-    QVSSHSession(const QString &hostText, const QString &userName);
+    QVSSHSession(const QString &hostText, const QString &userName,
+                 int stallTimeoutMilliseconds = defaultStallTimeoutMilliseconds);
     ~QVSSHSession();
     QVSSHSession(const QVSSHSession &) = delete;
     QVSSHSession &operator=(const QVSSHSession &) = delete;
@@ -65,12 +66,17 @@ public:
     // libssh2's description of its last error.
     QString lastError() const;
 
-    // For the SFTP channel: the raw session, and the transfer loop shared with SCP.
+    // For the SFTP channel: the raw session, the transfer loop shared with SCP, and the check its failures pass.
     LIBSSH2_SESSION *handle() const { return m_session; }
+    // A transfer that stops half-way, stalled, aborted or broken, ends the session.
     QVSSHError sendFile(QFile &file, const Writer &write, const Progress &progress);
+    // Ends the session when libssh2 gave up waiting for the server.
+    void abandonIfTimedOut();
 
 private:
     bool fail(const QVSSHError &error);
+    void abandon();
+    QVSSHError sendChunks(QFile &file, const Writer &write, const Progress &progress);
     bool isAborted() const;
     bool waitForSocket(QVSSHError &error);
     bool finishUpload(LIBSSH2_CHANNEL *channel);
@@ -82,6 +88,7 @@ private:
                               struct _LIBSSH2_USERAUTH_KBDINT_RESPONSE *responses, void **abstract);
 
     QString m_hostText;
+    const int m_stallTimeoutMilliseconds;
     QVSSHHostAddress m_address;
     QByteArray m_userName;
     QVSSHSocket m_socket;

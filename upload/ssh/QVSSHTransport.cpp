@@ -17,6 +17,7 @@
 #include "upload/StringInflections.h"
 #include "upload/TestConnectionPage.h"
 #include "upload/TransportReport.h"
+#include "upload/UploadBusyFlag.h"
 #include "upload/UploadStrings.h"
 #include "upload/ssh/QVSFTPChannel.h"
 #include "upload/ssh/QVSSHKnownHosts.h"
@@ -160,15 +161,6 @@ QVSSHError removeRemote(QVSSHSession &session, const QString &folder, const QStr
     const QVSSHError error = remoteDelete.remove(uploadedTo) ? QVSSHError() : remoteDelete.error();
     sftp.disconnect();
     return error;
-}
-
-void clearUploadingFlag()
-{
-    Dispatch::main([] {
-        UserDefaults &defaults = UserDefaults::standard();
-        defaults.setObject(CoreStrings::isUploading, false);
-        defaults.synchronize();
-    });
 }
 
 void failUpload(UploadJob &job, const QVSSHError &error)
@@ -385,5 +377,6 @@ void QVSSHTransport::runDelete(QVSSHUpload &engine, const QVariantMap &connectio
         return;
     }
     TransportReport::deleteSucceeded(QStringLiteral("The shared file has been successfully deleted from the server."));
-    clearUploadingFlag();
+    // Only what this engine took: the busy flag may belong to an upload running meanwhile.
+    UploadBusyFlag::releaseLater(engine.busyTicket());
 }

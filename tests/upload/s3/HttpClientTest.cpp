@@ -178,29 +178,38 @@ TEST_F(HttpClientTest, StreamsALargeFileWithoutHoldingItInMemory)
 
 TEST_F(HttpClientTest, AbortStopsTheTransferAndEveryLaterOne)
 {
-    FakeHttpServer server(FakeHttpServer::Body::NeverRead);
-    HttpRequest request;
-    request.method = "PUT";
-    request.url = QUrl("http://" + server.origin() + "/stalled");
-    request.bodyFile = largeFile();
-    HttpClient client;
-    std::atomic<qint64> sent = 0;
-    std::atomic_bool finished = false;
-    HttpResponse response;
+    const QString body = largeFile();
+    for (const bool byFlag : {false, true}) {
+        SCOPED_TRACE(byFlag ? "abort flag" : "abort()");
+        FakeHttpServer server(FakeHttpServer::Body::NeverRead);
+        HttpRequest request;
+        request.method = "PUT";
+        request.url = QUrl("http://" + server.origin() + "/stalled");
+        request.bodyFile = body;
+        HttpClient client;
+        std::atomic_bool abortFlag = false;
+        client.setAbortFlag(&abortFlag);
+        std::atomic<qint64> sent = 0;
+        std::atomic_bool finished = false;
+        HttpResponse response;
 
-    std::thread transfer([&] {
-        response = client.send(request, [&](qint64 bytes, qint64) { sent = bytes; });
-        finished = true;
-    });
-    while (sent == 0 && !finished)
-        std::this_thread::yield();
-    client.abort();
-    transfer.join();
+        std::thread transfer([&] {
+            response = client.send(request, [&](qint64 bytes, qint64) { sent = bytes; });
+            finished = true;
+        });
+        while (sent == 0 && !finished)
+            std::this_thread::yield();
+        if (byFlag)
+            abortFlag = true;
+        else
+            client.abort();
+        transfer.join();
 
-    EXPECT_TRUE(response.aborted);
-    EXPECT_LT(sent, largeFileSize);
-    EXPECT_EQ(response.error().code, HttpResponse::cancelledCode);
-    EXPECT_TRUE(client.send(request).aborted);
+        EXPECT_TRUE(response.aborted);
+        EXPECT_LT(sent, largeFileSize);
+        EXPECT_EQ(response.error().code, HttpResponse::cancelledCode);
+        EXPECT_TRUE(client.send(request).aborted);
+    }
 }
 
 TEST_F(HttpClientTest, AServerThatStopsAnsweringTimesOut)

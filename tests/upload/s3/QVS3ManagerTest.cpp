@@ -248,6 +248,7 @@ TEST_P(S3ClientRedirect, ReportsTheAdvisedRegionOnlyForUploads)
     FakeHttpServer server;
     server.setReply({301, "Moved Permanently", c.body});
     QVS3Manager manager("KEY", "S3CRET");
+    manager.setConnectionKey("connection-key");
     manager.requestSerializer().setRegion(QString::fromLatin1(server.origin()));
     manager.requestSerializer().setBucket("photos");
     manager.requestSerializer().setUseSSL(false);
@@ -267,7 +268,7 @@ TEST_P(S3ClientRedirect, ReportsTheAdvisedRegionOnlyForUploads)
         EXPECT_TRUE(m_regionHints.isEmpty());
     } else {
         ASSERT_EQ(m_regionHints.size(), 1);
-        EXPECT_EQ(m_regionHints.first(), (QVariantMap{{"region", c.regionHint}}));
+        EXPECT_EQ(m_regionHints.first(), (QVariantMap{{"region", c.regionHint}, {"connection", "connection-key"}}));
         EXPECT_EQ(outcome->error.code, QVS3Manager::redirectErrorCode);
     }
 }

@@ -1,13 +1,17 @@
 #include "tests/upload/s3transport/S3TransportFixture.h"
 
+#include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
+#include "tests/upload/s3/FakeHttpServer.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -176,4 +180,51 @@ TEST_F(S3UploadTest, AnAbortDuringTheTransferStopsItQuietly)
     const QList<PostedNotification> icons = posted(CoreStrings::setStatusMenubarIcon);
     ASSERT_FALSE(icons.isEmpty());
     EXPECT_EQ(icons.last().userInfo.value(UploadStrings::iconName), UploadStrings::menuError);
+}
+
+// While the server takes nothing, no progress comes in to notice the abort; it must still end the request at once.
+TEST_F(S3UploadTest, AnAbortWhileTheServerStallsEndsTheTransferAtOnce)
+{
+    FakeHttpServer server(FakeHttpServer::Body::NeverRead);
+    useConnection(customConnection({{ConnectionFields::Field::customS3Server, QString::fromLatin1(server.origin())}}));
+    const QString item = writeFile(QStringLiteral("large.bin"), QByteArray(64 << 20, 'x'));
+    std::shared_ptr<QVSSHUpload> engine = upload(item, QString::fromLatin1(s3Key));
+    ASSERT_TRUE(waitFor([this] { return !posted(UploadStrings::setUploadPercentage).isEmpty(); }));
+    // Stalled once the socket buffers are full and the progress reports stop.
+    for (qsizetype reports = -1; reports != posted(UploadStrings::setUploadPercentage).size();) {
+        reports = posted(UploadStrings::setUploadPercentage).size();
+        QTest::qWait(1000);
+    }
+    ASSERT_LT(percentages().last(), 100);
+
+    QElapsedTimer sinceAbort;
+    sinceAbort.start();
+    engine->abort();
+    const bool ended = QTest::qWaitFor([&engine] { return engine.use_count() == 1; }, 60000);
+    flushMainThread();
+
+    EXPECT_TRUE(ended);
+    EXPECT_LT(sinceAbort.elapsed(), 15000);
+    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_TRUE(posted(CoreStrings::uploadEnd).isEmpty());
+    const QList<PostedNotification> icons = posted(CoreStrings::setStatusMenubarIcon);
+    ASSERT_FALSE(icons.isEmpty());
+    EXPECT_EQ(icons.last().userInfo.value(UploadStrings::iconName), UploadStrings::menuError);
+}
+
+// The hint may come while another connection is selected in the preferences; it names the one it is for.
+TEST_F(S3UploadTest, ARegionHintNamesTheUploadsConnection)
+{
+    FakeHttpServer server;
+    server.setReply({301, "Moved Permanently",
+                     "<Error><Code>PermanentRedirect</Code><Endpoint>photos.s3-eu-west-1.amazonaws.com</Endpoint></Error>"});
+    useConnection(customConnection({{ConnectionFields::Field::customS3Server, QString::fromLatin1(server.origin())},
+                                    {ConnectionFields::Field::s3Bucket, QStringLiteral("photos")}}));
+    waitUntilDone(upload(writeFile(QStringLiteral("moved.txt"), "x"), QString::fromLatin1(s3Key)));
+
+    const QList<PostedNotification> hints = posted(QStringLiteral("updateS3RegionForCurrentConnection"));
+    ASSERT_EQ(hints.size(), 1);
+    EXPECT_EQ(hints.first().userInfo,
+              (QVariantMap{{QStringLiteral("region"), QStringLiteral("s3-eu-west-1.amazonaws.com")},
+                           {QStringLiteral("connection"), QString::fromLatin1(s3Key)}}));
 }

@@ -2,7 +2,9 @@
 
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
+#include "platform/UserDefaults.h"
 #include "upload/QVSSHUpload.h"
+#include "upload/UploadBusyFlag.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
@@ -44,6 +46,30 @@ TEST_F(SshDeleteTest, RemovesAnUploadedFile)
     ASSERT_FALSE(posted(CoreStrings::setStatus).isEmpty());
     EXPECT_EQ(posted(CoreStrings::setStatus).last().userInfo.value(UploadStrings::text).toString(),
               QStringLiteral("Successfully deleted!"));
+}
+
+// A delete takes no busy flag, so it must leave alone the one of an upload running meanwhile.
+TEST_F(SshDeleteTest, LeavesTheBusyFlagOfARunningUploadAlone)
+{
+    SKIP_WITHOUT_SSH_PEER();
+    waitUntilDone(upload(writeFile(QStringLiteral("report.txt"), "quarterly"), QString::fromLatin1(sshKey)));
+    ASSERT_EQ(posted(CoreStrings::uploadEnd).size(), 1);
+    const QString uploadedTo = posted(CoreStrings::uploadEnd).first().userInfo.value(UploadStrings::uploadedTo).toString();
+    const quint64 running = UploadBusyFlag::acquire();
+    ASSERT_NE(running, 0u);
+
+    deleteUpload(uploadedTo);
+    const QString next = writeFile(QStringLiteral("next.txt"), "next");
+    waitUntilDone(upload(next, QString::fromLatin1(sshKey)));
+    const bool uploading = UserDefaults::standard().boolValue(CoreStrings::isUploading);
+    const QVariantList queue = UserDefaults::standard().object(CoreStrings::queue).toList();
+    UploadBusyFlag::releaseLater(running);
+    flushMainThread();
+
+    EXPECT_FALSE(QFileInfo::exists(uploadedTo));
+    EXPECT_TRUE(uploading);
+    EXPECT_EQ(queue, QVariantList{next});
+    EXPECT_EQ(posted(CoreStrings::uploadEnd).size(), 1);
 }
 
 // Whatever the history record says, only an entry directly inside the connection's folder can go.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Uploads a 256 MiB file to a loopback sshd through our SSH session (SCP and SFTP) and through OpenSSH's scp, and
-# prints the time of each and the ratio to scp. Needs root (the sshd peer of the tests) and a build with
-# FERRYWING_TESTS=ON: FERRYWING_BUILD_DIR=... bench/ssh-upload.sh [runs]
+# prints the cipher our session negotiated, the time of each and the ratio to scp. Needs root (the sshd peer of the
+# tests) and a build with FERRYWING_TESTS=ON: FERRYWING_BUILD_DIR=... bench/ssh-upload.sh [runs]
 set -euo pipefail
 # shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
@@ -34,6 +34,7 @@ for ((run = 0; run < runs; run++)); do
   cmp -s "$file" "$remote" || { echo "uploaded file differs" >&2; exit 1; }
 done
 
+echo "QVSSHSession cipher: $(sed -n 's/^cipher: //p' "$peer_folder/ours.log")"
 scp_best=$(best "${theirs[@]}")
 printf 'OpenSSH scp:       %6.3f s (best of %d)\n' "$scp_best" "$runs"
 for name in scp sftp; do

@@ -1,11 +1,14 @@
 // Uploads one file through QVSSHSession (SCP, or SFTP with --sftp) and prints the seconds the transfer took,
-// without connecting and authenticating. Used by ssh-upload.sh.
+// without connecting and authenticating; the cipher the session negotiated goes to standard error as
+// "cipher: NAME". Used by ssh-upload.sh.
 #include "upload/ssh/QVSFTPChannel.h"
 #include "upload/ssh/QVSSHSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <libssh2.h>
 
 #include <cstdio>
 
@@ -25,6 +28,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(session.error().lastError()));
         return 1;
     }
+    std::fprintf(stderr, "cipher: %s\n", libssh2_session_methods(session.handle(), LIBSSH2_METHOD_CRYPT_CS));
     QVSFTPChannel sftp(session);
     if (bySftp && !sftp.connect()) {
         std::fprintf(stderr, "%s\n", qPrintable(sftp.error().lastError()));

@@ -5,8 +5,10 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libxkbcommon-dev libqt6sql6-sqlite libqt6svg6 qt6-image-formats-plugins
-  qtkeychain-qt6-dev libsecret-1-dev libplist-dev libssl-dev libssh2-1-dev libzip-dev
+  qtkeychain-qt6-dev libsecret-1-dev libplist-dev libssl-dev libzip-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libpoppler-qt6-dev ffmpeg libspdlog-dev libcurl4-openssl-dev libsqlite3-dev
+  # What scripts/build-libssh2.sh needs to fetch and build libssh2 from Debian's source package
+  dpkg-dev debian-archive-keyring zlib1g-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -33,6 +35,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -q >/dev/null
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# Debian 12's libssh2 cannot sign with RSA keys as current servers require: the build uses its own.
+"$(dirname "$0")/build-libssh2.sh"
 
 # The share helper is tested under a German locale too (decimal commas must not reach the wire).
 if [ "${1:-}" = "--test" ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then

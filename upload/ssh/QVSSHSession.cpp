@@ -137,7 +137,7 @@ bool QVSSHSession::connect()
         QString reason = lastError();
         if (result == LIBSSH2_ERROR_KEX_FAILURE) {
             reason += QStringLiteral(": the server and Ferrywing have no key exchange, host key or cipher method in "
-                                     "common (Ferrywing cannot use RSA host keys with SHA-2 signatures)");
+                                     "common");
         }
         const QVSSHError error = QVSSHError::connect(reason);
         disconnect();
@@ -249,10 +249,9 @@ QString QVSSHSession::describeKeyFailure(int result, const QString &publicKeyFil
                               "format Ferrywing cannot read.");
     }
     const QByteArray keyType = firstWordOf(publicKeyFile);
-    if (result == LIBSSH2_ERROR_AUTHENTICATION_FAILED && (keyType == "ssh-rsa" || keyType == "ssh-dss")) {
+    if (result == LIBSSH2_ERROR_AUTHENTICATION_FAILED && keyType == "ssh-dss") {
         return lastError()
-            + QStringLiteral(". Ferrywing signs with RSA keys only by SHA-1 (ssh-rsa) and cannot use DSA keys, which "
-                             "current OpenSSH servers refuse; use an Ed25519 or ECDSA key instead.");
+            + QStringLiteral(". DSA keys are refused by current servers; use an Ed25519, ECDSA or RSA key instead.");
     }
     return lastError();
 }

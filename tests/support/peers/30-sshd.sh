@@ -27,26 +27,34 @@ mkdir -p "$ssh_folder/home"
 chown "$ssh_user:" "$ssh_folder/home"
 
 ssh-keygen -q -t ed25519 -N '' -C ferrywing-test-host -f "$ssh_folder/host_ed25519"
+ssh-keygen -q -t rsa -b 3072 -N '' -C ferrywing-test-host-rsa -f "$ssh_folder/host_rsa"
 ssh-keygen -q -t ed25519 -N '' -C ferrywing-test -f "$ssh_folder/id_ed25519"
 ssh-keygen -q -t ed25519 -N "$ssh_key_pass_phrase" -C ferrywing-test-pass -f "$ssh_folder/id_ed25519_pass"
-# Other key types, to show which ones work with the client library.
+# Other key types and formats (OpenSSH's own and PEM), to show which ones work with the client library. The server
+# refuses DSA keys although they are authorized.
 ssh-keygen -q -t ecdsa -N '' -C ferrywing-test-ecdsa -f "$ssh_folder/id_ecdsa"
 ssh-keygen -q -t rsa -b 3072 -N '' -C ferrywing-test-rsa -f "$ssh_folder/id_rsa"
+ssh-keygen -q -t rsa -b 4096 -N "$ssh_key_pass_phrase" -C ferrywing-test-rsa-pass -f "$ssh_folder/id_rsa_pass"
+ssh-keygen -q -t rsa -b 2048 -m PEM -N '' -C ferrywing-test-rsa-pem -f "$ssh_folder/id_rsa_pem"
+ssh-keygen -q -t rsa -b 3072 -m PEM -N "$ssh_key_pass_phrase" -C ferrywing-test-rsa-pem-pass \
+  -f "$ssh_folder/id_rsa_pem_pass"
+ssh-keygen -q -t dsa -N '' -C ferrywing-test-dsa -f "$ssh_folder/id_dsa"
 cat "$ssh_folder"/id_*.pub >"$ssh_folder/authorized_keys"
 chmod 644 "$ssh_folder/authorized_keys"
 mkdir -p /run/sshd
 chmod 755 /run/sshd
 
-# Starts one sshd on a random free loopback port and sets ssh_port to it. sshd exits at once when the port is taken,
-# so a clash with another program (or another run) just means another try.
+# Starts one sshd with the host key given (Ed25519 when none is) on a random free loopback port and sets ssh_port to
+# it. sshd exits at once when the port is taken, so a clash with another program (or another run) just means another
+# try.
 start_sshd() {
-  local name=$1 methods=$2 port pid attempt
+  local name=$1 methods=$2 host_key=${3:-host_ed25519} port pid attempt
   for attempt in 1 2 3 4 5 6 7 8 9 10; do
     port=$((20000 + (RANDOM * 32768 + RANDOM + attempt) % 30000))
     cat >"$ssh_folder/$name.conf" <<EOF
 Port $port
 ListenAddress 127.0.0.1
-HostKey $ssh_folder/host_ed25519
+HostKey $ssh_folder/$host_key
 PidFile none
 AllowUsers $ssh_user
 AuthorizedKeysFile $ssh_folder/authorized_keys
@@ -85,6 +93,8 @@ start_sshd pubkey "PasswordAuthentication no
 KbdInteractiveAuthentication no
 PubkeyAuthentication yes"
 export FW_TEST_SSH_PUBKEY_PORT=$ssh_port
+start_sshd rsa-host "PasswordAuthentication yes" host_rsa
+export FW_TEST_SSH_RSA_HOST_PORT=$ssh_port
 export FW_TEST_SSH_USER=$ssh_user
 export FW_TEST_SSH_PASSWORD=$ssh_password
 export FW_TEST_SSH_KEY=$ssh_folder/id_ed25519
@@ -92,5 +102,10 @@ export FW_TEST_SSH_KEY_PASS=$ssh_folder/id_ed25519_pass
 export FW_TEST_SSH_KEY_PASS_PHRASE=$ssh_key_pass_phrase
 export FW_TEST_SSH_KEY_ECDSA=$ssh_folder/id_ecdsa
 export FW_TEST_SSH_KEY_RSA=$ssh_folder/id_rsa
+export FW_TEST_SSH_KEY_RSA_PASS=$ssh_folder/id_rsa_pass
+export FW_TEST_SSH_KEY_RSA_PEM=$ssh_folder/id_rsa_pem
+export FW_TEST_SSH_KEY_RSA_PEM_PASS=$ssh_folder/id_rsa_pem_pass
+export FW_TEST_SSH_KEY_DSA=$ssh_folder/id_dsa
 export FW_TEST_SSH_HOST_KEY=$ssh_folder/host_ed25519.pub
+export FW_TEST_SSH_RSA_HOST_KEY=$ssh_folder/host_rsa.pub
 export FW_TEST_SSH_HOME=$ssh_folder/home

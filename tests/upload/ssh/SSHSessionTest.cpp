@@ -5,11 +5,18 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 using Kind = QVSSHError::Kind;
 
 namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
 
 struct AuthenticationCase
 {
@@ -46,7 +53,7 @@ protected:
 
 }
 
-TEST_P(AuthenticationTest, AuthorizesOrSaysWhy)
+TEST_P(AuthenticationTest, AuthorizesAndUploadsOrSaysWhy)
 {
     SKIP_WITHOUT_SSH_PEER();
     const AuthenticationCase &c = GetParam();
@@ -66,6 +73,13 @@ TEST_P(AuthenticationTest, AuthorizesOrSaysWhy)
         EXPECT_EQ(session.error().methodOffered(), c.offered);
     }
     EXPECT_TRUE(session.error().lastError().contains(c.inLastError)) << session.error().lastError().toStdString();
+    if (authorized) {
+        const QString localFile = local.filePath("upload.txt");
+        const QString remoteFile = SshPeer::home() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        TestFiles::write(localFile, c.name);
+        EXPECT_TRUE(session.uploadFile(localFile, remoteFile)) << session.error().lastError().toStdString();
+        EXPECT_EQ(readAll(remoteFile), c.name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,13 +92,22 @@ INSTANTIATE_TEST_SUITE_P(
         AuthenticationCase {"Ed25519 key with pass phrase", "FW_TEST_SSH_PORT", "FW_TEST_SSH_KEY_PASS",
                             "<pass phrase>", Kind::None, true, ""},
         AuthenticationCase {"ECDSA key", "FW_TEST_SSH_PORT", "FW_TEST_SSH_KEY_ECDSA", "", Kind::None, true, ""},
-        AuthenticationCase {"RSA key: SHA-1 signatures refused by the server", "FW_TEST_SSH_PORT",
-                            "FW_TEST_SSH_KEY_RSA", "", Kind::NotAuthorized, true, "use an Ed25519 or ECDSA key"},
+        AuthenticationCase {"RSA key, 3072 bits", "FW_TEST_SSH_PORT", "FW_TEST_SSH_KEY_RSA", "", Kind::None, true, ""},
+        AuthenticationCase {"RSA key, 4096 bits, with pass phrase", "FW_TEST_SSH_PORT", "FW_TEST_SSH_KEY_RSA_PASS",
+                            "<pass phrase>", Kind::None, true, ""},
+        AuthenticationCase {"RSA key in PEM format, 2048 bits", "FW_TEST_SSH_PORT", "FW_TEST_SSH_KEY_RSA_PEM", "",
+                            Kind::None, true, ""},
+        AuthenticationCase {"RSA key in PEM format, 3072 bits, with pass phrase", "FW_TEST_SSH_PORT",
+                            "FW_TEST_SSH_KEY_RSA_PEM_PASS", "<pass phrase>", Kind::None, true, ""},
+        AuthenticationCase {"DSA key: refused by the server", "FW_TEST_SSH_PORT", "FW_TEST_SSH_KEY_DSA", "",
+                            Kind::NotAuthorized, true, "DSA keys are refused by current servers"},
         AuthenticationCase {"wrong password", "FW_TEST_SSH_PORT", nullptr, "wrong", Kind::NotAuthorized, true, ""},
         AuthenticationCase {"wrong password, keyboard-interactive only", "FW_TEST_SSH_KBD_PORT", nullptr, "wrong",
                             Kind::NotAuthorized, true, ""},
         AuthenticationCase {"wrong pass phrase", "FW_TEST_SSH_PORT", "FW_TEST_SSH_KEY_PASS", "wrong",
                             Kind::NotAuthorized, true, "pass phrase is wrong"},
+        AuthenticationCase {"wrong pass phrase of a PEM key", "FW_TEST_SSH_PORT", "FW_TEST_SSH_KEY_RSA_PEM_PASS",
+                            "wrong", Kind::NotAuthorized, true, "pass phrase is wrong"},
         AuthenticationCase {"password methods not offered", "FW_TEST_SSH_PUBKEY_PORT", nullptr, "<password>",
                             Kind::NotAuthorized, false, "publickey"},
         AuthenticationCase {"public key not offered", "FW_TEST_SSH_KBD_PORT", "FW_TEST_SSH_KEY", "",
@@ -112,15 +135,9 @@ const QByteArray otherEd25519 = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIADo+dflIMb
 const QByteArray otherEcdsa = "ecdsa-sha2-nistp256 AAAAE2VjZHNhLXNoYTItbmlzdHAyNTYAAAAIbmlzdHAyNTYAAABBBKOamTnekCj6TLjzx"
                               "+uq1j6fyBiJo5SnaPOpCK50jbU7EkPEiWd49lNX1iZMXsoOnZNzcCumB1m0V15W+RAgBUg=";
 
-QByteArray peerName()
+QByteArray peerName(const char *portVariable = "FW_TEST_SSH_PORT")
 {
-    return "[127.0.0.1]:" + SshPeer::variable("FW_TEST_SSH_PORT").toUtf8();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return "[127.0.0.1]:" + SshPeer::variable(portVariable).toUtf8();
 }
 
 }
@@ -156,6 +173,42 @@ TEST(HostKeyTest, KnownHostsDecideAndOnlyNewHostsAreWritten)
         }
         QVSSHSession session(SshPeer::hostText(), SshPeer::user());
         ASSERT_TRUE(session.connect()) << c.name;
+
+        EXPECT_EQ(session.checkHostKey(knownHosts), c.expected == Kind::None) << c.name;
+        EXPECT_EQ(session.error().kind(), c.expected) << c.name;
+        EXPECT_EQ(readAll(knownHosts), c.after == "<same>" ? c.before : c.after) << c.name;
+    }
+}
+
+// OpenSSH records an RSA host key as "ssh-rsa" whichever signature (rsa-sha2-256 or -512) the server made with it.
+TEST(HostKeyTest, RsaHostKeyIsRecordedAndCheckedAsOpenSshRecordsIt)
+{
+    SKIP_WITHOUT_SSH_PEER();
+    const QByteArray name = peerName("FW_TEST_SSH_RSA_HOST_PORT");
+    const QByteArray peerLine = name + ' ' + SshPeer::hostKeyLineEnd("FW_TEST_SSH_RSA_HOST_KEY") + '\n';
+    QFile otherRsaFile(SshPeer::variable("FW_TEST_SSH_KEY_RSA") + ".pub");
+    ASSERT_TRUE(otherRsaFile.open(QIODevice::ReadOnly));
+    const QByteArray otherRsaLine = name + ' ' + otherRsaFile.readAll().trimmed() + '\n';
+    struct Case
+    {
+        const char *name;
+        QByteArray before;  // "<missing>": no file
+        Kind expected;
+        QByteArray after;   // "<same>": unchanged
+    };
+    const QList<Case> cases = {
+        {"first contact adds the host", "<missing>", Kind::None, peerLine},
+        {"known key matches", peerLine, Kind::None, "<same>"},
+        {"another RSA key is refused", otherRsaLine, Kind::HostKeyChanged, "<same>"},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir local;
+        const QString knownHosts = local.filePath("knownHosts");
+        if (c.before != "<missing>") {
+            TestFiles::write(knownHosts, c.before);
+        }
+        QVSSHSession session(SshPeer::hostText("FW_TEST_SSH_RSA_HOST_PORT"), SshPeer::user());
+        ASSERT_TRUE(session.connect()) << c.name << ": " << session.error().lastError().toStdString();
 
         EXPECT_EQ(session.checkHostKey(knownHosts), c.expected == Kind::None) << c.name;
         EXPECT_EQ(session.error().kind(), c.expected) << c.name;

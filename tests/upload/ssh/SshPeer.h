@@ -18,10 +18,10 @@ struct SshPeer
     static QString password() { return variable("FW_TEST_SSH_PASSWORD"); }
     static QString home() { return variable("FW_TEST_SSH_HOME"); }
 
-    // The server's host key as a known-hosts line ends: key type and Base64 key.
-    static QByteArray hostKeyLineEnd()
+    // A server's host key as a known-hosts line ends: key type and Base64 key.
+    static QByteArray hostKeyLineEnd(const char *keyVariable = "FW_TEST_SSH_HOST_KEY")
     {
-        QFile file(variable("FW_TEST_SSH_HOST_KEY"));
+        QFile file(variable(keyVariable));
         file.open(QIODevice::ReadOnly);
         const QList<QByteArray> words = file.readAll().trimmed().split(' ');
         return words.value(0) + ' ' + words.value(1);

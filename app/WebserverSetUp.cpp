@@ -2,10 +2,13 @@
 
 #include "core/QVAppDelegate.h"
 #include "core/QVLocalEndpoint.h"
+#include "core/QVSignature.h"
+#include "platform/UserDefaults.h"
 #include "upload/QVSSHUpload.h"
 
 std::unique_ptr<QVLocalEndpoint> setUpWebserver(QVAppDelegate &delegate)
 {
+    QVSignature::createSharedKey(UserDefaults::standard());
     auto webServer = std::make_unique<QVLocalEndpoint>(
         delegate.connectionStore(),
         [](const QString &path, const QString &connectionKey) { QVSSHUpload::create()->upload(path, connectionKey); },

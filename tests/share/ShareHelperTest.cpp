@@ -361,6 +361,16 @@ TEST_F(ShareHelperTest, OneFileArrivesUnchanged)
     EXPECT_EQ(helperLeftovers(), QStringList());
 }
 
+TEST_F(ShareHelperTest, AReceivedFileGoesOnceItsUploadHasEnded)
+{
+    write("gone.txt", "gone after the upload");
+    ASSERT_EQ(share({"gone.txt"}).exitCode, 0);
+    const QStringList received = receivedForConnection(betaKey);
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_TRUE(received.last().endsWith("/gone.txt"));
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(received.last()); }, 20000)) << ferrywingOutput().toStdString();
+}
+
 TEST_F(ShareHelperTest, WhatFerrywingKeepsIsItsUsersAlone)
 {
     write("private.txt", "private");

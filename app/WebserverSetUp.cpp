@@ -2,13 +2,21 @@
 
 #include "core/QVAppDelegate.h"
 #include "core/QVLocalEndpoint.h"
+#include "core/QVSignature.h"
+#include "platform/UserDefaults.h"
 #include "upload/QVSSHUpload.h"
 
 std::unique_ptr<QVLocalEndpoint> setUpWebserver(QVAppDelegate &delegate)
 {
+    QVSignature::createSharedKey(UserDefaults::standard());
     auto webServer = std::make_unique<QVLocalEndpoint>(
         delegate.connectionStore(),
-        [](const QString &path, const QString &connectionKey) { QVSSHUpload::create()->upload(path, connectionKey); },
+        [](const QString &path, const QString &connectionKey) {
+            const auto engine = QVSSHUpload::create();
+            // The engine removes the received file once the upload has ended, whichever way it ended.
+            engine->setDeleteZipAfterUpload(path);
+            engine->upload(path, connectionKey);
+        },
         QStringLiteral(FERRYWING_SHORT_VERSION), QStringLiteral(FERRYWING_BUILD_VERSION));
     delegate.setStep(QVAppDelegate::Step::SetUpWebserver, [endpoint = webServer.get()] { endpoint->start(); });
     return webServer;

@@ -3,6 +3,8 @@
 #include "app/TransportSetUp.h"
 #include "app/WebserverSetUp.h"
 #include "core/QVLocalEndpoint.h"
+#include "platform/FileLocations.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 
 int main(int argc, char **argv)
 {
+    PrivateFiles::restrictNewFiles();
     std::fputs("main_nonmas()\n", stderr);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrywing"));
@@ -22,6 +25,8 @@ int main(int argc, char **argv)
     if (instance.forwardToRunningInstance(request))
         return 0;
     instance.listen();
+    // Made now, so that what ended runs left in the temporary folder goes at once.
+    FileLocations::temporaryDirectory();
 
     registerTransports();
     TrayApplication tray;

@@ -25,7 +25,6 @@ inline const QString active = QStringLiteral("active");
 
 // Plain user default read by both programs; the share helper cannot decrypt settings.
 inline const QString sharedKeySetting = QStringLiteral("localEndpointSharedKey");
-inline const QString defaultSharedKey = QStringLiteral("qv4-Sh4re.Fw!x9Lp2#Tz7k");
 
 inline const QString failedToLaunch = QStringLiteral("Failed to launch interface: %1");
 

@@ -2,78 +2,81 @@
 
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
+#include "core/EndpointReply.h"
+#include "core/EndpointUpload.h"
 #include "core/QVSignature.h"
 #include "platform/Clock.h"
-#include "platform/FileLocations.h"
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
-#include <QFile>
-#include <QHttpServer>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLocale>
-#include <QTcpServer>
-#include <QTemporaryDir>
-#include <QThreadPool>
-#include <QtConcurrent>
+#include <QRegularExpression>
 
 namespace {
 
-constexpr double signatureLifetime = 120.0;
+constexpr std::chrono::seconds retryInterval{2};
+// The share helper sends each file on a connection of its own and reads the reply at once.
+constexpr LoopbackHttpServer::Limits limits{std::chrono::seconds(30), 32};
 
-// What a handler needs of a request, copied out on the server's thread: the request itself stays there.
-struct ReceivedRequest
+// What the acceptance rule reads of a signed request.
+struct SignedRequest
 {
-    QByteArray host;
     QVSignature::Headers headers;  // the three signed ones
     QString signature;
-    QByteArray body;
+    QString sharedKey;
 };
 
-QString headerValue(const QHttpServerRequest &request, const QString &name)
+QString headerValue(const LoopbackHttpServer::Request &request, const QString &name)
 {
-    return QString::fromUtf8(request.value(name.toLatin1()));
+    return QString::fromUtf8(request.headers.value(name.toLower().toLatin1()));
 }
 
-ReceivedRequest receivedRequest(const QHttpServerRequest &request)
+SignedRequest signedRequest(const LoopbackHttpServer::Request &request)
 {
-    ReceivedRequest received{request.value("Host"), {}, headerValue(request, EndpointStrings::signatureHeader), request.body()};
-    for (const QString &name : {EndpointStrings::filenameHeader, EndpointStrings::connectionHeader, EndpointStrings::timestampHeader})
+    SignedRequest received{{}, headerValue(request, EndpointStrings::signatureHeader),
+                           QVSignature::sharedKey(UserDefaults::standard())};
+    for (const QString &name :
+         {EndpointStrings::filenameHeader, EndpointStrings::connectionHeader, EndpointStrings::timestampHeader})
         received.headers.insert(name, headerValue(request, name));
     return received;
 }
 
 // A page that a browser loads from another site under a name rebound to 127.0.0.1 still sends its own host name.
-bool isLoopbackHost(const QByteArray &hostHeader)
+bool isLoopbackHost(const QByteArray &host)
 {
-    QByteArray host = hostHeader.trimmed().toLower();
-    if (host.startsWith('['))
-        host = host.mid(1, host.indexOf(']') - 1);
-    else if (host.count(':') == 1)
-        host.truncate(host.indexOf(':'));
-    return host == "localhost" || host == "127.0.0.1" || host == "::1";
+    static const QRegularExpression loopbackName(
+        QStringLiteral("^(localhost|127\\.0\\.0\\.1|\\[::1\\])(:[0-9]{1,5})?$"), QRegularExpression::CaseInsensitiveOption);
+    return loopbackName.match(QString::fromLatin1(host)).hasMatch();
 }
 
-bool isAccepted(const ReceivedRequest &request, const QByteArray &signedBody)
+// The part of the acceptance rule that the headers decide alone; the signature over the body comes after it.
+bool headersPass(const LoopbackHttpServer::Request &request, const SignedRequest &received)
 {
-    if (!isLoopbackHost(request.host))
-        return false;
-    const QString expected = QVSignature::signatureOf(signedBody, request.headers, QVSignature::sharedKey(UserDefaults::standard()));
-    const double sent = QVSignature::parseTimestamp(request.headers.value(EndpointStrings::timestampHeader));
-    const double now = QVSignature::secondsSinceReferenceDate(Clock::now());
-    // Only a time stamp that is too old is refused; the share helper's protocol sets no lower bound.
-    return QVSignature::matches(expected, request.signature) && now <= sent + signatureLifetime;
+    return isLoopbackHost(request.headers.value("host")) && !received.sharedKey.isEmpty()
+        && !received.signature.isEmpty() && QVSignature::isFresh(received.headers.value(EndpointStrings::timestampHeader), Clock::now());
 }
 
-QHttpServerResponse reply(bool success)
+LoopbackHttpServer::Reply connections(const LoopbackHttpServer::Request &request, const ConnectionStore &store)
 {
-    return QHttpServerResponse(QJsonObject{{EndpointStrings::success, success}});
-}
-
-QByteArray httpDate(const QDateTime &time)
-{
-    return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+    const SignedRequest received = signedRequest(request);
+    // Signed over no body, whatever the request carried; that body is never read.
+    const QString expected = QVSignature::signatureOf({}, received.headers, received.sharedKey);
+    if (!headersPass(request, received) || !QVSignature::matches(expected, received.signature))
+        return EndpointReply::success(false);
+    const QString activeKey = store.getCurrectlyActiveConnection().value(CoreStrings::key).toString();
+    QJsonArray list;
+    for (const QVariant &entry : store.getConnectionsDictionaryCorrectlySorted()) {
+        const QVariantMap record = entry.toMap();
+        const QString key = record.value(CoreStrings::key).toString();
+        list.append(QJsonObject{{EndpointStrings::name, record.value(CoreStrings::name).toString()},
+                                {EndpointStrings::key, key},
+                                {EndpointStrings::active, !activeKey.isEmpty() && key == activeKey}});
+    }
+    return EndpointReply::json(list);
 }
 
 // Only the last path component is kept, so no name can make the write leave the temporary folder.
@@ -85,62 +88,14 @@ QString safeFileName(const QString &name)
     return last;
 }
 
-// Each body gets a fresh private folder, so a name can never meet a file or link that is already there.
-QString writeToTemporaryFolder(const QString &name, const QByteArray &body)
+// An absent length (a chunked body) is counted as it arrives.
+bool declaredLengthFits(const LoopbackHttpServer::Request &request)
 {
-    const QString temporary = FileLocations::temporaryDirectory();
-    if (temporary.isEmpty())
-        return {};
-    QTemporaryDir folder(temporary + QStringLiteral("shared-XXXXXX"));
-    folder.setAutoRemove(false);
-    QFile file(folder.filePath(name));
-    if (!folder.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(body) != body.size()
-        || !file.flush()) {
-        FW_LOG_ERROR(QStringLiteral("Unable to save the shared file %1: %2").arg(name, file.errorString()));
-        folder.remove();
-        return {};
-    }
-    return file.fileName();
-}
-
-QHttpServerResponse connections(const ReceivedRequest &request, const ConnectionStore &store)
-{
-    // Signed over no body, whatever the request carried.
-    if (!isAccepted(request, {}))
-        return reply(false);
-    const QString activeKey = store.getCurrectlyActiveConnection().value(CoreStrings::key).toString();
-    QJsonArray list;
-    for (const QVariant &entry : store.getConnectionsDictionaryCorrectlySorted()) {
-        const QVariantMap record = entry.toMap();
-        const QString key = record.value(CoreStrings::key).toString();
-        list.append(QJsonObject{{EndpointStrings::name, record.value(CoreStrings::name).toString()},
-                                {EndpointStrings::key, key},
-                                {EndpointStrings::active, !activeKey.isEmpty() && key == activeKey}});
-    }
-    return QHttpServerResponse(list);
-}
-
-QHttpServerResponse upload(const ReceivedRequest &request, const QVLocalEndpoint::Uploader &uploader)
-{
-    if (!isAccepted(request, request.body))
-        return reply(false);
-    const QString name = safeFileName(request.headers.value(EndpointStrings::filenameHeader));
-    if (request.body.isEmpty() || name.isEmpty())
-        return reply(false);
-    const QString path = writeToTemporaryFolder(name, request.body);
-    if (path.isEmpty())
-        return reply(false);
-    const QString connectionKey = request.headers.value(EndpointStrings::connectionHeader);
-    FW_LOG_INFO(QStringLiteral("Shared file received: %1, connection: %2").arg(path, connectionKey));
-    uploader(path, connectionKey);
-    return reply(true);
-}
-
-// Never destroyed: an upload may still wait for the user (a modal alert of the engine) when the program ends.
-QThreadPool &uploadThreads()
-{
-    static QThreadPool *const threads = new QThreadPool;
-    return *threads;
+    if (!request.headers.contains("content-length"))
+        return true;
+    bool ok = false;
+    const qint64 length = request.headers.value("content-length").toLongLong(&ok);
+    return ok && length > 0 && length <= EndpointUpload::maximumSize;
 }
 
 }
@@ -150,25 +105,25 @@ QVLocalEndpoint::QVLocalEndpoint(ConnectionStore &connections, Uploader uploader
     : m_connections(connections),
       m_uploader(std::move(uploader)),
       m_version(QStringLiteral("%1 (%2)").arg(shortVersion, buildVersion)),
-      m_port(port)
+      m_port(port),
+      m_server([this](const LoopbackHttpServer::Request &request) { return answer(request); }, limits)
 {
-    m_thread.setObjectName(QStringLiteral("net.quorvo.Ferrywing.LocalEndpoint"));
-    m_threadContext.moveToThread(&m_thread);
-}
-
-QVLocalEndpoint::~QVLocalEndpoint()
-{
-    stop();
+    m_retry.setInterval(retryInterval);
+    QObject::connect(&m_retry, &QTimer::timeout, [this] {
+        if (listen())
+            m_retry.stop();
+    });
 }
 
 bool QVLocalEndpoint::start()
 {
-    m_thread.start();
-    bool listening = false;
-    QMetaObject::invokeMethod(&m_threadContext, [this, &listening] { listening = listen(); }, Qt::BlockingQueuedConnection);
-    if (!listening)
-        stop();
-    return listening;
+    if (listen())
+        return true;
+    FW_LOG_INFO(QStringLiteral("Trying again every %1 seconds until port %2 is free")
+                    .arg(retryInterval.count())
+                    .arg(m_port));
+    m_retry.start();
+    return false;
 }
 
 quint16 QVLocalEndpoint::port() const
@@ -178,51 +133,52 @@ quint16 QVLocalEndpoint::port() const
 
 bool QVLocalEndpoint::listen()
 {
-    m_server = new QHttpServer(&m_threadContext);
-    m_server->route(EndpointStrings::statusPath, QHttpServerRequest::Method::Get, [this] {
-        return QHttpServerResponse(QJsonObject{{EndpointStrings::version, m_version}});
-    });
-    m_server->route(EndpointStrings::connectionsPath, QHttpServerRequest::Method::Get,
-                    [this](const QHttpServerRequest &request) { return connections(receivedRequest(request), m_connections); });
-    // The engine may hold an upload's thread until the user answers an alert; the other requests go on meanwhile.
-    m_server->route(EndpointStrings::uploadPath, QHttpServerRequest::Method::Post, [this](const QHttpServerRequest &request) {
-        return QtConcurrent::run(&uploadThreads(), [received = receivedRequest(request), uploader = m_uploader] {
-            return upload(received, uploader);
-        });
-    });
-    m_server->afterRequest([](QHttpServerResponse &&response) {
-        response.setHeader("Server", EndpointStrings::serverName.toLatin1());
-        response.setHeader("Connection", "Close");
-        response.setHeader("Date", httpDate(Clock::now()));
-        return std::move(response);
-    });
-
-    // "localhost" may be looked up as ::1 first, so both loopback addresses are taken, on the same port.
-    auto *ipv4 = new QTcpServer(m_server);
-    if (!ipv4->listen(QHostAddress::LocalHost, m_port)) {
-        FW_LOG_ERROR(EndpointStrings::failedToLaunch.arg(ipv4->errorString()));
+    const QString error = m_server.listen(m_port);
+    if (!error.isEmpty()) {
+        if (!m_retry.isActive())
+            FW_LOG_ERROR(EndpointStrings::failedToLaunch.arg(error));
         return false;
     }
-    m_port = ipv4->serverPort();
-    m_server->bind(ipv4);
-    auto *ipv6 = new QTcpServer(m_server);
-    if (ipv6->listen(QHostAddress::LocalHostIPv6, m_port))
-        m_server->bind(ipv6);
-    else if (ipv6->serverError() != QAbstractSocket::SocketAddressNotAvailableError)
-        FW_LOG_ERROR(EndpointStrings::failedToLaunch.arg(ipv6->errorString()));
+    m_port = m_server.port();
+    FW_LOG_INFO(QStringLiteral("Interface listening on port %1").arg(m_port));
     return true;
 }
 
-void QVLocalEndpoint::stop()
+LoopbackHttpServer::Answer QVLocalEndpoint::answer(const LoopbackHttpServer::Request &request)
 {
-    if (!m_thread.isRunning())
-        return;
-    QMetaObject::invokeMethod(&m_threadContext, [this] {
-        delete m_server;
-        m_server = nullptr;
-    }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    const QString path = QString::fromUtf8(request.path);
+    if (request.method == "GET" && path == EndpointStrings::statusPath)
+        return EndpointReply::json(QJsonObject{{EndpointStrings::version, m_version}});
+    if (request.method == "GET" && path == EndpointStrings::connectionsPath)
+        return connections(request, m_connections);
+    if (request.method == "POST" && path == EndpointStrings::uploadPath)
+        return upload(request);
+    return EndpointReply::notFound();
 }
 
+LoopbackHttpServer::Answer QVLocalEndpoint::upload(const LoopbackHttpServer::Request &request)
+{
+    SignedRequest received = signedRequest(request);
+    const QString name = safeFileName(received.headers.value(EndpointStrings::filenameHeader));
+    if (!headersPass(request, received) || name.isEmpty() || !declaredLengthFits(request))
+        return EndpointReply::success(false);
+    const QString connectionKey = received.headers.value(EndpointStrings::connectionHeader);
+    std::unique_ptr<EndpointUpload> body = EndpointUpload::create(
+        name, std::move(received.headers), std::move(received.signature), std::move(received.sharedKey),
+        [this, connectionKey](const QString &path) { handOver(path, connectionKey); });
+    if (!body)
+        return EndpointReply::success(false);
+    return std::unique_ptr<LoopbackHttpServer::BodyReceiver>(std::move(body));
+}
 
+// The reply goes out first: the engine may hold the main thread in a modal alert for as long as the user likes.
+void QVLocalEndpoint::handOver(const QString &path, const QString &connectionKey)
+{
+    FW_LOG_INFO(QStringLiteral("Shared file received: %1, connection: %2").arg(path, connectionKey));
+    {
+        QMutexLocker lock(&m_foldersMutex);
+        m_handedOverFolders.removeIf([](const QString &folder) { return QDir().rmdir(folder); });
+        m_handedOverFolders.append(QFileInfo(path).path());
+    }
+    Dispatch::onMainThread([this, path, connectionKey] { m_uploader(path, connectionKey); }, &m_handOverContext);
+}

@@ -6,21 +6,36 @@
 
 #include <openssl/crypto.h>
 
+#include <cmath>
+
 namespace {
 
 // 2001-01-01 00:00:00 UTC in Unix time.
 constexpr qint64 referenceDateMSecs = 978307200000;
+constexpr double signatureLifetime = 120.0;
+// 62 possible characters each: about 137 bits.
+constexpr int sharedKeyLength = 23;
 
+}
+
+void QVSignature::add(const char *data, qsizetype size)
+{
+    m_digest.add(data, size);
+}
+
+QString QVSignature::signature(const Headers &headers, const QString &sharedKey)
+{
+    m_digest.add((headers.value(EndpointStrings::filenameHeader) + headers.value(EndpointStrings::connectionHeader)
+                  + headers.value(EndpointStrings::timestampHeader) + sharedKey)
+                     .toUtf8());
+    return QString::fromLatin1(m_digest.result().toBase64());
 }
 
 QString QVSignature::signatureOf(const QByteArray &body, const Headers &headers, const QString &sharedKey)
 {
-    QByteArray buffer = body;
-    buffer += (headers.value(EndpointStrings::filenameHeader) + headers.value(EndpointStrings::connectionHeader)
-               + headers.value(EndpointStrings::timestampHeader))
-                  .toUtf8();
-    buffer += sharedKey.toUtf8();
-    return QString::fromLatin1(Crypto::digest(Crypto::Algorithm::Sha512, buffer).toBase64());
+    QVSignature signature;
+    signature.add(body.constData(), body.size());
+    return signature.signature(headers, sharedKey);
 }
 
 bool QVSignature::matches(const QString &expected, const QString &given)
@@ -32,8 +47,16 @@ bool QVSignature::matches(const QString &expected, const QString &given)
 
 QString QVSignature::sharedKey(const UserDefaults &defaults)
 {
-    const QString configured = defaults.string(EndpointStrings::sharedKeySetting);
-    return configured.isEmpty() ? EndpointStrings::defaultSharedKey : configured;
+    return defaults.string(EndpointStrings::sharedKeySetting);
+}
+
+QString QVSignature::createSharedKey(UserDefaults &defaults)
+{
+    defaults.update(EndpointStrings::sharedKeySetting, [](const QVariant &current) {
+        return current.toString().isEmpty() ? QVariant(Crypto::randomString(sharedKeyLength)) : current;
+    });
+    defaults.synchronize();
+    return sharedKey(defaults);
 }
 
 double QVSignature::secondsSinceReferenceDate(const QDateTime &time)
@@ -50,7 +73,12 @@ QString QVSignature::timestamp(const QDateTime &time)
 double QVSignature::parseTimestamp(const QString &text)
 {
     bool ok = false;
-    // QString::toDouble reads the C locale's form only.
+    // QString::toDouble reads the C locale's form only, "inf" and "nan" included.
     const double value = text.toDouble(&ok);
-    return ok ? value : 0.0;
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+bool QVSignature::isFresh(const QString &timestamp, const QDateTime &now)
+{
+    return secondsSinceReferenceDate(now) <= parseTimestamp(timestamp) + signatureLifetime;
 }

@@ -1,13 +1,14 @@
 #include "platform/FileLocations.h"
 
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
+#include "platform/ProcessTemporaryFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <filesystem>
 
@@ -24,17 +25,20 @@ QString createFolder(const QString &path)
     return QStringLiteral("%1: %2").arg(path, reason);
 }
 
-// base/<application name>[/subfolder]/, created; empty after logging failureMessage with the reason.
+// base/<application name>[/subfolder]/, created; empty after logging failureMessage with the reason. Folders of
+// the application made by earlier versions for everyone to read become private.
 QString applicationFolder(const QString &base, const QString &subfolder, const char *failureMessage)
 {
     QString reason = QStringLiteral("No path found for directory in domain.");
     if (!base.isEmpty()) {
-        QString path = base + QLatin1Char('/') + FileLocations::applicationName();
-        if (!subfolder.isEmpty())
-            path += QLatin1Char('/') + subfolder;
+        const QString application = base + QLatin1Char('/') + FileLocations::applicationName();
+        const QString path = subfolder.isEmpty() ? application : application + QLatin1Char('/') + subfolder;
         reason = createFolder(path);
-        if (reason.isEmpty())
+        if (reason.isEmpty()) {
+            PrivateFiles::restrict(application);
+            PrivateFiles::restrict(path);
             return QDir::cleanPath(path) + QLatin1Char('/');
+        }
     }
     FW_LOG_INFO(QString::fromUtf8(failureMessage).arg(reason));
     return {};
@@ -70,14 +74,11 @@ QString FileLocations::configDirectory()
 
 QString FileLocations::temporaryDirectory()
 {
-    // mkdtemp makes it 0700; it lives, and is removed, with the process.
-    static const QTemporaryDir folder(QDir::tempPath() + QLatin1Char('/') + applicationName() +
-                                      QStringLiteral("-XXXXXX"));
-    if (!folder.isValid()) {
+    // It lives, and is removed, with the process; making it removes what ended runs left behind.
+    static const ProcessTemporaryFolder folder(applicationName());
+    if (folder.path().isEmpty())
         FW_LOG_ERROR(QStringLiteral("Unable to create the temporary directory: %1").arg(folder.errorString()));
-        return {};
-    }
-    return QDir::cleanPath(folder.path()) + QLatin1Char('/');
+    return folder.path();
 }
 
 QString FileLocations::applicationName()

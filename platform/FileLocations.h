@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The per-user folders of the application, created on first use.
+// The per-user folders of the application, created on first use, for this user alone (0700).
 class FileLocations
 {
 public:
@@ -12,7 +12,8 @@ public:
     static QString logDirectory();
     // $XDG_CONFIG_HOME/<application name>/
     static QString configDirectory();
-    // A private 0700 folder of this process with a trailing "/", never the shared /tmp itself; removed at exit.
+    // A private 0700 folder of this process with a trailing "/", never the shared /tmp itself; removed at exit,
+    // and made at the first call, which also removes those that ended runs of the program left behind.
     static QString temporaryDirectory();
 
     // QCoreApplication's application name, or the executable's name when none is set.

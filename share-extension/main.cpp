@@ -1,4 +1,5 @@
 #include "core/QVSignature.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UserDefaults.h"
 #include "share-extension/EndpointClient.h"
 #include "share-extension/FileManagerEntries.h"
@@ -13,6 +14,7 @@
 // File managers start this program with the files and folders to share; it hands them to a running Ferrywing.
 int main(int argc, char **argv)
 {
+    PrivateFiles::restrictNewFiles();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ferrywing-share"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ferrywing"));

@@ -102,8 +102,7 @@ void UploadPreparation::readSettings()
 // The local endpoint writes what the share extension sends into the program's private temporary folder.
 void UploadPreparation::markShareArchive()
 {
-    if (m_values.extension == zipExtension
-        && LocalPaths::isInside(m_values.itemPath, FileLocations::temporaryDirectory()))
+    if (LocalPaths::isInside(m_values.itemPath, FileLocations::temporaryDirectory()))
         m_engine->setDeleteZipAfterUpload(m_values.itemPath);
 }
 

@@ -2,11 +2,14 @@
 #include "core/CoreStrings.h"
 #include "core/EndpointStrings.h"
 #include "core/QVLocalEndpoint.h"
+#include "core/QVSignature.h"
 #include "core/SecureDefaults.h"
 #include "platform/Clock.h"
 #include "platform/FileLocations.h"
 #include "platform/UserDefaults.h"
 #include "tests/share/ReferenceSignature.h"
+#include "tests/support/RawHttp.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,12 +23,18 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -88,9 +97,12 @@ protected:
     QList<Upload> uploads;
     std::unique_ptr<QVLocalEndpoint> endpoint;
 
+    QString sharedKey;
+
     void SetUp() override
     {
         settings.setSecret(SecureDefaults::defaultSecret());
+        sharedKey = QVSignature::createSharedKey(UserDefaults::standard());
         Clock::setNowForTesting([] { return fixedNow; });
         endpoint = std::make_unique<QVLocalEndpoint>(
             store, [this](const QString &path, const QString &key) { recordUpload(path, key); }, "4.0", "4123", 0);
@@ -99,6 +111,7 @@ protected:
 
     void TearDown() override
     {
+        takeUploads();
         endpoint.reset();
         Clock::setNowForTesting({});
     }
@@ -141,9 +154,10 @@ protected:
 
     // Signs the request as it is, lets change alter it, and sends it.
     HttpReply sendSigned(const QByteArray &method, const QString &path, SignedRequest request,
-                         const std::function<void(SignedRequest &)> &change = {},
-                         const QString &key = EndpointStrings::defaultSharedKey)
+                         const std::function<void(SignedRequest &)> &change = {}, QString key = {})
     {
+        if (key.isNull())
+            key = sharedKey;
         const QByteArray signedBody = path == EndpointStrings::uploadPath ? request.body : QByteArray();
         request.signature = referenceSignature(signedBody, request.filename, request.connection, request.timestamp, key);
         if (change)
@@ -159,8 +173,21 @@ protected:
         return send(method, path, headers, request.body);
     }
 
+    // The bytes of a signed upload as a client sends them.
+    QByteArray rawUpload(const QString &filename, const QByteArray &body, qint64 contentLength = -1)
+    {
+        const QString timestamp = timestampSecondsAgo(0);
+        const QString signature = referenceSignature(body, filename, {}, timestamp, sharedKey);
+        return "POST /upload HTTP/1.1\r\nHost: localhost\r\nX-Ferrywing-Filename: " + filename.toUtf8()
+            + "\r\nX-Ferrywing-Connection: \r\nX-Ferrywing-Timestamp: " + timestamp.toUtf8()
+            + "\r\nX-Ferrywing-Signature: " + signature.toUtf8() + "\r\nContent-Length: "
+            + QByteArray::number(contentLength < 0 ? body.size() : contentLength) + "\r\n\r\n" + body;
+    }
+
+    // Uploads are handed over on the main thread once their reply is out.
     QList<Upload> takeUploads()
     {
+        QCoreApplication::processEvents();
         QMutexLocker locker(&uploadsMutex);
         return std::exchange(uploads, {});
     }
@@ -175,7 +202,7 @@ TEST_F(LocalEndpointTest, StatusAnswersTheVersionUnsignedOnBothLoopbackAddresses
         EXPECT_EQ(reply.json().object(), (QJsonObject{{"version", "4.0 (4123)"}}));
         EXPECT_EQ(reply.headers.value("content-type"), "application/json");
         EXPECT_EQ(reply.headers.value("server"), "Ferrywing4-Interface");
-        EXPECT_EQ(reply.headers.value("connection"), "Close");
+        EXPECT_EQ(reply.headers.value("connection").toLower(), "close");
         EXPECT_EQ(reply.headers.value("date"), "Mon, 09 Mar 2026 14:05:59 GMT");
     }
 }
@@ -204,15 +231,12 @@ TEST_F(LocalEndpointTest, ConnectionsAreListedOnlyForAcceptedRequests)
         {"signed with another key", 0, {}, otherKey, false},
         {"no signature", 0, [](SignedRequest &r) { r.signature.clear(); }, {}, false},
         {"signature in lower case", 0, [](SignedRequest &r) { r.signature = r.signature.toLower(); }, {}, false},
-        {"host name rebound to loopback", 0, [](SignedRequest &r) { r.host = "ferrywing.example:34344"; }, {}, false},
-        {"host localhost", 0, [](SignedRequest &r) { r.host = "localhost:34344"; }, {}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SignedRequest request;
         request.timestamp = timestampSecondsAgo(c.age);
-        const HttpReply reply = sendSigned("GET", "/connections", request, c.change,
-                                           c.key.isEmpty() ? EndpointStrings::defaultSharedKey : c.key);
+        const HttpReply reply = sendSigned("GET", "/connections", request, c.change, c.key);
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(reply.headers.value("content-type"), "application/json");
         EXPECT_EQ(reply.json().isArray(), c.accepted) << reply.body.constData();
@@ -220,9 +244,45 @@ TEST_F(LocalEndpointTest, ConnectionsAreListedOnlyForAcceptedRequests)
     }
 }
 
-TEST_F(LocalEndpointTest, AnUnreadableTimeStampCountsAsZero)
+TEST_F(LocalEndpointTest, OnlyTheLoopbackNamesAreAcceptedAsHost)
 {
-    for (const QString timestamp : {"", "soon", "794757959,250000", "nan"}) {
+    struct Case
+    {
+        QString host;
+        bool accepted;
+    };
+    const QList<Case> cases = {
+        {"localhost", true},
+        {"localhost:34344", true},
+        {"LocalHost:34344", true},
+        {"127.0.0.1", true},
+        {"127.0.0.1:34344", true},
+        {"[::1]", true},
+        {"[::1]:34344", true},
+        // A page from another site whose name was rebound to 127.0.0.1 still sends its own name.
+        {"ferrywing.example:34344", false},
+        {"[::1]ferrywing.example", false},
+        {"[::1].ferrywing.example:34344", false},
+        {"localhost:ferrywing.example", false},
+        {"localhost:", false},
+        {"localhost.", false},
+        {"localhost:34344:80", false},
+        {"::1", false},
+        {"127.0.0.1.ferrywing.example", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host.toStdString());
+        SignedRequest request;
+        request.host = c.host;
+        const HttpReply reply = sendSigned("GET", "/connections", request);
+        EXPECT_EQ(reply.json().isArray(), c.accepted) << reply.body.constData();
+        EXPECT_EQ(reply.refused(), !c.accepted) << reply.body.constData();
+    }
+}
+
+TEST_F(LocalEndpointTest, AnUnreadableOrEndlessTimeStampIsRefused)
+{
+    for (const QString timestamp : {"", "soon", "794757959,250000", "nan", "inf", "+inf", "infinity", "1e999"}) {
         SCOPED_TRACE(timestamp.toStdString());
         SignedRequest request;
         request.timestamp = timestamp;
@@ -230,14 +290,32 @@ TEST_F(LocalEndpointTest, AnUnreadableTimeStampCountsAsZero)
     }
 }
 
-TEST_F(LocalEndpointTest, TheSharedKeyComesFromItsSetting)
+TEST_F(LocalEndpointTest, OnlyTheKeyOfThisInstallationIsAccepted)
 {
     UserDefaults &standard = UserDefaults::standard();
-    standard.setObject(EndpointStrings::sharedKeySetting, QStringLiteral("key-of-this-installation"));
-    EXPECT_TRUE(sendSigned("GET", "/connections", {}, {}, "key-of-this-installation").json().isArray());
-    EXPECT_TRUE(sendSigned("GET", "/connections", {}).refused());
-    standard.remove(EndpointStrings::sharedKeySetting);
+    // The key every copy of the program once carried.
+    const QString publicKey = QStringLiteral("qv4-Sh4re.Fw!x9Lp2#Tz7k");
     EXPECT_TRUE(sendSigned("GET", "/connections", {}).json().isArray());
+    EXPECT_TRUE(sendSigned("GET", "/connections", {}, {}, publicKey).refused());
+    standard.remove(EndpointStrings::sharedKeySetting);
+    for (const QString &key : {publicKey, QString(""), sharedKey}) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_TRUE(sendSigned("GET", "/connections", {}, {}, key).refused());
+    }
+}
+
+TEST(SharedKey, IsMadeOnceForEachUserAndKeptInTheSettingsFile)
+{
+    QTemporaryDir folder;
+    UserDefaults first(folder.filePath("first.plist"));
+    UserDefaults second(folder.filePath("second.plist"));
+    const QString key = QVSignature::createSharedKey(first);
+    EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9]{23}$").match(key).hasMatch()) << key.toStdString();
+    EXPECT_EQ(QVSignature::createSharedKey(first), key);
+    EXPECT_NE(QVSignature::createSharedKey(second), key);
+    // What the share helper reads: the file as it is on disk.
+    EXPECT_EQ(QVSignature::sharedKey(UserDefaults(first.filePath())), key);
+    EXPECT_EQ(TestFiles::mode(first.filePath()), 0600u);
 }
 
 TEST_F(LocalEndpointTest, ConnectionListIsInCreationOrderWithTheActiveOneMarked)
@@ -334,7 +412,7 @@ TEST_F(LocalEndpointTest, UploadWritesTheBodyIntoThePrivateTemporaryFolderAndSta
         EXPECT_EQ(QFileInfo(upload.path).fileName(), c.expectedName);
         EXPECT_EQ(upload.content, c.body);
         EXPECT_EQ(upload.connectionKey, c.connection);
-        EXPECT_FALSE(upload.onMainThread);
+        EXPECT_TRUE(upload.onMainThread);
     }
     EXPECT_FALSE(QFileInfo::exists(temporary + "../../../escape.txt"));
 }
@@ -366,11 +444,105 @@ TEST_F(LocalEndpointTest, OtherPathsAndMethodsGetNoAnswerOfTheRoutes)
     }
 }
 
-TEST_F(LocalEndpointTest, ATakenPortIsReportedAndLeavesTheFirstEndpointRunning)
+TEST_F(LocalEndpointTest, ATakenPortIsTriedAgainUntilItIsFree)
 {
-    QVLocalEndpoint second(store, [](const QString &, const QString &) {}, "4.0", "4123", endpoint->port());
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost));
+    QVLocalEndpoint second(store, [](const QString &, const QString &) {}, "4.0", "4123", holder.serverPort());
     EXPECT_FALSE(second.start());
-    EXPECT_EQ(send("GET", "/status").status, 200);
+    EXPECT_FALSE(RawHttp::exchange(second.port(), "GET /status HTTP/1.1\r\nHost: localhost\r\n\r\n", 500)
+                     .data.contains("version"));
+    holder.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return RawHttp::exchange(second.port(), "GET /status HTTP/1.1\r\nHost: localhost\r\n\r\n", 500)
+            .data.contains("4.0 (4123)");
+    }, 10000));
+}
+
+TEST_F(LocalEndpointTest, ARequestIsJudgedByItsHeadersBeforeItsBodyIsRead)
+{
+    const QString temporary = FileLocations::temporaryDirectory();
+    const QStringList before = folderEntries(temporary);
+    const QByteArray gigabyte = QByteArray::number(qint64(1) << 30);
+    struct Case
+    {
+        const char *what;
+        QByteArray request;  // headers only: the body the headers announce never comes
+    };
+    const QList<Case> cases = {
+        {"unsigned", "POST /upload HTTP/1.1\r\nHost: localhost\r\nX-Ferrywing-Filename: a.bin\r\nContent-Length: "
+                         + gigabyte + "\r\n\r\n"},
+        {"signed long ago", rawUpload("a.bin", "x", qint64(1) << 30).replace(timestampSecondsAgo(0).toUtf8(),
+                                                                            timestampSecondsAgo(121).toUtf8())},
+        {"larger than any file the share helper sends", rawUpload("a.bin", "x", qint64(64) << 30)},
+        {"no file name", rawUpload("", "x", qint64(1) << 30)},
+        {"list with a body", "GET /connections HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + gigabyte + "\r\n\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const RawHttp::Reply reply = RawHttp::exchange(endpoint->port(), c.request, 5000);
+        EXPECT_TRUE(reply.data.startsWith("HTTP/1.1 200")) << reply.data.constData();
+        EXPECT_EQ(QJsonDocument::fromJson(reply.body()).object(), (QJsonObject{{"success", false}}));
+        EXPECT_TRUE(reply.closedByServer);
+    }
+    EXPECT_TRUE(takeUploads().isEmpty());
+    EXPECT_EQ(folderEntries(temporary), before);
+}
+
+TEST_F(LocalEndpointTest, EveryReplyClosesItsConnection)
+{
+    for (const QByteArray &request : {QByteArray("GET /status HTTP/1.1\r\nHost: localhost\r\n\r\n"),
+                                     QByteArray("GET /nothing HTTP/1.1\r\nHost: localhost\r\n\r\n"), rawUpload("c.txt", "c")}) {
+        SCOPED_TRACE(request.constData());
+        const RawHttp::Reply reply = RawHttp::exchange(endpoint->port(), request, 5000);
+        EXPECT_TRUE(reply.data.toLower().contains("\r\nconnection: close\r\n")) << reply.data.constData();
+        EXPECT_TRUE(reply.closedByServer);
+    }
+}
+
+TEST_F(LocalEndpointTest, ABodyCutOffLeavesNothingBehind)
+{
+    const QString temporary = FileLocations::temporaryDirectory();
+    const QStringList before = folderEntries(temporary);
+    const RawHttp::Reply reply = RawHttp::exchange(endpoint->port(), rawUpload("cut.bin", "only the start", 1000), 500);
+    EXPECT_FALSE(reply.closedByServer);
+    // The client has gone; the server notices, and the partial file goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return folderEntries(temporary) == before; }, 5000)) << folderEntries(temporary).join(' ').toStdString();
+    EXPECT_TRUE(takeUploads().isEmpty());
+}
+
+// The engine asks the user modal questions on the main thread (no connection, no network); the share helper's
+// requests are answered meanwhile, and their uploads follow once the main thread is free again.
+TEST_F(LocalEndpointTest, UploadsAreAnsweredWhileTheEngineWaitsForTheUser)
+{
+    QSemaphore userAnswered;
+    std::atomic<bool> asking = false;
+    endpoint = std::make_unique<QVLocalEndpoint>(
+        store,
+        [this, &userAnswered, &asking](const QString &path, const QString &key) {
+            if (!asking.exchange(true))
+                userAnswered.tryAcquire(1, 20000);
+            recordUpload(path, key);
+        },
+        "4.0", "4123", 0);
+    ASSERT_TRUE(endpoint->start());
+    const QList<QByteArray> requests = {rawUpload("one.txt", "1"), rawUpload("two.txt", "2"), rawUpload("three.txt", "3")};
+    QList<QByteArray> replies;
+    std::atomic<bool> sent = false;
+    std::thread client([&, port = endpoint->port()] {
+        for (const QByteArray &request : requests)
+            replies << RawHttp::exchange(port, request, 5000).body();
+        userAnswered.release();
+        sent = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent.load(); }, 30000));
+    client.join();
+    for (const QByteArray &reply : replies)
+        EXPECT_EQ(QJsonDocument::fromJson(reply).object(), (QJsonObject{{"success", true}})) << reply.constData();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QMutexLocker locker(&uploadsMutex);
+        return uploads.size() == requests.size();
+    }, 5000));
 }
 
 }

@@ -216,6 +216,11 @@ TEST_F(ShareHelperWithoutFerrywingTest, ShowsItsWarningUntilCancelled)
     }
 }
 
+QString applicationFolder(const char *variable)
+{
+    return qEnvironmentVariable(variable) + "/Ferrywing";
+}
+
 class ShareHelperTest : public ShareHelperFixture
 {
 protected:
@@ -233,6 +238,7 @@ protected:
             return;
         storeConnections();
         ferrywingTemporary = std::make_unique<QTemporaryDir>();
+        leaveEarlierRunBehind();
         ferrywing = std::make_unique<QProcess>();
         ferrywing->setProcessEnvironment(environment(ferrywingTemporary->path()));
         ferrywingLog = ferrywingTemporary->filePath("ferrywing.log");
@@ -255,8 +261,23 @@ protected:
         display.reset();
     }
 
+    // What an earlier version left: folders for everyone to read, and the temporary folder of a run that crashed.
+    static void leaveEarlierRunBehind()
+    {
+        const QFile::Permissions everyoneReads = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+            | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        for (const QString &folder : {applicationFolder("XDG_STATE_HOME") + "/logs", applicationFolder("XDG_DATA_HOME")}) {
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, everyoneReads);
+        }
+        QFile::setPermissions(applicationFolder("XDG_STATE_HOME"), everyoneReads);
+        TestFiles::write(ferrywingTemporary->filePath("Ferrywing-run-Ab12Cd/shared-x1y2z3/holiday.mp4"), QByteArray(1 << 20, 'v'));
+    }
+
     // Two SSH connections in Ferrywing's own settings file, the first one active. Their server refuses every
-    // connection, so an upload fails soon after it started, with an alert nobody needs to answer.
+    // connection, so an upload to Beta fails soon after it started, with an alert nobody needs to answer. Alpha
+    // lacks its web address: an upload to it stops at a modal question that nobody answers here, so what Ferrywing
+    // received for it stays where it is.
     static void storeConnections()
     {
         UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -267,11 +288,13 @@ protected:
         QVariantMap connections;
         for (const auto &[key, name, created] : {std::tuple{alphaKey, QStringLiteral("Alpha"), QStringLiteral("2026-01-01T10:00:00Z")},
                                                  std::tuple{betaKey, QStringLiteral("Beta"), QStringLiteral("2026-01-02T10:00:00Z")}}) {
-            connections.insert(key, QVariantMap{{CoreStrings::key, key}, {CoreStrings::name, name},
-                                                {CoreStrings::created, QDateTime::fromString(created, Qt::ISODate)},
-                                                {CoreStrings::uploadMethod, "scp"}, {"hostname", "127.0.0.1"},
-                                                {"port", 1}, {"username", "nobody"}, {"savePath", "/tmp"},
-                                                {"url", "https://files.example/"}});
+            QVariantMap record{{CoreStrings::key, key}, {CoreStrings::name, name},
+                               {CoreStrings::created, QDateTime::fromString(created, Qt::ISODate)},
+                               {CoreStrings::uploadMethod, "scp"}, {"hostname", "127.0.0.1"},
+                               {"port", 1}, {"username", "nobody"}, {"savePath", "/tmp"}};
+            if (key == betaKey)
+                record.insert("url", "https://files.example/");
+            connections.insert(key, record);
         }
         settings.setObject(connections, CoreStrings::connections);
         settings.setObject(alphaKey, CoreStrings::activeConnection);
@@ -314,7 +337,8 @@ protected:
     {
         QProcess helper;
         QMap<QString, QString> all = variables;
-        all.insert("FERRYWING_SHARE_CONNECTION", betaKey);
+        if (!all.contains("FERRYWING_SHARE_CONNECTION"))
+            all.insert("FERRYWING_SHARE_CONNECTION", betaKey);
         startHelper(helper, names, all);
         return finish(helper);
     }
@@ -326,15 +350,53 @@ TEST_F(ShareHelperTest, OneFileArrivesUnchanged)
     for (int i = 0; i < 100000; ++i)
         content += static_cast<char>(i * 7);
     write("one/picture of me.png", content);
-    const HelperRun run = share({"one/picture of me.png"});
+    const HelperRun run = share({"one/picture of me.png"}, {{"FERRYWING_SHARE_CONNECTION", alphaKey}});
     ASSERT_EQ(run.exitCode, 0) << run.log.toStdString() << ferrywingOutput().toStdString();
     const QStringList files = received(QRegularExpression::escape("picture of me.png"));
     ASSERT_EQ(files.size(), 1);
-    EXPECT_EQ(receivedForConnection(betaKey).value(0), files.first());
+    EXPECT_EQ(receivedForConnection(alphaKey).value(0), files.first());
     QFile file(files.first());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), content);
     EXPECT_EQ(helperLeftovers(), QStringList());
+}
+
+TEST_F(ShareHelperTest, AReceivedFileGoesOnceItsUploadHasEnded)
+{
+    write("gone.txt", "gone after the upload");
+    ASSERT_EQ(share({"gone.txt"}).exitCode, 0);
+    const QStringList received = receivedForConnection(betaKey);
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_TRUE(received.last().endsWith("/gone.txt"));
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(received.last()); }, 20000)) << ferrywingOutput().toStdString();
+}
+
+TEST_F(ShareHelperTest, WhatFerrywingKeepsIsItsUsersAlone)
+{
+    write("private.txt", "private");
+    ASSERT_EQ(share({"private.txt"}).exitCode, 0);
+    const QStringList received = receivedForConnection(betaKey);
+    ASSERT_FALSE(received.isEmpty());
+    QStringList folders = {applicationFolder("XDG_STATE_HOME"), applicationFolder("XDG_STATE_HOME") + "/logs",
+                           applicationFolder("XDG_DATA_HOME"), applicationFolder("XDG_CONFIG_HOME"),
+                           QFileInfo(received.last()).path()};
+    folders << QDir(ferrywingTemporary->path()).entryList({"Ferrywing-run-*"}, QDir::Dirs);
+    for (QString &folder : folders) {
+        if (QDir::isRelativePath(folder))
+            folder = ferrywingTemporary->filePath(folder);
+        EXPECT_EQ(TestFiles::mode(folder), 0700u) << folder.toStdString();
+    }
+    QStringList files = filesMatching(applicationFolder("XDG_STATE_HOME") + "/logs", ".*\\.log");
+    files << applicationFolder("XDG_CONFIG_HOME") + "/net.quorvo.Ferrywing.plist";
+    ASSERT_GE(files.size(), 2);
+    for (const QString &file : files)
+        EXPECT_EQ(TestFiles::mode(file), 0600u) << file.toStdString();
+}
+
+TEST_F(ShareHelperTest, TheTemporaryFolderOfACrashedRunIsGone)
+{
+    EXPECT_FALSE(QFileInfo::exists(ferrywingTemporary->filePath("Ferrywing-run-Ab12Cd")));
+    EXPECT_EQ(QDir(ferrywingTemporary->path()).entryList({"Ferrywing-run-*"}, QDir::Dirs).size(), 1);
 }
 
 TEST_F(ShareHelperTest, FoldersAndSeveralItemsArriveAsOneArchive)

@@ -298,6 +298,7 @@ TEST_F(UploadFlowTest, ShareExtensionArchiveIsDeletedOnlyFromThePrivateFolder)
     };
     const QList<Case> cases = {
         {"handed over by the share extension", FileLocations::temporaryDirectory() + "shared.zip", true},
+        {"a single file handed over by the share extension", FileLocations::temporaryDirectory() + "shared.txt", true},
         {"a zip of the user's", m_items.filePath("mine.zip"), false},
     };
     for (const Case &c : cases) {

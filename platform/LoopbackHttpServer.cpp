@@ -1,0 +1,171 @@
+#include "platform/LoopbackHttpServer.h"
+
+#include "platform/Log.h"
+
+#include <microhttpd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Each connection's memory: the request line and headers must fit, and a body is read in pieces this large,
+// which keeps a streamed body near the speed of the disk.
+constexpr size_t connectionMemory = 256 * 1024;
+constexpr int listenBacklog = 64;
+
+// What the server keeps of one request between the calls for its body.
+struct RequestState
+{
+    std::unique_ptr<LoopbackHttpServer::BodyReceiver> receiver;
+};
+
+MHD_Result collectHeader(void *headers, MHD_ValueKind, const char *name, const char *value)
+{
+    static_cast<QMap<QByteArray, QByteArray> *>(headers)->insert(QByteArray(name).toLower(), QByteArray(value));
+    return MHD_YES;
+}
+
+MHD_Result queueReply(MHD_Connection *connection, const LoopbackHttpServer::Reply &reply)
+{
+    MHD_Response *response = MHD_create_response_from_buffer(static_cast<size_t>(reply.body.size()),
+                                                             const_cast<char *>(reply.body.constData()),
+                                                             MHD_RESPMEM_MUST_COPY);
+    for (const auto &[name, value] : reply.headers)
+        MHD_add_response_header(response, name.constData(), value.constData());
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+MHD_Result handleRequest(void *handler, MHD_Connection *connection, const char *url, const char *method, const char *,
+                         const char *uploadData, size_t *uploadDataSize, void **requestState)
+{
+    auto *state = static_cast<RequestState *>(*requestState);
+    if (!state) {
+        LoopbackHttpServer::Request request{method, url, {}};
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &request.headers);
+        LoopbackHttpServer::Answer answer = (*static_cast<LoopbackHttpServer::Handler *>(handler))(request);
+        if (auto *reply = std::get_if<LoopbackHttpServer::Reply>(&answer))
+            return queueReply(connection, *reply);
+        using Receiver = std::unique_ptr<LoopbackHttpServer::BodyReceiver>;
+        *requestState = new RequestState{std::move(std::get<Receiver>(answer))};
+        return MHD_YES;
+    }
+    if (*uploadDataSize > 0) {
+        const bool more = state->receiver->receive(uploadData, *uploadDataSize);
+        *uploadDataSize = 0;
+        return more ? MHD_YES : MHD_NO;
+    }
+    return queueReply(connection, state->receiver->finish());
+}
+
+void requestEnded(void *, MHD_Connection *, void **requestState, MHD_RequestTerminationCode)
+{
+    delete static_cast<RequestState *>(*requestState);
+    *requestState = nullptr;
+}
+
+void logServerMessage(void *, const char *format, va_list arguments)
+{
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, arguments);
+    FW_LOG_WARNING(QString::fromUtf8(message).trimmed());
+}
+
+}
+
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, Limits limits)
+    : m_handler(std::move(handler)), m_limits(limits)
+{
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    stop();
+}
+
+QString LoopbackHttpServer::listen(quint16 port)
+{
+    stop();
+    int error = listenOn(AF_INET, port);
+    // A system without IPv6 on its loopback interface is served on 127.0.0.1 alone.
+    if (error == 0) {
+        error = listenOn(AF_INET6, m_port);
+        if (error == EADDRNOTAVAIL || error == EAFNOSUPPORT)
+            error = 0;
+    }
+    if (error == 0)
+        return {};
+    stop();
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+quint16 LoopbackHttpServer::port() const
+{
+    return m_port;
+}
+
+int LoopbackHttpServer::listenOn(int family, quint16 port)
+{
+    const int socket = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return errno;
+    const int on = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_storage address = {};
+    socklen_t length = 0;
+    if (family == AF_INET6) {
+        setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        auto *ipv6 = reinterpret_cast<sockaddr_in6 *>(&address);
+        ipv6->sin6_family = AF_INET6;
+        ipv6->sin6_port = htons(port);
+        ipv6->sin6_addr = in6addr_loopback;
+        length = sizeof *ipv6;
+    } else {
+        auto *ipv4 = reinterpret_cast<sockaddr_in *>(&address);
+        ipv4->sin_family = AF_INET;
+        ipv4->sin_port = htons(port);
+        ipv4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof *ipv4;
+    }
+    if (bind(socket, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(socket, listenBacklog) != 0
+        || getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        const int error = errno;
+        close(socket);
+        return error;
+    }
+    m_port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port
+                                      : reinterpret_cast<sockaddr_in *>(&address)->sin_port);
+
+    const unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_USE_SUPPRESS_DATE_NO_CLOCK
+        | (family == AF_INET6 ? MHD_USE_IPv6 : 0);
+    errno = 0;
+    MHD_Daemon *daemon = MHD_start_daemon(
+        flags, 0, nullptr, nullptr, &handleRequest, &m_handler, MHD_OPTION_EXTERNAL_LOGGER, &logServerMessage, nullptr,
+        MHD_OPTION_LISTEN_SOCKET, socket, MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned>(m_limits.idleTimeout.count()), MHD_OPTION_CONNECTION_LIMIT, m_limits.connections,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, connectionMemory, MHD_OPTION_NOTIFY_COMPLETED, &requestEnded, nullptr,
+        MHD_OPTION_END);
+    // The socket is libmicrohttpd's from here, also when it failed to start (it may have closed it already).
+    if (!daemon)
+        return errno != 0 ? errno : EIO;
+    m_daemons.append(daemon);
+    return 0;
+}
+
+void LoopbackHttpServer::stop()
+{
+    for (MHD_Daemon *daemon : std::as_const(m_daemons))
+        MHD_stop_daemon(daemon);
+    m_daemons.clear();
+    m_port = 0;
+}

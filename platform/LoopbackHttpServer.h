@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <variant>
+
+struct MHD_Daemon;
+
+// An HTTP/1.1 server on the loopback addresses (127.0.0.1, and ::1 where the system has it), over libmicrohttpd,
+// which serves on threads of its own. A handler sees a request's method, path and headers before any of its body
+// is read, and either answers at once (the body is then never read) or takes the body in pieces as they arrive.
+// Every reply closes its connection, idle connections are closed after a time-out, and connections beyond a limit
+// wait in the system's queue until others have gone, so no client holds the server's memory or descriptors for long.
+class LoopbackHttpServer
+{
+public:
+    struct Limits
+    {
+        std::chrono::seconds idleTimeout;
+        unsigned connections;  // served at once, on each address
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray path;
+        QMap<QByteArray, QByteArray> headers;  // names in lower case
+    };
+
+    struct Reply
+    {
+        int status = 200;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+    };
+
+    // Takes the body of one request. receive() gets the pieces in order and returns false to stop: the connection
+    // is then closed without a reply. finish() gives the reply once the whole body has arrived. A receiver is
+    // destroyed after its reply went out, or without finish() when either side cut the request off.
+    class BodyReceiver
+    {
+    public:
+        virtual ~BodyReceiver() = default;
+        virtual bool receive(const char *data, size_t size) = 0;
+        virtual Reply finish() = 0;
+    };
+
+    using Answer = std::variant<Reply, std::unique_ptr<BodyReceiver>>;
+    // Runs on the server's threads, for several requests at once.
+    using Handler = std::function<Answer(const Request &request)>;
+
+    LoopbackHttpServer(Handler handler, Limits limits);
+    // Returns once no handler runs any more.
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer &) = delete;
+    LoopbackHttpServer &operator=(const LoopbackHttpServer &) = delete;
+
+    // Listens on the port (0: one the system picks) of both addresses; on failure the reason, and nothing listens.
+    QString listen(quint16 port);
+    quint16 port() const;
+
+private:
+    // 0, or the errno value of what failed.
+    int listenOn(int family, quint16 port);
+    void stop();
+
+    Handler m_handler;
+    Limits m_limits;
+    quint16 m_port = 0;
+    QList<MHD_Daemon *> m_daemons;
+};

@@ -15,9 +15,11 @@ constexpr int connectionsTimeoutMs = 5000;
 // Gives up after a minute without any data moving, not after a minute in all.
 constexpr int uploadIdleTimeoutMs = 60000;
 
+// The loopback address rather than "localhost": the endpoint always listens there, and no name lookup can fail or
+// lead elsewhere (a machine without an /etc/hosts entry for it, or one that names ::1 first).
 QNetworkRequest request(const QString &path, int timeoutMs)
 {
-    QNetworkRequest request(QUrl(QStringLiteral("http://localhost:%1%2").arg(EndpointStrings::port).arg(path)));
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(EndpointStrings::port).arg(path)));
     request.setTransferTimeout(timeoutMs);
     return request;
 }

@@ -15,11 +15,12 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 namespace {
 
 constexpr int abortCheckMilliseconds = 100;
+// Uploads are published: the web server reads them as another user, whatever the mode of the private local copy.
+constexpr int publicFileMode = 0644;
 
 void initialiseLibrary()
 {
@@ -314,15 +315,14 @@ void QVSSHSession::answerPrompts(const char *, int, const char *, int, int promp
 bool QVSSHSession::uploadFile(const QString &localFile, const QString &remoteFile, const Progress &progress)
 {
     QFile file(localFile);
-    struct stat status {};
-    if (!file.open(QIODevice::ReadOnly) || fstat(file.handle(), &status) != 0) {
+    if (!file.open(QIODevice::ReadOnly)) {
         return fail(QVSSHError::transfer(QStringLiteral("%1: %2").arg(localFile, file.errorString())));
     }
     if (!m_connected) {
         return fail(QVSSHError::transfer(QStringLiteral("Not connected.")));
     }
     std::unique_ptr<LIBSSH2_CHANNEL, decltype(&libssh2_channel_free)> channel(
-        libssh2_scp_send64(m_session, scpPath(remoteFile).constData(), int(status.st_mode & 0644), file.size(), 0, 0),
+        libssh2_scp_send64(m_session, scpPath(remoteFile).constData(), publicFileMode, file.size(), 0, 0),
         &libssh2_channel_free);
     if (!channel) {
         return fail(QVSSHError::transfer(lastError()));

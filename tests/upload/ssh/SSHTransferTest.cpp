@@ -42,7 +42,7 @@ class SSHTransferTest : public AuthorizedSshTest
 {
 };
 
-TEST_F(SSHTransferTest, ScpSendsContentsWithPermissionsMaskedTo0644)
+TEST_F(SSHTransferTest, ScpPublishesFilesReadableByAllWhateverTheirLocalMode)
 {
     struct Case
     {
@@ -55,7 +55,7 @@ TEST_F(SSHTransferTest, ScpSendsContentsWithPermissionsMaskedTo0644)
     const QList<Case> cases = {
         {"staged copy rw-r--r--", rwr, 0644},
         {"executable rwxr-xr-x", rwr | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther, 0644},
-        {"private rw-------", rw, 0600},
+        {"private rw-------", rw, 0644},
     };
     for (const Case &c : cases) {
         const QByteArray contents = QByteArray(c.name).repeated(1000);

@@ -44,18 +44,26 @@ UploadStaging::Folder UploadStaging::makeFolder()
     return {path, {}};
 }
 
-void UploadStaging::removeLeftovers()
+QStringList UploadStaging::existingFolders()
 {
     const QString applicationSupport = FileLocations::applicationSupportDirectory();
     if (applicationSupport.isEmpty())
-        return;
+        return {};
     const QDir folder(applicationSupport);
+    QStringList folders;
     // Links are left alone: what they point to is not ours.
     for (const QString &name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-        if (!isStagingName(name))
-            continue;
-        FW_LOG_INFO(QStringLiteral("Removing the staging folder of an interrupted upload: %1").arg(name));
-        if (!QDir(folder.filePath(name)).removeRecursively())
-            FW_LOG_WARNING(QStringLiteral("Unable to remove all of %1").arg(folder.filePath(name)));
+        if (isStagingName(name))
+            folders.append(folder.filePath(name));
+    }
+    return folders;
+}
+
+void UploadStaging::removeLeftovers()
+{
+    for (const QString &path : existingFolders()) {
+        FW_LOG_INFO(QStringLiteral("Removing the staging folder of an interrupted upload: %1").arg(path));
+        if (!QDir(path).removeRecursively())
+            FW_LOG_WARNING(QStringLiteral("Unable to remove all of %1").arg(path));
     }
 }

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr qint64 stalledReadBuffer = 64 * 1024;
+constexpr qint64 countedReadBuffer = 256 * 1024;
 
 }
 
@@ -82,6 +83,10 @@ void FakeHttpServer::accept()
                         socket->setReadBufferSize(stalledReadBuffer);
                         return;
                     }
+                    // The server shares the process whose peak memory a test may measure: on a busy machine its
+                    // socket would otherwise take in many megabytes between two reads.
+                    if (m_bodyHandling == Body::CountOnly)
+                        socket->setReadBufferSize(countedReadBuffer);
                 }
                 const QByteArray chunk = socket->readAll();
                 request->bodyLength += chunk.size();

@@ -2,16 +2,15 @@
 
 #include "core/CoreStrings.h"
 #include "platform/Dispatch.h"
-#include "platform/FileLocations.h"
 #include "platform/Pasteboard.h"
 #include "upload/QVConnectionCheck.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadJob.h"
+#include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
 #include "upload/s3/QVS3Transport.h"
 
-#include <QDir>
 #include <QFile>
 
 namespace {
@@ -107,7 +106,7 @@ TEST_F(S3LandingPageTest, PutsThePageThenTheFileUnderIt)
         const HttpResponse file = fetchLink(direct);
         EXPECT_EQ(file.statusCode, 200);
         EXPECT_EQ(file.headers.value("Content-Type"), QStringLiteral("image/png; charset=utf-8"));
-        EXPECT_TRUE(waitFor([] { return !QDir(FileLocations::applicationSupportDirectory() + "photo").exists(); }));
+        EXPECT_TRUE(waitFor([] { return UploadStaging::existingFolders().isEmpty(); }));
         EXPECT_TRUE(QFile::exists(item));
 
         // The history deletes such an upload as two objects, the page first.
@@ -130,5 +129,5 @@ TEST_F(S3LandingPageTest, AFailedPageStopsBeforeTheFile)
     EXPECT_TRUE(posted(CoreStrings::uploadEnd).isEmpty());
     EXPECT_EQ(fetchObject(QStringLiteral("photo/photo.png")).statusCode, 404);
     // The staging folder goes with the failed upload, as with a completed one.
-    EXPECT_TRUE(waitFor([] { return !QDir(FileLocations::applicationSupportDirectory() + "photo").exists(); }));
+    EXPECT_TRUE(waitFor([] { return UploadStaging::existingFolders().isEmpty(); }));
 }

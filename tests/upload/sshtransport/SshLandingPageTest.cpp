@@ -5,6 +5,7 @@
 #include "platform/Dispatch.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadJob.h"
+#include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
 #include "upload/ssh/QVSSHTransport.h"
 
@@ -64,7 +65,7 @@ TEST_F(SshLandingPageTest, SendsThePageAndItsFileIntoOneFolderThatDeleteRemoves)
               QStringLiteral("https://files.example.net/up/Holiday-photo/"));
     EXPECT_EQ(record.value(UploadStrings::directUrl).toString(),
               QStringLiteral("https://files.example.net/up/Holiday-photo/Holiday-photo.png"));
-    EXPECT_FALSE(applicationSupportEntries().contains(QStringLiteral("Holiday-photo")));
+    EXPECT_TRUE(waitFor([] { return UploadStaging::existingFolders().isEmpty(); }));
 
     std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
     engine->deleteFromServer(folder, QString::fromLatin1(sshKey));
@@ -86,5 +87,5 @@ TEST_F(SshLandingPageTest, MissingFolderIsReportedTwice)
                              "directory on your server."));
     EXPECT_TRUE(alerts().at(1).message.startsWith(QStringLiteral("Unable to upload file to server.")));
     EXPECT_TRUE(posted(CoreStrings::uploadEnd).isEmpty());
-    EXPECT_FALSE(applicationSupportEntries().contains(QStringLiteral("Holiday-photo")));
+    EXPECT_TRUE(waitFor([] { return UploadStaging::existingFolders().isEmpty(); }));
 }

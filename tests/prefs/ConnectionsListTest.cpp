@@ -6,9 +6,14 @@
 #include "settings/QVConnectionEditPanel.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -189,6 +194,38 @@ TEST_F(ConnectionsListTest, deletingAsksFirstAndSelectsTheRowBefore)
         EXPECT_EQ(messages, c.alertMessages) << c.name;
         EXPECT_EQ(rowNames(), c.remaining) << c.name;
         EXPECT_EQ(list().selectedRow(), c.selectedAfter) << c.name;
+    }
+}
+
+void whenAlertShown(const std::function<void(QMessageBox *)> &act)
+{
+    QTimer::singleShot(0, [act] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            act(box);
+        else
+            whenAlertShown(act);
+    });
+}
+
+// The real message box, not the recorder: Escape and the close box must keep the connection and its secrets.
+TEST_F(ConnectionsListTest, dismissingTheDeleteQuestionKeepsTheConnection)
+{
+    Alert::setPresenter({});
+    const QString key = storeConnection("scp", "kept", 1);
+    fillKeychain(key);
+    const std::function<void(QMessageBox *)> dismissals[] = {
+        [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); },
+        [](QMessageBox *box) { box->close(); },
+    };
+    for (const auto &dismiss : dismissals) {
+        list().selectRow(0);
+        whenAlertShown(dismiss);
+
+        server().deleteShortcut();
+
+        EXPECT_EQ(rowNames(), QStringList{"kept"});
+        EXPECT_FALSE(stored(key).isEmpty());
+        EXPECT_EQ(keychainItemsOf(key), accountsOf(key));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "settings/QVConnectionTestPanel.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 #include "settings/SettingsStrings.h"
+#include "upload/QVTransportRegistry.h"
 #include "upload/UploadStrings.h"
 
 #include <QDesktopServices>
@@ -35,6 +36,7 @@ namespace Field = ConnectionFields::Field;
 namespace Editor = SettingsStrings::Editor;
 namespace Accessible = SettingsStrings::Accessible;
 namespace Note = SettingsStrings::Notification;
+namespace ToolTip = SettingsStrings::ToolTip;
 
 namespace {
 
@@ -60,6 +62,13 @@ const QList<CreateItem> &createItems()
         {0, QStringLiteral("Ferrywing Cloud"), "ferrywingCloudButton", Accessible::ferrywingCloudButton},
     };
     return items;
+}
+
+// A type can upload once the upload engine has its transport.
+bool canUpload(int tag)
+{
+    const std::optional<QString> type = QVSettings_ServerConnectionsDataSource::typeForTag(tag);
+    return type && QVTransportRegistry::shared().transportFor(*type);
 }
 
 // A record nobody has touched since the list created it.
@@ -212,6 +221,7 @@ QWidget *QVSettings_ServerViewController::buildAddButtons()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(new QLabel(QStringLiteral("Add a connection:")));
+    m_createConnectionMenu->setToolTipsVisible(true);
     for (const CreateItem &item : createItems()) {
         const auto add = [this, tag = item.tag] { m_connectionDelegate->addConnectionBtn(tag); };
         auto *button = new QPushButton(item.title);
@@ -219,7 +229,15 @@ QWidget *QVSettings_ServerViewController::buildAddButtons()
         button->setAccessibleName(item.accessibleName);
         connect(button, &QPushButton::clicked, this, add);
         layout->addWidget(button);
-        m_createConnectionMenu->addAction(item.title, this, add);
+        QAction *action = m_createConnectionMenu->addAction(item.title, this, add);
+        // Stored connections of such a type stay editable; only new ones wait for the type's uploader.
+        if (!canUpload(item.tag)) {
+            const QString missing = ToolTip::cannotUploadYet.arg(item.title);
+            button->setEnabled(false);
+            button->setToolTip(missing);
+            action->setEnabled(false);
+            action->setToolTip(missing);
+        }
     }
     return buttons;
 }

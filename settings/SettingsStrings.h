@@ -100,7 +100,7 @@ inline const QString driveSignedOut =
                    "upload to your Google Drive.");
 }
 
-// Tool tips of the SSH and S3 forms
+// Tool tips of the SSH and S3 forms and of what is not built yet
 namespace ToolTip {
 inline const QString hostname = QStringLiteral(
     "Enter your server address in this field. It can either be a hostname, or an IP address, and might be followed "
@@ -120,6 +120,9 @@ inline const QString url = QStringLiteral(
     "upload a file.");
 inline const QString s3Bucket =
     QStringLiteral("Enter your S3 bucket name, and an optional folder (e.g. MyBucket/Subfolder)");
+// Controls of features that are not built yet
+inline const QString cannotUploadYet = QStringLiteral("Ferrywing for Linux cannot upload to %1 yet.");
+inline const QString paneNotBuiltYet = QStringLiteral("The %1 settings are not available in Ferrywing for Linux yet.");
 }
 
 // Accessibility labels of the preference panes

@@ -5,6 +5,7 @@
 #include "core/CoreStrings.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
+#include "platform/Keychain.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "settings/ConnectionFormReader.h"
@@ -120,6 +121,8 @@ QVSettings_ServerViewController::QVSettings_ServerViewController(ConnectionStore
             &QVSettings_ServerViewController::closeTestConnection);
     connect(m_renamePanel, &QVConnectionRenamePanel::renameRequested, this,
             &QVSettings_ServerViewController::closeRenameConnection);
+
+    connect(&Keychain::shared(), &Keychain::interfaceWaiting, m_editPanel, &QVConnectionEditPanel::setBusy);
 
     observeNotifications();
     reloadSettings();
@@ -328,7 +331,11 @@ void QVSettings_ServerViewController::reloadSettings()
         m_editPanel->setForm(empty);
     } else {
         m_editPanel->selectTypeTab(record.type());
-        m_editPanel->setForm(ConnectionFormReader::read(record, m_editPanel->form()));
+        const ConnectionForm form = ConnectionFormReader::read(record, m_editPanel->form());
+        // Reading the secret may have waited for the keyring, while another connection was selected and shown.
+        if (getSelectedConnection().key() != record.key())
+            return;
+        m_editPanel->setForm(form);
     }
     showKeyTitles(record);
 }

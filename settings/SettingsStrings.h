@@ -95,6 +95,8 @@ inline const QString publicKeyUnreadable = QStringLiteral("Unable to access publ
 inline const QString privateKeyError = QStringLiteral("Private Key Bookmark Error: %1, %2");
 inline const QString publicKeyError = QStringLiteral("Public Key Bookmark Error: %1, %2");
 inline const QString chosenKeyLog = QStringLiteral("URL: %1");
+inline const QString waitingForKeyring =
+    QStringLiteral("Waiting for the keyring. If it asks for its password, enter it there to go on.");
 inline const QString driveSignedOut =
     QStringLiteral("Ferrywing is able to use Google Drive as storage for your uploads.\nSign in to allow Ferrywing to "
                    "upload to your Google Drive.");

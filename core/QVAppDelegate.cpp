@@ -244,6 +244,13 @@ void QVAppDelegate::applicationOpenFiles(const QStringList &paths)
 // False when reading failed, which ends the handling of the whole list.
 bool QVAppDelegate::importLandingPage(const QString &path)
 {
+    // Until the custom landing page can be edited nothing takes the template: say so rather than ask to replace one.
+    if (!m_landingPageImporter) {
+        Alert::run({QStringLiteral("Landing page templates cannot be imported yet."),
+                    QStringLiteral("Ferrywing for Linux has no custom landing page yet; %1 was not imported.")
+                        .arg(QFileInfo(path).fileName())});
+        return true;
+    }
     const int answer = Alert::run({QStringLiteral("You are about to import a new landing page template. Do you want to "
                                                   "override your current custom landing page with this new template?"),
                                    QString(),
@@ -256,11 +263,8 @@ bool QVAppDelegate::importLandingPage(const QString &path)
         FW_LOG_ERROR(QStringLiteral("Failed to read landing page file: %1").arg(file.errorString()));
         return false;
     }
-    const QString text = QString::fromUtf8(file.readAll());
-    if (m_landingPageImporter) {
-        m_landingPageImporter(text);
-        openLandingPageEditor();
-    }
+    m_landingPageImporter(QString::fromUtf8(file.readAll()));
+    openLandingPageEditor();
     return true;
 }
 

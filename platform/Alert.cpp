@@ -9,14 +9,15 @@
 
 namespace {
 
-QMessageBox::ButtonRole roleFor(qsizetype index)
+const QString cancelTitle = QStringLiteral("Cancel");
+
+// Only the cancel button may have the reject role: Qt makes a lone reject button the Escape button, whatever it
+// says. The layout of the desktop then places them as usual.
+QMessageBox::ButtonRole roleFor(const QString &title, qsizetype index)
 {
-    // The layout of the desktop then places them as usual: default, alternate, others.
-    if (index == 0)
-        return QMessageBox::AcceptRole;
-    if (index == 1)
+    if (title == cancelTitle)
         return QMessageBox::RejectRole;
-    return QMessageBox::ActionRole;
+    return index == 0 ? QMessageBox::AcceptRole : QMessageBox::ActionRole;
 }
 
 int presentMessageBox(const AlertRequest &request)
@@ -26,8 +27,11 @@ int presentMessageBox(const AlertRequest &request)
     box.setInformativeText(request.informativeText);
     QList<QAbstractButton *> buttons;
     for (qsizetype i = 0; i < titles.size(); ++i)
-        buttons << box.addButton(titles[i], roleFor(i));
+        buttons << box.addButton(titles[i], roleFor(titles[i], i));
     box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+    const qsizetype cancel = titles.indexOf(cancelTitle);
+    if (cancel >= 0)
+        box.setEscapeButton(buttons[cancel]);
     box.exec();
     return static_cast<int>(buttons.indexOf(box.clickedButton()));
 }

@@ -13,6 +13,8 @@ struct AlertRequest
 };
 
 // Modal warning alerts, always shown on the main thread. Tests replace the presenter to record alerts.
+// Escape and closing the window choose the button titled "Cancel", as on the desktops whose alerts these are; an
+// alert with a single button takes it; any other alert has to be answered with a button.
 class Alert
 {
 public:

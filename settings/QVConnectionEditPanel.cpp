@@ -12,10 +12,12 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -100,12 +102,41 @@ QVConnectionEditPanel::QVConnectionEditPanel(QWidget *parent) : QDialog(parent)
                           buildAzurePanel(), buildDrivePanel(), buildCloudPanel()})
         m_pages->addWidget(view);
 
-    auto *layout = new QVBoxLayout(this);
+    m_content = new QWidget;
+    auto *layout = new QVBoxLayout(m_content);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(header);
     layout->addWidget(m_tabView, 0, Qt::AlignHCenter);
     layout->addWidget(m_pages, 1);
     layout->addWidget(buildButtons());
+    auto *sheet = new QVBoxLayout(this);
+    sheet->addWidget(m_content, 1);
+    sheet->addWidget(buildBusyRow());
     setMinimumWidth(520);
+}
+
+QWidget *QVConnectionEditPanel::buildBusyRow()
+{
+    m_busyRow = new QWidget;
+    m_busyRow->setObjectName(QStringLiteral("keychainBusy"));
+    auto *layout = new QHBoxLayout(m_busyRow);
+    layout->setContentsMargins(0, 8, 0, 0);
+    auto *spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(80);
+    auto *text = new QLabel(Editor::waitingForKeyring);
+    text->setObjectName(QStringLiteral("keychainBusyText"));
+    text->setWordWrap(true);
+    layout->addWidget(spinner);
+    layout->addWidget(text, 1);
+    m_busyRow->hide();
+    // A quick answer shows nothing, so that saving does not make the sheet flicker.
+    m_busyNotice = new QTimer(this);
+    m_busyNotice->setSingleShot(true);
+    m_busyNotice->setInterval(250);
+    connect(m_busyNotice, &QTimer::timeout, m_busyRow, &QWidget::show);
+    return m_busyRow;
 }
 
 QWidget *QVConnectionEditPanel::page(const char *name, QFormLayout **layout)
@@ -405,7 +436,21 @@ void QVConnectionEditPanel::closeSheet()
     QDialog::reject();
 }
 
+void QVConnectionEditPanel::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_content->setEnabled(!busy);
+    if (busy) {
+        m_busyNotice->start();
+    } else {
+        m_busyNotice->stop();
+        m_busyRow->hide();
+    }
+}
+
 void QVConnectionEditPanel::reject()
 {
-    emit cancelRequested();
+    // Cancelling now would undo the connection while its save is still under way.
+    if (!m_busy)
+        emit cancelRequested();
 }

@@ -13,6 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
+class QTimer;
 
 // The sheet in which one connection is edited: a page per connection type, the type tabs of the classic types,
 // and the buttons that save, test, close and cancel. It only shows and collects; the connection pane decides.
@@ -34,8 +35,10 @@ public:
     void setTestEnabled(bool enabled);
     // Hides the sheet without asking the pane.
     void closeSheet();
+    // While the keychain is waited for the sheet takes no input and, after a moment, says what it waits for.
+    void setBusy(bool busy);
 
-    // Esc and the window's close box cancel, like the Cancel button.
+    // Esc and the window's close box cancel, like the Cancel button, unless the sheet is busy.
     void reject() override;
 
 signals:
@@ -83,12 +86,17 @@ private:
     QWidget *buildDrivePanel();
     QWidget *buildCloudPanel();
     QWidget *buildButtons();
+    QWidget *buildBusyRow();
 
     QList<TextField> m_texts;
     QList<FlagField> m_flags;
     QList<ChoiceField> m_choices;
     QList<QWidget *> m_controls;
 
+    QWidget *m_content = nullptr;
+    QWidget *m_busyRow = nullptr;
+    QTimer *m_busyNotice = nullptr;
+    bool m_busy = false;
     QLabel *m_image = nullptr;
     QLabel *m_title = nullptr;
     QTabBar *m_tabView = nullptr;

@@ -26,6 +26,9 @@ struct PaneItem
     QStyle::StandardPixmap icon;
 };
 
+// The general and the connection pane; the tags after them are still to come.
+constexpr int builtPaneCount = 2;
+
 // By tag. The panes of the uploads, screenshot, landing-page, sync and mirroring settings keep their places.
 const std::array<PaneItem, QVSettingsViewController::paneCount> &paneItems()
 {
@@ -50,7 +53,7 @@ QVSettingsViewController::QVSettingsViewController(QVAppDelegate &delegate, Conn
     m_serverViewController = new QVSettings_ServerViewController(delegate.connectionStore(), std::move(tester), this);
     m_panes[0] = m_settingsViewController;
     m_panes[1] = m_serverViewController;
-    for (int tag = 2; tag < paneCount; ++tag) {
+    for (int tag = builtPaneCount; tag < paneCount; ++tag) {
         m_panes[tag] = new QWidget(this);
         m_panes[tag]->setFixedSize(m_settingsViewController->size());
     }
@@ -87,7 +90,10 @@ void QVSettingsViewController::buildToolbar()
         action->setCheckable(true);
         action->setData(tag);
         // Panes still to come show where they will be, without controls that do nothing.
-        action->setEnabled(tag < 2);
+        const bool built = tag < builtPaneCount;
+        action->setEnabled(built);
+        if (!built)
+            action->setToolTip(SettingsStrings::ToolTip::paneNotBuiltYet.arg(item.label));
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, tag] { switchViewControllerWithTag(tag); });
         m_items[tag] = action;

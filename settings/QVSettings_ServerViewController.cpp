@@ -5,6 +5,7 @@
 #include "core/CoreStrings.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
+#include "platform/Keychain.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "settings/ConnectionFormReader.h"
@@ -13,6 +14,7 @@
 #include "settings/QVConnectionTestPanel.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 #include "settings/SettingsStrings.h"
+#include "upload/QVTransportRegistry.h"
 #include "upload/UploadStrings.h"
 
 #include <QDesktopServices>
@@ -35,6 +37,7 @@ namespace Field = ConnectionFields::Field;
 namespace Editor = SettingsStrings::Editor;
 namespace Accessible = SettingsStrings::Accessible;
 namespace Note = SettingsStrings::Notification;
+namespace ToolTip = SettingsStrings::ToolTip;
 
 namespace {
 
@@ -60,6 +63,13 @@ const QList<CreateItem> &createItems()
         {0, QStringLiteral("Ferrywing Cloud"), "ferrywingCloudButton", Accessible::ferrywingCloudButton},
     };
     return items;
+}
+
+// A type can upload once the upload engine has its transport.
+bool canUpload(int tag)
+{
+    const std::optional<QString> type = QVSettings_ServerConnectionsDataSource::typeForTag(tag);
+    return type && QVTransportRegistry::shared().transportFor(*type);
 }
 
 // A record nobody has touched since the list created it.
@@ -111,6 +121,8 @@ QVSettings_ServerViewController::QVSettings_ServerViewController(ConnectionStore
             &QVSettings_ServerViewController::closeTestConnection);
     connect(m_renamePanel, &QVConnectionRenamePanel::renameRequested, this,
             &QVSettings_ServerViewController::closeRenameConnection);
+
+    connect(&Keychain::shared(), &Keychain::interfaceWaiting, m_editPanel, &QVConnectionEditPanel::setBusy);
 
     observeNotifications();
     reloadSettings();
@@ -212,6 +224,7 @@ QWidget *QVSettings_ServerViewController::buildAddButtons()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(new QLabel(QStringLiteral("Add a connection:")));
+    m_createConnectionMenu->setToolTipsVisible(true);
     for (const CreateItem &item : createItems()) {
         const auto add = [this, tag = item.tag] { m_connectionDelegate->addConnectionBtn(tag); };
         auto *button = new QPushButton(item.title);
@@ -219,7 +232,15 @@ QWidget *QVSettings_ServerViewController::buildAddButtons()
         button->setAccessibleName(item.accessibleName);
         connect(button, &QPushButton::clicked, this, add);
         layout->addWidget(button);
-        m_createConnectionMenu->addAction(item.title, this, add);
+        QAction *action = m_createConnectionMenu->addAction(item.title, this, add);
+        // Stored connections of such a type stay editable; only new ones wait for the type's uploader.
+        if (!canUpload(item.tag)) {
+            const QString missing = ToolTip::cannotUploadYet.arg(item.title);
+            button->setEnabled(false);
+            button->setToolTip(missing);
+            action->setEnabled(false);
+            action->setToolTip(missing);
+        }
     }
     return buttons;
 }
@@ -311,7 +332,11 @@ void QVSettings_ServerViewController::reloadSettings()
         m_editPanel->setForm(empty);
     } else {
         m_editPanel->selectTypeTab(record.type());
-        m_editPanel->setForm(ConnectionFormReader::read(record, m_editPanel->form()));
+        const ConnectionForm form = ConnectionFormReader::read(record, m_editPanel->form());
+        // Reading the secret may have waited for the keyring, while another connection was selected and shown.
+        if (getSelectedConnection().key() != record.key())
+            return;
+        m_editPanel->setForm(form);
     }
     showKeyTitles(record);
 }

@@ -95,12 +95,14 @@ inline const QString publicKeyUnreadable = QStringLiteral("Unable to access publ
 inline const QString privateKeyError = QStringLiteral("Private Key Bookmark Error: %1, %2");
 inline const QString publicKeyError = QStringLiteral("Public Key Bookmark Error: %1, %2");
 inline const QString chosenKeyLog = QStringLiteral("URL: %1");
+inline const QString waitingForKeyring =
+    QStringLiteral("Waiting for the keyring. If it asks for its password, enter it there to go on.");
 inline const QString driveSignedOut =
     QStringLiteral("Ferrywing is able to use Google Drive as storage for your uploads.\nSign in to allow Ferrywing to "
                    "upload to your Google Drive.");
 }
 
-// Tool tips of the SSH and S3 forms
+// Tool tips of the SSH and S3 forms and of what is not built yet
 namespace ToolTip {
 inline const QString hostname = QStringLiteral(
     "Enter your server address in this field. It can either be a hostname, or an IP address, and might be followed "
@@ -120,6 +122,9 @@ inline const QString url = QStringLiteral(
     "upload a file.");
 inline const QString s3Bucket =
     QStringLiteral("Enter your S3 bucket name, and an optional folder (e.g. MyBucket/Subfolder)");
+// Controls of features that are not built yet
+inline const QString cannotUploadYet = QStringLiteral("Ferrywing for Linux cannot upload to %1 yet.");
+inline const QString paneNotBuiltYet = QStringLiteral("The %1 settings are not available in Ferrywing for Linux yet.");
 }
 
 // Accessibility labels of the preference panes

@@ -124,6 +124,22 @@ TEST_F(QVAppDelegateTest, OpenedFilesUploadFirstQueueRestDropDuplicates)
     EXPECT_TRUE(imported.isEmpty());
 }
 
+TEST_F(QVAppDelegateTest, TemplatesAreNotOfferedForImportWhileNothingTakesThem)
+{
+    QTemporaryDir folder;
+    const QString opened = folder.filePath("corporate.ferrywinglandingpage");
+    QFile(opened).open(QIODevice::WriteOnly);
+    delegate.applicationDidFinishLaunching();
+    QStringList uploaded;
+    delegate.setOpenFilesUploader([&](const QStringList &paths) { uploaded << paths; });
+    alertAnswer = 0;  // what would have confirmed the import
+
+    delegate.applicationOpenFiles({opened, "/e.png"});
+
+    EXPECT_EQ(alerts, QStringList{"Landing page templates cannot be imported yet."});
+    EXPECT_EQ(uploaded, QStringList{"/e.png"});
+}
+
 TEST_F(QVAppDelegateTest, FilesOpenedBeforeLaunchAreHandledOnceAfterIt)
 {
     QStringList uploaded;

@@ -63,6 +63,58 @@ TEST_P(AlertMessageBox, ReturnsTheIndexOfTheClickedButtonAndDefaultsToTheFirst)
     EXPECT_EQ(defaultTitle, buttonCase.buttons.first());
 }
 
+// The button sets of the program's alerts; Escape and the window's close box must take the harmless answer.
+struct EscapeCase
+{
+    const char *alert;
+    QStringList buttons;
+    int safeAnswer;
+};
+
+enum class Dismissal { EscapeKey, CloseWindow };
+
+class AlertDismissal : public testing::TestWithParam<std::tuple<EscapeCase, Dismissal>>
+{
+};
+
+void dismissWhenShown(Dismissal dismissal)
+{
+    QTimer::singleShot(0, [=] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            dismissWhenShown(dismissal);
+            return;
+        }
+        if (dismissal == Dismissal::EscapeKey)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();
+        // An alert that ignored the dismissal would wait forever: end it with an answer no case expects.
+        QTimer::singleShot(0, box, [box] {
+            if (box->isVisible())
+                box->done(-1);
+        });
+    });
+}
+
+TEST_P(AlertDismissal, TakesTheCancelOrOnlyButton)
+{
+    const auto &[alert, dismissal] = GetParam();
+    dismissWhenShown(dismissal);
+    EXPECT_EQ(Alert::run({alert.alert, {}, alert.buttons}), alert.safeAnswer) << alert.alert;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramAlerts, AlertDismissal,
+    testing::Combine(
+        testing::Values(EscapeCase{"delete the selected connection", {"Cancel", "Delete"}, 0},
+                        EscapeCase{"no connection yet", {"Cancel", "Open Preferences"}, 0},
+                        EscapeCase{"import a landing page", {"Import", "Cancel"}, 1},
+                        EscapeCase{"landing page unreadable", {"Cancel"}, 0},
+                        EscapeCase{"annotation editor hint", {"Got it!"}, 0},
+                        EscapeCase{"every single-button alert", {"OK"}, 0}),
+        testing::Values(Dismissal::EscapeKey, Dismissal::CloseWindow)));
+
 INSTANTIATE_TEST_SUITE_P(Buttons, AlertMessageBox,
                          testing::Values(ButtonCase{{"Cancel"}, 0}, ButtonCase{{"Import", "Cancel"}, 0},
                                          ButtonCase{{"Import", "Cancel"}, 1},

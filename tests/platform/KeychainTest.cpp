@@ -1,15 +1,19 @@
 #include "platform/InMemoryKeychain.h"
 #include "platform/Keychain.h"
 #include "platform/SecretServiceKeychain.h"
+#include "tests/support/DelayingSecretService.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QLocalServer>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -144,7 +148,7 @@ bool secretStoredInPlainText(const QByteArray &secret)
 void expectErrorAndExit(const QByteArray &busAddress, const QString &expectedError, bool alsoRead)
 {
     qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress);
-    SecretServiceKeychain keychain;
+    SecretServiceKeychain keychain(std::chrono::seconds(1));
     const KeychainResult write = keychain.write("Ferrywing", "sync", "must not land anywhere");
     std::fprintf(stderr, "%s\n", qPrintable(write.error));
     bool asExpected = write.status == Status::Error && write.error == expectedError;
@@ -182,6 +186,69 @@ TEST_F(SecretServiceKeychainDeathTest, BusThatNeverAnswersEndsInAnErrorInsteadOf
             expectErrorAndExit("unix:path=" + silentBus.fullServerName().toUtf8(), message, false);
         },
         testing::ExitedWithCode(0), "did not answer");
+}
+
+// A write the keyring answers only after its unlock prompt, far beyond the time limit: the service keeps answering
+// pings meanwhile, so the wait goes on and the write succeeds. Runs in a child process, so libsecret meets the
+// stand-in's bus on first use; reports through the exit code.
+void expectHeldBackWriteToSucceedAndExit()
+{
+    bool succeeded = false;
+    {
+        const QString keyringBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        DelayingSecretService service(keyringBus, std::chrono::milliseconds(1500));
+        const QString failure = service.start();
+        std::fprintf(stderr, "stand-in: %s\n", qPrintable(failure.isEmpty() ? service.busAddress() : failure));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", service.busAddress().toUtf8());
+        SecretServiceKeychain keychain(std::chrono::milliseconds(200));
+        const QString account = "connection-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "-scp";
+        const KeychainResult write = keychain.write("Ferrywing", account, "typed during the prompt");
+        const KeychainResult read = keychain.read("Ferrywing", account);
+        keychain.remove("Ferrywing", account);
+        std::fprintf(stderr, "write: %s, held back: %d\n", qPrintable(write.error), service.heldBack());
+        succeeded = failure.isEmpty() && write.ok() && read.secret == "typed during the prompt"
+            && service.heldBack() == 1;
+    }
+    std::exit(succeeded ? 0 : 1);
+}
+
+TEST_F(SecretServiceKeychainDeathTest, WaitsForAKeyringPromptBeyondTheTimeLimit)
+{
+    if (TestEnvironment::peer("FW_TEST_SECRET_SERVICE").isEmpty())
+        GTEST_SKIP() << "FW_TEST_SECRET_SERVICE is not set; run through ./test.sh";
+    EXPECT_EXIT(expectHeldBackWriteToSucceedAndExit(), testing::ExitedWithCode(0), "held back: 1");
+}
+
+// Holds every call for a while, as a keyring does while it asks the user.
+class SlowKeychain : public InMemoryKeychain
+{
+public:
+    KeychainResult write(const QString &service, const QString &account, const QString &secret) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return InMemoryKeychain::write(service, account, secret);
+    }
+};
+
+TEST(Keychain, TheInterfaceThreadKeepsRunningWhileItWaitsAndSaysSo)
+{
+    Keychain &keychain = Keychain::shared();
+    keychain.setBackend(std::make_unique<SlowKeychain>());
+    QSignalSpy waiting(&keychain, &Keychain::interfaceWaiting);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+
+    const KeychainResult result = keychain.setPassword("Ferrywing Test", "slow", "secret");
+
+    EXPECT_TRUE(result.ok());
+    EXPECT_GE(ticks, 5) << "the interface thread stood still while the keychain waited";
+    ASSERT_EQ(waiting.size(), 2);
+    EXPECT_TRUE(waiting[0][0].toBool());
+    EXPECT_FALSE(waiting[1][0].toBool());
+    EXPECT_EQ(keychain.password("Ferrywing Test", "slow").secret, "secret");
+    TestEnvironment::installTestBackends();
 }
 
 }

@@ -6,9 +6,17 @@
 #include "settings/QVConnectionEditPanel.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -190,6 +198,83 @@ TEST_F(ConnectionsListTest, deletingAsksFirstAndSelectsTheRowBefore)
         EXPECT_EQ(rowNames(), c.remaining) << c.name;
         EXPECT_EQ(list().selectedRow(), c.selectedAfter) << c.name;
     }
+}
+
+void whenAlertShown(const std::function<void(QMessageBox *)> &act)
+{
+    QTimer::singleShot(0, [act] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            act(box);
+        else
+            whenAlertShown(act);
+    });
+}
+
+// The real message box, not the recorder: Escape and the close box must keep the connection and its secrets.
+TEST_F(ConnectionsListTest, dismissingTheDeleteQuestionKeepsTheConnection)
+{
+    Alert::setPresenter({});
+    const QString key = storeConnection("scp", "kept", 1);
+    fillKeychain(key);
+    const std::function<void(QMessageBox *)> dismissals[] = {
+        [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); },
+        [](QMessageBox *box) { box->close(); },
+    };
+    for (const auto &dismiss : dismissals) {
+        list().selectRow(0);
+        whenAlertShown(dismiss);
+
+        server().deleteShortcut();
+
+        EXPECT_EQ(rowNames(), QStringList{"kept"});
+        EXPECT_FALSE(stored(key).isEmpty());
+        EXPECT_EQ(keychainItemsOf(key), accountsOf(key));
+    }
+}
+
+// The fixture has uploaders for the types the program has built; the others wait for theirs.
+TEST_F(ConnectionsListTest, typesThatCannotUploadYetCannotBeAddedAndSayWhy)
+{
+    struct Case
+    {
+        const char *button;
+        QString title;
+        bool canUpload;
+    };
+    const Case cases[] = {
+        {"scpButton", "SCP / SFTP", true},
+        {"s3Button", "Amazon S3", true},
+        {"s3ApiButton", "S3 API-Compliant Server", true},
+        {"rackspaceButton", "Rackspace Cloud Files", false},
+        {"backblazeButton", "Backblaze B2", false},
+        {"azureButton", "Azure Blob Storage", false},
+        {"googleDriveButton", "Google Drive", false},
+        {"ferrywingCloudButton", "Ferrywing Cloud", false},
+    };
+    const QList<QAction *> menuItems = find<QMenu>("createConnectionMenu")->actions();
+    for (const Case &c : cases) {
+        const QString why = c.canUpload ? QString() : "Ferrywing for Linux cannot upload to " + c.title + " yet.";
+        const auto *button = find<QPushButton>(c.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->isEnabled(), c.canUpload) << c.button;
+        EXPECT_EQ(button->toolTip(), why) << c.button;
+        const auto item = std::find_if(menuItems.begin(), menuItems.end(),
+                                       [&](const QAction *action) { return action->text() == c.title; });
+        ASSERT_NE(item, menuItems.end()) << c.button;
+        EXPECT_EQ((*item)->isEnabled(), c.canUpload) << c.button;
+        if (!c.canUpload) {
+            EXPECT_EQ((*item)->toolTip(), why) << c.button;
+        }
+    }
+
+    // A stored connection of such a type is still listed and opens in the editor.
+    storeConnection("b2", "stored earlier", 1);
+    list().selectRow(0);
+    server().editConnection();
+    EXPECT_EQ(rowNames(), QStringList{"stored earlier"});
+    EXPECT_TRUE(editPanel().isVisible());
+    EXPECT_TRUE(find("b2View")->isVisible());
+    EXPECT_TRUE(find("b2_accountId")->isEnabled());
 }
 
 }

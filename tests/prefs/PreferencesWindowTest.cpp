@@ -93,13 +93,20 @@ TEST_F(PreferencesWindowTest, theDelegateMakesOneWindowAndReopensItOnTheLastPane
     EXPECT_EQ(preferences->windowTitle(), "Connection");
 }
 
-TEST_F(PreferencesWindowTest, panesStillToComeKeepTheirPlaceWithoutControls)
+TEST_F(PreferencesWindowTest, panesStillToComeKeepTheirPlaceWithoutControlsAndSaySo)
 {
-    for (int tag = 2; tag < QVSettingsViewController::paneCount; ++tag) {
+    const QString notYet = "The %1 settings are not available in Ferrywing for Linux yet.";
+    const QStringList toolTips = {"", "", notYet.arg("Uploads"), notYet.arg("Screenshots"),
+                                  notYet.arg("Landing page"), notYet.arg("Sync"), notYet.arg("Mirror")};
+    for (int tag = 0; tag < QVSettingsViewController::paneCount; ++tag) {
         const QAction *item = window->toolbar()->actions().value(tag);
         ASSERT_NE(item, nullptr);
-        EXPECT_FALSE(item->isEnabled()) << tag;
-        EXPECT_TRUE(window->pane(tag)->findChildren<QWidget *>().isEmpty()) << tag;
+        const bool built = toolTips[tag].isEmpty();
+        EXPECT_EQ(item->isEnabled(), built) << tag;
+        if (!built) {
+            EXPECT_EQ(item->toolTip(), toolTips[tag]);
+            EXPECT_TRUE(window->pane(tag)->findChildren<QWidget *>().isEmpty()) << tag;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/prefs/PrefsFixture.h"
 
+#include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Clock.h"
@@ -10,6 +11,8 @@
 #include "settings/QVConnectionTableImageCellView.h"
 #include "settings/QVConnectionTestPanel.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
+#include "tests/support/upload/FakeTransport.h"
+#include "upload/QVTransportRegistry.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -27,6 +30,11 @@ void PrefsFixture::SetUp()
     store.saveConnections({});
     store.setActiveConnection(QString());
     setUploading(false);
+    // What the program has built so far; the add buttons of the other types wait for their transports.
+    const auto transport = std::make_shared<FakeTransport>();
+    namespace Type = ConnectionFields::Type;
+    for (const QString &type : {Type::scp, Type::s3, Type::customS3})
+        QVTransportRegistry::shared().add(type, transport);
     Alert::setPresenter([this](const AlertRequest &alert) {
         QMutexLocker lock(&m_mutex);
         m_alerts << alert;

@@ -66,6 +66,8 @@ QVPopupViewController::QVPopupViewController(QWidget *parent)
     setUpViews();
     setUpMenus();
     m_imageTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the mark is to stay its two seconds.
+    m_imageTimer.setTimerType(Qt::PreciseTimer);
     m_imageTimer.setInterval(successImageMilliseconds);
     connect(&m_imageTimer, &QTimer::timeout, this, &QVPopupViewController::setImageStatus);
     observeNotifications();

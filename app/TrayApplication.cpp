@@ -3,7 +3,9 @@
 #include "app/CommandLine.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
+#include "menubar/NotBuiltYet.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
+#include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
 #include "settings/QVSettingsViewController.h"
 #include "upload/QVSSHUpload.h"
@@ -25,6 +27,16 @@ TrayApplication::TrayApplication()
         [this] { m_screenshots.captureAndAnnotate(); }};
     m_statusMenu.setCaptureActions(captures);
     m_popup.setCaptureActions(captures);
+    const NotBuiltYet notBuiltYet = NotBuiltYet::inThisVersion();
+    m_statusMenu.setNotBuiltYet(notBuiltYet);
+    m_popup.setNotBuiltYet(notBuiltYet);
+    // A drop with Ctrl asks for the connection; until the chooser is built it says so rather than uploading nothing.
+    const QString chooserMissing = notBuiltYet.whatIsMissing(NotBuiltYet::Part::ConnectionChooser);
+    m_delegate.setConnectionChooser([chooserMissing](const QVAppDelegate::ConnectionChoice &) {
+        Alert::show({chooserMissing,
+                     QStringLiteral("Nothing was uploaded. Drop without holding Ctrl to upload with the active "
+                                    "connection.")});
+    });
 }
 
 QVAppDelegate &TrayApplication::delegate()

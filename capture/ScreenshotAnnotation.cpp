@@ -17,6 +17,11 @@ constexpr qint64 builtInEditor = 0;
 
 }
 
+bool ScreenshotAnnotation::opensBuiltInEditor()
+{
+    return SecureDefaults::shared().integerForKey(CaptureStrings::annotateApp) == builtInEditor;
+}
+
 void ScreenshotAnnotation::setEditorOpener(EditorOpener opener)
 {
     m_editorOpener = std::move(opener);
@@ -26,11 +31,11 @@ void ScreenshotAnnotation::open(const QImage &image, const QString &path)
 {
     FW_LOG_INFO(QStringLiteral("opening Screenshot Editor for captured screenshot"));
     NotificationCenter::defaultCenter().post(CoreStrings::closePopover);
-    const qint64 annotateApp = SecureDefaults::shared().integerForKey(CaptureStrings::annotateApp);
-    if (annotateApp == builtInEditor) {
+    if (opensBuiltInEditor()) {
         openInEditor(image, path);
         return;
     }
+    const qint64 annotateApp = SecureDefaults::shared().integerForKey(CaptureStrings::annotateApp);
     if (const std::optional<AnnotationApplication> application = AnnotationApplication::forSetting(annotateApp)) {
         openWith(*application, path);
         return;

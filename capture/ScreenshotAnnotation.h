@@ -15,6 +15,8 @@ public:
     // Shows the screenshot in the built-in editor, or reloads the open editor with it.
     using EditorOpener = std::function<void(const QImage &image, const QString &path)>;
 
+    // Whether "annotate_app" chooses the built-in editor.
+    static bool opensBuiltInEditor();
     void setEditorOpener(EditorOpener opener);
     void open(const QImage &image, const QString &path);
 

@@ -25,6 +25,7 @@ inline const QString captureScreenshot = QStringLiteral("Capture Screenshot");
 inline const QString startScreenRecording = QStringLiteral("Start Screen Recording");
 inline const QString menu = QStringLiteral("Menu");
 inline const QString noConnectionsAvailable = QStringLiteral("No connections available");
+inline const QString setUpConnectionInPreferences = QStringLiteral("Set up a connection in the Preferences.");
 inline const QString unableToChangeProvider = QStringLiteral("Unable to change provider right now");
 inline const QString currentlyUploading =
     QStringLiteral("Ferrywing is currently uploading files. Please wait until all uploads are finished before you try "

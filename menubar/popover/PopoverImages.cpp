@@ -1,5 +1,7 @@
 #include "menubar/popover/PopoverImages.h"
 
+#include <QPainter>
+
 #include <mutex>
 
 // Outside any namespace, as Q_INIT_RESOURCE requires.
@@ -16,12 +18,37 @@ QString PopoverImages::path(const QString &name)
     return QStringLiteral(":/popover/%1.svg").arg(name);
 }
 
+namespace {
+
+constexpr double disabledOpacity = 0.35;
+
+QPixmap faded(const QPixmap &pixmap)
+{
+    QPixmap result(pixmap.size());
+    result.setDevicePixelRatio(pixmap.devicePixelRatio());
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setOpacity(disabledOpacity);
+    painter.drawPixmap(0, 0, pixmap);
+    return result;
+}
+
+}
+
+// The art is white for the dark header bar, where Qt's grey for a disabled icon looks just like the enabled one.
 QIcon PopoverImages::icon(const QString &name)
 {
-    return QIcon(path(name));
+    const QIcon art(path(name));
+    QIcon icon;
+    for (const int side : {16, 20, 32, 40}) {
+        const QPixmap pixmap = art.pixmap(side);
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(faded(pixmap), QIcon::Disabled);
+    }
+    return icon;
 }
 
 QPixmap PopoverImages::pixmap(const QString &name, QSize size)
 {
-    return icon(name).pixmap(size);
+    return QIcon(path(name)).pixmap(size);
 }

@@ -2,6 +2,7 @@
 
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
+#include "menubar/MenuText.h"
 #include "menubar/MenubarStrings.h"
 #include "platform/NotificationCenter.h"
 
@@ -9,7 +10,7 @@
 #include <QVBoxLayout>
 
 QVMoreUploadsInHistoryViewController::QVMoreUploadsInHistoryViewController(QWidget *parent)
-    : QWidget(parent), m_button(new QPushButton(MenubarStrings::moreUploadsInHistory, this))
+    : QWidget(parent), m_button(new QPushButton(MenuText::escaped(MenubarStrings::moreUploadsInHistory), this))
 {
     setObjectName(QStringLiteral("MoreUploadsInHistory"));
     setFixedHeight(height);

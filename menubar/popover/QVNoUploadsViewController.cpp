@@ -2,6 +2,7 @@
 
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
+#include "menubar/MenuText.h"
 #include "menubar/popover/PopoverImages.h"
 #include "platform/NotificationCenter.h"
 
@@ -54,7 +55,7 @@ QVNoUploadsViewController::QVNoUploadsViewController(Form form, QWidget *parent)
 
 QPushButton *QVNoUploadsViewController::linkButton(const QString &title, const QString &objectName)
 {
-    auto *button = new QPushButton(title, this);
+    auto *button = new QPushButton(MenuText::escaped(title), this);
     button->setObjectName(objectName);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);

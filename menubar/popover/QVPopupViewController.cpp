@@ -5,6 +5,7 @@
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
+#include "menubar/MenuText.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/popover/AnimatedSetString.h"
 #include "menubar/popover/PCProgressView.h"
@@ -65,6 +66,8 @@ QVPopupViewController::QVPopupViewController(QWidget *parent)
     setUpViews();
     setUpMenus();
     m_imageTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the mark is to stay its two seconds.
+    m_imageTimer.setTimerType(Qt::PreciseTimer);
     m_imageTimer.setInterval(successImageMilliseconds);
     connect(&m_imageTimer, &QTimer::timeout, this, &QVPopupViewController::setImageStatus);
     observeNotifications();
@@ -156,7 +159,7 @@ void QVPopupViewController::showEvent(QShowEvent *event)
 QAction *QVPopupViewController::addMenuItem(QMenu *menu, const QString &objectName, const QString &title,
                                             void (QVPopupViewController::*action)())
 {
-    QAction *item = menu->addAction(title);
+    QAction *item = menu->addAction(MenuText::escaped(title));
     item->setObjectName(objectName);
     if (action)
         connect(item, &QAction::triggered, this, action);
@@ -165,38 +168,52 @@ QAction *QVPopupViewController::addMenuItem(QMenu *menu, const QString &objectNa
 
 void QVPopupViewController::setUpMenus()
 {
+    using Part = NotBuiltYet::Part;
     m_screenshotMenu = new QMenu(this);
     m_screenshotMenu->setObjectName(QStringLiteral("screenshotMenu"));
+    m_screenshotMenu->setToolTipsVisible(true);
     addMenuItem(m_screenshotMenu, QStringLiteral("captureAndUploadMenu"), QStringLiteral("Capture Screen"),
                 &QVPopupViewController::captureAndUpload);
     addMenuItem(m_screenshotMenu, QStringLiteral("captureAndUploadSelectionMenu"), QStringLiteral("Capture Selection"),
                 &QVPopupViewController::captureAndUploadSelection);
-    addMenuItem(m_screenshotMenu, QStringLiteral("captureAndAnnotateMenu"), QStringLiteral("Capture && Annotate"),
-                &QVPopupViewController::captureAndAnnotate);
+    m_partsNeeded.emplace_back(addMenuItem(m_screenshotMenu, QStringLiteral("captureAndAnnotateMenu"),
+                                           QStringLiteral("Capture & Annotate"),
+                                           &QVPopupViewController::captureAndAnnotate),
+                               Part::AnnotationEditor);
     m_ui->captureScreenshotButton->setMenu(m_screenshotMenu);
 
     m_mainMenu = new QMenu(this);
     m_mainMenu->setObjectName(QStringLiteral("mainMenu"));
+    m_mainMenu->setToolTipsVisible(true);
     addMenuItem(m_mainMenu, QStringLiteral("uploadFromClipboardMenuItem"), QStringLiteral("Upload from Clipboard"),
                 &QVPopupViewController::uploadFromClipboard);
-    addMenuItem(m_mainMenu, QStringLiteral("captureScreenRecordingMenuItem"),
-                QStringLiteral("Start Screen Recording..."), &QVPopupViewController::captureScreenRecording);
-    addMenuItem(m_mainMenu, QStringLiteral("composeNoteMenuItem"), QStringLiteral("Compose Note..."),
-                &QVPopupViewController::composeNote);
-    addMenuItem(m_mainMenu, QStringLiteral("captureAndAnnotateMenuButton"), QStringLiteral("Capture && Annotate"),
-                &QVPopupViewController::captureAndAnnotate);
+    m_partsNeeded.emplace_back(addMenuItem(m_mainMenu, QStringLiteral("captureScreenRecordingMenuItem"),
+                                           QStringLiteral("Start Screen Recording..."),
+                                           &QVPopupViewController::captureScreenRecording),
+                               Part::ScreenRecording);
+    m_partsNeeded.emplace_back(addMenuItem(m_mainMenu, QStringLiteral("composeNoteMenuItem"),
+                                           QStringLiteral("Compose Note..."), &QVPopupViewController::composeNote),
+                               Part::NoteComposer);
+    m_partsNeeded.emplace_back(addMenuItem(m_mainMenu, QStringLiteral("captureAndAnnotateMenuButton"),
+                                           QStringLiteral("Capture & Annotate"),
+                                           &QVPopupViewController::captureAndAnnotate),
+                               Part::AnnotationEditor);
     m_mainMenu->addSeparator();
     m_connectionsMenuItem =
         addMenuItem(m_mainMenu, QStringLiteral("connectionsMenuItem"), QStringLiteral("Active Connection"), nullptr);
     m_connectionsMenuItem->setData(connectionsMenuTag);
     m_connectionsMenuItem->setMenu(new QMenu(m_mainMenu));
-    addMenuItem(m_mainMenu, QStringLiteral("openHistoryWindowMenuItem"), QStringLiteral("Upload History..."),
-                &QVPopupViewController::openHistoryWindow);
+    m_connectionsMenuItem->menu()->setToolTipsVisible(true);
+    m_partsNeeded.emplace_back(addMenuItem(m_mainMenu, QStringLiteral("openHistoryWindowMenuItem"),
+                                           QStringLiteral("Upload History..."),
+                                           &QVPopupViewController::openHistoryWindow),
+                               Part::HistoryWindow);
     m_mainMenu->addSeparator();
     addMenuItem(m_mainMenu, QStringLiteral("openSettingsWindowMenuItem"), QStringLiteral("Preferences..."),
                 &QVPopupViewController::openSettingsWindow);
-    addMenuItem(m_mainMenu, QStringLiteral("openAboutWindowMenuItem"), QStringLiteral("About Ferrywing"),
-                &QVPopupViewController::openAboutWindow);
+    m_partsNeeded.emplace_back(addMenuItem(m_mainMenu, QStringLiteral("openAboutWindowMenuItem"),
+                                           QStringLiteral("About Ferrywing"), &QVPopupViewController::openAboutWindow),
+                               Part::AboutWindow);
     addMenuItem(m_mainMenu, QStringLiteral("helpMenuItem"), QStringLiteral("Help"), &QVPopupViewController::help);
     m_mainMenu->addSeparator();
     addMenuItem(m_mainMenu, QStringLiteral("quitAppMenuItem"), QStringLiteral("Quit Ferrywing"),
@@ -259,6 +276,22 @@ void QVPopupViewController::setCaptureActions(CaptureActions actions)
     updateCaptureActionsVisibility();
 }
 
+void QVPopupViewController::setNotBuiltYet(NotBuiltYet notBuiltYet)
+{
+    m_notBuiltYet = std::move(notBuiltYet);
+    updateAvailability();
+}
+
+// Read again at each opening: whether annotating needs the missing editor follows the settings.
+void QVPopupViewController::updateAvailability()
+{
+    for (const auto &[action, part] : m_partsNeeded)
+        m_notBuiltYet.applyTo(action, part);
+    m_notBuiltYet.applyTo(m_ui->composeNoteButton, NotBuiltYet::Part::NoteComposer, MenubarStrings::composeNote);
+    m_notBuiltYet.applyTo(m_ui->startScreenRecordingButton, NotBuiltYet::Part::ScreenRecording,
+                          MenubarStrings::startScreenRecording);
+}
+
 void QVPopupViewController::setShortcutReader(ShortcutReader reader)
 {
     m_shortcutReader = std::move(reader);
@@ -302,6 +335,7 @@ void QVPopupViewController::popoverWillBeShown()
         return;
     AnimatedSetString::setStringValue(m_ui->statusText, QString());
     m_ui->successImage->hide();
+    updateAvailability();
     rebuildConnectionsMenu();
     applyQuickActionShortcuts();
     NotificationCenter::defaultCenter().post(CoreStrings::doSync);
@@ -354,14 +388,16 @@ void QVPopupViewController::rebuildConnectionsMenu()
     const ConnectionStore &store = delegate()->connectionStore();
     const QVariantList connections = store.getConnectionsDictionaryCorrectlySorted();
     if (connections.isEmpty()) {
-        menu->addAction(MenubarStrings::noConnectionsAvailable)->setEnabled(false);
+        QAction *none = menu->addAction(MenubarStrings::noConnectionsAvailable);
+        none->setEnabled(false);
+        none->setToolTip(MenubarStrings::setUpConnectionInPreferences);
         return;
     }
     // The sorted records carry their "key"; the active one may not.
     const QVariantMap active = withoutKey(store.getCurrectlyActiveConnection());
     for (int tag = 0; tag < connections.size(); ++tag) {
         const QVariantMap record = connections.at(tag).toMap();
-        QAction *item = menu->addAction(record.value(CoreStrings::name).toString());
+        QAction *item = menu->addAction(MenuText::escaped(record.value(CoreStrings::name).toString()));
         item->setData(tag);
         item->setCheckable(true);
         item->setChecked(!active.isEmpty() && withoutKey(record) == active);

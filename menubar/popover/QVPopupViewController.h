@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menubar/NotBuiltYet.h"
 #include "platform/NotificationCenter.h"
 
 #include <QKeySequence>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class PCProgressView;
@@ -46,6 +48,8 @@ public:
     void setStatusItemPopup(QVMenuBarPopoverItem *item);
     QVMenuBarPopoverItem *statusItemPopup() const;
     void setCaptureActions(CaptureActions actions);
+    // Entries and buttons leading to parts that are missing are disabled.
+    void setNotBuiltYet(NotBuiltYet notBuiltYet);
     void setShortcutReader(ShortcutReader reader);
 
     // The popover host's header art ("Topbar", "Topbar-Right"); a null image takes the header away.
@@ -109,6 +113,7 @@ private:
     void setStatus(const QString &text);
     void reloadPopover();
     void updateCaptureActionsVisibility();
+    void updateAvailability();
 
     std::unique_ptr<Ui::PopupView> m_ui;
     std::shared_ptr<Shared> m_shared;
@@ -116,6 +121,8 @@ private:
     QPointer<QVMenuBarPopoverItem> m_statusItemPopup;
     CaptureActions m_captureActions;
     ShortcutReader m_shortcutReader;
+    NotBuiltYet m_notBuiltYet;
+    std::vector<std::pair<QAction *, NotBuiltYet::Part>> m_partsNeeded;
     PCProgressView *m_progressView = nullptr;
     QTimer m_imageTimer;
     QMenu *m_mainMenu = nullptr;

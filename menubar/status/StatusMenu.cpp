@@ -2,6 +2,7 @@
 
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
+#include "menubar/MenuText.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 
@@ -19,17 +20,27 @@ void post(const QString &name)
 
 StatusMenu::StatusMenu(Commands commands, QObject *parent) : QObject(parent)
 {
+    using Part = NotBuiltYet::Part;
+    m_menu.setObjectName(QStringLiteral("statusMenu"));
+    m_menu.setToolTipsVisible(true);
     addQuickAction(QStringLiteral("Upload From Clipboard"), [this] { uploadFromClipboard(); });
     m_fullScreenshot = addQuickAction(QStringLiteral("Capture & Upload Screen"), [this] { uploadFullScreenshot(); });
     m_selectionScreenshot =
         addQuickAction(QStringLiteral("Capture & Upload Selection"), [this] { uploadSelectionScreenshot(); });
     m_annotateScreenshot = addQuickAction(QStringLiteral("Capture & Annotate"), [this] { uploadAnnotateScreenshot(); });
-    addQuickAction(QStringLiteral("Capture Screen Recording"), [this] { uploadScreenRecording(); });
+    m_partsNeeded.emplace_back(m_annotateScreenshot, Part::AnnotationEditor);
+    m_partsNeeded.emplace_back(
+        addQuickAction(QStringLiteral("Capture Screen Recording"), [this] { uploadScreenRecording(); }),
+        Part::ScreenRecording);
     m_menu.addSeparator();
-    m_menu.addAction(QStringLiteral("Preferences..."), this, std::move(commands.openSettingsWindow));
-    m_menu.addAction(QStringLiteral("About Ferrywing"), this, std::move(commands.openAboutWindow));
-    m_menu.addAction(QStringLiteral("Quit Ferrywing"), this, std::move(commands.quitApp));
-    connect(&m_menu, &QMenu::aboutToShow, this, [] { post(CoreStrings::closePopover); });
+    addItem(QStringLiteral("Preferences..."), std::move(commands.openSettingsWindow));
+    m_partsNeeded.emplace_back(addItem(QStringLiteral("About Ferrywing"), std::move(commands.openAboutWindow)),
+                               Part::AboutWindow);
+    addItem(QStringLiteral("Quit Ferrywing"), std::move(commands.quitApp));
+    connect(&m_menu, &QMenu::aboutToShow, this, [this] {
+        post(CoreStrings::closePopover);
+        updateAvailability();
+    });
     setCaptureActions({});
 }
 
@@ -41,17 +52,35 @@ void StatusMenu::setCaptureActions(CaptureActions actions)
     m_annotateScreenshot->setVisible(bool(m_capture.captureAndAnnotate));
 }
 
+void StatusMenu::setNotBuiltYet(NotBuiltYet notBuiltYet)
+{
+    m_notBuiltYet = std::move(notBuiltYet);
+    updateAvailability();
+}
+
 QMenu *StatusMenu::menu()
 {
     return &m_menu;
 }
 
+QAction *StatusMenu::addItem(const QString &title, std::function<void()> action)
+{
+    return m_menu.addAction(MenuText::escaped(title), this, std::move(action));
+}
+
 QAction *StatusMenu::addQuickAction(const QString &title, std::function<void()> action)
 {
-    return m_menu.addAction(title, this, [action = std::move(action)] {
+    return addItem(title, [action = std::move(action)] {
         post(CoreStrings::closePopover);
         action();
     });
+}
+
+// Read again at each opening: whether annotating needs the missing editor follows the settings.
+void StatusMenu::updateAvailability()
+{
+    for (const auto &[action, part] : m_partsNeeded)
+        m_notBuiltYet.applyTo(action, part);
 }
 
 void StatusMenu::uploadFromClipboard()

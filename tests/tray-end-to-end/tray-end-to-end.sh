@@ -2,6 +2,7 @@
 # The real program under Xvfb with trayer as the tray host, in a home of its own:
 #  - the idle icon in the tray, and the popover opened by a click on it;
 #  - an upload over SSH: the session icon, the percentage steps, the success icon for 2 s, then idle again;
+#  - the tray menu opened by a right click on the icon, and its last entry, "Quit Ferrywing", ending the program;
 #  - the no-network icon while the network is forced offline.
 # Screenshots go to OUTPUT (their paths are printed). Exit 77 (skipped) without Xvfb, trayer, xdotool or ImageMagick.
 # The upload needs the SSH peer and the Secret Service of ./test.sh (FW_TEST_SSH_*, FW_TEST_SECRET_SERVICE).
@@ -175,6 +176,13 @@ if [ -n "$upload_folder" ]; then
   [ -n "$(find "$upload_folder" -type f -size 24M)" ] || fail "the file did not reach the server"
   rm -rf "$upload_folder"
 fi
+
+# The tray menu, then its last entry from the keyboard: the program ends.
+xdotool mousemove $((x + 11)) $((y + 11)) click 3
+sleep 0.7
+screenshot tray-menu -crop 420x300+860+0 +repage
+xdotool key Up Return
+wait_for 10 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
 stop_program
 
 # Offline: the no-network icon.

@@ -1,0 +1,47 @@
+#include "menubar/NotBuiltYet.h"
+
+#include "capture/ScreenshotAnnotation.h"
+
+#include <QAbstractButton>
+#include <QAction>
+
+NotBuiltYet::NotBuiltYet(std::map<Part, QString> missing) : m_missing(std::move(missing))
+{
+}
+
+NotBuiltYet NotBuiltYet::inThisVersion()
+{
+    return NotBuiltYet({
+        {Part::AboutWindow, QStringLiteral("The About window is not available in this version yet.")},
+        {Part::HistoryWindow, QStringLiteral("The upload history window is not available in this version yet.")},
+        {Part::NoteComposer, QStringLiteral("Composing notes is not available in this version yet.")},
+        {Part::ScreenRecording, QStringLiteral("Screen recording is not available in this version yet.")},
+        {Part::AnnotationEditor,
+         QStringLiteral("The built-in annotation editor is not available in this version yet.")},
+        {Part::ConnectionChooser,
+         QStringLiteral("Choosing the connection for an upload is not available in this version yet.")},
+    });
+}
+
+QString NotBuiltYet::whatIsMissing(Part part) const
+{
+    // Annotating needs the built-in editor only while the settings choose it over an outside application.
+    if (part == Part::AnnotationEditor && !ScreenshotAnnotation::opensBuiltInEditor())
+        return {};
+    const auto missing = m_missing.find(part);
+    return missing == m_missing.end() ? QString() : missing->second;
+}
+
+void NotBuiltYet::applyTo(QAction *action, Part part) const
+{
+    const QString missing = whatIsMissing(part);
+    action->setEnabled(missing.isEmpty());
+    action->setToolTip(missing);
+}
+
+void NotBuiltYet::applyTo(QAbstractButton *button, Part part, const QString &name) const
+{
+    const QString missing = whatIsMissing(part);
+    button->setEnabled(missing.isEmpty());
+    button->setToolTip(missing.isEmpty() ? name : missing);
+}

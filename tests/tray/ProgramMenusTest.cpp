@@ -1,0 +1,440 @@
+#include "app/TrayApplication.h"
+#include "app/TransportSetUp.h"
+#include "capture/CaptureStrings.h"
+#include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
+#include "menubar/status/QVDragDropView.h"
+#include "tests/support/NotificationRecorder.h"
+#include "tests/support/VirtualDisplay.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The program's menus as it runs on a real X server: every enabled entry of the status menu and of the popover's
+// menus is clicked and must show that it did something; every disabled entry must say what is missing.
+namespace {
+
+const QSize screenSize(1024, 768);
+constexpr int waitMs = 10000;
+const QString connectionKey = QStringLiteral("A");
+const QString connectionName = QStringLiteral("Test server");
+// The test's connection has no password stored: every upload stops at the credentials check with this alert.
+const QString uploadStarted = QStringLiteral("alert: Required credentials are missing.");
+const QString selectionOverlay = QStringLiteral("window: ScreenSelectionOverlay");
+
+// What each enabled entry visibly does, by the text it shows; a text does the same in every menu.
+const QMap<QString, QString> effects = {
+    {"Upload From Clipboard", uploadStarted},
+    {"Upload from Clipboard", uploadStarted},
+    {"Capture & Upload Screen", uploadStarted},
+    {"Capture Screen", uploadStarted},
+    {"Capture & Upload Selection", selectionOverlay},
+    {"Capture Selection", selectionOverlay},
+    {"Capture & Annotate", selectionOverlay},
+    {"Preferences...", "window: QVSettingsViewController"},
+    {"Help", "url: " + CoreStrings::supportSite},
+    {"Quit Ferrywing", "quit"},
+    {connectionName, "active connection: " + connectionKey},
+};
+
+bool insideXvfb()
+{
+    return QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIsSet("FERRYWING_MENUS_XVFB");
+}
+
+QString shownText(const QAction *action)
+{
+    return QString(action->text()).replace("&&", "&");
+}
+
+QAction *entry(const QMenu &menu, const QString &text)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->isVisible() && shownText(action) == text)
+            return action;
+    }
+    return nullptr;
+}
+
+QList<QWidget *> shownWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !qobject_cast<QMenu *>(window) && !window->inherits("QTipLabel"))
+            windows << window;
+    }
+    return windows;
+}
+
+// Links the program would open in the browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler("https", this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler("https"); }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+class ProgramMenus : public testing::Test, protected NotificationRecorder, public QObject
+{
+protected:
+    enum class Menu { Status, Popover, Screenshots };
+
+    static void SetUpTestSuite()
+    {
+        if (!insideXvfb())
+            return;
+        registerTransports();
+        s_tray = new TrayApplication;
+        s_tray->launch();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_tray;
+        s_tray = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!insideXvfb())
+            GTEST_SKIP() << "runs inside the Xvfb of ProgramMenusTest.InsideXvfb";
+        qApp->installEventFilter(this);
+        QGuiApplication::clipboard()->setText(QStringLiteral("Text to upload"));
+        s_tray->delegate().connectionStore().saveConnections(
+            {{connectionKey, QVariantMap{{CoreStrings::key, connectionKey}, {CoreStrings::name, connectionName}}}});
+        s_tray->delegate().connectionStore().setActiveConnection({});
+        startRecording();
+        ASSERT_TRUE(QTest::qWaitFor([] { return statusWindow() != nullptr; }, waitMs));
+    }
+    void TearDown() override
+    {
+        stopRecording();
+        qApp->removeEventFilter(this);
+        SecureDefaults::shared().setInteger(0, CaptureStrings::annotateApp);
+    }
+
+    // Asking the program to quit is noted, and the test goes on.
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Quit)
+            return false;
+        m_quitRequested = true;
+        return true;
+    }
+
+    // Without a tray on this display the icon lives in the status window.
+    static QVDragDropView *statusWindow()
+    {
+        for (QWidget *window : shownWindows()) {
+            if (auto *view = qobject_cast<QVDragDropView *>(window))
+                return view;
+        }
+        return nullptr;
+    }
+
+    static QWidget *popover()
+    {
+        for (QWidget *window : shownWindows()) {
+            if (window->inherits("PopoverWindow"))
+                return window;
+        }
+        return nullptr;
+    }
+
+    // A quit request only reaches a running event loop, so the test body runs inside one.
+    static void insideEventLoop(const std::function<void()> &body)
+    {
+        QTimer::singleShot(0, [&] {
+            body();
+            QCoreApplication::exit();
+        });
+        QCoreApplication::exec();
+    }
+
+    // Opens the menu the way a user does: a right click on the status icon, or a click on one of the popover's
+    // buttons. A tool button's menu keeps its own event loop until it closes.
+    void open(Menu menu)
+    {
+        if (menu == Menu::Status) {
+            const QPoint at = statusWindow()->rect().center();
+            QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, statusWindow()->mapToGlobal(at));
+            QApplication::sendEvent(statusWindow(), &rightClick);
+            return;
+        }
+        if (!popover()) {
+            // Without a window manager the X server's focus moves reach the program a little late: one still on its
+            // way from the last closed window would count as leaving the popover and close it again.
+            QTest::qWait(600);
+            QTest::mouseClick(statusWindow(), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([] { return popover() != nullptr; }, waitMs));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(popover()));
+        }
+        const char *button = menu == Menu::Popover ? "menuButton" : "captureScreenshotButton";
+        QTest::mouseClick(popover()->findChild<QToolButton *>(button), Qt::LeftButton);
+    }
+
+    using Step = std::function<void(QMenu &)>;
+
+    // Opens the menu, then takes each step on the next menu that shows (the one opened, then the submenus the
+    // steps open). The steps run from a timer, so they also run while a menu keeps its own event loop.
+    void openAndStep(Menu menu, const QList<Step> &steps)
+    {
+        qsizetype done = 0;
+        const QMenu *last = nullptr;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (shown && shown != last && done < steps.size()) {
+                last = shown;
+                steps[done++](*shown);
+            }
+            // A menu that keeps its own event loop would hold up the test for as long as it stays open.
+            if (done == steps.size() || elapsed.hasExpired(waitMs))
+                closeAllMenus();
+        });
+        poll.start();
+        open(menu);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done == steps.size(); }, waitMs)) << done << " steps taken";
+        poll.stop();
+        closeAllMenus();
+    }
+
+    struct Entry
+    {
+        QString text;
+        bool enabled = false;
+        QString toolTip;
+        bool submenu = false;
+    };
+
+    static QList<Step> clicks(const QStringList &path)
+    {
+        QList<Step> steps;
+        for (const QString &text : path)
+            steps << [text](QMenu &shown) { clickEntry(shown, text); };
+        return steps;
+    }
+
+    // The entries as the menu at the end of `path` shows them now.
+    QList<Entry> shownEntries(Menu menu, const QStringList &path = {})
+    {
+        QList<Entry> entries;
+        openAndStep(menu, clicks(path) << [&entries](QMenu &shown) {
+            for (const QAction *action : shown.actions()) {
+                if (!action->isSeparator() && action->isVisible())
+                    entries << Entry{shownText(action), action->isEnabled(), action->toolTip(), action->menu() != nullptr};
+            }
+        });
+        return entries;
+    }
+
+    static void clickEntry(QMenu &menu, const QString &text)
+    {
+        QAction *action = entry(menu, text);
+        ASSERT_NE(action, nullptr) << text.toStdString();
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+    }
+
+    static void closeAllMenus()
+    {
+        while (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+            menu->close();
+    }
+
+    struct Snapshot
+    {
+        qsizetype alerts = 0;
+        QList<QWidget *> windows;
+        qsizetype urls = 0;
+        QString activeConnection;
+    };
+
+    Snapshot snapshot()
+    {
+        m_quitRequested = false;
+        return {alerts().size(), shownWindows(), m_urls.urls.size(),
+                s_tray->delegate().connectionStore().activeConnectionKey()};
+    }
+
+    // What the program visibly did since the snapshot.
+    QStringList effectsSince(const Snapshot &before)
+    {
+        QStringList seen;
+        for (const AlertRequest &alert : alerts().mid(before.alerts))
+            seen << "alert: " + alert.message;
+        for (QWidget *window : shownWindows()) {
+            if (!before.windows.contains(window))
+                seen << QStringLiteral("window: ") + window->metaObject()->className();
+        }
+        for (const QUrl &url : m_urls.urls.mid(before.urls))
+            seen << "url: " + url.toString();
+        if (m_quitRequested)
+            seen << "quit";
+        const QString active = s_tray->delegate().connectionStore().activeConnectionKey();
+        if (active != before.activeConnection)
+            seen << "active connection: " + active;
+        return seen;
+    }
+
+    // Puts things back for the next entry: new windows closed (a selection is cancelled), no active connection.
+    void undo(const Snapshot &before)
+    {
+        for (QWidget *shown : shownWindows()) {
+            if (before.windows.contains(shown))
+                continue;
+            const QPointer<QWidget> window(shown);
+            QTest::keyClick(window, Qt::Key_Escape);
+            if (window)
+                window->close();
+        }
+        s_tray->delegate().connectionStore().setActiveConnection(before.activeConnection);
+        QTest::qWait(100);
+    }
+
+    void clickAndExpect(Menu menu, const QStringList &path)
+    {
+        const QString expected = effects.value(path.last());
+        ASSERT_FALSE(expected.isEmpty()) << "no effect known for the enabled entry \"" << path.last().toStdString()
+                                         << "\"";
+        const Snapshot before = snapshot();
+        openAndStep(menu, clicks(path));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return effectsSince(before).contains(expected); }, waitMs))
+            << "expected \"" << expected.toStdString() << "\", saw: " << effectsSince(before).join(", ").toStdString();
+        undo(before);
+    }
+
+    // Every entry of the menu and its submenus.
+    void checkEveryEntry(Menu menu, const QStringList &path = {})
+    {
+        for (const Entry &entry : shownEntries(menu, path)) {
+            const QStringList entryPath = path + QStringList{entry.text};
+            SCOPED_TRACE(entryPath.join(" > ").toStdString());
+            if (!entry.enabled) {
+                EXPECT_FALSE(entry.toolTip.isEmpty());
+                EXPECT_NE(entry.toolTip, entry.text);
+            } else if (entry.submenu) {
+                checkEveryEntry(menu, entryPath);
+            } else {
+                clickAndExpect(menu, entryPath);
+            }
+        }
+    }
+
+    static TrayApplication *s_tray;
+    bool m_quitRequested = false;
+    UrlCatcher m_urls;
+};
+
+TrayApplication *ProgramMenus::s_tray = nullptr;
+
+}
+
+TEST(ProgramMenusTest, InsideXvfb)
+{
+    if (insideXvfb())
+        GTEST_SKIP() << "already inside Xvfb";
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh --test)";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.start(screenSize));
+
+    QProcess tests;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display.name());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("FERRYWING_MENUS_XVFB", "1");
+    environment.remove("WAYLAND_DISPLAY");
+    tests.setProcessEnvironment(environment);
+    tests.setProcessChannelMode(QProcess::MergedChannels);
+    tests.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ProgramMenus.*"});
+    ASSERT_TRUE(tests.waitForStarted());
+    const bool ended = tests.waitForFinished(300000);
+    const QString output = QString::fromUtf8(tests.readAll());
+
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(tests.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.toStdString();
+}
+
+// With the built-in annotation editor chosen annotating is disabled; with an outside app it captures a selection.
+TEST_F(ProgramMenus, EveryEnabledEntryDoesSomethingAndEveryDisabledOneSaysWhatIsMissing)
+{
+    for (const qint64 annotateApp : {0, 2}) {
+        SCOPED_TRACE("annotate_app " + std::to_string(annotateApp));
+        SecureDefaults::shared().setInteger(annotateApp, CaptureStrings::annotateApp);
+        insideEventLoop([this] {
+            for (const Menu menu : {Menu::Status, Menu::Popover, Menu::Screenshots}) {
+                SCOPED_TRACE(int(menu));
+                checkEveryEntry(menu);
+            }
+        });
+    }
+}
+
+TEST_F(ProgramMenus, DropWithCtrlSaysTheChooserIsMissingAndUploadsNothing)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QDir::home().filePath("dropped.png"))});
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(statusWindow(), &enter);
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(statusWindow(), &drop);
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !alerts().isEmpty(); }, waitMs));
+    QTest::qWait(500);
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts().first().message, "Choosing the connection for an upload is not available in this version yet.");
+    EXPECT_TRUE(alerts().first().informativeText.contains("Nothing was uploaded"));
+}
+
+// Pictures of the menus, with the tooltip of a disabled entry, for a person to look at.
+TEST_F(ProgramMenus, Looks)
+{
+    const QString folder = QStringLiteral(FW_TEST_OUTPUT_DIR);
+    QDir().mkpath(folder);
+    const auto pictureWithToolTip = [&](Menu menu, const QString &text, const QString &name) {
+        openAndStep(menu, {[&](QMenu &shown) {
+            QAction *action = entry(shown, text);
+            ASSERT_NE(action, nullptr);
+            const QPoint at = shown.actionGeometry(action).center();
+            QHelpEvent help(QEvent::ToolTip, at, shown.mapToGlobal(at));
+            QApplication::sendEvent(&shown, &help);
+            QTest::qWait(400);
+            const QString path = folder + "/" + name + ".png";
+            EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(path));
+            std::printf("screenshot: %s\n", qPrintable(path));
+        }});
+    };
+    insideEventLoop([&] {
+        pictureWithToolTip(Menu::Status, "About Ferrywing", "status-menu");
+        pictureWithToolTip(Menu::Popover, "Compose Note...", "popover-menu");
+        pictureWithToolTip(Menu::Screenshots, "Capture & Annotate", "popover-screenshot-menu");
+    });
+}
+
+#include "ProgramMenusTest.moc"

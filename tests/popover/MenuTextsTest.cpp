@@ -53,7 +53,8 @@ TEST_F(MenuTextsTest, EveryEntryShowsItsTextAsWritten)
         {"popover menu", popoverMenu("mainMenu"),
          {"Upload from Clipboard", "Start Screen Recording...", "Compose Note...", "Capture & Annotate",
           "Active Connection", "Upload History...", "Preferences...", "About Ferrywing", "Help", "Quit Ferrywing"}},
-        {"screenshot menu", popoverMenu("screenshotMenu"), {"Capture Screen", "Capture Selection", "Capture & Annotate"}},
+        {"screenshot menu", popoverMenu("screenshotMenu"),
+         {"Capture Screen", "Capture Selection", "Capture & Annotate"}},
         {"connections menu", connectionsMenu(), {"R&D uploads"}},
     };
     for (const Case &c : cases) {

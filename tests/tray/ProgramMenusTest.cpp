@@ -17,15 +17,12 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
-
-#include <memory>
 
 // The program's menus as it runs on a real X server: every enabled entry of the status menu and of the popover's
 // menus is clicked and must show that it did something; every disabled entry must say what is missing.
@@ -246,7 +243,8 @@ protected:
         openAndStep(menu, clicks(path) << [&entries](QMenu &shown) {
             for (const QAction *action : shown.actions()) {
                 if (!action->isSeparator() && action->isVisible())
-                    entries << Entry{shownText(action), action->isEnabled(), action->toolTip(), action->menu() != nullptr};
+                    entries << Entry{shownText(action), action->isEnabled(), action->toolTip(),
+                                     action->menu() != nullptr};
             }
         });
         return entries;
@@ -300,7 +298,8 @@ protected:
         return seen;
     }
 
-    // Puts things back for the next entry: new windows closed (a selection is cancelled), no active connection.
+    // Puts things back for the next entry: new windows closed (a selection is cancelled), the active connection
+    // as it was.
     void undo(const Snapshot &before)
     {
         for (QWidget *shown : shownWindows()) {
@@ -388,8 +387,10 @@ TEST_F(ProgramMenus, EveryEnabledEntryDoesSomethingAndEveryDisabledOneSaysWhatIs
         SCOPED_TRACE("annotate_app " + std::to_string(annotateApp));
         SecureDefaults::shared().setInteger(annotateApp, CaptureStrings::annotateApp);
         insideEventLoop([this] {
-            for (const Menu menu : {Menu::Status, Menu::Popover, Menu::Screenshots}) {
-                SCOPED_TRACE(int(menu));
+            for (const auto &[menu, name] : {std::pair{Menu::Status, "status menu"},
+                                             std::pair{Menu::Popover, "popover menu"},
+                                             std::pair{Menu::Screenshots, "screenshot menu"}}) {
+                SCOPED_TRACE(name);
                 checkEveryEntry(menu);
             }
         });

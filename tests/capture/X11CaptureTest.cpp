@@ -82,23 +82,7 @@ TEST(X11CaptureTest, InsideXvfb)
     VirtualDisplay display;
     ASSERT_TRUE(display.start(screenSize));
 
-    QProcess tests;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display.name());
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("FERRYWING_CAPTURE_XVFB", "1");
-    environment.remove("WAYLAND_DISPLAY");
-    tests.setProcessEnvironment(environment);
-    tests.setProcessChannelMode(QProcess::MergedChannels);
-    tests.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OnX11.*"});
-    ASSERT_TRUE(tests.waitForStarted());
-    const bool ended = tests.waitForFinished(180000);
-    const QString output = QString::fromUtf8(tests.readAll());
-
-    ASSERT_TRUE(ended) << output.toStdString();
-    EXPECT_EQ(tests.exitCode(), 0) << output.toStdString();
-    EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.toStdString();
+    EXPECT_TRUE(display.runsTestsInside("OnX11.*", "FERRYWING_CAPTURE_XVFB", 3, 180000));
 }
 
 TEST_F(OnX11, WholeScreenIsSavedAsJpegOfScreenSize)

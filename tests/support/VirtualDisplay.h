@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+#include <gtest/gtest.h>
+
 // An X server of the test's own (Xvfb), on a display number it picks itself; stopped with the object.
 class VirtualDisplay
 {
@@ -13,6 +15,10 @@ public:
     bool start(QSize screen);
     // ":N" once started.
     QString name() const { return m_name; }
+    // Runs this test program again on the display, limited to the tests `filter` names, with `marker` set in its
+    // environment so that those tests know they are inside; succeeds when all of them ran and passed.
+    testing::AssertionResult runsTestsInside(const QString &filter, const char *marker, int expectedPassed,
+                                             int timeoutMs) const;
 
 private:
     QProcess m_server;

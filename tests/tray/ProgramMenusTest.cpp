@@ -361,23 +361,7 @@ TEST(ProgramMenusTest, InsideXvfb)
     VirtualDisplay display;
     ASSERT_TRUE(display.start(screenSize));
 
-    QProcess tests;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display.name());
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("FERRYWING_MENUS_XVFB", "1");
-    environment.remove("WAYLAND_DISPLAY");
-    tests.setProcessEnvironment(environment);
-    tests.setProcessChannelMode(QProcess::MergedChannels);
-    tests.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ProgramMenus.*"});
-    ASSERT_TRUE(tests.waitForStarted());
-    const bool ended = tests.waitForFinished(300000);
-    const QString output = QString::fromUtf8(tests.readAll());
-
-    ASSERT_TRUE(ended) << output.toStdString();
-    EXPECT_EQ(tests.exitCode(), 0) << output.toStdString();
-    EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.toStdString();
+    EXPECT_TRUE(display.runsTestsInside("ProgramMenus.*", "FERRYWING_MENUS_XVFB", 3, 300000));
 }
 
 // With the built-in annotation editor chosen annotating is disabled; with an outside app it captures a selection.

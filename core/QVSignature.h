@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Sha512Digest.h"
+#include "platform/Crypto.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -40,5 +40,5 @@ public:
     static bool isFresh(const QString &timestamp, const QDateTime &now);
 
 private:
-    Sha512Digest m_digest;
+    Crypto::Digest m_digest{Crypto::Algorithm::Sha512};
 };

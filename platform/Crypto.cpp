@@ -16,7 +16,6 @@ constexpr qint64 fileChunkSize = 1024 * 1024;
 constexpr int aesKeyLength = 32;
 constexpr int aesIvLength = 16;
 
-using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 const EVP_MD *messageDigest(Crypto::Algorithm algorithm)
@@ -79,27 +78,51 @@ QByteArray Crypto::digest(Algorithm algorithm, const QByteArray &data)
     return result;
 }
 
+Crypto::Digest::Digest(Algorithm algorithm) : m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
+{
+    if (m_context && EVP_DigestInit_ex(m_context.get(), messageDigest(algorithm), nullptr) != 1)
+        m_context.reset();
+}
+
+Crypto::Digest::~Digest() = default;
+
+void Crypto::Digest::add(const char *data, qsizetype size)
+{
+    if (m_context && EVP_DigestUpdate(m_context.get(), data, static_cast<size_t>(size)) != 1)
+        m_context.reset();
+}
+
+void Crypto::Digest::add(const QByteArray &data)
+{
+    add(data.constData(), data.size());
+}
+
+QByteArray Crypto::Digest::result()
+{
+    QByteArray result(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (!m_context || EVP_DigestFinal_ex(m_context.get(), bytes(result), &length) != 1)
+        return {};
+    m_context.reset();
+    result.truncate(static_cast<int>(length));
+    return result;
+}
+
 std::optional<QByteArray> Crypto::fileDigest(Algorithm algorithm, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
-    DigestContext context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), messageDigest(algorithm), nullptr) != 1)
-        return std::nullopt;
-
+    Digest digest(algorithm);
     QByteArray chunk(fileChunkSize, Qt::Uninitialized);
     qint64 read = 0;
     while ((read = file.read(chunk.data(), fileChunkSize)) > 0)
-        EVP_DigestUpdate(context.get(), chunk.constData(), static_cast<size_t>(read));
+        digest.add(chunk.constData(), read);
     if (read < 0)
         return std::nullopt;
-
-    QByteArray result(EVP_MAX_MD_SIZE, Qt::Uninitialized);
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), bytes(result), &length) != 1)
+    QByteArray result = digest.result();
+    if (result.isEmpty())
         return std::nullopt;
-    result.truncate(static_cast<int>(length));
     return result;
 }
 

@@ -4,13 +4,34 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
+
+struct evp_md_ctx_st;
 
 // Digests, HMAC, AES and random numbers over OpenSSL's EVP interface.
 class Crypto
 {
 public:
     enum class Algorithm { Md5, Sha1, Sha256, Sha384, Sha512 };
+
+    // A digest over data that arrives in pieces, so that a large input never has to be held whole.
+    class Digest
+    {
+    public:
+        explicit Digest(Algorithm algorithm);
+        ~Digest();
+        Digest(const Digest &) = delete;
+        Digest &operator=(const Digest &) = delete;
+
+        void add(const char *data, qsizetype size);
+        void add(const QByteArray &data);
+        // Empty when the digest failed; nothing can be added afterwards.
+        QByteArray result();
+
+    private:
+        std::unique_ptr<evp_md_ctx_st, void (*)(evp_md_ctx_st *)> m_context;
+    };
 
     static QByteArray digest(Algorithm algorithm, const QByteArray &data);
     // Streams the file; nullopt when it cannot be read.

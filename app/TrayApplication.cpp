@@ -8,6 +8,7 @@
 #include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
 #include "settings/QVSettingsViewController.h"
+#include "upload/EngineUploadDeleter.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStaging.h"
 
@@ -18,6 +19,7 @@ TrayApplication::TrayApplication()
       m_controller(QVCoreDataService::sharedInstance(), m_uploads)
 {
     m_delegate.setOpenFilesUploader([this](const QStringList &paths) { uploadOpenedFiles(paths); });
+    m_delegate.setUploadDeleter(std::make_shared<EngineUploadDeleter>());
     m_delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [this] { m_screenshotDetection.reloadObserverStatus(); });
     m_delegate.setStep(QVAppDelegate::Step::StopScreenshotQuery, [this] { m_screenshotDetection.stopQuery(); });
     QVSettingsViewController::registerWith(m_delegate,

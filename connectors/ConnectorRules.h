@@ -11,8 +11,6 @@ struct ConnectorRules
     int iconStep = 10;
     // An abort stops the running transfer; otherwise the transfer runs on and only its completion stays silent.
     bool abortStopsTransfer = true;
-    // The public link is known before any byte is sent, so it can be copied early even without a landing page.
-    bool linkKnownBeforeTransfer = false;
 
     static const ConnectorRules b2;
     static const ConnectorRules azure;

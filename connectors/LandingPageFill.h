@@ -11,8 +11,8 @@ class LandingPageFill
 public:
     struct Addresses
     {
-        QString path;  // "__PATH__": the file's path from the root of its host; also the preview's source
-        QString previewUrl;  // "__PREVIEWURL__"
+        QString path;            // "__PATH__": the file's path from the root of its host; also the preview's source
+        QString previewUrl;      // "__PREVIEWURL__"
         QString landingPageUrl;  // "__LANDINGPAGEURL__"
     };
 

@@ -30,7 +30,7 @@ bool validContainer(const QString &container)
 QString httpDate()
 {
     return QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"))
-        + QStringLiteral(" GMT");
+           + QStringLiteral(" GMT");
 }
 
 QString serviceMessage(const QByteArray &body)
@@ -78,7 +78,8 @@ std::shared_ptr<AzureBlobContainer> AzureBlobContainer::fromUrl(const QString &u
 }
 
 AzureBlobContainer::AzureBlobContainer(QString address, QString sas)
-    : m_address(std::move(address)), m_sas(std::move(sas))
+    : m_address(std::move(address))
+    , m_sas(std::move(sas))
 {
 }
 
@@ -133,9 +134,8 @@ std::optional<AzureBlobContainer::Failure> AzureBlobContainer::uploadBlockBlob(c
         if (block.size() != qMin(blockSize, size - index * blockSize))
             return Failure{QStringLiteral("%1 changed while it was uploaded.").arg(path), {}};
         const QString id = blockId(index);
-        HttpRequest put = request(
-            "PUT", requestUrl(blobName, QStringLiteral("comp=block&blockid=")
-                                            + QString::fromLatin1(QUrl::toPercentEncoding(id))));
+        HttpRequest put = request("PUT", requestUrl(blobName, QStringLiteral("comp=block&blockid=")
+                                                                  + QString::fromLatin1(QUrl::toPercentEncoding(id))));
         put.headers.set(QStringLiteral("Content-MD5"),
                         QString::fromLatin1(Crypto::digest(Crypto::Algorithm::Md5, block).toBase64()));
         put.body = block;
@@ -154,9 +154,8 @@ std::optional<AzureBlobContainer::Failure> AzureBlobContainer::uploadBlockBlob(c
     HttpRequest commit = request("PUT", requestUrl(blobName, QStringLiteral("comp=blocklist")));
     commit.headers.set(QStringLiteral("x-ms-blob-content-type"), contentType);
     commit.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/xml"));
-    commit.body = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><BlockList>%1</BlockList>")
-                      .arg(blockList)
-                      .toUtf8();
+    commit.body =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><BlockList>%1</BlockList>").arg(blockList).toUtf8();
     return send(commit);
 }
 
@@ -171,4 +170,9 @@ std::optional<AzureBlobContainer::Failure> AzureBlobContainer::setContentType(co
 std::optional<AzureBlobContainer::Failure> AzureBlobContainer::deleteBlob(const QString &blobName)
 {
     return send(request("DELETE", requestUrl(blobName)));
+}
+
+void AzureBlobContainer::cancelAllOperations()
+{
+    m_http.abort();
 }

@@ -48,6 +48,8 @@ public:
     // Sets the content type again; the service clears the other properties it is not given.
     std::optional<Failure> setContentType(const QString &blobName, const QString &contentType);
     std::optional<Failure> deleteBlob(const QString &blobName);
+    // From any thread: the running request stops and no later one starts.
+    void cancelAllOperations();
 
 private:
     AzureBlobContainer(QString address, QString sas);

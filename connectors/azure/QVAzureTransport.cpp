@@ -52,12 +52,14 @@ void fail(UploadJob &job, const Failure &failure)
     job.fail(QStringLiteral("Unable to upload file to Azure"), failure.shownText());
 }
 
-// Counted in blocks; the transfer runs on after an abort, the job then ignores its end.
-AzureBlobContainer::BlockProgress progressHandler(const std::shared_ptr<UploadJob> &job)
+// Counted in blocks. The transfer runs on after an abort unless the rules say otherwise; the job ignores its end.
+AzureBlobContainer::BlockProgress progressHandler(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &container)
 {
-    return [job](qint64 estimatedBlocks, qint64 blocksSent) {
-        job->reportProgress(blocksSent, estimatedBlocks, UploadJob::Rounding::Truncate,
-                            ConnectorRules::azure.iconStep);
+    return [job, &container](qint64 estimatedBlocks, qint64 blocksSent) {
+        const bool goOn = job->reportProgress(blocksSent, estimatedBlocks, UploadJob::Rounding::Truncate,
+                                              ConnectorRules::azure.iconStep);
+        if (!goOn && ConnectorRules::azure.abortStopsTransfer)
+            container.cancelAllOperations();
     };
 }
 
@@ -67,7 +69,7 @@ void sendFile(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &contain
 {
     const QString contentType = fileContentType(job->values().uploadFile);
     if (const std::optional<Failure> failure =
-            container.uploadBlockBlob(blob, localFile, contentType, progressHandler(job))) {
+            container.uploadBlockBlob(blob, localFile, contentType, progressHandler(job, container))) {
         fail(*job, *failure);
         return;
     }

@@ -31,8 +31,8 @@ const QString defaultContentType = QStringLiteral("binary/octet-stream");
 const QString invalidTicketDomain = QStringLiteral("Backblaze B2 did not reply with a valid uploadUrl and authToken.");
 const QString uploadFailedText =
     QStringLiteral("Ferrywing was unable to upload the file. Check the log files for more information.");
-const QString deleteFailedText =
-    QStringLiteral("Ferrywing was unable to delete the file from Backblaze B2. Check the log files for more information");
+const QString deleteFailedText = QStringLiteral(
+    "Ferrywing was unable to delete the file from Backblaze B2. Check the log files for more information");
 
 bool present(const QJsonObject &json, const QString &name)
 {
@@ -64,7 +64,8 @@ QUrl QVB2Client::defaultApiUrl()
 }
 
 QVB2Client::QVB2Client(const Account &account)
-    : m_account(account), m_wait([this](int seconds) { sleepUnlessAborted(seconds, m_http); })
+    : m_account(account)
+    , m_wait([this](int seconds) { sleepUnlessAborted(seconds, m_http); })
 {
 }
 
@@ -115,7 +116,8 @@ QVB2Client::Reply QVB2Client::send(const HttpRequest &request, const HttpClient:
         Error error = response.error();
         if (response.transportCode == CURLE_OPERATION_TIMEDOUT)
             error.code = timedOutCode;
-        else if (response.transportCode == CURLE_COULDNT_CONNECT || response.transportCode == CURLE_COULDNT_RESOLVE_HOST)
+        else if (response.transportCode == CURLE_COULDNT_CONNECT
+                 || response.transportCode == CURLE_COULDNT_RESOLVE_HOST)
             error.code = offlineCode;
         reply.timedOut = error.code == timedOutCode || error.code == offlineCode;
         reply.error = error;
@@ -178,8 +180,8 @@ void QVB2Client::setWait(Wait wait)
     m_wait = std::move(wait);
 }
 
-QVB2Client::UploadResult QVB2Client::uploadFile(const QString &path, const QString &fileName,
-                                                const Progress &progress, const QString &customDomain)
+QVB2Client::UploadResult QVB2Client::uploadFile(const QString &path, const QString &fileName, const Progress &progress,
+                                                const QString &customDomain)
 {
     const UploadResult first = uploadOnce(path, fileName, progress, customDomain);
     if (!first.fileId.isEmpty() || first.failed())
@@ -188,16 +190,17 @@ QVB2Client::UploadResult QVB2Client::uploadFile(const QString &path, const QStri
     return uploadOnce(path, fileName, progress, customDomain);
 }
 
-QVB2Client::UploadResult QVB2Client::uploadOnce(const QString &path, const QString &fileName,
-                                                const Progress &progress, const QString &customDomain)
+QVB2Client::UploadResult QVB2Client::uploadOnce(const QString &path, const QString &fileName, const Progress &progress,
+                                                const QString &customDomain)
 {
     const QString name = fileName.isEmpty() ? RemoteNaming::lastPathComponent(path) : fileName;
     const qint64 size = QFileInfo(path).size();
     const qint64 partSize = m_recommendedPartSize > 0 ? m_recommendedPartSize : fallbackPartSize;
     if (size > partSize) {
-        FW_LOG_INFO(QStringLiteral("B2: File size (%1) is larger than recommended file size (%2), uploading in parts...")
-                        .arg(size)
-                        .arg(partSize));
+        FW_LOG_INFO(
+            QStringLiteral("B2: File size (%1) is larger than recommended file size (%2), uploading in parts...")
+                .arg(size)
+                .arg(partSize));
         const LargeTicket ticket = prepareLargeFileUpload(name, mimeTypeFileName(path, defaultContentType));
         FW_LOG_INFO(QStringLiteral("Obtained new large file upload ticket from B2 (%1, %2) Error: %3error")
                         .arg(ticket.fileId, ticket.ticket.uploadUrl,
@@ -243,7 +246,8 @@ QVB2Client::Ticket QVB2Client::requestUploadUrlAndAuthToken()
         FW_LOG_ERROR(QStringLiteral("Error while requesting upload ticket: %1").arg(reply.error->description));
         return {{}, {}, reply.error};
     }
-    if (!present(reply.json, QStringLiteral("authorizationToken")) || !present(reply.json, QStringLiteral("uploadUrl"))) {
+    if (!present(reply.json, QStringLiteral("authorizationToken"))
+        || !present(reply.json, QStringLiteral("uploadUrl"))) {
         FW_LOG_ERROR(QStringLiteral("Error while requesting upload ticket: %1").arg(text(reply.json)));
         return {{}, {}, Error{invalidTicketDomain, reply.statusCode, invalidTicketDomain}};
     }
@@ -365,7 +369,8 @@ QVB2Client::UploadResult QVB2Client::reallyUploadLargeFile(const QString &path, 
             FW_LOG_ERROR(QStringLiteral("B2: Time out for part %1: %2").arg(partNumber).arg(reply.error->description));
             if (retryAfterTimeout(fileName, partNumber))
                 continue;
-            FW_LOG_ERROR(QStringLiteral("Error while uploading file part %1: %2").arg(partNumber).arg(reply.error->description));
+            FW_LOG_ERROR(
+                QStringLiteral("Error while uploading file part %1: %2").arg(partNumber).arg(reply.error->description));
             return {reply.error, QStringLiteral("The upload has been cancelled by user's request."), {}, {}, {}, {}};
         }
         if (reply.error || reply.statusCode != 200) {
@@ -385,8 +390,9 @@ QVB2Client::UploadResult QVB2Client::reallyUploadLargeFile(const QString &path, 
         return uploadFailure(std::nullopt);
     }
     FW_LOG_INFO(QStringLiteral("B2: Large file upload completed, %1 / %2 bytes sent").arg(confirmed).arg(size));
-    const Reply finished = call(QStringLiteral("b2_finish_large_file"),
-                                {{QStringLiteral("fileId"), ticket.fileId}, {QStringLiteral("partSha1Array"), partSha1Array}});
+    const Reply finished =
+        call(QStringLiteral("b2_finish_large_file"),
+             {{QStringLiteral("fileId"), ticket.fileId}, {QStringLiteral("partSha1Array"), partSha1Array}});
     if (finished.error || finished.statusCode != 200) {
         FW_LOG_ERROR(QStringLiteral("Error while uploading file part %1: %2")
                          .arg(partNumber)
@@ -420,8 +426,8 @@ QVB2Client::UploadResult QVB2Client::finishUpload(const Reply &reply, const QStr
     if (!fileId.isEmpty()) {
         FW_LOG_INFO(QStringLiteral("Successfully uploaded file: %1").arg(text(reply.json)));
         const QString base = customDomain.isEmpty() ? m_downloadUrl : QStringLiteral("https://") + customDomain;
-        const QString url = QStringLiteral("%1/file/%2/%3")
-                                .arg(base, m_account.bucketName, StringInflections::urlencode(fileName));
+        const QString url =
+            QStringLiteral("%1/file/%2/%3").arg(base, m_account.bucketName, StringInflections::urlencode(fileName));
         return {std::nullopt, {}, url, fileId, url, fileName};
     }
     FW_LOG_ERROR(QStringLiteral("Error while uploading file: %1").arg(text(reply.json)));
@@ -458,7 +464,8 @@ QVB2Client::UploadResult QVB2Client::ticketFailure(const std::optional<Error> &e
         break;
     }
     return {error, QStringLiteral("Ferrywing was unable to request an upload token from Backblaze B2.") + suffix,
-            {}, {}, {}, {}};
+            {},    {},
+            {},    {}};
 }
 
 QVB2Client::UploadResult QVB2Client::uploadFailure(const std::optional<Error> &error)

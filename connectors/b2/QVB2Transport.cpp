@@ -30,8 +30,8 @@ struct B2Connection
     explicit B2Connection(const QVariantMap &connection, const QString &applicationKey)
         : account{connection.value(ConnectionFields::Field::b2AccountId).toString(), applicationKey,
                   connection.value(ConnectionFields::Field::b2BucketId).toString(),
-                  connection.value(ConnectionFields::Field::b2BucketName).toString()},
-          alias(connection.value(ConnectionFields::Field::b2Alias).toString())
+                  connection.value(ConnectionFields::Field::b2BucketName).toString()}
+        , alias(connection.value(ConnectionFields::Field::b2Alias).toString())
     {
     }
 
@@ -52,7 +52,8 @@ LandingPageFill::Addresses pageAddresses(const QVB2Client &client, const QString
 QVB2Client::Progress progressHandler(const std::shared_ptr<UploadJob> &job, QVB2Client &client)
 {
     return [job, &client](qint64 sent, qint64 total) {
-        if (!job->reportProgress(sent, total, UploadJob::Rounding::Truncate, ConnectorRules::b2.iconStep))
+        const bool goOn = job->reportProgress(sent, total, UploadJob::Rounding::Truncate, ConnectorRules::b2.iconStep);
+        if (!goOn && ConnectorRules::b2.abortStopsTransfer)
             client.cancelAllOperations();
     };
 }
@@ -92,8 +93,7 @@ void uploadWithoutPage(const std::shared_ptr<UploadJob> &job, QVB2Client &client
 void uploadWithPage(const std::shared_ptr<UploadJob> &job, QVB2Client &client, const B2Connection &connection)
 {
     const UploadValues &values = job->values();
-    const QString folder =
-        QVSSHUpload::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
+    const QString folder = QVSSHUpload::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
     const QString page = LandingPageFill::fill(
         values, pageAddresses(client, connection.account.bucketName, folder, values.remoteFileName()));
     const std::optional<QString> staged = job->stageLandingPage(folder, page);
@@ -218,8 +218,8 @@ void QVB2Transport::runDelete(const DeleteTarget &target)
         TransportReport::deleteFailed(notDeletedText, result.message);
         return;
     }
-    TransportReport::deleteSucceeded(QStringLiteral("The shared file has been successfully deleted from %1.")
-                                         .arg(ConnectorRules::b2.serviceName));
+    TransportReport::deleteSucceeded(
+        QStringLiteral("The shared file has been successfully deleted from %1.").arg(ConnectorRules::b2.serviceName));
 }
 
 void QVB2Transport::deleteFromB2(const std::shared_ptr<QVSSHUpload> &engine, const QString &fileId,

@@ -21,8 +21,8 @@ public:
     void deleteUpload(const DeleteTarget &target) override;
 
     // The engine's delete of one B2 file version, through the delete frame's checks.
-    static void deleteFromB2(const std::shared_ptr<QVSSHUpload> &engine, const QString &fileId,
-                             const QString &fileName, const QString &connectionKey);
+    static void deleteFromB2(const std::shared_ptr<QVSSHUpload> &engine, const QString &fileId, const QString &fileName,
+                             const QString &connectionKey);
 
     // The record keys this transport adds to an upload's record.
     static inline const QString fileIdKey = QStringLiteral("b2_fileId");

@@ -67,15 +67,17 @@ TEST_F(AzureBlobContainerTest, ALargeFileGoesUpInBlocksAndReadsBackIdentical)
     const auto made = container(validSas());
     const std::optional<AzureBlobContainer::Failure> failure =
         made->uploadBlockBlob(QStringLiteral("blocks/large.bin"), writeFile(QStringLiteral("large.bin"), content),
-                              QStringLiteral("image/png"),
-                              [&reports](qint64 estimated, qint64 sent) { reports.append({estimated, sent}); });
+                              QStringLiteral("image/png"), [&reports](qint64 estimated, qint64 sent) {
+                                  reports.append({estimated, sent});
+                              });
 
     ASSERT_FALSE(failure) << failure->description.toStdString();
     EXPECT_EQ(reports, (QList<std::pair<qint64, qint64>>{{4, 1}, {4, 2}, {4, 3}, {4, 4}}));
     const HttpResponse blob = azureRequest("GET", link(QStringLiteral("blocks/large.bin")));
     EXPECT_EQ(blob.body, content);
     EXPECT_EQ(blob.headers.value(QStringLiteral("Content-Type")), QStringLiteral("image/png"));
-    const HttpResponse blocks = azureRequest("GET", link(QStringLiteral("blocks/large.bin")) + QStringLiteral("?comp=blocklist"));
+    const HttpResponse blocks =
+        azureRequest("GET", link(QStringLiteral("blocks/large.bin")) + QStringLiteral("?comp=blocklist"));
     EXPECT_EQ(blocks.body.count("<Block>"), 4) << blocks.body.toStdString();
 }
 
@@ -116,6 +118,9 @@ TEST_F(AzureBlobContainerTest, DeletedBlobIsGoneAndASecondDeleteFails)
     const std::optional<AzureBlobContainer::Failure> again = made->deleteBlob(QStringLiteral("gone.txt"));
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->description.contains(QStringLiteral("404"))) << again->description.toStdString();
+    // The error body's own words win over the status line.
+    EXPECT_TRUE(again->shownText().startsWith(QStringLiteral("The specified blob does not exist.")))
+        << again->shownText().toStdString();
 }
 
 TEST_F(AzureBlobContainerTest, AFileThatChangesSizeDuringTheUploadIsNotCommitted)
@@ -134,13 +139,15 @@ TEST_F(AzureBlobContainerTest, AFileThatChangesSizeDuringTheUploadIsNotCommitted
         SCOPED_TRACE(c.name);
         writeFile(QStringLiteral("changing.bin"), QByteArray(3 * AzureBlobContainer::blockSize, 'c'));
         const QString blob = QStringLiteral("changing-%1.bin").arg(QString::fromLatin1(c.name));
-        const std::optional<AzureBlobContainer::Failure> failure = container(validSas())->uploadBlockBlob(
-            blob, path, QStringLiteral("application/octet-stream"), [&c, path](qint64, qint64 sent) {
-                if (sent != 1)
-                    return;
-                QFile file(path);
-                c.change(file);
-            });
+        const std::optional<AzureBlobContainer::Failure> failure =
+            container(validSas())
+                ->uploadBlockBlob(blob, path, QStringLiteral("application/octet-stream"),
+                                  [&c, path](qint64, qint64 sent) {
+                                      if (sent != 1)
+                                          return;
+                                      QFile file(path);
+                                      c.change(file);
+                                  });
         EXPECT_TRUE(failure);
         EXPECT_EQ(azureRequest("HEAD", link(blob)).statusCode, 404);
     }
@@ -150,10 +157,9 @@ TEST_F(AzureBlobContainerTest, AnEmptyFileMakesAnEmptyBlobAndReportsOnce)
 {
     SKIP_WITHOUT_PEERS();
     int reports = 0;
-    ASSERT_FALSE(container(validSas())->uploadBlockBlob(QStringLiteral("empty.txt"),
-                                                        writeFile(QStringLiteral("empty.txt"), {}),
-                                                        QStringLiteral("text/plain"),
-                                                        [&reports](qint64, qint64) { ++reports; }));
+    ASSERT_FALSE(container(validSas())
+                     ->uploadBlockBlob(QStringLiteral("empty.txt"), writeFile(QStringLiteral("empty.txt"), {}),
+                                       QStringLiteral("text/plain"), [&reports](qint64, qint64) { ++reports; }));
     EXPECT_EQ(reports, 1);
     const HttpResponse blob = azureRequest("GET", link(QStringLiteral("empty.txt")));
     EXPECT_EQ(blob.statusCode, 200);

@@ -10,9 +10,18 @@ QString AzureSas::accountSas(const QString &account, const QString &base64Key, c
     const QString permissions = QStringLiteral("rwdlac");
     const QString expiryText = expiry.toUTC().toString(Qt::ISODate);
     // Account name, permissions, services, resource types, start, expiry, IP range, protocol, version, scope.
-    const QString toSign = QStringList{account, permissions, QStringLiteral("b"), QStringLiteral("sco"), {}, expiryText,
-                                       {}, QStringLiteral("https"), version, {}, {}}
-                               .join(QLatin1Char('\n'));
+    const QString toSign = QStringList{
+        account,
+        permissions,
+        QStringLiteral("b"),
+        QStringLiteral("sco"),
+        {},
+        expiryText,
+        {},
+        QStringLiteral("https"),
+        version,
+        {},
+        {}}.join(QLatin1Char('\n'));
     const QByteArray signature =
         Crypto::hmac(Crypto::Algorithm::Sha256, QByteArray::fromBase64(base64Key.toLatin1()), toSign.toUtf8())
             .toBase64();

@@ -96,8 +96,8 @@ TEST_F(B2ClientTest, AFileOfThePartSizeGoesInOneRequestAndOneByteMoreInParts)
         for (qsizetype i = 0; i < parts.size(); ++i) {
             EXPECT_EQ(parts[i].bodyLength, c.parts[i]);
             EXPECT_EQ(parts[i].headers.value("x-bz-part-number"), QByteArray::number(i + 1));
-            expectedSha1s.append(QString::fromLatin1(
-                Crypto::digest(Crypto::Algorithm::Sha1, content.mid(offset, c.parts[i])).toHex()));
+            expectedSha1s.append(
+                QString::fromLatin1(Crypto::digest(Crypto::Algorithm::Sha1, content.mid(offset, c.parts[i])).toHex()));
             offset += c.parts[i];
         }
         if (!c.parts.isEmpty()) {
@@ -128,7 +128,8 @@ TEST_F(B2ClientTest, TheUploadTicketIsCachedForLessThanTwentyHours)
         Clock::setNowForTesting([start, c] { return start.addSecs(c.ageSeconds); });
         // Another client of the same account and bucket shares the ticket.
         const auto other = QVB2Client::clientWith(account());
-        ASSERT_FALSE(other->uploadFile(writeFile(QStringLiteral("b.txt"), "b"), QStringLiteral("b.txt"), {}, {}).failed());
+        ASSERT_FALSE(
+            other->uploadFile(writeFile(QStringLiteral("b.txt"), "b"), QStringLiteral("b.txt"), {}, {}).failed());
         EXPECT_EQ(sent("b2_get_upload_url").size(), c.ticketRequests);
     }
 }
@@ -138,7 +139,8 @@ TEST_F(B2ClientTest, ARejectedTicketIsReplacedOnceThenReported)
     SKIP_WITHOUT_PEERS();
     ASSERT_FALSE(upload(writeFile(QStringLiteral("first.txt"), "1"), QStringLiteral("first.txt")).failed());
     b2().expireUploadTokens();
-    const QVB2Client::UploadResult renewed = upload(writeFile(QStringLiteral("second.txt"), "2"), QStringLiteral("second.txt"));
+    const QVB2Client::UploadResult renewed =
+        upload(writeFile(QStringLiteral("second.txt"), "2"), QStringLiteral("second.txt"));
     EXPECT_FALSE(renewed.failed()) << renewed.message.toStdString();
     EXPECT_EQ(b2().file(QStringLiteral("second.txt")), "2");
     EXPECT_EQ(sent("b2_get_upload_url").size(), 2);
@@ -166,9 +168,14 @@ TEST_F(B2ClientTest, ATicketFailureNamesItsCause)
         QByteArray body;
         QString suffix;
     } cases[] = {
-        {400, R"({"code":"bad_request"})", QStringLiteral("\nThe given bucket does not exist at Backblaze B2. Please make sure both Bucket ID and Bucket Name are correct.")},
-        {401, R"({"code":"unauthorized"})", QStringLiteral("\nBackblaze B2 reported that the authorization token is invalid. Please make sure your Account ID and Application ID are correct.")},
-        {503, R"({"code":"service_unavailable"})", QStringLiteral("\nBackblaze B2 is currently not available. Please try again later.")},
+        {400, R"({"code":"bad_request"})",
+         QStringLiteral("\nThe given bucket does not exist at Backblaze B2. Please make sure both Bucket ID and Bucket "
+                        "Name are correct.")},
+        {401, R"({"code":"unauthorized"})",
+         QStringLiteral("\nBackblaze B2 reported that the authorization token is invalid. Please make sure your "
+                        "Account ID and Application ID are correct.")},
+        {503, R"({"code":"service_unavailable"})",
+         QStringLiteral("\nBackblaze B2 is currently not available. Please try again later.")},
         {500, R"({"code":"internal_error"})", QString()},
         // A reply that lacks the fields it needs.
         {200, R"({"bucketId":"bucket0001"})", QString()},
@@ -177,7 +184,8 @@ TEST_F(B2ClientTest, ATicketFailureNamesItsCause)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
         b2().failNext("b2_get_upload_url", c.status, c.body);
-        const QVB2Client::UploadResult result = upload(writeFile(QStringLiteral("t.txt"), "t"), QStringLiteral("t.txt"));
+        const QVB2Client::UploadResult result =
+            upload(writeFile(QStringLiteral("t.txt"), "t"), QStringLiteral("t.txt"));
         EXPECT_EQ(result.message, base + c.suffix);
         ASSERT_TRUE(result.error.has_value());
         EXPECT_EQ(result.error->code, c.status);
@@ -194,7 +202,8 @@ TEST_F(B2ClientTest, ThePublicLinkEncodesTheNameUnderTheDownloadHostOrTheAlias)
         QString link;
     } cases[] = {
         {{}, QStringLiteral("https://f000.backblazeb2.com/file/ferrywing-bucket/folder%2FPr%C3%A4sentation+1.png")},
-        {QStringLiteral("cdn.example"), QStringLiteral("https://cdn.example/file/ferrywing-bucket/folder%2FPr%C3%A4sentation+1.png")},
+        {QStringLiteral("cdn.example"),
+         QStringLiteral("https://cdn.example/file/ferrywing-bucket/folder%2FPr%C3%A4sentation+1.png")},
     };
     for (const auto &c : cases) {
         const QVB2Client::UploadResult result = upload(path, QStringLiteral("folder/Präsentation 1.png"), c.domain);
@@ -236,7 +245,8 @@ TEST_F(B2ClientTest, AuthorizationWithoutTokenOrWithAWrongKeyGivesNoClient)
     b2().expireAccountTokens();
     const auto renewed = QVB2Client::clientWith(account());
     ASSERT_TRUE(renewed);
-    EXPECT_FALSE(renewed->uploadFile(writeFile(QStringLiteral("r.txt"), "r"), QStringLiteral("r.txt"), {}, {}).failed());
+    EXPECT_FALSE(
+        renewed->uploadFile(writeFile(QStringLiteral("r.txt"), "r"), QStringLiteral("r.txt"), {}, {}).failed());
 }
 
 TEST_F(B2ClientTest, ATimedOutPartIsSentAgainAfterTheWaitOrCancelled)
@@ -280,17 +290,16 @@ TEST_F(B2ClientTest, AFileThatGrowsDuringTheUploadIsRefused)
     SKIP_WITHOUT_PEERS();
     const QString path = writeFile(QStringLiteral("growing.bin"), QByteArray(partSize * 3, 'g'));
     bool grown = false;
-    const QVB2Client::UploadResult result = m_client->uploadFile(
-        path, QStringLiteral("growing.bin"),
-        [&grown, path](qint64, qint64) {
-            if (grown)
-                return;
-            grown = true;
-            QFile file(path);
-            file.open(QIODevice::Append);
-            file.write(QByteArray(partSize, 'x'));
-        },
-        {});
+    const QVB2Client::UploadResult result = m_client->uploadFile(path, QStringLiteral("growing.bin"),
+                                                                 [&grown, path](qint64, qint64) {
+                                                                     if (grown)
+                                                                         return;
+                                                                     grown = true;
+                                                                     QFile file(path);
+                                                                     file.open(QIODevice::Append);
+                                                                     file.write(QByteArray(partSize, 'x'));
+                                                                 },
+                                                                 {});
     EXPECT_TRUE(result.failed());
     EXPECT_FALSE(b2().hasFile(QStringLiteral("growing.bin")));
     EXPECT_TRUE(sent("b2_finish_large_file").isEmpty());

@@ -1,5 +1,6 @@
 // Every connector passes the same cases against its own peer: uploads with and without a landing page, the
 // connection test, the delete, bad credentials, an offline delete, an abort mid-transfer and a server error.
+#include "connectors/ConnectorRules.h"
 #include "connectors/azure/QVAzureTransport.h"
 #include "connectors/b2/QVB2Transport.h"
 #include "core/ConnectionFields.h"
@@ -35,18 +36,19 @@ struct ConnectorCase
     QString noNetworkText;
     // Makes the next upload fail at the service with its own message, and returns that message.
     std::function<QString()> injectServerError;
-    // Whether an abort stops the bytes on the way; otherwise only the end is silent.
-    bool abortStopsTransfer;
+    const ConnectorRules *rules;
     // Whether the peer holds a file of that name after the case.
     std::function<bool(const QString &name)> stores;
 };
 
 QByteArray fetchB2(const QString &link)
 {
-    const QString prefix = QStringLiteral("https://%1/file/%2/").arg(FakeB2Server::downloadHost, FakeB2Server::bucketName);
+    const QString prefix =
+        QStringLiteral("https://%1/file/%2/").arg(FakeB2Server::downloadHost, FakeB2Server::bucketName);
     if (!link.startsWith(prefix))
         return {};
-    return ConnectorFixture::b2().file(QUrl::fromPercentEncoding(link.mid(prefix.size()).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8()));
+    return ConnectorFixture::b2().file(
+        QUrl::fromPercentEncoding(link.mid(prefix.size()).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8()));
 }
 
 QByteArray fetchAzure(const QString &link)
@@ -58,12 +60,8 @@ QByteArray fetchAzure(const QString &link)
 const QList<ConnectorCase> &connectorCases()
 {
     static const QList<ConnectorCase> cases{
-        {"B2",
-         ConnectionFields::Type::b2,
-         [] { return ConnectorFixture::b2Connection(); },
-         [] { return FakeB2Server::applicationKey; },
-         QStringLiteral("wrong-key"),
-         fetchB2,
+        {"B2", ConnectionFields::Type::b2, [] { return ConnectorFixture::b2Connection(); },
+         [] { return FakeB2Server::applicationKey; }, QStringLiteral("wrong-key"), fetchB2,
          [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record) {
              QVB2Transport::deleteFromB2(engine, record.value(QVB2Transport::fileIdKey).toString(),
                                          record.value(QVB2Transport::fileNameKey).toString(),
@@ -77,8 +75,7 @@ const QList<ConnectorCase> &connectorCases()
              return QStringLiteral("Ferrywing was unable to request an upload token from Backblaze B2.\nBackblaze B2 "
                                    "is currently not available. Please try again later.");
          },
-         true,
-         [](const QString &name) { return ConnectorFixture::b2().hasFile(name); }},
+         &ConnectorRules::b2, [](const QString &name) { return ConnectorFixture::b2().hasFile(name); }},
         {"Azure",
          ConnectionFields::Type::azure,
          [] { return ConnectorFixture::azureConnection(); },
@@ -93,18 +90,18 @@ const QList<ConnectorCase> &connectorCases()
          {},
          QStringLiteral("Ferrywing requires a working Internet connection to delete files from Azure."),
          [] {
-             ConnectorFixture::useConnection(ConnectorFixture::azureConnection(),
-                                             ConnectorFixture::validSas().replace(QStringLiteral("sig="),
-                                                                                  QStringLiteral("sig=AAAA")));
+             ConnectorFixture::useConnection(
+                 ConnectorFixture::azureConnection(),
+                 ConnectorFixture::validSas().replace(QStringLiteral("sig="), QStringLiteral("sig=AAAA")));
              return QStringLiteral("Server failed to authenticate the request");
          },
-         false,
+         &ConnectorRules::azure,
          [](const QString &name) {
              return ConnectorFixture::azureRequest(
                         "HEAD", QStringLiteral("https://%1/%2/%3")
                                     .arg(ConnectorFixture::azureHost(), ConnectorFixture::azureContainer, name))
                         .statusCode
-                 == 200;
+                    == 200;
          }},
     };
     return cases;
@@ -187,8 +184,8 @@ TEST_P(ConnectorConformanceTest, ConnectionTestUploadsThePageAndCopiesItsLink)
     ASSERT_TRUE(waitFor([this] {
         const QList<PostedNotification> reports = posted(UploadStrings::testProgressNotification);
         return !reports.isEmpty()
-            && (reports.last().userInfo.value(UploadStrings::success).toBool()
-                || reports.last().userInfo.value(UploadStrings::failure).toBool());
+               && (reports.last().userInfo.value(UploadStrings::success).toBool()
+                   || reports.last().userInfo.value(UploadStrings::failure).toBool());
     }));
     flushMainThread();
 
@@ -221,7 +218,8 @@ TEST_P(ConnectorConformanceTest, BadCredentialsEndTheUploadWithAnAlertAndNoRecor
 
     EXPECT_TRUE(record.isEmpty());
     ASSERT_EQ(alerts().size(), 1);
-    EXPECT_TRUE(alerts().first().message.startsWith(GetParam().uploadFailureTitle)) << alerts().first().message.toStdString();
+    EXPECT_TRUE(alerts().first().message.startsWith(GetParam().uploadFailureTitle))
+        << alerts().first().message.toStdString();
     if (!GetParam().badCredentialsText.isEmpty())
         EXPECT_EQ(alerts().first().informativeText, GetParam().badCredentialsText);
     EXPECT_FALSE(GetParam().stores(QStringLiteral("refused.txt")));
@@ -249,8 +247,7 @@ TEST_P(ConnectorConformanceTest, AbortMidTransferEndsWithoutRecord)
     const QString path = writeFile(QStringLiteral("aborted.bin"), QByteArray(3 * 1024 * 1024, 'a'));
     std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
     const NotificationCenter::Observer observer = NotificationCenter::defaultCenter().addObserver(
-        UploadStrings::setUploadPercentage,
-        [weak = std::weak_ptr<QVSSHUpload>(engine)](const Notification &) {
+        UploadStrings::setUploadPercentage, [weak = std::weak_ptr<QVSSHUpload>(engine)](const Notification &) {
             if (const std::shared_ptr<QVSSHUpload> running = weak.lock())
                 running->setAbortUpload(true);
         });
@@ -259,7 +256,7 @@ TEST_P(ConnectorConformanceTest, AbortMidTransferEndsWithoutRecord)
 
     EXPECT_TRUE(uploadRecord().isEmpty());
     EXPECT_TRUE(alerts().isEmpty()) << alertText();
-    if (GetParam().abortStopsTransfer)
+    if (GetParam().rules->abortStopsTransfer)
         EXPECT_FALSE(GetParam().stores(QStringLiteral("aborted.bin")));
 }
 
@@ -271,12 +268,15 @@ TEST_P(ConnectorConformanceTest, ServerErrorShowsTheServicesMessage)
 
     EXPECT_TRUE(record.isEmpty());
     ASSERT_EQ(alerts().size(), 1);
-    EXPECT_TRUE(alerts().first().message.startsWith(GetParam().uploadFailureTitle)) << alerts().first().message.toStdString();
+    EXPECT_TRUE(alerts().first().message.startsWith(GetParam().uploadFailureTitle))
+        << alerts().first().message.toStdString();
     EXPECT_TRUE(alerts().first().informativeText.startsWith(message)) << alerts().first().informativeText.toStdString();
     EXPECT_FALSE(alerts().first().informativeText.contains(QStringLiteral("sig=")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Connectors, ConnectorConformanceTest, testing::ValuesIn(connectorCases()),
-                         [](const testing::TestParamInfo<ConnectorCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ConnectorCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }

@@ -57,7 +57,8 @@ void ConnectorFixture::SetUp()
     mapHosts();
     // Each test starts without a cached upload ticket of the fake's account and bucket.
     for (const char *format : {"b2-uploadUrl-%1-%2", "b2-authToken-%1-%2", "b2-timestamp-%1-%2"})
-        SecureDefaults::shared().defaults().remove(QString::fromLatin1(format).arg(FakeB2Server::accountId, FakeB2Server::bucketId));
+        SecureDefaults::shared().defaults().remove(
+            QString::fromLatin1(format).arg(FakeB2Server::accountId, FakeB2Server::bucketId));
 }
 
 void ConnectorFixture::TearDown()
@@ -141,8 +142,8 @@ HttpResponse ConnectorFixture::azureRequest(const QByteArray &method, const QStr
     return HttpClient().send(request);
 }
 
-std::shared_ptr<UploadJob> ConnectorFixture::landingPageJob(const QString &connectionType,
-                                                            const QString &connectionKey, const QString &path)
+std::shared_ptr<UploadJob> ConnectorFixture::landingPageJob(const QString &connectionType, const QString &connectionKey,
+                                                            const QString &path)
 {
     UploadValues values;
     values.connection = delegate().connectionStore().getConnectionWithKey(connectionKey);

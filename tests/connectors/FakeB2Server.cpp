@@ -20,7 +20,8 @@ QByteArray json(const QJsonObject &object)
 
 QByteArray b2Error(int status, const QString &code, const QString &message)
 {
-    return json({{QStringLiteral("status"), status}, {QStringLiteral("code"), code}, {QStringLiteral("message"), message}});
+    return json(
+        {{QStringLiteral("status"), status}, {QStringLiteral("code"), code}, {QStringLiteral("message"), message}});
 }
 
 // B2 decodes file names as percent-encoded UTF-8, "+" standing for a space.
@@ -45,7 +46,11 @@ bool validHeaderName(const QByteArray &encoded)
 class FakeB2Server::Connection
 {
 public:
-    Connection(FakeB2Server &server, QSslSocket *socket) : m_server(server), m_socket(socket) {}
+    Connection(FakeB2Server &server, QSslSocket *socket)
+        : m_server(server)
+        , m_socket(socket)
+    {
+    }
 
     void read()
     {
@@ -104,8 +109,10 @@ private:
             m_request.body.clear();
         const Reply reply = m_server.handle(m_request, m_digest->result().toHex());
         if (!reply.stall) {
-            m_socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " B2\r\nContent-Type: application/json"
-                            "\r\nContent-Length: " + QByteArray::number(reply.json.size()) + "\r\n\r\n" + reply.json);
+            m_socket->write("HTTP/1.1 " + QByteArray::number(reply.status)
+                            + " B2\r\nContent-Type: application/json"
+                              "\r\nContent-Length: "
+                            + QByteArray::number(reply.json.size()) + "\r\n\r\n" + reply.json);
         }
         if (!m_head.isEmpty() && m_head.contains("\r\n\r\n")) {
             const QByteArray pending = m_head;
@@ -135,15 +142,16 @@ FakeB2Server::FakeB2Server(const QString &certificateFile, const QString &keyFil
     m_thread.start();
     m_context = new QObject;
     m_context->moveToThread(&m_thread);
-    QMetaObject::invokeMethod(m_context, [=, this] { listen(certificateFile, keyFile); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [=, this] { listen(certificateFile, keyFile); }, Qt::BlockingQueuedConnection);
 }
 
 FakeB2Server::~FakeB2Server()
 {
     if (!m_context)
         return;
-    QMetaObject::invokeMethod(m_context, [this] { delete m_context; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [this] { delete m_context; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
@@ -315,7 +323,9 @@ FakeB2Server::Reply FakeB2Server::api(const QByteArray &name, const Request &req
     if (name == "b2_start_large_file") {
         const QString largeId = QStringLiteral("large%1").arg(++m_issued);
         m_largeFiles.insert(largeId, {body.value(QStringLiteral("fileName")).toString(),
-                                      body.value(QStringLiteral("contentType")).toString(), {}, {}});
+                                      body.value(QStringLiteral("contentType")).toString(),
+                                      {},
+                                      {}});
         return {200, json({{QStringLiteral("fileId"), largeId}}), false};
     }
     if (name == "b2_get_upload_part_url") {
@@ -337,7 +347,8 @@ FakeB2Server::Reply FakeB2Server::api(const QByteArray &name, const Request &req
     if (name == "b2_delete_file_version") {
         const QString fileName = body.value(QStringLiteral("fileName")).toString();
         if (!m_files.contains(fileName) || m_files.value(fileName).fileId != fileId)
-            return {400, b2Error(400, QStringLiteral("file_not_present"), QStringLiteral("File not present: ") + fileName),
+            return {400,
+                    b2Error(400, QStringLiteral("file_not_present"), QStringLiteral("File not present: ") + fileName),
                     false};
         m_files.remove(fileName);
         return {200, json({{QStringLiteral("fileId"), fileId}, {QStringLiteral("fileName"), fileName}}), false};
@@ -361,8 +372,11 @@ FakeB2Server::Reply FakeB2Server::uploadFile(const QByteArray &ticket, const Req
     if (request.headers.value("content-type").isEmpty() || encodedName.isEmpty() || !validHeaderName(encodedName))
         return {400, b2Error(400, QStringLiteral("bad_request"), QStringLiteral("Bad file name or content type")),
                 false};
-    StoredFile stored{{}, decodedName(encodedName), QString::fromUtf8(request.headers.value("content-type")),
-                      request.body, request.bodyLength};
+    StoredFile stored{{},
+                      decodedName(encodedName),
+                      QString::fromUtf8(request.headers.value("content-type")),
+                      request.body,
+                      request.bodyLength};
     const QString fileId = storeFile(stored);
     return {200,
             json({{QStringLiteral("fileId"), fileId},

@@ -24,11 +24,11 @@ public:
     struct Request
     {
         QByteArray method;
-        QByteArray path;  // without the query
+        QByteArray path;                        // without the query
         QHash<QByteArray, QByteArray> headers;  // lower-cased names
         qint64 bodyLength = 0;
         QByteArray body;  // kept for API calls and files up to keptBodyLimit
-        int status = 0;  // what the server answered; 0 while it stalls
+        int status = 0;   // what the server answered; 0 while it stalls
     };
 
     static constexpr qint64 keptBodyLimit = 16 * 1024 * 1024;
@@ -113,7 +113,7 @@ private:
     int m_issued = 0;
     QStringList m_accountTokens;
     QHash<QString, QString> m_uploadTokens;  // ticket id -> token
-    QHash<QString, QString> m_partTokens;  // large file id -> token
+    QHash<QString, QString> m_partTokens;    // large file id -> token
     QHash<QString, LargeFile> m_largeFiles;
     QHash<QString, StoredFile> m_files;  // by name
 };

@@ -3,7 +3,7 @@
 test_ca_folder="$peer_folder/test-ca"
 mkdir -p "$test_ca_folder"
 (
-  cd "$test_ca_folder"
+  cd "$test_ca_folder" || exit 1
   openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Ferrywing test CA" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" \
     -keyout ca.key -out ca.pem 2>/dev/null

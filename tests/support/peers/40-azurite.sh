@@ -10,7 +10,8 @@ azurite_folder="$peer_folder/azurite"
 mkdir -p "$azurite_folder"
 FW_TEST_AZURE_ACCOUNT=ferrywingtest
 FW_TEST_AZURE_KEY=$(head -c 32 /dev/urandom | base64)
-FW_TEST_AZURE_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+FW_TEST_AZURE_PORT=$(python3 -c \
+  'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 AZURITE_ACCOUNTS="$FW_TEST_AZURE_ACCOUNT:$FW_TEST_AZURE_KEY" "$azurite_node" \
   "$azurite_packages/node_modules/azurite/dist/src/blob/main.js" \
   --blobHost 127.0.0.1 --blobPort "$FW_TEST_AZURE_PORT" --cert "$FW_TEST_TLS_CERT" --key "$FW_TEST_TLS_KEY" \

@@ -1,5 +1,7 @@
 #include "app/TransportSetUp.h"
 
+#include "connectors/azure/QVAzureTransport.h"
+#include "connectors/b2/QVB2Transport.h"
 #include "core/ConnectionFields.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/s3/QVS3Transport.h"
@@ -12,4 +14,6 @@ void registerTransports()
     const auto s3 = std::make_shared<QVS3Transport>();
     registry.add(ConnectionFields::Type::s3, s3);
     registry.add(ConnectionFields::Type::customS3, s3);
+    registry.add(ConnectionFields::Type::b2, std::make_shared<QVB2Transport>());
+    registry.add(ConnectionFields::Type::azure, std::make_shared<QVAzureTransport>());
 }

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr long uploadBufferSize = 512 * 1024;
+// Names the certificate file of a test CA that only the test runs trust; verification itself stays on.
+constexpr const char *testCaVariable = "FERRYWING_TEST_CA_FILE";
 
 QMutex connectToMutex;
 QStringList connectToMappings;
@@ -194,6 +196,9 @@ HttpResponse HttpClient::send(const HttpRequest &request, const UploadProgress &
     curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(m_curl, CURLOPT_CONNECT_TO, connectTo.get());
+    const QByteArray testCa = qgetenv(testCaVariable);
+    if (!testCa.isEmpty())
+        curl_easy_setopt(m_curl, CURLOPT_CAINFO, testCa.constData());
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.timeoutSeconds));
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.timeoutSeconds));

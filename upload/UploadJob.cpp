@@ -155,12 +155,12 @@ void UploadJob::transferStarted()
     MenuBarIcon::update();
 }
 
-bool UploadJob::reportProgress(qint64 sent, qint64 total, Rounding rounding)
+bool UploadJob::reportProgress(qint64 sent, qint64 total, Rounding rounding, int iconStep)
 {
     const int percent = percentage(sent, total, rounding);
     NotificationCenter::defaultCenter().post(UploadStrings::setUploadPercentage,
                                              {{UploadStrings::percentage, percent}});
-    if (percent > 0 && percent % 10 == 0) {
+    if (percent > 0 && percent % iconStep == 0) {
         Dispatch::main([percent] {
             NotificationCenter::defaultCenter().post(CoreStrings::updateMenuBarIconWithPercentage,
                                                      {{UploadStrings::percentage, QString::number(percent)}});

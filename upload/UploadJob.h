@@ -60,9 +60,9 @@ public:
 
     // "updateMenuBarIcon" when the transfer starts.
     void transferStarted();
-    // Posts the percentage ("setUploadPercentage", and every tenth on the menu bar icon); false when the
+    // Posts the percentage ("setUploadPercentage", and every iconStep-th on the menu bar icon); false when the
     // upload was aborted and the transfer is to stop.
-    bool reportProgress(qint64 sent, qint64 total, Rounding rounding = Rounding::Truncate);
+    bool reportProgress(qint64 sent, qint64 total, Rounding rounding = Rounding::Truncate, int iconStep = 10);
 
     // Success: the record goes out with "uploadEnd", the link is copied, the user told, the thumbnail made and the
     // temporary files removed. Does nothing when the upload was aborted meanwhile.

@@ -246,8 +246,8 @@ TEST_F(ConnectionsListTest, typesThatCannotUploadYetCannotBeAddedAndSayWhy)
         {"s3Button", "Amazon S3", true},
         {"s3ApiButton", "S3 API-Compliant Server", true},
         {"rackspaceButton", "Rackspace Cloud Files", false},
-        {"backblazeButton", "Backblaze B2", false},
-        {"azureButton", "Azure Blob Storage", false},
+        {"backblazeButton", "Backblaze B2", true},
+        {"azureButton", "Azure Blob Storage", true},
         {"googleDriveButton", "Google Drive", false},
         {"ferrywingCloudButton", "Ferrywing Cloud", false},
     };
@@ -268,13 +268,13 @@ TEST_F(ConnectionsListTest, typesThatCannotUploadYetCannotBeAddedAndSayWhy)
     }
 
     // A stored connection of such a type is still listed and opens in the editor.
-    storeConnection("b2", "stored earlier", 1);
+    storeConnection("rackspace", "stored earlier", 1);
     list().selectRow(0);
     server().editConnection();
     EXPECT_EQ(rowNames(), QStringList{"stored earlier"});
     EXPECT_TRUE(editPanel().isVisible());
-    EXPECT_TRUE(find("b2View")->isVisible());
-    EXPECT_TRUE(find("b2_accountId")->isEnabled());
+    EXPECT_TRUE(find("rackspaceView")->isVisible());
+    EXPECT_TRUE(find("rackspace_username")->isEnabled());
 }
 
 }

@@ -1,0 +1,4 @@
+#include "connectors/ConnectorRules.h"
+
+const ConnectorRules ConnectorRules::b2{QStringLiteral("Backblaze B2"), 10, true};
+const ConnectorRules ConnectorRules::azure{QStringLiteral("Azure"), 1, false};

@@ -1,0 +1,178 @@
+#include "connectors/azure/AzureBlobContainer.h"
+
+#include "platform/Crypto.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+namespace {
+
+const QString apiVersion = QStringLiteral("2021-08-06");
+
+// Azure's own rules for the names; anything else could carry the signature to another host or path.
+bool validAccount(const QString &account)
+{
+    static const QRegularExpression rule(QStringLiteral("^[a-z0-9]{3,24}$"));
+    return rule.match(account).hasMatch();
+}
+
+bool validContainer(const QString &container)
+{
+    static const QRegularExpression rule(QStringLiteral("^[a-z0-9](-?[a-z0-9]){2,62}$"));
+    return rule.match(container).hasMatch();
+}
+
+QString httpDate()
+{
+    return QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"))
+           + QStringLiteral(" GMT");
+}
+
+QString serviceMessage(const QByteArray &body)
+{
+    QXmlStreamReader reader(body);
+    while (reader.readNextStartElement()) {
+        if (reader.name() == QLatin1String("Message"))
+            return reader.readElementText().trimmed();
+        if (reader.name() != QLatin1String("Error"))
+            reader.skipCurrentElement();
+    }
+    return {};
+}
+
+AzureBlobContainer::Failure invalidContainer()
+{
+    return {QStringLiteral("The container URL is not a valid Azure Blob Storage address with a shared access "
+                           "signature."),
+            {}};
+}
+
+}
+
+QString AzureBlobContainer::containerUrl(const QString &account, const QString &container, const QString &sas,
+                                         const QString &suffix)
+{
+    return QStringLiteral("https://%1.%2/%3%4").arg(account, suffix, container, sas);
+}
+
+std::shared_ptr<AzureBlobContainer> AzureBlobContainer::fromUrl(const QString &url, Failure *failure)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString host = parsed.host(QUrl::FullyEncoded);
+    const QString container = parsed.path(QUrl::FullyEncoded).mid(1);
+    if (!parsed.isValid() || parsed.scheme() != QLatin1String("https") || !parsed.userInfo().isEmpty()
+        || !validAccount(host.section(QLatin1Char('.'), 0, 0)) || !validContainer(container)
+        || parsed.query(QUrl::FullyEncoded).isEmpty() || parsed.hasFragment()) {
+        if (failure)
+            *failure = invalidContainer();
+        return nullptr;
+    }
+    const QString port = parsed.port() > 0 ? QStringLiteral(":%1").arg(parsed.port()) : QString();
+    return std::shared_ptr<AzureBlobContainer>(new AzureBlobContainer(
+        QStringLiteral("https://%1%2/%3").arg(host, port, container), parsed.query(QUrl::FullyEncoded)));
+}
+
+AzureBlobContainer::AzureBlobContainer(QString address, QString sas)
+    : m_address(std::move(address))
+    , m_sas(std::move(sas))
+{
+}
+
+QString AzureBlobContainer::linkFor(const QString &blobName) const
+{
+    return m_address + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(blobName, "/"));
+}
+
+QUrl AzureBlobContainer::requestUrl(const QString &blobName, const QString &query) const
+{
+    const QString extra = query.isEmpty() ? QString() : QLatin1Char('&') + query;
+    return QUrl(linkFor(blobName) + QLatin1Char('?') + m_sas + extra, QUrl::StrictMode);
+}
+
+HttpRequest AzureBlobContainer::request(const QByteArray &method, const QUrl &url) const
+{
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.headers.set(QStringLiteral("x-ms-version"), apiVersion);
+    request.headers.set(QStringLiteral("x-ms-date"), httpDate());
+    return request;
+}
+
+std::optional<AzureBlobContainer::Failure> AzureBlobContainer::send(const HttpRequest &request)
+{
+    const HttpResponse response = m_http.send(request);
+    if (response.succeeded())
+        return std::nullopt;
+    return Failure{response.error().description, serviceMessage(response.body)};
+}
+
+QString AzureBlobContainer::blockId(qint64 index)
+{
+    // Every block of a blob needs an id of the same length.
+    return QString::fromLatin1(QByteArray::number(index).rightJustified(8, '0').toBase64());
+}
+
+std::optional<AzureBlobContainer::Failure> AzureBlobContainer::uploadBlockBlob(const QString &blobName,
+                                                                               const QString &path,
+                                                                               const QString &contentType,
+                                                                               const BlockProgress &progress)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{QStringLiteral("Unable to read %1: %2").arg(path, file.errorString()), {}};
+    const qint64 size = file.size();
+    const qint64 estimatedBlocks = (size + blockSize - 1) / blockSize;
+    QString blockList;
+    for (qint64 index = 0; index < estimatedBlocks; ++index) {
+        const QByteArray block = file.read(qMin(blockSize, size - index * blockSize));
+        if (block.size() != qMin(blockSize, size - index * blockSize))
+            return Failure{QStringLiteral("%1 changed while it was uploaded.").arg(path), {}};
+        const QString id = blockId(index);
+        HttpRequest put = request("PUT", requestUrl(blobName, QStringLiteral("comp=block&blockid=")
+                                                                  + QString::fromLatin1(QUrl::toPercentEncoding(id))));
+        put.headers.set(QStringLiteral("Content-MD5"),
+                        QString::fromLatin1(Crypto::digest(Crypto::Algorithm::Md5, block).toBase64()));
+        put.body = block;
+        if (const std::optional<Failure> failure = send(put))
+            return failure;
+        blockList += QStringLiteral("<Latest>%1</Latest>").arg(id);
+        if (progress)
+            progress(estimatedBlocks, index + 1);
+    }
+    // An empty file has no blocks; its one report says it is all sent.
+    if (estimatedBlocks == 0 && progress)
+        progress(0, 0);
+    // Committing a file that grew or shrank meanwhile would store a blob that was never the file.
+    if (QFileInfo(path).size() != size)
+        return Failure{QStringLiteral("%1 changed while it was uploaded.").arg(path), {}};
+    HttpRequest commit = request("PUT", requestUrl(blobName, QStringLiteral("comp=blocklist")));
+    commit.headers.set(QStringLiteral("x-ms-blob-content-type"), contentType);
+    commit.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/xml"));
+    commit.body =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><BlockList>%1</BlockList>").arg(blockList).toUtf8();
+    return send(commit);
+}
+
+std::optional<AzureBlobContainer::Failure> AzureBlobContainer::setContentType(const QString &blobName,
+                                                                              const QString &contentType)
+{
+    HttpRequest put = request("PUT", requestUrl(blobName, QStringLiteral("comp=properties")));
+    put.headers.set(QStringLiteral("x-ms-blob-content-type"), contentType);
+    return send(put);
+}
+
+std::optional<AzureBlobContainer::Failure> AzureBlobContainer::deleteBlob(const QString &blobName)
+{
+    return send(request("DELETE", requestUrl(blobName)));
+}
+
+void AzureBlobContainer::cancelAllOperations()
+{
+    m_http.abort();
+}

@@ -1,0 +1,236 @@
+#include "connectors/azure/QVAzureTransport.h"
+
+#include "connectors/ConnectorRules.h"
+#include "connectors/ConnectorSecret.h"
+#include "connectors/LandingPageFill.h"
+#include "connectors/azure/AzureBlobContainer.h"
+#include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/Pasteboard.h"
+#include "upload/MenuBarIcon.h"
+#include "upload/QVConnectionCheck.h"
+#include "upload/QVSSHUpload.h"
+#include "upload/RemoteNaming.h"
+#include "upload/TestConnectionPage.h"
+#include "upload/TransportReport.h"
+#include "upload/UploadJob.h"
+#include "upload/UploadStrings.h"
+
+#include <QFile>
+#include <QMimeDatabase>
+
+namespace {
+
+using Failure = AzureBlobContainer::Failure;
+
+const QString htmlContentType = QStringLiteral("text/html");
+const QString notConnectedText = QStringLiteral("Ferrywing was unable to connect to Azure with the given credentials");
+const QString notDeletedText = QStringLiteral("The shared file could not be deleted from Azure.");
+const QString landingPageFolderKey = QStringLiteral("landingPageFolder");
+constexpr int testNameRandomLength = 5;
+
+// By the extension, without a charset.
+QString fileContentType(const QString &path)
+{
+    return QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+}
+
+void setPropertiesAndLog(AzureBlobContainer &container, const QString &blob, const QString &contentType)
+{
+    if (const std::optional<Failure> failure = container.setContentType(blob, contentType))
+        FW_LOG_ERROR(QStringLiteral("Failed to update properties: %1").arg(failure->description));
+}
+
+// The failure of a transfer; silent after an abort.
+void fail(UploadJob &job, const Failure &failure)
+{
+    if (job.aborted())
+        return;
+    FW_LOG_ERROR(QStringLiteral("Failed to upload to Azure: %1").arg(failure.description));
+    job.fail(QStringLiteral("Unable to upload file to Azure"), failure.shownText());
+}
+
+// Counted in blocks. The transfer runs on after an abort unless the rules say otherwise; the job ignores its end.
+AzureBlobContainer::BlockProgress progressHandler(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &container)
+{
+    return [job, &container](qint64 estimatedBlocks, qint64 blocksSent) {
+        const bool goOn = job->reportProgress(blocksSent, estimatedBlocks, UploadJob::Rounding::Truncate,
+                                              ConnectorRules::azure.iconStep);
+        if (!goOn && ConnectorRules::azure.abortStopsTransfer)
+            container.cancelAllOperations();
+    };
+}
+
+// Sends the file as the blob, sets its type again and completes the upload.
+void sendFile(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &container, const QString &blob,
+              const QString &localFile, const UploadJob::Result &result)
+{
+    const QString contentType = fileContentType(job->values().uploadFile);
+    if (const std::optional<Failure> failure =
+            container.uploadBlockBlob(blob, localFile, contentType, progressHandler(job, container))) {
+        fail(*job, *failure);
+        return;
+    }
+    setPropertiesAndLog(container, blob, contentType);
+    if (!job->aborted())
+        job->complete(result);
+}
+
+void uploadWithoutPage(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &container, const QString &stem)
+{
+    const UploadValues &values = job->values();
+    const QString blob = stem + QLatin1Char('.') + values.extension;
+    const QString link = container.linkFor(blob);
+    job->setLink(link);
+    if (values.copyEarly)
+        job->copyLinkEarly();
+    const std::optional<QString> copy = job->stageCopy();
+    if (!copy)
+        return;
+    job->transferStarted();
+    sendFile(job, container, blob, *copy, {ConnectionFields::Type::azure, blob, link, link, *copy, {}});
+}
+
+// The page under the stem, then the file under the page; one after the other.
+void uploadWithPage(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &container, const QString &stem,
+                    const QString &containerName)
+{
+    const UploadValues &values = job->values();
+    const QString link = container.linkFor(stem);
+    const QString directLink = link + QLatin1Char('/') + values.remoteFileName();
+    job->setLink(link);
+    if (values.copyEarly)
+        job->copyLinkEarly();
+    const QString page = LandingPageFill::fill(
+        values, {QStringLiteral("/%1/%2/%3").arg(containerName, stem, values.remoteFileName()), directLink, link});
+    const std::optional<QString> folder = job->stageLandingPage(stem, page);
+    if (!folder)
+        return;
+    job->transferStarted();
+    if (const std::optional<Failure> failure =
+            container.uploadBlockBlob(stem, *folder + QStringLiteral("/index.html"), htmlContentType)) {
+        fail(*job, *failure);
+        return;
+    }
+    if (job->aborted())
+        return;
+    sendFile(job, container, stem + QLatin1Char('/') + values.remoteFileName(), values.uploadFile,
+             {ConnectionFields::Type::azure,
+              values.remoteFileName(),
+              link,
+              directLink,
+              values.uploadFile,
+              {{landingPageFolderKey, stem}}});
+}
+
+}
+
+std::shared_ptr<AzureBlobContainer> QVAzureTransport::container(const QVariantMap &connection, QString *failure)
+{
+    const ConnectorSecret sas = ConnectorSecret::read(connection, SecretKind::azure);
+    if (!sas.keychainError.isEmpty()) {
+        *failure = sas.keychainError;
+        return nullptr;
+    }
+    Failure invalid;
+    std::shared_ptr<AzureBlobContainer> made = AzureBlobContainer::fromUrl(
+        AzureBlobContainer::containerUrl(connection.value(ConnectionFields::Field::azureStorageAccount).toString(),
+                                         connection.value(ConnectionFields::Field::azureContainer).toString(),
+                                         sas.value),
+        &invalid);
+    if (!made) {
+        FW_LOG_ERROR(QStringLiteral("Failed to connect to Azure: %1").arg(invalid.description));
+        *failure = invalid.description;
+    }
+    return made;
+}
+
+void QVAzureTransport::upload(const std::shared_ptr<UploadJob> &job)
+{
+    const UploadValues &values = job->values();
+    QString failure;
+    const std::shared_ptr<AzureBlobContainer> made = container(values.connection, &failure);
+    if (!made) {
+        job->fail(QStringLiteral("Unable to upload file to Azure"), notConnectedText);
+        return;
+    }
+    const QString stem = QVSSHUpload::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
+    if (values.landingPage)
+        uploadWithPage(job, *made, stem, values.connection.value(ConnectionFields::Field::azureContainer).toString());
+    else
+        uploadWithoutPage(job, *made, stem);
+}
+
+void QVAzureTransport::testConnection(const ConnectionTarget &target)
+{
+    Dispatch::global(Dispatch::Priority::Low, [target] { runTest(target); });
+}
+
+void QVAzureTransport::runTest(const ConnectionTarget &target)
+{
+    QString failure;
+    const std::shared_ptr<AzureBlobContainer> made = container(target.connection, &failure);
+    if (!made) {
+        MenuBarIcon::setStatus(UploadStrings::menuError);
+        TransportReport::testFailure(notConnectedText, failure);
+        return;
+    }
+    const QString blob =
+        QStringLiteral("test-connection-%1.html").arg(QVSSHUpload::genRandStringLength(testNameRandomLength));
+    const QString page = TestConnectionPage::writeToTemporaryFile();
+    if (page.isEmpty()) {
+        MenuBarIcon::setStatus(UploadStrings::menuError);
+        TransportReport::testFailure(TestConnectionPage::unwritableText);
+        return;
+    }
+    const std::optional<Failure> uploadFailure = made->uploadBlockBlob(blob, page, htmlContentType);
+    QFile::remove(page);
+    if (target.engine->abortUpload())
+        return;
+    if (uploadFailure) {
+        FW_LOG_ERROR(QStringLiteral("Failed to upload to Azure: %1").arg(uploadFailure->description));
+        MenuBarIcon::setStatus(UploadStrings::menuError);
+        TransportReport::testFailure(uploadFailure->shownText(),
+                                     QStringLiteral("Please make sure your credentials are still valid."));
+        return;
+    }
+    setPropertiesAndLog(*made, blob, htmlContentType);
+    if (target.engine->abortUpload())
+        return;
+    MenuBarIcon::setStatus(UploadStrings::menuSuccess);
+    TransportReport::testSuccess(TestConnectionPage::uploadedText);
+    Pasteboard::setString(made->linkFor(blob));
+}
+
+void QVAzureTransport::deleteUpload(const DeleteTarget &target)
+{
+    Dispatch::global(Dispatch::Priority::Low, [target] { runDelete(target); });
+}
+
+void QVAzureTransport::runDelete(const DeleteTarget &target)
+{
+    QString failure;
+    const std::shared_ptr<AzureBlobContainer> made = container(target.connection, &failure);
+    if (!made) {
+        TransportReport::deleteFailed(QStringLiteral("An error occurred!"), notDeletedText);
+        return;
+    }
+    if (const std::optional<Failure> deleteFailure = made->deleteBlob(target.target)) {
+        FW_LOG_ERROR(QStringLiteral("Failed to connect to Azure: %1").arg(deleteFailure->description));
+        TransportReport::deleteFailed(QStringLiteral("An error occurred!"), notDeletedText);
+        return;
+    }
+    TransportReport::deleteSucceeded(QStringLiteral("The shared file has been successfully deleted from %1.")
+                                         .arg(ConnectorRules::azure.serviceName));
+}
+
+void QVAzureTransport::deleteFromAzure(const std::shared_ptr<QVSSHUpload> &engine, const QString &blobName,
+                                       const QString &connectionKey)
+{
+    QVConnectionCheck::deleteUpload(
+        engine, connectionKey, blobName, {},
+        QStringLiteral("Ferrywing requires a working Internet connection to delete files from %1.")
+            .arg(ConnectorRules::azure.serviceName));
+}

@@ -1,0 +1,282 @@
+// Every connector passes the same cases against its own peer: uploads with and without a landing page, the
+// connection test, the delete, bad credentials, an offline delete, an abort mid-transfer and a server error.
+#include "connectors/ConnectorRules.h"
+#include "connectors/azure/QVAzureTransport.h"
+#include "connectors/b2/QVB2Transport.h"
+#include "core/ConnectionFields.h"
+#include "core/CoreStrings.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "tests/connectors/ConnectorFixture.h"
+#include "tests/connectors/FakeB2Server.h"
+#include "upload/QVSSHUpload.h"
+#include "upload/QVTransportRegistry.h"
+#include "upload/UploadJob.h"
+#include "upload/UploadStrings.h"
+
+#include <functional>
+
+namespace {
+
+// What one connector's peer takes and gives; the rest of every case is the same for all connectors.
+struct ConnectorCase
+{
+    const char *name;
+    QString type;
+    std::function<QVariantMap()> connection;
+    std::function<QString()> goodSecret;
+    QString badSecret;
+    // The bytes a link serves; null when it serves none.
+    std::function<QByteArray(const QString &link)> fetch;
+    // The delete entry of the engine for an upload's record.
+    std::function<void(const std::shared_ptr<QVSSHUpload> &, const QVariantMap &record)> deleteUploaded;
+    QString uploadFailureTitle;
+    QString badCredentialsText;
+    QString noNetworkText;
+    // Makes the next upload fail at the service with its own message, and returns that message.
+    std::function<QString()> injectServerError;
+    const ConnectorRules *rules;
+    // Whether the peer holds a file of that name after the case.
+    std::function<bool(const QString &name)> stores;
+};
+
+QByteArray fetchB2(const QString &link)
+{
+    const QString prefix =
+        QStringLiteral("https://%1/file/%2/").arg(FakeB2Server::downloadHost, FakeB2Server::bucketName);
+    if (!link.startsWith(prefix))
+        return {};
+    return ConnectorFixture::b2().file(
+        QUrl::fromPercentEncoding(link.mid(prefix.size()).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8()));
+}
+
+QByteArray fetchAzure(const QString &link)
+{
+    const HttpResponse response = ConnectorFixture::azureRequest("GET", link);
+    return response.statusCode == 200 ? response.body : QByteArray();
+}
+
+const QList<ConnectorCase> &connectorCases()
+{
+    static const QList<ConnectorCase> cases{
+        {"B2", ConnectionFields::Type::b2, [] { return ConnectorFixture::b2Connection(); },
+         [] { return FakeB2Server::applicationKey; }, QStringLiteral("wrong-key"), fetchB2,
+         [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record) {
+             QVB2Transport::deleteFromB2(engine, record.value(QVB2Transport::fileIdKey).toString(),
+                                         record.value(QVB2Transport::fileNameKey).toString(),
+                                         QString::fromLatin1(ConnectorFixture::b2Key));
+         },
+         QStringLiteral("Unable to upload file to Backblaze B2"),
+         QStringLiteral("A session token could not be created. Check log files for more information."),
+         QStringLiteral("Ferrywing requires a working Internet connection to delete files from Backblaze B2."),
+         [] {
+             ConnectorFixture::b2().failNext("b2_get_upload_url", 503, R"({"code":"service_unavailable"})");
+             return QStringLiteral("Ferrywing was unable to request an upload token from Backblaze B2.\nBackblaze B2 "
+                                   "is currently not available. Please try again later.");
+         },
+         &ConnectorRules::b2, [](const QString &name) { return ConnectorFixture::b2().hasFile(name); }},
+        {"Azure",
+         ConnectionFields::Type::azure,
+         [] { return ConnectorFixture::azureConnection(); },
+         [] { return ConnectorFixture::validSas(); },
+         ConnectorFixture::validSas().replace(QStringLiteral("sig="), QStringLiteral("sig=AAAA")),
+         fetchAzure,
+         [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record) {
+             QVAzureTransport::deleteFromAzure(engine, record.value(UploadStrings::uploadedTo).toString(),
+                                               QString::fromLatin1(ConnectorFixture::azureKey));
+         },
+         QStringLiteral("Unable to upload file to Azure"),
+         {},
+         QStringLiteral("Ferrywing requires a working Internet connection to delete files from Azure."),
+         [] {
+             ConnectorFixture::useConnection(
+                 ConnectorFixture::azureConnection(),
+                 ConnectorFixture::validSas().replace(QStringLiteral("sig="), QStringLiteral("sig=AAAA")));
+             return QStringLiteral("Server failed to authenticate the request");
+         },
+         &ConnectorRules::azure,
+         [](const QString &name) {
+             return ConnectorFixture::azureRequest(
+                        "HEAD", QStringLiteral("https://%1/%2/%3")
+                                    .arg(ConnectorFixture::azureHost(), ConnectorFixture::azureContainer, name))
+                        .statusCode
+                    == 200;
+         }},
+    };
+    return cases;
+}
+
+class ConnectorConformanceTest : public ConnectorFixture, public testing::WithParamInterface<ConnectorCase>
+{
+protected:
+    void SetUp() override
+    {
+        ConnectorFixture::SetUp();
+        if (!hasB2() || !hasAzurite())
+            return;
+        useConnection(GetParam().connection(), GetParam().goodSecret());
+    }
+
+    QString key() const { return GetParam().connection().value(CoreStrings::key).toString(); }
+
+    QVariantMap uploadAndWait(const QString &path)
+    {
+        waitUntilDone(upload(path, key()));
+        return uploadRecord();
+    }
+
+    std::string alertText() const
+    {
+        std::string text;
+        for (const AlertRequest &alert : alerts())
+            text += alert.message.toStdString() + " / " + alert.informativeText.toStdString() + "\n";
+        return text;
+    }
+
+    QString lastStatusText() const
+    {
+        const QList<PostedNotification> statuses = posted(CoreStrings::setStatus);
+        return statuses.isEmpty() ? QString() : statuses.last().userInfo.value(UploadStrings::text).toString();
+    }
+};
+
+TEST_P(ConnectorConformanceTest, UploadsTheFileAndLinksIt)
+{
+    SKIP_WITHOUT_PEERS();
+    const QByteArray content = "conformance bytes " + QByteArray(GetParam().name);
+    const QVariantMap record = uploadAndWait(writeFile(QStringLiteral("plain note.txt"), content));
+
+    ASSERT_FALSE(record.isEmpty()) << alertText();
+    EXPECT_EQ(record.value(UploadStrings::uploadType).toString(), GetParam().type);
+    EXPECT_EQ(record.value(UploadStrings::url), record.value(UploadStrings::directUrl));
+    EXPECT_EQ(GetParam().fetch(record.value(UploadStrings::url).toString()), content);
+    EXPECT_EQ(Pasteboard::string(), record.value(UploadStrings::url).toString());
+}
+
+TEST_P(ConnectorConformanceTest, UploadsThePageFirstAndTheFileUnderIt)
+{
+    SKIP_WITHOUT_PEERS();
+    const QByteArray content = "file under a page";
+    const std::shared_ptr<UploadJob> job =
+        landingPageJob(GetParam().type, key(), writeFile(QStringLiteral("paged.txt"), content));
+    const std::shared_ptr<QVTransport> transport = QVTransportRegistry::shared().transportFor(GetParam().type);
+    Dispatch::global(Dispatch::Priority::Low, [job, transport] { transport->upload(job); });
+    ASSERT_TRUE(waitFor([this] { return !uploadRecord().isEmpty() || !alerts().isEmpty(); }));
+    flushMainThread();
+
+    const QVariantMap record = uploadRecord();
+    ASSERT_FALSE(record.isEmpty()) << alertText();
+    const QString page = record.value(UploadStrings::url).toString();
+    const QString file = record.value(UploadStrings::directUrl).toString();
+    EXPECT_EQ(GetParam().fetch(file), content);
+    const QByteArray pageText = GetParam().fetch(page);
+    EXPECT_TRUE(pageText.startsWith("<html>/")) << pageText.toStdString();
+    EXPECT_TRUE(pageText.contains("paged/paged.txt")) << pageText.toStdString();
+    EXPECT_EQ(record.value(UploadStrings::uploadedTo).toString(), QStringLiteral("paged.txt"));
+}
+
+TEST_P(ConnectorConformanceTest, ConnectionTestUploadsThePageAndCopiesItsLink)
+{
+    SKIP_WITHOUT_PEERS();
+    Pasteboard::setString({});
+    QVSSHUpload::create()->testConnectionWith(key());
+    ASSERT_TRUE(waitFor([this] {
+        const QList<PostedNotification> reports = posted(UploadStrings::testProgressNotification);
+        return !reports.isEmpty()
+               && (reports.last().userInfo.value(UploadStrings::success).toBool()
+                   || reports.last().userInfo.value(UploadStrings::failure).toBool());
+    }));
+    flushMainThread();
+
+    const QVariantMap last = posted(UploadStrings::testProgressNotification).last().userInfo;
+    EXPECT_TRUE(last.value(UploadStrings::success).toBool());
+    EXPECT_TRUE(GetParam().fetch(Pasteboard::string()).contains("<"));
+}
+
+TEST_P(ConnectorConformanceTest, DeleteRemovesTheUploadedFile)
+{
+    SKIP_WITHOUT_PEERS();
+    const QVariantMap record = uploadAndWait(writeFile(QStringLiteral("to-delete.txt"), "delete me"));
+    ASSERT_FALSE(record.isEmpty()) << alertText();
+    const QString link = record.value(UploadStrings::url).toString();
+    ASSERT_FALSE(GetParam().fetch(link).isNull());
+
+    GetParam().deleteUploaded(QVSSHUpload::create(), record);
+    ASSERT_TRUE(waitFor([this] { return lastStatusText() == QStringLiteral("Successfully deleted!"); })) << alertText();
+    flushMainThread();
+
+    EXPECT_TRUE(GetParam().fetch(link).isNull());
+    EXPECT_FALSE(GetParam().stores(QStringLiteral("to-delete.txt")));
+}
+
+TEST_P(ConnectorConformanceTest, BadCredentialsEndTheUploadWithAnAlertAndNoRecord)
+{
+    SKIP_WITHOUT_PEERS();
+    useConnection(GetParam().connection(), GetParam().badSecret);
+    const QVariantMap record = uploadAndWait(writeFile(QStringLiteral("refused.txt"), "refused"));
+
+    EXPECT_TRUE(record.isEmpty());
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_TRUE(alerts().first().message.startsWith(GetParam().uploadFailureTitle))
+        << alerts().first().message.toStdString();
+    if (!GetParam().badCredentialsText.isEmpty())
+        EXPECT_EQ(alerts().first().informativeText, GetParam().badCredentialsText);
+    EXPECT_FALSE(GetParam().stores(QStringLiteral("refused.txt")));
+}
+
+TEST_P(ConnectorConformanceTest, OfflineDeleteAsksForTheNetworkAndSendsNothing)
+{
+    SKIP_WITHOUT_PEERS();
+    const QVariantMap record = uploadAndWait(writeFile(QStringLiteral("kept.txt"), "kept"));
+    ASSERT_FALSE(record.isEmpty()) << alertText();
+    setOnline(false);
+    clearAlerts();
+
+    GetParam().deleteUploaded(QVSSHUpload::create(), record);
+    ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
+    flushMainThread();
+
+    EXPECT_EQ(alerts().first().informativeText, GetParam().noNetworkText);
+    EXPECT_TRUE(GetParam().stores(QStringLiteral("kept.txt")));
+}
+
+TEST_P(ConnectorConformanceTest, AbortMidTransferEndsWithoutRecord)
+{
+    SKIP_WITHOUT_PEERS();
+    const QString path = writeFile(QStringLiteral("aborted.bin"), QByteArray(3 * 1024 * 1024, 'a'));
+    std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    const NotificationCenter::Observer observer = NotificationCenter::defaultCenter().addObserver(
+        UploadStrings::setUploadPercentage, [weak = std::weak_ptr<QVSSHUpload>(engine)](const Notification &) {
+            if (const std::shared_ptr<QVSSHUpload> running = weak.lock())
+                running->setAbortUpload(true);
+        });
+    engine->upload(path, key());
+    waitUntilDone(engine);
+
+    EXPECT_TRUE(uploadRecord().isEmpty());
+    EXPECT_TRUE(alerts().isEmpty()) << alertText();
+    if (GetParam().rules->abortStopsTransfer)
+        EXPECT_FALSE(GetParam().stores(QStringLiteral("aborted.bin")));
+}
+
+TEST_P(ConnectorConformanceTest, ServerErrorShowsTheServicesMessage)
+{
+    SKIP_WITHOUT_PEERS();
+    const QString message = GetParam().injectServerError();
+    const QVariantMap record = uploadAndWait(writeFile(QStringLiteral("server-error.txt"), "x"));
+
+    EXPECT_TRUE(record.isEmpty());
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_TRUE(alerts().first().message.startsWith(GetParam().uploadFailureTitle))
+        << alerts().first().message.toStdString();
+    EXPECT_TRUE(alerts().first().informativeText.startsWith(message)) << alerts().first().informativeText.toStdString();
+    EXPECT_FALSE(alerts().first().informativeText.contains(QStringLiteral("sig=")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Connectors, ConnectorConformanceTest, testing::ValuesIn(connectorCases()),
+                         [](const testing::TestParamInfo<ConnectorCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+}

@@ -1,0 +1,169 @@
+#include "tests/connectors/ConnectorFixture.h"
+
+#include "connectors/azure/AzureBlobContainer.h"
+#include "connectors/azure/QVAzureTransport.h"
+#include "connectors/b2/QVB2Transport.h"
+#include "core/ConnectionFields.h"
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "core/SecureDefaults.h"
+#include "platform/UserDefaults.h"
+#include "platform/HttpClient.h"
+#include "platform/Keychain.h"
+#include "core/ConnectionKeychain.h"
+#include "tests/connectors/AzureSas.h"
+#include "tests/support/TestEnvironment.h"
+#include "upload/QVSSHUpload.h"
+#include "upload/QVTransportRegistry.h"
+#include "upload/RemoteNaming.h"
+#include "upload/UploadJob.h"
+
+#include <QFileInfo>
+
+std::unique_ptr<FakeB2Server> ConnectorFixture::s_b2;
+
+void ConnectorFixture::SetUpTestSuite()
+{
+    EngineFixture::SetUpTestSuite();
+    // Only these tests trust the test CA; the program itself never sets this.
+    qputenv("FERRYWING_TEST_CA_FILE", TestEnvironment::peer("FW_TEST_TLS_CA").toUtf8());
+    s_b2 = std::make_unique<FakeB2Server>(TestEnvironment::peer("FW_TEST_TLS_CERT"),
+                                          TestEnvironment::peer("FW_TEST_TLS_KEY"), partSize);
+    QVTransportRegistry::shared().add(ConnectionFields::Type::b2, std::make_shared<QVB2Transport>());
+    QVTransportRegistry::shared().add(ConnectionFields::Type::azure, std::make_shared<QVAzureTransport>());
+    if (!hasB2() || !hasAzurite())
+        return;
+    mapHosts();
+    azureRequest("PUT", QStringLiteral("https://%1/%2?restype=container").arg(azureHost(), azureContainer));
+}
+
+void ConnectorFixture::mapHosts()
+{
+    QStringList mappings = s_b2->connectToMappings();
+    mappings << QStringLiteral("%1:443:127.0.0.1:%2").arg(azureHost(), TestEnvironment::peer("FW_TEST_AZURE_PORT"));
+    HttpClient::setConnectToForTesting(mappings);
+}
+
+void ConnectorFixture::TearDownTestSuite()
+{
+    s_b2.reset();
+}
+
+void ConnectorFixture::SetUp()
+{
+    EngineFixture::SetUp();
+    if (!hasB2() || !hasAzurite())
+        return;
+    mapHosts();
+    // Each test starts without a cached upload ticket of the fake's account and bucket.
+    for (const char *format : {"b2-uploadUrl-%1-%2", "b2-authToken-%1-%2", "b2-timestamp-%1-%2"})
+        SecureDefaults::shared().defaults().remove(
+            QString::fromLatin1(format).arg(FakeB2Server::accountId, FakeB2Server::bucketId));
+}
+
+void ConnectorFixture::TearDown()
+{
+    EngineFixture::TearDown();
+    HttpClient::setConnectToForTesting({});
+}
+
+bool ConnectorFixture::hasB2()
+{
+    return s_b2 && s_b2->isListening();
+}
+
+bool ConnectorFixture::hasAzurite()
+{
+    return !TestEnvironment::peer("FW_TEST_AZURE_PORT").isEmpty() && !TestEnvironment::peer("FW_TEST_TLS_CA").isEmpty();
+}
+
+FakeB2Server &ConnectorFixture::b2()
+{
+    return *s_b2;
+}
+
+QVariantMap ConnectorFixture::b2Connection(const QVariantMap &extra)
+{
+    QVariantMap connection{{CoreStrings::key, QString::fromLatin1(b2Key)},
+                           {CoreStrings::name, QStringLiteral("B2")},
+                           {CoreStrings::uploadMethod, ConnectionFields::Type::b2},
+                           {ConnectionFields::Field::b2AccountId, FakeB2Server::accountId},
+                           {ConnectionFields::Field::b2BucketId, FakeB2Server::bucketId},
+                           {ConnectionFields::Field::b2BucketName, FakeB2Server::bucketName}};
+    connection.insert(extra);
+    return connection;
+}
+
+QVariantMap ConnectorFixture::azureConnection(const QVariantMap &extra)
+{
+    QVariantMap connection{{CoreStrings::key, QString::fromLatin1(azureKey)},
+                           {CoreStrings::name, QStringLiteral("Azure")},
+                           {CoreStrings::uploadMethod, ConnectionFields::Type::azure},
+                           {ConnectionFields::Field::azureStorageAccount, azureAccount()},
+                           {ConnectionFields::Field::azureContainer, azureContainer}};
+    connection.insert(extra);
+    return connection;
+}
+
+void ConnectorFixture::useConnection(const QVariantMap &connection, const QString &secret)
+{
+    saveConnections({connection});
+    const QString type = connection.value(CoreStrings::uploadMethod).toString();
+    Keychain::shared().setPassword(
+        ConnectionKeychain::service(),
+        QStringLiteral("connection-%1-%2").arg(connection.value(CoreStrings::key).toString(), type), secret);
+}
+
+QString ConnectorFixture::azureAccount()
+{
+    return TestEnvironment::peer("FW_TEST_AZURE_ACCOUNT");
+}
+
+QString ConnectorFixture::validSas()
+{
+    return AzureSas::accountSas(azureAccount(), TestEnvironment::peer("FW_TEST_AZURE_KEY"),
+                                QDateTime::currentDateTimeUtc().addSecs(3600));
+}
+
+QString ConnectorFixture::azureHost()
+{
+    return azureAccount() + QLatin1Char('.') + AzureBlobContainer::publicCloudSuffix;
+}
+
+HttpResponse ConnectorFixture::azureRequest(const QByteArray &method, const QString &link)
+{
+    QString sas = validSas();
+    if (link.contains(QLatin1Char('?')))
+        sas.replace(0, 1, QLatin1Char('&'));
+    HttpRequest request;
+    request.method = method;
+    request.url = QUrl(link + sas, QUrl::StrictMode);
+    request.headers.set(QStringLiteral("x-ms-version"), QStringLiteral("2021-08-06"));
+    return HttpClient().send(request);
+}
+
+std::shared_ptr<UploadJob> ConnectorFixture::landingPageJob(const QString &connectionType, const QString &connectionKey,
+                                                            const QString &path)
+{
+    UploadValues values;
+    values.connection = delegate().connectionStore().getConnectionWithKey(connectionKey);
+    values.connection.insert(CoreStrings::key, connectionKey);
+    values.connectionKey = connectionKey;
+    values.connectionType = connectionType;
+    values.uploadFile = path;
+    values.itemPath = path;
+    values.originalFilename = QFileInfo(path).fileName();
+    values.originalComponents = path.split(QLatin1Char('/'));
+    values.remoteName = RemoteNaming::deletingPathExtension(values.originalFilename);
+    values.extension = RemoteNaming::pathExtension(values.originalFilename);
+    values.typeIdentifier = QStringLiteral("text/plain");
+    values.landingPage = true;
+    values.landingTemplate = QStringLiteral("<html>__PATH__ __PREVIEWURL__ __LANDINGPAGEURL__</html>");
+    return std::make_shared<UploadJob>(QVSSHUpload::create(), values);
+}
+
+QVariantMap ConnectorFixture::uploadRecord() const
+{
+    const QList<PostedNotification> ends = posted(CoreStrings::uploadEnd);
+    return ends.isEmpty() ? QVariantMap() : ends.last().userInfo;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/HttpResponse.h"
+#include "tests/connectors/FakeB2Server.h"
+#include "tests/support/upload/EngineFixture.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+
+class UploadJob;
+struct UploadValues;
+
+// The engine fixture with the B2 and Azure transports registered, against the fake B2 server and the Azurite of
+// ./test.sh, both over HTTPS with the test CA, which these tests alone trust. The service host names reach them
+// through the HTTP client's connect-to map.
+class ConnectorFixture : public EngineFixture
+{
+public:
+    static constexpr const char *b2Key = "b2-key";
+    static constexpr const char *azureKey = "azure-key";
+    static constexpr qint64 partSize = 64 * 1024;
+    static inline const QString azureContainer = QStringLiteral("uploads");
+
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static bool hasB2();
+    static bool hasAzurite();
+    static FakeB2Server &b2();
+
+    static QVariantMap b2Connection(const QVariantMap &extra = {});
+    static QVariantMap azureConnection(const QVariantMap &extra = {});
+    // Saves the record as the only, active connection, with its secret in the keychain.
+    static void useConnection(const QVariantMap &connection, const QString &secret);
+    static QString azureAccount();
+    // A signature of the test account that Azurite accepts, valid for an hour.
+    static QString validSas();
+    static QString azureHost();
+    // A request to Azurite with the valid signature appended to the link.
+    static HttpResponse azureRequest(const QByteArray &method, const QString &link);
+
+    // A job for the page of an upload (what the engine prepares once landing pages are on).
+    std::shared_ptr<UploadJob> landingPageJob(const QString &connectionType, const QString &connectionKey,
+                                              const QString &path);
+    QVariantMap uploadRecord() const;
+
+private:
+    static void mapHosts();
+
+    static std::unique_ptr<FakeB2Server> s_b2;
+};
+
+#define SKIP_WITHOUT_PEERS()                                                                                           \
+    if (!ConnectorFixture::hasB2() || !ConnectorFixture::hasAzurite())                                                 \
+    GTEST_SKIP() << "the test CA and Azurite of ./test.sh are not there (FW_TEST_TLS_CA, FW_TEST_AZURE_PORT unset)"

@@ -26,9 +26,9 @@ const QMap<QString, QString> &servicesWithoutDelete()
 {
     using namespace ConnectionFields::Type;
     static const QMap<QString, QString> services{
-        {fwcloud, QStringLiteral("Ferrywing Cloud")},     {azure, QStringLiteral("Azure Blob Storage")},
-        {rackspace, QStringLiteral("Rackspace Cloud Files")}, {drive, QStringLiteral("Google Drive")},
-        {b2, QStringLiteral("Backblaze B2")},
+        {fwcloud, QStringLiteral("Ferrywing Cloud")},
+        {rackspace, QStringLiteral("Rackspace Cloud Files")},
+        {drive, QStringLiteral("Google Drive")},
     };
     return services;
 }
@@ -57,17 +57,55 @@ void runInOrder(QList<Step> steps, Finished finished)
     });
 }
 
-// An S3 upload with a landing page is the page's object and the file's object under it.
-QList<Step> s3Steps(const std::shared_ptr<UploadDeleter> &deleter, const QVariantMap &record, const QString &key)
+using DeleteOne = void (UploadDeleter::*)(const QString &path, const QString &connectionKey, Finished finished);
+
+// An S3 or Azure upload with a landing page is the page's object and the file's object under it.
+QList<Step> pageThenFileSteps(const std::shared_ptr<UploadDeleter> &deleter, DeleteOne deleteOne,
+                              const QVariantMap &record, const QString &key)
 {
     const QString uploadedTo = record.value(CoreStrings::uploadedTo).toString();
     const QString folder = record.value(CoreStrings::landingPageFolder).toString();
     const QStringList paths = folder.isEmpty() ? QStringList{uploadedTo}
                                                : QStringList{folder, QStringLiteral("%1/%2").arg(folder, uploadedTo)};
     QList<Step> steps;
-    for (const QString &path : paths)
-        steps.append([deleter, path, key](Finished done) { deleter->deleteFromS3(path, key, std::move(done)); });
+    for (const QString &path : paths) {
+        steps.append([deleter, deleteOne, path, key](Finished done) {
+            ((*deleter).*deleteOne)(path, key, std::move(done));
+        });
+    }
     return steps;
+}
+
+// A B2 upload with a landing page is two file versions, the page's first.
+QList<Step> b2Steps(const std::shared_ptr<UploadDeleter> &deleter, const QVariantMap &record, const QString &key)
+{
+    QList<std::pair<QString, QString>> files;
+    const QString pageId = record.value(CoreStrings::b2LandingPageId).toString();
+    if (!pageId.isEmpty())
+        files.append({pageId, record.value(CoreStrings::b2LandingPageName).toString()});
+    files.append({record.value(CoreStrings::b2FileId).toString(), record.value(CoreStrings::b2FileName).toString()});
+    QList<Step> steps;
+    for (const auto &[id, name] : files) {
+        steps.append([deleter, id, name, key](Finished done) {
+            deleter->deleteFromB2(id, name, key, std::move(done));
+        });
+    }
+    return steps;
+}
+
+QList<Step> deleteSteps(const std::shared_ptr<UploadDeleter> &deleter, const QVariantMap &record, const QString &key)
+{
+    using namespace ConnectionFields::Type;
+    const QString type = record.value(CoreStrings::uploadType).toString();
+    if (type == s3 || type == customS3)
+        return pageThenFileSteps(deleter, &UploadDeleter::deleteFromS3, record, key);
+    if (type == azure)
+        return pageThenFileSteps(deleter, &UploadDeleter::deleteFromAzure, record, key);
+    if (type == b2)
+        return b2Steps(deleter, record, key);
+    return {[deleter, uploadedTo = record.value(CoreStrings::uploadedTo).toString(), key](Finished done) {
+        deleter->deleteFromServer(uploadedTo, key, std::move(done));
+    }};
 }
 
 // The identifier names the thumbnails inside the application-support folder; one that is no plain file name
@@ -133,15 +171,7 @@ void QVUpload::deleteFromServer(std::function<void(bool deleted)> finished)
         return;
     }
 
-    QList<Step> steps;
-    if (type == ConnectionFields::Type::s3 || type == ConnectionFields::Type::customS3) {
-        steps = s3Steps(deleter, m_data, key);
-    } else {
-        steps.append([deleter, uploadedTo = m_data.value(CoreStrings::uploadedTo).toString(), key](Finished done) {
-            deleter->deleteFromServer(uploadedTo, key, std::move(done));
-        });
-    }
-    runInOrder(std::move(steps), [identifier = m_data.value(CoreStrings::identifier).toString(),
+    runInOrder(deleteSteps(deleter, m_data, key), [identifier = m_data.value(CoreStrings::identifier).toString(),
                                   finished = std::move(finished)](bool deleted) {
         if (deleted)
             removeThumbnails(identifier);

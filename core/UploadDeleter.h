@@ -17,4 +17,9 @@ public:
     virtual void deleteFromServer(const QString &remotePath, const QString &connectionKey, Finished finished) = 0;
     // One object of an S3 or S3-compatible bucket.
     virtual void deleteFromS3(const QString &objectPath, const QString &connectionKey, Finished finished) = 0;
+    // One file version on Backblaze B2.
+    virtual void deleteFromB2(const QString &fileId, const QString &fileName, const QString &connectionKey,
+                              Finished finished) = 0;
+    // One blob of an Azure container.
+    virtual void deleteFromAzure(const QString &blobName, const QString &connectionKey, Finished finished) = 0;
 };

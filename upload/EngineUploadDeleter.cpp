@@ -14,3 +14,14 @@ void EngineUploadDeleter::deleteFromS3(const QString &objectPath, const QString 
 {
     QVSSHUpload::create()->deleteFromS3(objectPath, connectionKey, std::move(finished));
 }
+
+void EngineUploadDeleter::deleteFromB2(const QString &fileId, const QString &fileName, const QString &connectionKey,
+                                       Finished finished)
+{
+    QVSSHUpload::create()->deleteFromB2(fileId, fileName, connectionKey, std::move(finished));
+}
+
+void EngineUploadDeleter::deleteFromAzure(const QString &blobName, const QString &connectionKey, Finished finished)
+{
+    QVSSHUpload::create()->deleteFromAzure(blobName, connectionKey, std::move(finished));
+}

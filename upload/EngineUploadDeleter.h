@@ -8,4 +8,7 @@ class EngineUploadDeleter : public UploadDeleter
 public:
     void deleteFromServer(const QString &remotePath, const QString &connectionKey, Finished finished) override;
     void deleteFromS3(const QString &objectPath, const QString &connectionKey, Finished finished) override;
+    void deleteFromB2(const QString &fileId, const QString &fileName, const QString &connectionKey,
+                      Finished finished) override;
+    void deleteFromAzure(const QString &blobName, const QString &connectionKey, Finished finished) override;
 };

@@ -414,6 +414,24 @@ void QVSSHUpload::deleteFromS3(const QString &objectPath, const QString &connect
                                     std::move(finished));
 }
 
+void QVSSHUpload::deleteFromB2(const QString &fileId, const QString &fileName, const QString &connectionKey,
+                               DeleteOutcome::Finished finished)
+{
+    QVConnectionCheck::deleteUpload(
+        shared_from_this(), connectionKey, fileId, fileName,
+        QStringLiteral("Ferrywing requires a working Internet connection to delete files from Backblaze B2."),
+        std::move(finished));
+}
+
+void QVSSHUpload::deleteFromAzure(const QString &blobName, const QString &connectionKey,
+                                  DeleteOutcome::Finished finished)
+{
+    QVConnectionCheck::deleteUpload(
+        shared_from_this(), connectionKey, blobName, {},
+        QStringLiteral("Ferrywing requires a working Internet connection to delete files from Azure."),
+        std::move(finished));
+}
+
 void QVSSHUpload::copySuccessUrl(const QString &url, bool shortener, const QString &hash)
 {
     const QString link = hash.isEmpty() ? url : QStringLiteral("%1#%2").arg(url, hash);

@@ -80,6 +80,11 @@ public:
     // S3 and S3-compatible servers: one object; a bare name lies under the connection's folder.
     void deleteFromS3(const QString &objectPath);
     void deleteFromS3(const QString &objectPath, const QString &connectionKey, DeleteOutcome::Finished finished = {});
+    // Backblaze B2: one file version by its id and name.
+    void deleteFromB2(const QString &fileId, const QString &fileName, const QString &connectionKey,
+                      DeleteOutcome::Finished finished = {});
+    // Azure Blob Storage: one blob of the connection's container.
+    void deleteFromAzure(const QString &blobName, const QString &connectionKey, DeleteOutcome::Finished finished = {});
 
     // Puts the link (with "#" and the hash when one is given) on the clipboard.
     void copySuccessUrl(const QString &url, bool shortener, const QString &hash = {});

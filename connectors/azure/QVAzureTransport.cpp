@@ -225,12 +225,3 @@ void QVAzureTransport::runDelete(const DeleteTarget &target)
     TransportReport::deleteSucceeded(QStringLiteral("The shared file has been successfully deleted from %1.")
                                          .arg(ConnectorRules::azure.serviceName));
 }
-
-void QVAzureTransport::deleteFromAzure(const std::shared_ptr<QVSSHUpload> &engine, const QString &blobName,
-                                       const QString &connectionKey)
-{
-    QVConnectionCheck::deleteUpload(
-        engine, connectionKey, blobName, {},
-        QStringLiteral("Ferrywing requires a working Internet connection to delete files from %1.")
-            .arg(ConnectorRules::azure.serviceName));
-}

@@ -20,10 +20,6 @@ public:
     // target is the blob's name.
     void deleteUpload(const DeleteTarget &target) override;
 
-    // The engine's delete of one blob, through the delete frame's checks.
-    static void deleteFromAzure(const std::shared_ptr<QVSSHUpload> &engine, const QString &blobName,
-                                const QString &connectionKey);
-
     // The container of a connection with its signature; nullptr (logged) when it cannot be made.
     static std::shared_ptr<AzureBlobContainer> container(const QVariantMap &connection, QString *failure);
 

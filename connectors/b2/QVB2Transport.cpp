@@ -221,12 +221,3 @@ void QVB2Transport::runDelete(const DeleteTarget &target)
     TransportReport::deleteSucceeded(
         QStringLiteral("The shared file has been successfully deleted from %1.").arg(ConnectorRules::b2.serviceName));
 }
-
-void QVB2Transport::deleteFromB2(const std::shared_ptr<QVSSHUpload> &engine, const QString &fileId,
-                                 const QString &fileName, const QString &connectionKey)
-{
-    QVConnectionCheck::deleteUpload(
-        engine, connectionKey, fileId, fileName,
-        QStringLiteral("Ferrywing requires a working Internet connection to delete files from %1.")
-            .arg(ConnectorRules::b2.serviceName));
-}

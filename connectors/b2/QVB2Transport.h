@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CoreStrings.h"
 #include "upload/QVTransport.h"
 
 #include <QString>
@@ -20,15 +21,11 @@ public:
     // target is the B2 file id ("b2_fileId" or "b2_landingPageId"), fileName its B2 name.
     void deleteUpload(const DeleteTarget &target) override;
 
-    // The engine's delete of one B2 file version, through the delete frame's checks.
-    static void deleteFromB2(const std::shared_ptr<QVSSHUpload> &engine, const QString &fileId, const QString &fileName,
-                             const QString &connectionKey);
-
     // The record keys this transport adds to an upload's record.
-    static inline const QString fileIdKey = QStringLiteral("b2_fileId");
-    static inline const QString fileNameKey = QStringLiteral("b2_fileName");
-    static inline const QString landingPageIdKey = QStringLiteral("b2_landingPageId");
-    static inline const QString landingPageNameKey = QStringLiteral("b2_landingPageName");
+    static inline const QString &fileIdKey = CoreStrings::b2FileId;
+    static inline const QString &fileNameKey = CoreStrings::b2FileName;
+    static inline const QString &landingPageIdKey = CoreStrings::b2LandingPageId;
+    static inline const QString &landingPageNameKey = CoreStrings::b2LandingPageName;
 
 private:
     static void runTest(const ConnectionTarget &target);

@@ -63,9 +63,9 @@ const QList<ConnectorCase> &connectorCases()
         {"B2", ConnectionFields::Type::b2, [] { return ConnectorFixture::b2Connection(); },
          [] { return FakeB2Server::applicationKey; }, QStringLiteral("wrong-key"), fetchB2,
          [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record) {
-             QVB2Transport::deleteFromB2(engine, record.value(QVB2Transport::fileIdKey).toString(),
-                                         record.value(QVB2Transport::fileNameKey).toString(),
-                                         QString::fromLatin1(ConnectorFixture::b2Key));
+             engine->deleteFromB2(record.value(QVB2Transport::fileIdKey).toString(),
+                                  record.value(QVB2Transport::fileNameKey).toString(),
+                                  QString::fromLatin1(ConnectorFixture::b2Key));
          },
          QStringLiteral("Unable to upload file to Backblaze B2"),
          QStringLiteral("A session token could not be created. Check log files for more information."),
@@ -83,8 +83,8 @@ const QList<ConnectorCase> &connectorCases()
          ConnectorFixture::validSas().replace(QStringLiteral("sig="), QStringLiteral("sig=AAAA")),
          fetchAzure,
          [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record) {
-             QVAzureTransport::deleteFromAzure(engine, record.value(UploadStrings::uploadedTo).toString(),
-                                               QString::fromLatin1(ConnectorFixture::azureKey));
+             engine->deleteFromAzure(record.value(UploadStrings::uploadedTo).toString(),
+                                     QString::fromLatin1(ConnectorFixture::azureKey));
          },
          QStringLiteral("Unable to upload file to Azure"),
          {},

@@ -14,6 +14,17 @@ void FakeUploadDeleter::deleteFromS3(const QString &objectPath, const QString &c
     answer({QStringLiteral("deleteFromS3"), objectPath, connectionKey}, std::move(finished));
 }
 
+void FakeUploadDeleter::deleteFromB2(const QString &fileId, const QString &fileName, const QString &connectionKey,
+                                     Finished finished)
+{
+    answer({QStringLiteral("deleteFromB2"), fileId, connectionKey, fileName}, std::move(finished));
+}
+
+void FakeUploadDeleter::deleteFromAzure(const QString &blobName, const QString &connectionKey, Finished finished)
+{
+    answer({QStringLiteral("deleteFromAzure"), blobName, connectionKey}, std::move(finished));
+}
+
 void FakeUploadDeleter::answer(const Call &call, Finished finished)
 {
     m_calls.append(call);

@@ -17,17 +17,21 @@ public:
         QString operation;
         QString path;
         QString connectionKey;
+        QString fileName = {};
 
         bool operator==(const Call &other) const = default;
         friend void PrintTo(const Call &call, std::ostream *out)
         {
             *out << call.operation.toStdString() << '(' << call.path.toStdString() << ", "
-                 << call.connectionKey.toStdString() << ')';
+                 << call.connectionKey.toStdString() << ", " << call.fileName.toStdString() << ')';
         }
     };
 
     void deleteFromServer(const QString &remotePath, const QString &connectionKey, Finished finished) override;
     void deleteFromS3(const QString &objectPath, const QString &connectionKey, Finished finished) override;
+    void deleteFromB2(const QString &fileId, const QString &fileName, const QString &connectionKey,
+                      Finished finished) override;
+    void deleteFromAzure(const QString &blobName, const QString &connectionKey, Finished finished) override;
 
     void setAnswers(const QList<bool> &answers) { m_answers = answers; }
     const QList<Call> &calls() const { return m_calls; }

@@ -62,6 +62,16 @@ Call s3(const QString &path)
     return {QStringLiteral("deleteFromS3"), path, connectionKey};
 }
 
+Call azure(const QString &path)
+{
+    return {QStringLiteral("deleteFromAzure"), path, connectionKey};
+}
+
+Call b2(const QString &fileId, const QString &fileName)
+{
+    return {QStringLiteral("deleteFromB2"), fileId, connectionKey, fileName};
+}
+
 // A picture uploaded through "conn-1"; each case changes what it needs.
 QVariantMap record(const QVariantMap &changes)
 {
@@ -210,12 +220,20 @@ TEST_F(QVUploadTest, DeletesWhatTheRecordNamesOnItsService)
           {CoreStrings::uploadType, ConnectionFields::Type::fwcloud}, {CoreStrings::fwcEmail, "other@example.net"}},
          false, {}, {}, false, {syncedElsewhere}, true},
         {"already deleted", {{CoreStrings::hasAlreadyBeenDeleted, true}}, false, {}, {}, true, {}, true},
-        {"b2", {{CoreStrings::uploadType, ConnectionFields::Type::b2}}, false, {}, {}, false,
-         {notAvailable(QStringLiteral("Backblaze B2"))}, true},
+        {"b2", {{CoreStrings::uploadType, ConnectionFields::Type::b2}, {CoreStrings::b2FileId, QStringLiteral("f1")},
+                {CoreStrings::b2FileName, QStringLiteral("up/shot.png")}},
+         false, {}, {b2(QStringLiteral("f1"), QStringLiteral("up/shot.png"))}, true, {}, false},
+        {"b2 with a landing page: the page's version first",
+         {{CoreStrings::uploadType, ConnectionFields::Type::b2}, {CoreStrings::b2FileId, QStringLiteral("f1")},
+          {CoreStrings::b2FileName, QStringLiteral("up/shot.png")}, {CoreStrings::b2LandingPageId, QStringLiteral("p1")},
+          {CoreStrings::b2LandingPageName, QStringLiteral("up/index.html")}},
+         false, {}, {b2(QStringLiteral("p1"), QStringLiteral("up/index.html")),
+                      b2(QStringLiteral("f1"), QStringLiteral("up/shot.png"))}, true, {}, false},
         {"drive", {{CoreStrings::uploadType, ConnectionFields::Type::drive}}, false, {}, {}, false,
          {notAvailable(QStringLiteral("Google Drive"))}, true},
-        {"azure", {{CoreStrings::uploadType, ConnectionFields::Type::azure}}, false, {}, {}, false,
-         {notAvailable(QStringLiteral("Azure Blob Storage"))}, true},
+        {"azure with a landing page",
+         {{CoreStrings::uploadType, ConnectionFields::Type::azure}, {CoreStrings::landingPageFolder, page}}, false, {},
+         {azure(page), azure(page + QStringLiteral("/shot.png"))}, true, {}, false},
         {"rackspace", {{CoreStrings::uploadType, ConnectionFields::Type::rackspace}}, false, {}, {}, false,
          {notAvailable(QStringLiteral("Rackspace Cloud Files"))}, true},
     };

@@ -102,6 +102,39 @@ inline const QString driveSignedOut =
                    "upload to your Google Drive.");
 }
 
+// Export and import of a connection
+namespace Exchange {
+inline const QString extension = QStringLiteral("ferrywingconnection");
+inline const QString exportTitle = QStringLiteral("Export Connection");
+inline const QString exportMessage =
+    QStringLiteral("Enter a passphrase to protect the exported connection. You need it again to import the file.");
+inline const QString exportButton = QStringLiteral("Export");
+inline const QString importTitle = QStringLiteral("Import Connection");
+inline const QString importMessage =
+    QStringLiteral("Select the .ferrywingconnection file you want to import in the next step");
+inline const QString importPassphraseMessage =
+    QStringLiteral("Enter the passphrase the connection was exported with.");
+inline const QString importButton = QStringLiteral("Import");
+inline const QString noPassphrase = QStringLiteral("You have to enter an encryption key");
+inline const QString exported = QStringLiteral("The connection has been exported");
+inline const QString exportedMessage =
+    QStringLiteral("Copy the selected file to another computer or iOS device (e.g. by emailing it to yourself) to "
+                   "import the connection.");
+inline const QString exportFailed = QStringLiteral("The connection could not be exported.");
+inline const QString importFailed =
+    QStringLiteral("The connection could not be imported. Please make sure the passphrase is correct and contact the "
+                   "support if the problem persists.");
+inline const QString olderVersion =
+    QStringLiteral("This connection has been exported with an older version of Ferrywing for Mac and is not "
+                   "compatible with this version of Ferrywing for Linux.");
+inline const QString replaceTitle = QStringLiteral("A connection with the same key exists already (%1).");
+inline const QString replaceMessage =
+    QStringLiteral("Importing the file replaces it entirely, with its name, settings and shortcut.");
+inline const QString replaceButton = QStringLiteral("Replace");
+inline const QString attemptLog = QStringLiteral("Attempting to import connection from %1");
+inline const QString exceptionLog = QStringLiteral("Exception: %1");
+}
+
 // Tool tips of the SSH and S3 forms and of what is not built yet
 namespace ToolTip {
 inline const QString hostname = QStringLiteral(

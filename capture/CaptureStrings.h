@@ -9,6 +9,8 @@ namespace CaptureStrings {
 inline const QString screenshotFormat = QStringLiteral("screenshot_format");
 inline const QString screenshotDownscale = QStringLiteral("screenshot_downscale");
 inline const QString annotateApp = QStringLiteral("annotate_app");
+// With "annotate_app" 1: the desktop entry of the application chosen among those that open images.
+inline const QString annotateDesktopEntry = QStringLiteral("annotate_desktopEntry");
 inline const QString legacyScreenshotEnabled = QStringLiteral("legacyScreenshot_enabled");
 inline const QString legacyScreenshotDirectory = QStringLiteral("legacyScreenshot_directory");
 

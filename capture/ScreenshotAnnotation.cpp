@@ -5,6 +5,7 @@
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Alert.h"
+#include "platform/DesktopApplications.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr qint64 builtInEditor = 0;
+// The item that stands for the desktop application chosen among those that open images.
+constexpr qint64 imageApplication = 1;
 
 }
 
@@ -37,7 +40,10 @@ void ScreenshotAnnotation::open(const QImage &image, const QString &path)
     }
     const qint64 annotateApp = SecureDefaults::shared().integerForKey(CaptureStrings::annotateApp);
     if (const std::optional<AnnotationApplication> application = AnnotationApplication::forSetting(annotateApp)) {
-        openWith(*application, path);
+        const QString desktopEntry = annotateApp == imageApplication
+            ? SecureDefaults::shared().stringForKey(CaptureStrings::annotateDesktopEntry)
+            : QString();
+        openWith(*application, path, desktopEntry);
         return;
     }
     Alert::run({QStringLiteral("Unable to launch app"),
@@ -56,9 +62,12 @@ void ScreenshotAnnotation::openInEditor(const QImage &image, const QString &path
                                "for screenshot annotation in the Screenshots preferences.")});
 }
 
-void ScreenshotAnnotation::openWith(const AnnotationApplication &application, const QString &path)
+void ScreenshotAnnotation::openWith(const AnnotationApplication &application, const QString &path,
+                                    const QString &desktopEntry)
 {
-    if (!QProcess::startDetached(application.program, {path})) {
+    const bool started = desktopEntry.isEmpty() ? QProcess::startDetached(application.program, {path})
+                                                : DesktopApplications::open(desktopEntry, path);
+    if (!started) {
         Alert::run({application.failureMessage, application.failureText});
         return;
     }

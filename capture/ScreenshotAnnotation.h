@@ -22,7 +22,8 @@ public:
 
 private:
     void openInEditor(const QImage &image, const QString &path);
-    static void openWith(const AnnotationApplication &application, const QString &path);
+    // desktopEntry, when given, starts that desktop application instead of the application's program.
+    static void openWith(const AnnotationApplication &application, const QString &path, const QString &desktopEntry);
 
     EditorOpener m_editorOpener;
 };

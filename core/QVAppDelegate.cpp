@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QFileInfo>
 
 namespace {
@@ -28,6 +29,14 @@ void post(const QString &name)
 QVAppDelegate::QVAppDelegate() : m_connectionStore(SecureDefaults::shared())
 {
     instance = this;
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                applicationDidBecomeActive();
+            else if (state == Qt::ApplicationInactive)
+                applicationDidResignActive();
+        });
+    }
 }
 
 QVAppDelegate::~QVAppDelegate()
@@ -152,6 +161,17 @@ void QVAppDelegate::importAndUpgrade()
         settings.defaults().synchronize();
     }
     runStep(Step::ImportOldHistory);
+}
+
+// A setting may have changed while the program was in the background, or be changed in it now.
+void QVAppDelegate::applicationDidBecomeActive()
+{
+    reloadObserverStatus();
+}
+
+void QVAppDelegate::applicationDidResignActive()
+{
+    reloadObserverStatus();
 }
 
 void QVAppDelegate::reloadObserverStatus()

@@ -79,6 +79,9 @@ public:
     void importAndUpgrade();
     // Starts or stops the watch for new system screenshots after a setting changed.
     void reloadObserverStatus();
+    // The desktop activated or deactivated the program: each checks the screenshot watch again.
+    void applicationDidBecomeActive();
+    void applicationDidResignActive();
 
     QVariantMap uploadInProgress() const;
     void setUploadInProgress(const QVariantMap &record);  // an empty record clears it

@@ -1,7 +1,6 @@
 #include "core/SecureDefaults.h"
 
 #include "core/CoreStrings.h"
-#include "platform/Crypto.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
@@ -54,15 +53,15 @@ QString SecureDefaults::configuredSecret(UserDefaults &defaults)
 
 void SecureDefaults::setSecret(const QString &secret)
 {
-    const QByteArray digest = Crypto::digest(Crypto::Algorithm::Sha384, secret.toUtf8());
+    const StringKeyedAes cipher(secret);
     QMutexLocker locker(&m_mutex);
-    m_keyMaterial = KeyMaterial{digest.left(32), digest.mid(32, 16)};
+    m_cipher = cipher;
 }
 
-std::optional<SecureDefaults::KeyMaterial> SecureDefaults::keyMaterial() const
+std::optional<StringKeyedAes> SecureDefaults::cipher() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_keyMaterial;
+    return m_cipher;
 }
 
 void SecureDefaults::setObject(const QVariant &value, const QString &key)
@@ -73,17 +72,17 @@ void SecureDefaults::setObject(const QVariant &value, const QString &key)
         logWriteFailure(reason);
         return;
     }
-    const std::optional<KeyMaterial> material = keyMaterial();
-    if (!material) {
+    const std::optional<StringKeyedAes> aes = cipher();
+    if (!aes) {
         logWriteFailure(noSecret);
         return;
     }
-    const std::optional<QByteArray> cipher = Crypto::aes256CbcEncrypt(material->key, material->iv, archive);
-    if (!cipher) {
+    const std::optional<QByteArray> encrypted = aes->encrypt(archive);
+    if (!encrypted) {
         logWriteFailure(QStringLiteral("the value could not be encrypted"));
         return;
     }
-    m_defaults.setObject(key, *cipher);
+    m_defaults.setObject(key, *encrypted);
 }
 
 void SecureDefaults::setBool(bool value, const QString &key)
@@ -111,12 +110,12 @@ QVariant SecureDefaults::objectForKey(const QString &key) const
         logReadFailure(QStringLiteral("the value of %1 is not encrypted data").arg(key));
         return {};
     }
-    const std::optional<KeyMaterial> material = keyMaterial();
-    if (!material) {
+    const std::optional<StringKeyedAes> aes = cipher();
+    if (!aes) {
         logReadFailure(noSecret);
         return {};
     }
-    const std::optional<QByteArray> archive = Crypto::aes256CbcDecrypt(material->key, material->iv, stored.toByteArray());
+    const std::optional<QByteArray> archive = aes->decrypt(stored.toByteArray());
     if (!archive) {
         logReadFailure(QStringLiteral("the value of %1 cannot be decrypted").arg(key));
         return {};

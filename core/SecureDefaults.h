@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/StringKeyedAes.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
@@ -48,17 +50,11 @@ public:
     UserDefaults &defaults() const;
 
 private:
-    struct KeyMaterial
-    {
-        QByteArray key;
-        QByteArray iv;
-    };
-
-    std::optional<KeyMaterial> keyMaterial() const;
+    std::optional<StringKeyedAes> cipher() const;
     QVariant numberForKey(const QString &key) const;
     std::optional<QStringList> stringArray(const QString &key) const;
 
     UserDefaults &m_defaults;
     mutable QMutex m_mutex;
-    std::optional<KeyMaterial> m_keyMaterial;
+    std::optional<StringKeyedAes> m_cipher;
 };

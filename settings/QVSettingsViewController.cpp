@@ -2,7 +2,10 @@
 
 #include "core/QVAppDelegate.h"
 #include "platform/NotificationCenter.h"
+#include "settings/QVSettings_AndroidScreenshotViewController.h"
+#include "settings/QVSettings_ScreenshotsViewController.h"
 #include "settings/QVSettings_SettingsViewController.h"
+#include "settings/QVSettings_UploadsViewController.h"
 #include "settings/SettingsStrings.h"
 
 #include <QActionGroup>
@@ -26,8 +29,9 @@ struct PaneItem
     QStyle::StandardPixmap icon;
 };
 
-// The general and the connection pane; the tags after them are still to come.
-constexpr int builtPaneCount = 2;
+// By tag: the panes built so far. The others are still to come.
+constexpr std::array<bool, QVSettingsViewController::paneCount> builtPanes = {
+    true, true, true, true, false, false, true};
 
 // By tag. The panes of the uploads, screenshot, landing-page, sync and mirroring settings keep their places.
 const std::array<PaneItem, QVSettingsViewController::paneCount> &paneItems()
@@ -53,7 +57,12 @@ QVSettingsViewController::QVSettingsViewController(QVAppDelegate &delegate, Conn
     m_serverViewController = new QVSettings_ServerViewController(delegate.connectionStore(), std::move(tester), this);
     m_panes[0] = m_settingsViewController;
     m_panes[1] = m_serverViewController;
-    for (int tag = builtPaneCount; tag < paneCount; ++tag) {
+    m_panes[2] = new QVSettings_UploadsViewController(this);
+    m_panes[3] = new QVSettings_ScreenshotsViewController(delegate, this);
+    m_panes[6] = new QVSettings_AndroidScreenshotViewController(this);
+    for (int tag = 0; tag < paneCount; ++tag) {
+        if (builtPanes[tag])
+            continue;
         m_panes[tag] = new QWidget(this);
         m_panes[tag]->setFixedSize(m_settingsViewController->size());
     }
@@ -90,7 +99,7 @@ void QVSettingsViewController::buildToolbar()
         action->setCheckable(true);
         action->setData(tag);
         // Panes still to come show where they will be, without controls that do nothing.
-        const bool built = tag < builtPaneCount;
+        const bool built = builtPanes[tag];
         action->setEnabled(built);
         if (!built)
             action->setToolTip(SettingsStrings::ToolTip::paneNotBuiltYet.arg(item.label));

@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/ConnectionFormReader.h"
 #include "settings/QVConnectionEditPanel.h"
+#include "settings/QVConnectionExchangeSheets.h"
 #include "settings/QVConnectionRenamePanel.h"
 #include "settings/QVConnectionTestPanel.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
@@ -98,6 +99,7 @@ QVSettings_ServerViewController::QVSettings_ServerViewController(ConnectionStore
     m_editPanel = new QVConnectionEditPanel(this);
     m_testPanel = new QVConnectionTestPanel(this);
     m_renamePanel = new QVConnectionRenamePanel(this);
+    m_exchangeSheets = new QVConnectionExchangeSheets(m_records, [this] { return getSelectedConnection(); }, this);
 
     connect(m_editPanel, &QVConnectionEditPanel::saveRequested, this, &QVSettings_ServerViewController::saveBtn);
     connect(m_editPanel, &QVConnectionEditPanel::doneRequested, this,
@@ -201,11 +203,19 @@ QWidget *QVSettings_ServerViewController::buildTableArea()
     deleteButton->setText(QStringLiteral("\u2212"));
     deleteButton->setAccessibleName(Accessible::deleteConnectionButton);
     connect(deleteButton, &QToolButton::clicked, this, &QVSettings_ServerViewController::deleteShortcut);
+    auto *exportButton = new QPushButton(QStringLiteral("Export\u2026"));
+    exportButton->setObjectName(QStringLiteral("exportConnectionButton"));
+    connect(exportButton, &QPushButton::clicked, this, &QVSettings_ServerViewController::exportConnection);
+    auto *importButton = new QPushButton(QStringLiteral("Import\u2026"));
+    importButton->setObjectName(QStringLiteral("importConnectionButton"));
+    connect(importButton, &QPushButton::clicked, this, &QVSettings_ServerViewController::importConnection);
     auto *bar = new QHBoxLayout;
     bar->setSpacing(2);
     bar->addWidget(createButton);
     bar->addWidget(deleteButton);
     bar->addStretch(1);
+    bar->addWidget(importButton);
+    bar->addWidget(exportButton);
 
     m_connectionMenu = buildConnectionMenu();
     m_connectionDelegate = new QVSettings_ServerConnectionsDataSource(m_records, m_store, m_tableView, m_mainView,
@@ -252,6 +262,7 @@ QMenu *QVSettings_ServerViewController::buildConnectionMenu()
     menu->addAction(QStringLiteral("Edit\u2026"), this, &QVSettings_ServerViewController::editConnection);
     menu->addAction(QStringLiteral("Rename\u2026"), this, &QVSettings_ServerViewController::renameConnection);
     menu->addAction(QStringLiteral("Make Active"), this, &QVSettings_ServerViewController::makeDefault);
+    menu->addAction(QStringLiteral("Export\u2026"), this, &QVSettings_ServerViewController::exportConnection);
     menu->addSeparator();
     menu->addAction(QStringLiteral("Delete\u2026"), this, &QVSettings_ServerViewController::deleteShortcut);
     return menu;
@@ -355,7 +366,8 @@ void QVSettings_ServerViewController::reloadTableKeepingSelection()
 
 bool QVSettings_ServerViewController::anySheetVisible() const
 {
-    return m_editPanel->isVisible() || m_testPanel->isVisible() || m_renamePanel->isVisible();
+    return m_editPanel->isVisible() || m_testPanel->isVisible() || m_renamePanel->isVisible()
+        || m_exchangeSheets->anySheetVisible();
 }
 
 bool QVSettings_ServerViewController::isUploading()
@@ -597,4 +609,17 @@ void QVSettings_ServerViewController::typeTabChosen(const QString &type)
 void QVSettings_ServerViewController::support()
 {
     QDesktopServices::openUrl(QUrl(CoreStrings::supportSite + SettingsStrings::Window::connectionHelpPage));
+}
+
+
+void QVSettings_ServerViewController::exportConnection()
+{
+    if (!anySheetVisible())
+        m_exchangeSheets->exportConnection();
+}
+
+void QVSettings_ServerViewController::importConnection()
+{
+    if (!anySheetVisible())
+        m_exchangeSheets->importConnection();
 }

@@ -13,6 +13,7 @@ class ConnectionStore;
 class QListWidget;
 class QMenu;
 class QVConnectionEditPanel;
+class QVConnectionExchangeSheets;
 class QVConnectionRenamePanel;
 class QVConnectionTestPanel;
 class QVSettings_ServerConnectionsDataSource;
@@ -55,6 +56,10 @@ public:
     void clearPublicKey();
     void support();
 
+    // Export and import of the selected connection, each through its passphrase sheet.
+    void exportConnection();
+    void importConnection();
+
 private:
     void buildView();
     QWidget *buildTableArea();
@@ -90,5 +95,6 @@ private:
     QVConnectionEditPanel *m_editPanel = nullptr;
     QVConnectionTestPanel *m_testPanel = nullptr;
     QVConnectionRenamePanel *m_renamePanel = nullptr;
+    QVConnectionExchangeSheets *m_exchangeSheets = nullptr;
     std::vector<NotificationCenter::Observer> m_observers;
 };

@@ -102,6 +102,82 @@ inline const QString driveSignedOut =
                    "upload to your Google Drive.");
 }
 
+// Export and import of a connection
+namespace Exchange {
+inline const QString extension = QStringLiteral("ferrywingconnection");
+inline const QString exportTitle = QStringLiteral("Export Connection");
+inline const QString exportMessage =
+    QStringLiteral("Enter a passphrase to protect the exported connection. You need it again to import the file.");
+inline const QString exportButton = QStringLiteral("Export");
+inline const QString importTitle = QStringLiteral("Import Connection");
+inline const QString importMessage =
+    QStringLiteral("Select the .ferrywingconnection file you want to import in the next step");
+inline const QString importPassphraseMessage =
+    QStringLiteral("Enter the passphrase the connection was exported with.");
+inline const QString importButton = QStringLiteral("Import");
+inline const QString noPassphrase = QStringLiteral("You have to enter an encryption key");
+inline const QString exported = QStringLiteral("The connection has been exported");
+inline const QString exportedMessage =
+    QStringLiteral("Copy the selected file to another computer or iOS device (e.g. by emailing it to yourself) to "
+                   "import the connection.");
+inline const QString exportFailed = QStringLiteral("The connection could not be exported.");
+inline const QString importFailed =
+    QStringLiteral("The connection could not be imported. Please make sure the passphrase is correct and contact the "
+                   "support if the problem persists.");
+inline const QString olderVersion =
+    QStringLiteral("This connection has been exported with an older version of Ferrywing for Mac and is not "
+                   "compatible with this version of Ferrywing for Linux.");
+inline const QString replaceTitle = QStringLiteral("A connection with the same key exists already (%1).");
+inline const QString replaceMessage =
+    QStringLiteral("Importing the file replaces it entirely, with its name, settings and shortcut.");
+inline const QString replaceButton = QStringLiteral("Replace");
+inline const QString attemptLog = QStringLiteral("Attempting to import connection from %1");
+inline const QString exceptionLog = QStringLiteral("Exception: %1");
+}
+
+// The uploads pane; "markdown", "shortener", "randomizeFilenames" and the other settings the upload engine reads
+// are its keys in upload/UploadStrings.h
+namespace Uploads {
+inline const QString shortenerFerwy = QStringLiteral("shortenerFerwy");
+inline const QString shortenerCustom = QStringLiteral("shortenerCustom");
+inline const QString shortenerEndpoint = QStringLiteral("shortenerEndpoint");
+inline const QString shortenerParameter = QStringLiteral("shortenerParameter");
+inline const QString shortenerMethod = QStringLiteral("shortenerMethod");
+inline const QString zone = QStringLiteral("zone");  // plain, like the two below
+inline const QString zoneSize = QStringLiteral("zoneSize");
+inline const QString zonePosition = QStringLiteral("zonePosition");
+inline const QString lengthFormat = QStringLiteral("(%1)");
+inline const QString googleGone = QStringLiteral("The Google shortener no longer exists: links are not shortened "
+                                                 "while it is chosen. Choose another shortener.");
+inline const QString zoneMissing = QStringLiteral("The Ferrywing Zone is not available in Ferrywing for Linux yet.");
+inline const QString chooserMissing =
+    QStringLiteral("Choosing the connection for an upload is not available in Ferrywing for Linux yet.");
+inline const QString parameterToolTip =
+    QStringLiteral("Name of the parameter that is used to submit the original (long) URL");
+inline const QString endpointToolTip = QStringLiteral("URL to the API endpoint of your custom URL shortener");
+inline const QString zoneHelpPage = QStringLiteral("hc/en-us/articles/ferrywing-zone");
+inline const QString hashHelpPage = QStringLiteral("hc/en-us/articles/file-hash");
+inline const QString userGuidePage = QStringLiteral("hc/en-us/articles/uploads");
+}
+
+// The screenshot and mirroring panes; their settings keys are the capture's, in capture/CaptureStrings.h
+namespace Screenshots {
+inline const QString captureScreenShortcut = QStringLiteral("captureScreenShortcut");
+inline const QString captureSelectionShortcut = QStringLiteral("captureSelectionShortcut");
+inline const QString captureAnnotateShortcut = QStringLiteral("captureAnnotateShortcut");
+inline const QString captureAndroidShortcut = QStringLiteral("captureAndroidShortcut");
+inline const QString captureiOSShortcut = QStringLiteral("captureiOSShortcut");
+inline const QString builtInEditor = QStringLiteral("Ferrywing");
+inline const QString pathMissing =
+    QStringLiteral("The path has to be specified in order to upload screenshots automatically.");
+inline const QString noFolder = QStringLiteral("No folder chosen");
+inline const QString unableToAccess = QStringLiteral("Unable to access directory.");
+inline const QString chosenFolderLog = QStringLiteral("URL: %1");
+inline const QString shortcutsMissing =
+    QStringLiteral("Global shortcuts are not available in Ferrywing for Linux yet.");
+inline const QString mirroringHelpPage = QStringLiteral("hc/en-us/articles/device-mirroring");
+}
+
 // Tool tips of the SSH and S3 forms and of what is not built yet
 namespace ToolTip {
 inline const QString hostname = QStringLiteral(
@@ -139,6 +215,19 @@ inline const QString googleDriveButton = QStringLiteral("Create Google Drive con
 inline const QString s3ApiButton = QStringLiteral("Create Custom S3 API-Compliant Connection");
 inline const QString scpButton = QStringLiteral("Create SCP connection");
 inline const QString ferrywingCloudButton = QStringLiteral("Create Ferrywing Cloud connection");
+inline const QString markdownSwitch = QStringLiteral("Enable markdown conversion to HTML");
+inline const QString randomizeSelect = QStringLiteral("Randomize file names preferences");
+inline const QString urlShortener = QStringLiteral("URL shortener preferences");
+inline const QString copyBeforeComplete = QStringLiteral("Copy URL to clipboard before upload finishes");
+inline const QString askForConnection = QStringLiteral("Ask for connection to use before every upload");
+inline const QString zoneSwitch = QStringLiteral("Enable Ferrywing Zone");
+inline const QString zoneSize = QStringLiteral("Select Zone Size");
+inline const QString zonePosition = QStringLiteral("Select Zone Position");
+inline const QString captureScreen = QStringLiteral("Capture Screen Shot shortcut");
+inline const QString captureSelection = QStringLiteral("Capture Screen Shot selection shortcut");
+inline const QString captureAnnotate = QStringLiteral("Capture Screen Shot and annotate shortcut");
+inline const QString downscale = QStringLiteral("Downscale retina screenshots");
+inline const QString format = QStringLiteral("Change Screenshot Image Format");
 }
 
 }

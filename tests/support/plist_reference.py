@@ -5,12 +5,18 @@
   write-plist FILE EXPR     writes EXPR as a binary property list
   check-archive FILE EXPR   the keyed archive in FILE decodes to EXPR, a dict of its top-level objects
   write-samples FOLDER      writes keyed archives shaped as macOS writes them (tests/platform/fixtures)
+  check-connection FILE EXPR PASSPHRASE
+                            the exported connection in FILE decrypts with the passphrase to upper-case hexadecimal
+                            text of a keyed archive that decodes to EXPR
 
 Exit status 0 when the check holds; otherwise the difference is printed.
 """
 import datetime
+import hashlib
 import os
 import plistlib
+import re
+import subprocess
 import sys
 import urllib.parse
 
@@ -135,6 +141,15 @@ def write_samples(folder):
     sample.write(os.path.join(folder, 'stored-object.bplist'), {'storedObject': value})
 
 
+def decrypt_connection(data, passphrase):
+    """String-keyed AES: SHA-384 of the passphrase gives the key and the IV; AES-256-CBC by the openssl program."""
+    digest = hashlib.sha384(passphrase.encode('utf-8')).digest()
+    text = subprocess.run(['openssl', 'enc', '-d', '-aes-256-cbc', '-K', digest[:32].hex(), '-iv', digest[32:48].hex()],
+                          input=data, capture_output=True, check=True).stdout
+    assert re.fullmatch(rb'(?:[0-9A-F]{2})+', text), 'not upper-case hexadecimal text: %r' % text[:40]
+    return bytes.fromhex(text.decode('ascii'))
+
+
 def main():
     command, target = sys.argv[1], sys.argv[2]
     namespace = {'datetime': datetime, 'UID': UID, 'URL': URL, 'NSNull': NSNull}
@@ -148,6 +163,8 @@ def main():
         return 0
     with open(target, 'rb') as file:
         data = file.read()
+    if command == 'check-connection':
+        data = decrypt_connection(data, sys.argv[4])
     actual = plistlib.loads(data) if command == 'check-plist' else unarchive(data)
     if same(actual, expected):
         return 0

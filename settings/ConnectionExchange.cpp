@@ -1,0 +1,82 @@
+#include "settings/ConnectionExchange.h"
+
+#include "core/ConnectionKeychain.h"
+#include "core/CoreStrings.h"
+#include "platform/Alert.h"
+#include "platform/Clock.h"
+#include "platform/FileLocations.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "settings/ConnectionExport.h"
+#include "settings/ConnectionExportFile.h"
+#include "settings/ConnectionRecordSecrets.h"
+#include "settings/ConnectionRecords.h"
+#include "settings/SettingsStrings.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace Exchange = SettingsStrings::Exchange;
+
+ConnectionExchange::ConnectionExchange(ConnectionRecords &records) : m_records(records)
+{
+}
+
+QString ConnectionExchange::exportConnection(const ConnectionRecord &record, const QString &passphrase)
+{
+    const QString secret = ConnectionRecordSecrets::read(record.key(), ConnectionKeychain::secretKind(record.type()));
+    QString error;
+    const QByteArray bytes = ConnectionExportFile::encode(ConnectionExport::dictionary(record, secret), passphrase,
+                                                          &error);
+    // The process's own temporary folder: private, never the shared one.
+    const QString folder = ConnectionExportFile::exportsFolder(FileLocations::temporaryDirectory(), &error);
+    const QString path = QDir(folder).filePath(record.key() + QLatin1Char('.') + Exchange::extension);
+    if (bytes.isEmpty() || !ConnectionExportFile::write(path, bytes, &error)) {
+        FW_LOG_ERROR(QStringLiteral("Export failed: %1").arg(error));
+        Alert::run({Exchange::exportFailed, error});
+        return {};
+    }
+    return path;
+}
+
+bool ConnectionExchange::importConnection(const QString &path, const QString &passphrase)
+{
+    QFile file(path);
+    QString error;
+    std::optional<QVariantMap> dictionary;
+    if (file.open(QIODevice::ReadOnly))
+        dictionary = ConnectionExportFile::decode(file.readAll(), passphrase, &error);
+    else
+        error = file.errorString();
+    if (!dictionary) {
+        FW_LOG_ERROR(Exchange::exceptionLog.arg(error));
+        Alert::run({Exchange::importFailed, {}});
+        return false;
+    }
+    if (dictionary->isEmpty()) {
+        Alert::run({Exchange::importFailed, {}});
+        return false;
+    }
+    if (dictionary->value(QStringLiteral("version")).toLongLong() < ConnectionExport::version) {
+        Alert::run({Exchange::olderVersion, {}});
+        return false;
+    }
+    const ConnectionExport::Imported imported = ConnectionExport::imported(*dictionary, Clock::now());
+    if (!mayReplace(imported.record))
+        return false;
+    for (auto secret = imported.secrets.begin(); secret != imported.secrets.end(); ++secret)
+        ConnectionRecordSecrets::write(imported.record.key(), secret.key(), secret.value());
+    m_records.saveConnection(imported.record);
+    NotificationCenter::defaultCenter().post(CoreStrings::reloadConnectionsTable);
+    return true;
+}
+
+bool ConnectionExchange::mayReplace(const ConnectionRecord &imported) const
+{
+    const ConnectionRecord stored = m_records.connection(imported.key());
+    if (stored.isNull())
+        return true;
+    return Alert::run({Exchange::replaceTitle.arg(stored.name()), Exchange::replaceMessage,
+                       {Exchange::replaceButton, SettingsStrings::Editor::cancel}})
+        == 0;
+}

@@ -1,0 +1,82 @@
+#include "settings/ConnectionExportFile.h"
+
+#include "platform/KeyedArchive.h"
+#include "platform/PrivateFiles.h"
+#include "platform/StringKeyedAes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+void setError(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason;
+}
+
+bool isHexText(const QByteArray &text)
+{
+    static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-Fa-f]{2})+$"));
+    return hex.match(QString::fromLatin1(text)).hasMatch();
+}
+
+}
+
+QByteArray ConnectionExportFile::encode(const QVariantMap &dictionary, const QString &passphrase, QString *error)
+{
+    const QByteArray archive = KeyedArchive::archive(dictionary, error);
+    return archive.isEmpty() ? QByteArray() : encodeArchive(archive, passphrase, error);
+}
+
+QByteArray ConnectionExportFile::encodeArchive(const QByteArray &archive, const QString &passphrase, QString *error)
+{
+    const std::optional<QByteArray> cipher = StringKeyedAes(passphrase).encrypt(archive.toHex().toUpper());
+    if (!cipher)
+        setError(error, QStringLiteral("the connection could not be encrypted"));
+    return cipher.value_or(QByteArray());
+}
+
+std::optional<QVariantMap> ConnectionExportFile::decode(const QByteArray &bytes, const QString &passphrase,
+                                                        QString *error)
+{
+    const std::optional<QByteArray> text = StringKeyedAes(passphrase).decrypt(bytes);
+    if (!text) {
+        setError(error, QStringLiteral("the file cannot be decrypted with this passphrase"));
+        return std::nullopt;
+    }
+    if (!isHexText(*text)) {
+        setError(error, QStringLiteral("the decrypted file is no hexadecimal text"));
+        return std::nullopt;
+    }
+    const std::optional<QVariant> root = KeyedArchive::unarchive(QByteArray::fromHex(*text), error);
+    if (!root)
+        return std::nullopt;
+    if (root->typeId() != QMetaType::QVariantMap) {
+        setError(error, QStringLiteral("the archive holds no dictionary"));
+        return std::nullopt;
+    }
+    return root->toMap();
+}
+
+QString ConnectionExportFile::exportsFolder(const QString &temporaryFolder, QString *error)
+{
+    const QString folder = QDir(temporaryFolder).filePath(QStringLiteral("exports"));
+    if (!QDir(folder).exists() && !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        setError(error, QStringLiteral("The folder %1 could not be created.").arg(folder));
+    else
+        PrivateFiles::restrict(folder);
+    return folder;
+}
+
+bool ConnectionExportFile::write(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+        && file.write(bytes) == bytes.size() && file.commit();
+    if (!written)
+        setError(error, file.errorString());
+    return written;
+}

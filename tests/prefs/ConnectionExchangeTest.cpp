@@ -1,0 +1,347 @@
+#include "tests/prefs/PrefsFixture.h"
+
+#include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
+#include "core/CoreStrings.h"
+#include "platform/FileLocations.h"
+#include "platform/Keychain.h"
+#include "platform/SecretServiceKeychain.h"
+#include "settings/ConnectionExport.h"
+#include "settings/ConnectionExportFile.h"
+#include "settings/ConnectionRecords.h"
+#include "settings/QVSettings_ServerConnectionsDataSource.h"
+#include "tests/prefs/UrlCatcher.h"
+#include "tests/support/PlistReference.h"
+#include "tests/support/TestFiles.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+namespace Type = ConnectionFields::Type;
+
+const QString passphrase = QStringLiteral("four words, one secret");
+
+struct RoundTrip
+{
+    const char *name;
+    QString type;
+    QVariantMap fields;
+    QString secret;
+    QVariantMap file;  // what the other platforms read, besides "name" and "version"
+};
+
+// What Python reads as the same value: strings, booleans and integers.
+QString pythonLiteral(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+        return value.toString();
+    if (value.typeId() == QMetaType::QVariantMap) {
+        QStringList entries;
+        const QVariantMap map = value.toMap();
+        for (auto entry = map.begin(); entry != map.end(); ++entry)
+            entries << pythonLiteral(entry.key()) + QLatin1Char(':') + pythonLiteral(entry.value());
+        return QLatin1Char('{') + entries.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    QString text = value.toString();
+    text.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+// Export and import through the window's own buttons, sheets and file dialog, under Xvfb, with the desktop's
+// Secret Service holding the secrets.
+class ConnectionExchangeTest : public PrefsFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("FW_PREFS_XVFB") != "1")
+            GTEST_SKIP() << "runs as prefs_xvfb under Xvfb";
+        PrefsFixture::SetUp();
+        if (!qEnvironmentVariableIsEmpty("FW_TEST_SECRET_SERVICE"))
+            Keychain::shared().setBackend(std::make_unique<SecretServiceKeychain>());
+    }
+
+    QString storeWithSecret(const RoundTrip &c)
+    {
+        const QString key = storeConnection(c.type, QStringLiteral("Team files"), 7, c.fields);
+        const QString kind = ConnectionKeychain::secretKind(c.type);
+        EXPECT_EQ(Keychain::shared().setPassword(ConnectionKeychain::service(), ConnectionKeychain::account(key, kind),
+                                                 c.secret).status,
+                  KeychainResult::Status::Ok);
+        return key;
+    }
+
+    QString secret(const QString &key, const QString &type)
+    {
+        const QString account = ConnectionKeychain::account(key, ConnectionKeychain::secretKind(type));
+        return Keychain::shared().password(ConnectionKeychain::service(), account).secret;
+    }
+
+    static QString exportPath(const QString &key)
+    {
+        return FileLocations::temporaryDirectory() + "exports/" + key + ".ferrywingconnection";
+    }
+
+    void selectRow(const QString &name)
+    {
+        const int row = int(rowNames().indexOf(name));
+        ASSERT_GE(row, 0) << name.toStdString();
+        list().selectRow(row);
+    }
+
+    void exportSelected(const QString &phrase)
+    {
+        click("exportConnectionButton");
+        ASSERT_TRUE(find<QDialog>("exportPanel")->isVisible());
+        type("exportPassphrase", phrase);
+        click("exportAction");
+    }
+
+    // As the user does: the file's path typed into the dialog's name field, then Open.
+    static void typeInto(QFileDialog *dialog, const QString &path)
+    {
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(path);
+        static_cast<QDialog *>(dialog)->accept();
+    }
+
+    // The open panel of this import; those of earlier ones may still wait for their deletion.
+    QFileDialog *openPanel() const
+    {
+        for (QFileDialog *dialog : window->findChildren<QFileDialog *>("importOpenPanel")) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    void importFile(const QString &path, const QString &phrase)
+    {
+        click("importConnectionButton");
+        QFileDialog *dialog = openPanel();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_EQ(dialog->windowTitle(), "Import Connection");
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir::homePath());
+        typeInto(dialog, path);
+        ASSERT_TRUE(find<QDialog>("importPanel")->isVisible());
+        EXPECT_TRUE(text("importPassphrase").isEmpty());
+        type("importPassphrase", phrase);
+        click("importAction");
+        EXPECT_FALSE(find<QDialog>("importPanel")->isVisible());
+    }
+
+    QStringList alertTitles() const
+    {
+        QStringList titles;
+        for (const AlertRequest &alert : alerts())
+            titles << alert.message;
+        return titles;
+    }
+
+    UrlCatcher revealed{QStringLiteral("file")};
+};
+
+class ExchangeRoundTripTest : public ConnectionExchangeTest, public testing::WithParamInterface<RoundTrip>
+{
+};
+
+TEST_P(ExchangeRoundTripTest, fileReadsElsewhereAndImportBringsEverythingBack)
+{
+    const RoundTrip &c = GetParam();
+    const QString key = storeWithSecret(c);
+    const QVariantMap before = stored(key);
+    selectRow("Team files");
+    exportSelected(passphrase);
+
+    const QString path = exportPath(key);
+    EXPECT_EQ(TestFiles::mode(path), 0600u);
+    EXPECT_EQ(TestFiles::mode(QFileInfo(path).absolutePath()), 0700u);
+    EXPECT_FALSE(path.startsWith("/tmp/exports")) << path.toStdString();
+    EXPECT_EQ(alertTitles(), QStringList{"The connection has been exported"});
+    EXPECT_FALSE(find<QDialog>("exportPanel")->isVisible());
+    QVariantMap file = c.file;
+    file.insert("name", "Team files");
+    file.insert("version", 2);
+    file.insert("key", key);
+    EXPECT_EQ(PlistReference::run({"check-connection", path, pythonLiteral(QVariantMap{{"root", file}}), passphrase}),
+              "");
+
+    ASSERT_TRUE(ConnectionRecords(delegate.connectionStore()).deleteConnection(key) || stored(key).isEmpty());
+    ASSERT_TRUE(stored(key).isEmpty());
+    ASSERT_TRUE(secret(key, c.type).isEmpty());
+
+    importFile(path, passphrase);
+    QVariantMap after = stored(key);
+    EXPECT_GT(after.take(CoreStrings::created).toDateTime(), before.value(CoreStrings::created).toDateTime());
+    QVariantMap expected = before;
+    expected.remove(CoreStrings::created);
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(secret(key, c.type), c.secret);
+    EXPECT_EQ(rowNames(), QStringList{"Team files"}) << "the list reloads";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryExportableType, ExchangeRoundTripTest,
+    testing::Values(
+        RoundTrip{"scp",
+                  Type::scp,
+                  {{"hostname", "files.example.net:2222"}, {"username", "ann"}, {"savePath", "/srv/www"},
+                   {"url", "https://files.example.net"}},
+                  "pass 'word'",
+                  {{"type", "scp"}, {"hostname", "files.example.net:2222"}, {"username", "ann"},
+                   {"savePath", "/srv/www"}, {"url", "https://files.example.net"}, {"password", "pass 'word'"}}},
+        RoundTrip{"s3",
+                  Type::s3,
+                  {{"s3_bucket", "shots"}, {"s3_access_key", "AKIA1"}, {"s3_region", "eu-west-1"}, {"s3_ssl", true},
+                   {"s3_reducedRedundancy", true}, {"s3_pathStyle", false}, {"s3_alias", "cdn.example.net"}},
+                  "s3/secret",
+                  {{"type", "s3"}, {"bucket", "shots"}, {"accessKey", "AKIA1"}, {"region", "eu-west-1"},
+                   {"useSSL", true}, {"reducedRedundancy", true}, {"s3_pathStyle", false},
+                   {"customDomain", "cdn.example.net"}, {"secretKey", "s3/secret"}}},
+        RoundTrip{"customs3",
+                  Type::customS3,
+                  {{"customs3_server", "minio.local:9000"}, {"s3_bucket", "b"}, {"s3_access_key", "k"},
+                   {"s3_region", "us-east-1"}, {"s3_ssl", false}},
+                  "minio-secret",
+                  {{"type", "customs3"}, {"customs3_server", "minio.local:9000"}, {"bucket", "b"}, {"accessKey", "k"},
+                   {"region", "us-east-1"}, {"useSSL", false}, {"secretKey", "minio-secret"}}},
+        RoundTrip{"azure",
+                  Type::azure,
+                  {{"azure_storageAccount", "acct"}, {"azure_container", "box"}},
+                  "?sv=2022&sig=abc",
+                  {{"type", "azure"}, {"azure_storageAccount", "acct"}, {"azure_container", "box"},
+                   {"azure_sasToken", "?sv=2022&sig=abc"}}},
+        RoundTrip{"b2",
+                  Type::b2,
+                  {{"b2_accountId", "acc"}, {"b2_bucketId", "bid"}, {"b2_bucketName", "bn"}, {"b2_alias", "d.net"}},
+                  "b2-app-key",
+                  {{"type", "b2"}, {"b2_accountId", "acc"}, {"b2_bucketId", "bid"}, {"b2_bucketName", "bn"},
+                   {"customDomain", "d.net"}, {"b2_appId", "b2-app-key"}}},
+        RoundTrip{"rackspace",
+                  Type::rackspace,
+                  {{"rackspace_container", "c"}, {"rackspace_username", "u"}, {"rackspace_region", "LON"},
+                   {"rackspace_ssl", true}, {"rackspace_alias", "r.net"}},
+                  "api-key",
+                  {{"type", "cf"}, {"container", "c"}, {"username", "u"}, {"region", "LON"}, {"useSSL", true},
+                   {"customDomain", "r.net"}, {"apiKey", "api-key"}}}),
+    [](const testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
+
+TEST_F(ConnectionExchangeTest, driveAndProductCloudAreRefusedWithoutASheet)
+{
+    for (const QString &type : {Type::drive, Type::fwcloud}) {
+        storeConnection(type, "Cloud " + type, 1);
+        selectRow("Cloud " + type);
+        click("exportConnectionButton");
+        EXPECT_FALSE(find<QDialog>("exportPanel")->isVisible());
+    }
+    ASSERT_EQ(alerts().size(), 2);
+    EXPECT_EQ(alerts().at(0).message, ConnectionExport::refusal(Type::drive)->title);
+    EXPECT_EQ(alerts().at(0).informativeText, ConnectionExport::refusal(Type::drive)->message);
+    EXPECT_EQ(alerts().at(1).message, ConnectionExport::refusal(Type::fwcloud)->title);
+    EXPECT_TRUE(QDir(FileLocations::temporaryDirectory() + "exports").isEmpty());
+}
+
+TEST_F(ConnectionExchangeTest, anEmptyPassphraseKeepsEitherSheetOpen)
+{
+    const QString key = storeConnection(Type::scp, "Own server", 1, {{"hostname", "h"}});
+    selectRow("Own server");
+    exportSelected(QString());
+    EXPECT_TRUE(find<QDialog>("exportPanel")->isVisible());
+    EXPECT_FALSE(QFile::exists(exportPath(key)));
+    find<QDialog>("exportPanel")->reject();
+
+    exportSelected(passphrase);
+    click("importConnectionButton");
+    QFileDialog *dialog = openPanel();
+    ASSERT_NE(dialog, nullptr);
+    typeInto(dialog, exportPath(key));
+    click("importAction");
+    EXPECT_TRUE(find<QDialog>("importPanel")->isVisible());
+    EXPECT_EQ(alertTitles(), QStringList({"You have to enter an encryption key", "The connection has been exported",
+                                          "You have to enter an encryption key"}));
+}
+
+struct BadImport
+{
+    const char *name;
+    std::function<QByteArray()> file;
+    QString passphrase;
+    QString alert;
+};
+
+class ExchangeBadImportTest : public ConnectionExchangeTest, public testing::WithParamInterface<BadImport>
+{
+};
+
+// The file's connection would replace the stored one of the same key; a bad file must leave it as it is.
+TEST_P(ExchangeBadImportTest, changesNothing)
+{
+    const BadImport &c = GetParam();
+    storeConnection(Type::scp, "Own server", 1, {{"hostname", "kept.example.net"}});
+    const QVariantMap before = delegate.connectionStore().getConnections();
+    const QString path = QDir::homePath() + "/bad.ferrywingconnection";
+    ASSERT_TRUE(TestFiles::write(path, c.file()));
+    importFile(path, c.passphrase);
+    EXPECT_EQ(delegate.connectionStore().getConnections(), before);
+    EXPECT_EQ(alertTitles(), QStringList{c.alert});
+    QFile::remove(path);
+}
+
+QByteArray fileOf(const QVariantMap &dictionary)
+{
+    return ConnectionExportFile::encode(dictionary, passphrase);
+}
+
+const QString importFailed = QStringLiteral(
+    "The connection could not be imported. Please make sure the passphrase is correct and contact the support if the "
+    "problem persists.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ExchangeBadImportTest,
+    testing::Values(
+        BadImport{"wrongPassphrase", [] { return fileOf({{"name", "New"}, {"version", 2}}); }, "four words",
+                  importFailed},
+        BadImport{"damaged", [] { return fileOf({{"name", "New"}, {"version", 2}}).left(32) + QByteArray(16, 'x'); },
+                  passphrase, importFailed},
+        BadImport{"emptyDictionary", [] { return fileOf({}); }, passphrase, importFailed},
+        BadImport{"versionOne", [] { return fileOf({{"name", "Old"}, {"version", 1}}); }, passphrase,
+                  "This connection has been exported with an older version of Ferrywing for Mac and is not compatible "
+                  "with this version of Ferrywing for Linux."}),
+    [](const testing::TestParamInfo<BadImport> &info) { return std::string(info.param.name); });
+
+TEST_F(ConnectionExchangeTest, aFileForAStoredConnectionAsksBeforeReplacingIt)
+{
+    const QString key = storeConnection(Type::scp, "Own server", 1,
+                                        {{"hostname", "old.example.net"}, {"shortcutData", QByteArray("keys")}});
+    const QString path = QDir::homePath() + "/same-key.ferrywingconnection";
+    ASSERT_TRUE(TestFiles::write(path, ConnectionExportFile::encode({{"name", "Moved server"}, {"version", 2},
+                                                                     {"type", "scp"}, {"key", key},
+                                                                     {"hostname", "new.example.net"}},
+                                                                    passphrase)));
+    alertAnswer = 1;  // Cancel
+    importFile(path, passphrase);
+    EXPECT_EQ(stored(key).value("hostname"), "old.example.net");
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts().first().message, "A connection with the same key exists already (Own server).");
+    EXPECT_EQ(alerts().first().buttons, QStringList({"Replace", "Cancel"}));
+
+    alertAnswer = 0;  // Replace
+    importFile(path, passphrase);
+    const QVariantMap replaced = stored(key);
+    EXPECT_EQ(replaced.value("hostname"), "new.example.net");
+    EXPECT_EQ(replaced.value("name"), "Moved server");
+    EXPECT_FALSE(replaced.contains("shortcutData")) << "the whole record is the file's";
+    EXPECT_EQ(rowNames(), QStringList{"Moved server"});
+    QFile::remove(path);
+}
+
+}

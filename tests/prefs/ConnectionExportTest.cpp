@@ -1,0 +1,299 @@
+#include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
+#include "core/CoreStrings.h"
+#include "platform/KeyedArchive.h"
+#include "platform/StringKeyedAes.h"
+#include "settings/ConnectionExport.h"
+#include "settings/ConnectionExportFile.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
+
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace Type = ConnectionFields::Type;
+
+const QString key = QStringLiteral("0C5D2B7E-9A41-4F7B-8E3C-2D1F6A9B4C70");
+const QDateTime created(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+
+ConnectionRecord record(const QString &type, const QVariantMap &fields)
+{
+    QVariantMap all = fields;
+    all.insert(CoreStrings::key, key);
+    all.insert(CoreStrings::name, QStringLiteral("Team files"));
+    all.insert(CoreStrings::created, created);
+    all.insert(ConnectionFields::Field::shortcutData, QByteArray("shortcut"));
+    if (!type.isEmpty())
+        all.insert(CoreStrings::uploadMethod, type);
+    return ConnectionRecord(all);
+}
+
+QVariantMap withCommon(QVariantMap fields)
+{
+    fields.insert("name", "Team files");
+    fields.insert("version", 2);
+    return fields;
+}
+
+struct ExportCase
+{
+    const char *name;
+    QString type;
+    QVariantMap fields;
+    QString secret;
+    QVariantMap expected;
+};
+
+class ExportDictionaryTest : public testing::TestWithParam<ExportCase>
+{
+};
+
+TEST_P(ExportDictionaryTest, carriesTheTypesFieldsUnderTheSharedNames)
+{
+    const ExportCase &c = GetParam();
+    EXPECT_EQ(ConnectionExport::dictionary(record(c.type, c.fields), c.secret), withCommon(c.expected));
+}
+
+const QVariantMap s3Record = {{"s3_bucket", "shots/2024"}, {"s3_access_key", "AKIA1"}, {"s3_region", "eu-west-1"},
+                              {"s3_ssl", true},           {"s3_alias", "cdn.example.net"}, {"s3_v2", true}};
+
+INSTANTIATE_TEST_SUITE_P(
+    ByType, ExportDictionaryTest,
+    testing::Values(
+        ExportCase{"scp",
+                   Type::scp,
+                   {{"hostname", "files.example.net:2222"}, {"username", "ann"}, {"savePath", "/srv/www"},
+                    {"url", "https://files.example.net"}, {"keyPath", "/home/ann/.ssh/id"}},
+                   "pass word",
+                   {{"type", "scp"}, {"key", key}, {"hostname", "files.example.net:2222"}, {"username", "ann"},
+                    {"savePath", "/srv/www"}, {"url", "https://files.example.net"}, {"password", "pass word"}}},
+        ExportCase{"scpWithoutType", QString(), {{"hostname", "h"}}, {},
+                   {{"type", "scp"}, {"key", key}, {"hostname", "h"}}},
+        ExportCase{"s3FlagsOffWhenAbsent",
+                   Type::s3,
+                   s3Record,
+                   "secret/key",
+                   {{"type", "s3"}, {"key", key}, {"bucket", "shots/2024"}, {"accessKey", "AKIA1"},
+                    {"secretKey", "secret/key"}, {"region", "eu-west-1"}, {"useSSL", true},
+                    {"customDomain", "cdn.example.net"}, {"reducedRedundancy", false}, {"s3_pathStyle", false}}},
+        ExportCase{"customS3WithoutAmazonFlags",
+                   Type::customS3,
+                   [] {
+                       QVariantMap fields = s3Record;
+                       fields.insert("customs3_server", "minio.local:9000");
+                       fields.insert("s3_reducedRedundancy", true);
+                       fields.insert("s3_pathStyle", true);
+                       return fields;
+                   }(),
+                   "secret/key",
+                   {{"type", "customs3"}, {"key", key}, {"customs3_server", "minio.local:9000"},
+                    {"bucket", "shots/2024"}, {"accessKey", "AKIA1"}, {"secretKey", "secret/key"},
+                    {"region", "eu-west-1"}, {"useSSL", true}, {"customDomain", "cdn.example.net"}}},
+        ExportCase{"azure",
+                   Type::azure,
+                   {{"azure_storageAccount", "acct"}, {"azure_container", "box"}},
+                   "?sv=1&sig=x",
+                   {{"type", "azure"}, {"key", key}, {"azure_storageAccount", "acct"}, {"azure_container", "box"},
+                    {"azure_sasToken", "?sv=1&sig=x"}}},
+        ExportCase{"b2",
+                   Type::b2,
+                   {{"b2_accountId", "acc"}, {"b2_bucketId", "bid"}, {"b2_bucketName", "bn"}, {"b2_alias", "d.net"}},
+                   "appkey",
+                   {{"type", "b2"}, {"key", key}, {"b2_accountId", "acc"}, {"b2_bucketId", "bid"},
+                    {"b2_bucketName", "bn"}, {"customDomain", "d.net"}, {"b2_appId", "appkey"}}},
+        ExportCase{"rackspaceAsCf",
+                   Type::rackspace,
+                   {{"rackspace_container", "c"}, {"rackspace_username", "u"}, {"rackspace_region", "LON"},
+                    {"rackspace_ssl", false}, {"rackspace_alias", "r.net"}},
+                   "api",
+                   {{"type", "cf"}, {"key", key}, {"container", "c"}, {"username", "u"}, {"region", "LON"},
+                    {"useSSL", false}, {"customDomain", "r.net"}, {"apiKey", "api"}}},
+        ExportCase{"emptySecretLeftOut", Type::azure, {{"azure_container", "box"}}, {},
+                   {{"type", "azure"}, {"key", key}, {"azure_container", "box"}}},
+        ExportCase{"unknownTypeNameOnly", QStringLiteral("dropbox"), {{"hostname", "h"}}, "s", {}}),
+    [](const testing::TestParamInfo<ExportCase> &info) { return std::string(info.param.name); });
+
+TEST(ExportKeyTextsTest, onlyWhenBothKeyFilesAreThere)
+{
+    QTemporaryDir folder;
+    const QString publicKey = folder.filePath("id.pub");
+    const QString privateKey = folder.filePath("id");
+    for (const auto &[path, text] : {std::pair{publicKey, "ssh-ed25519 AAAA ann"}, {privateKey, "-----BEGIN-----"}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    struct Case
+    {
+        QString publicPath;
+        QString privatePath;
+        bool texts;
+    };
+    const Case cases[] = {{publicKey, privateKey, true},
+                          {publicKey, QString(), false},
+                          {QString(), privateKey, false},
+                          {publicKey, folder.filePath("gone"), false}};
+    for (const Case &c : cases) {
+        ConnectionRecord scp = record(Type::scp, {});
+        scp.setKeyFile(ConnectionFields::Field::publicKeyBookmark, c.publicPath);
+        scp.setKeyFile(ConnectionFields::Field::privateKeyBookmark, c.privatePath);
+        const QVariantMap dictionary = ConnectionExport::dictionary(scp, {});
+        EXPECT_EQ(dictionary.value("publicKey").toString(), c.texts ? "ssh-ed25519 AAAA ann" : "")
+            << c.publicPath.toStdString() << " " << c.privatePath.toStdString();
+        EXPECT_EQ(dictionary.value("privateKey").toString(), c.texts ? "-----BEGIN-----" : "");
+        EXPECT_FALSE(dictionary.contains("publicKeyBookmark") || dictionary.contains("privateKeyBookmark"));
+    }
+}
+
+TEST(ExportRefusalTest, driveAndProductCloudAreNeverExported)
+{
+    EXPECT_EQ(ConnectionExport::refusal(Type::drive)->title, "Google Drive connections cannot be exported.");
+    EXPECT_EQ(ConnectionExport::refusal(Type::drive)->message,
+              "Google Drive OAuth tokens are not meant to be shared between computers. Please just log in to Google "
+              "Drive on the Mac / iOS device that you would like to use Google Drive with.");
+    EXPECT_EQ(ConnectionExport::refusal(Type::fwcloud)->title, "Ferrywing Cloud connections cannot be exported.");
+    EXPECT_EQ(ConnectionExport::refusal(Type::fwcloud)->message,
+              "Ferrywing Cloud API tokens are not meant to be shared between computers. Please just log in to "
+              "Ferrywing Cloud on the Mac / iOS device that you would like to use Ferrywing Cloud with.");
+    for (const QString &type : {Type::scp, Type::s3, Type::customS3, Type::azure, Type::b2, Type::rackspace})
+        EXPECT_FALSE(ConnectionExport::refusal(type)) << type.toStdString();
+}
+
+struct ImportCase
+{
+    const char *name;
+    QVariantMap file;
+    QVariantMap expectedFields;  // besides "created"; "key" only when the file's is kept
+    QMap<QString, QString> secrets;
+};
+
+class ImportRecordTest : public testing::TestWithParam<ImportCase>
+{
+};
+
+TEST_P(ImportRecordTest, buildsTheRecordAndItsSecrets)
+{
+    const ImportCase &c = GetParam();
+    const ConnectionExport::Imported imported = ConnectionExport::imported(c.file, created);
+    QVariantMap fields = imported.record.fields();
+    EXPECT_EQ(fields.take(CoreStrings::created).toDateTime(), created);
+    const QString storedKey = fields.take(CoreStrings::key).toString();
+    if (c.expectedFields.contains("key")) {
+        EXPECT_EQ(storedKey, c.expectedFields.value("key").toString());
+    } else {
+        EXPECT_FALSE(QUuid::fromString(storedKey).isNull()) << storedKey.toStdString();
+        EXPECT_NE(storedKey, c.file.value("key").toString());
+    }
+    QVariantMap expected = c.expectedFields;
+    expected.remove("key");
+    EXPECT_EQ(fields, expected);
+    EXPECT_EQ(imported.secrets, c.secrets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImportRecordTest,
+    testing::Values(
+        ImportCase{"cfBecomesRackspace",
+                   {{"type", "cf"}, {"key", key}, {"name", "R"}, {"container", "c"}, {"username", "u"},
+                    {"region", "LON"}, {"useSSL", true}, {"customDomain", "r.net"}, {"apiKey", "api"}, {"version", 2}},
+                   {{"key", key}, {"name", "R"}, {"uploadMethod", "rackspace"}, {"rackspace_container", "c"},
+                    {"rackspace_username", "u"}, {"rackspace_region", "LON"}, {"rackspace_ssl", true},
+                    {"rackspace_alias", "r.net"}},
+                   {{SecretKind::rackspace, "api"}}},
+        ImportCase{"customS3FlagsStayAbsent",
+                   {{"type", "customs3"}, {"key", key}, {"name", "M"}, {"customs3_server", "m:9000"},
+                    {"bucket", "b"}, {"secretKey", "s"}, {"version", 2}},
+                   {{"key", key}, {"name", "M"}, {"uploadMethod", "customs3"}, {"customs3_server", "m:9000"},
+                    {"s3_bucket", "b"}},
+                   {{SecretKind::s3, "s"}}},
+        ImportCase{"noNameAndLowerCaseKey",
+                   {{"type", "scp"}, {"key", key.toLower()}, {"hostname", "h"}, {"password", ""}, {"version", 2}},
+                   {{"key", key.toLower()}, {"name", "Imported connection"}, {"uploadMethod", "scp"},
+                    {"hostname", "h"}},
+                   {}},
+        ImportCase{"pathAsKeyGetsAFreshOne",
+                   {{"type", "azure"}, {"key", "../../etc/passwd"}, {"name", "A"}, {"azure_container", "c"},
+                    {"azure_sasToken", "?sv"}, {"version", 2}},
+                   {{"name", "A"}, {"uploadMethod", "azure"}, {"azure_container", "c"}},
+                   {{SecretKind::azure, "?sv"}}},
+        ImportCase{"missingKeyGetsAFreshOne",
+                   {{"name", "Other"}, {"version", 2}, {"password", "p"}, {"b2_appId", "x"}},
+                   {{"name", "Other"}},
+                   {{SecretKind::scp, "p"}}},
+        ImportCase{"firstGivenSecretWins",
+                   {{"type", "b2"}, {"key", key}, {"name", "B"}, {"secretKey", ""}, {"b2_appId", "app"},
+                    {"b2_bucketName", "bn"}, {"customDomain", "d"}, {"version", 2}},
+                   {{"key", key}, {"name", "B"}, {"uploadMethod", "b2"}, {"b2_bucketName", "bn"}, {"b2_alias", "d"}},
+                   {{SecretKind::b2, "app"}}}),
+    [](const testing::TestParamInfo<ImportCase> &info) { return std::string(info.param.name); });
+
+// The archive's size decides the file's: hexadecimal doubles it, and CBC pads to the next block of 16.
+TEST(ExportFileTest, lengthFollowsTheArchive)
+{
+    const std::pair<int, int> archiveAndFile[] = {{0, 16}, {7, 16}, {8, 32}, {100, 208}, {104, 224}, {237, 480}};
+    for (const auto &[archive, file] : archiveAndFile)
+        EXPECT_EQ(ConnectionExportFile::encodeArchive(QByteArray(archive, 'a'), "phrase").size(), file) << archive;
+    for (int padding = 0; padding < 40; ++padding) {
+        const QVariantMap dictionary = {{"name", QString(padding, QLatin1Char('x'))}, {"version", 2}};
+        const qsizetype n = KeyedArchive::archive(dictionary).size();
+        EXPECT_EQ(ConnectionExportFile::encode(dictionary, "phrase").size(), 16 * (2 * n / 16 + 1)) << n;
+    }
+}
+
+TEST(ExportFileTest, readsBackWithThePassphraseOnly)
+{
+    const QVariantMap dictionary = {{"name", "Team files"}, {"version", 2}, {"useSSL", true}, {"key", key}};
+    const QByteArray file = ConnectionExportFile::encode(dictionary, "correct horse");
+    EXPECT_EQ(ConnectionExportFile::decode(file, "correct horse"), dictionary);
+
+    const StringKeyedAes aes("correct horse");
+    const QByteArray archive = KeyedArchive::archive(dictionary);
+    QByteArray flipped = file;
+    flipped[flipped.size() - 1] = char(flipped.at(flipped.size() - 1) ^ 0x5a);
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString passphrase;
+    };
+    const Case damaged[] = {
+        {"wrong passphrase", file, "correct horse "},
+        {"last block changed", flipped, "correct horse"},
+        {"cut short", file.left(file.size() - 16), "correct horse"},
+        {"empty file", QByteArray(), "correct horse"},
+        {"archive not in hexadecimal", *aes.encrypt(archive), "correct horse"},
+        {"hexadecimal of no archive", *aes.encrypt(QByteArray("not an archive").toHex()), "correct horse"},
+        {"odd hexadecimal", *aes.encrypt(archive.toHex().toUpper() + "A"), "correct horse"},
+        {"archive of no dictionary", *aes.encrypt(KeyedArchive::archive(QStringLiteral("text")).toHex()),
+         "correct horse"},
+    };
+    for (const Case &c : damaged) {
+        QString error;
+        EXPECT_FALSE(ConnectionExportFile::decode(c.bytes, c.passphrase, &error)) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}
+
+TEST(ExportFileTest, writesAPrivateFolderAndFileWhole)
+{
+    QTemporaryDir temporary;
+    QString error;
+    const QString folder = ConnectionExportFile::exportsFolder(temporary.path(), &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(TestFiles::mode(folder), 0700u);
+    const QString path = folder + "/" + key + ".ferrywingconnection";
+    for (const QByteArray &contents : {QByteArray("first"), QByteArray("again, replaced")}) {
+        ASSERT_TRUE(ConnectionExportFile::write(path, contents, &error)) << error.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), contents);
+        EXPECT_EQ(TestFiles::mode(path), 0600u);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{key + ".ferrywingconnection"})
+        << "no temporary file is left behind";
+}
+
+}

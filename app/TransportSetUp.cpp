@@ -1,6 +1,8 @@
 #include "app/TransportSetUp.h"
 
+#include "connectors/landingpage/QVLandingPageService.h"
 #include "core/ConnectionFields.h"
+#include "upload/LandingPageTemplates.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/s3/QVS3Transport.h"
 #include "upload/ssh/QVSSHTransport.h"
@@ -12,4 +14,5 @@ void registerTransports()
     const auto s3 = std::make_shared<QVS3Transport>();
     registry.add(ConnectionFields::Type::s3, s3);
     registry.add(ConnectionFields::Type::customS3, s3);
+    LandingPageTemplates::setCustomSource(&QVLandingPageService::customLandingPage);
 }

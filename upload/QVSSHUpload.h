@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/NotificationCenter.h"
+#include "upload/LinkShortener.h"
 #include "upload/UploadStaging.h"
 
 #include <QHash>
@@ -74,8 +75,13 @@ public:
     void deleteFromServer(const QString &remotePath);
     void deleteFromServer(const QString &remotePath, const QString &connectionKey);
 
-    // Puts the link (with "#" and the hash when one is given) on the clipboard.
+    // Puts the link (with "#" and the hash when one is given) on the clipboard; with shortener, replaces it a
+    // moment later by its short link, which this engine remembers for the next copy of the same link.
     void copySuccessUrl(const QString &url, bool shortener, const QString &hash = {});
+    // A dropped link: copied and shortened with the user notification "URL has been shortened!".
+    void shorten(const QString &link);
+    // Blocking: never on the main thread.
+    LinkShortener::Result getShortenedURL(const QString &link) const;
     // Writes "<application support><identifier>-medium.png" and removes a screenshot when its rules say so,
     // then runs cleanup(). Blocks: never on the main thread.
     void makeThumbnailAndSaveItSomewhere(const QString &path, const QString &identifier, bool screenshot,
@@ -103,6 +109,7 @@ private:
     bool passesChecks(const QVariantMap &connection);
     bool queueWhileUploading(const QString &path);
     void recordForRetry();
+    void copyShortLink(const QString &link);
 
     NotificationCenter::Observer m_abortObserver;
     std::atomic<bool> m_abortUpload{false};

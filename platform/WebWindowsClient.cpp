@@ -58,31 +58,41 @@ void WebWindowsClient::setStartTimeout(int milliseconds)
 
 void WebWindowsClient::open(const QString &window, const QJsonObject &options)
 {
-    m_windows.insert(window);
+    if (!isOpen(window))
+        m_windows.insert(window, window + QLatin1Char('#') + QString::number(++m_openings));
     if (!m_process)
         start();
     QJsonObject command = options;
     command.insert(Protocol::command, Protocol::open);
-    command.insert(Protocol::window, window);
+    command.insert(Protocol::window, m_windows.value(window));
     send(command);
 }
 
 void WebWindowsClient::showPreview(const QString &window, const QString &html)
 {
     if (isOpen(window))
-        send({{Protocol::command, Protocol::preview}, {Protocol::window, window}, {Protocol::html, html}});
+        send({{Protocol::command, Protocol::preview}, {Protocol::window, m_windows.value(window)}, {Protocol::html, html}});
 }
 
+// Closed at once for the caller, who may open it again before the program has answered.
 void WebWindowsClient::close(const QString &window)
 {
-    if (isOpen(window))
-        send({{Protocol::command, Protocol::close}, {Protocol::window, window}});
+    if (!isOpen(window))
+        return;
+    send({{Protocol::command, Protocol::close}, {Protocol::window, m_windows.take(window)}});
+    emit closed(window);
+    stopAfterLastWindow();
 }
 
 void WebWindowsClient::requestPageHtml(const QString &window)
 {
     if (isOpen(window))
-        send({{Protocol::command, Protocol::pageHtml}, {Protocol::window, window}});
+        send({{Protocol::command, Protocol::pageHtml}, {Protocol::window, m_windows.value(window)}});
+}
+
+QString WebWindowsClient::windowOf(const QString &instance) const
+{
+    return m_windows.key(instance);
 }
 
 bool WebWindowsClient::isOpen(const QString &window) const
@@ -141,25 +151,30 @@ void WebWindowsClient::readEvents()
 void WebWindowsClient::handle(const QJsonObject &event)
 {
     const QString name = event.value(Protocol::event).toString();
-    const QString window = event.value(Protocol::window).toString();
     if (name == Protocol::ready) {
         m_startTimer.stop();
-    } else if (name == Protocol::edited) {
+        return;
+    }
+    if (name == Protocol::error) {
+        FW_LOG_WARNING(QStringLiteral("Web windows: %1").arg(event.value(Protocol::message).toString()));
+        return;
+    }
+    const QString window = windowOf(event.value(Protocol::window).toString());
+    if (window.isEmpty())
+        return;  // about a window closed already
+    if (name == Protocol::edited) {
         emit edited(window, event.value(Protocol::text).toString());
-    } else if (name == Protocol::saved) {
+    } else if (name == Protocol::saved || name == Protocol::closed) {
         m_windows.remove(window);
-        emit saved(window, event.value(Protocol::text).toString());
-        stopAfterLastWindow();
-    } else if (name == Protocol::closed) {
-        m_windows.remove(window);
-        emit closed(window);
+        if (name == Protocol::saved)
+            emit saved(window, event.value(Protocol::text).toString());
+        else
+            emit closed(window);
         stopAfterLastWindow();
     } else if (name == Protocol::loaded) {
         emit previewLoaded(window, event.value(Protocol::ok).toBool());
     } else if (name == Protocol::pageHtml) {
         emit pageHtml(window, event.value(Protocol::html).toString());
-    } else if (name == Protocol::error) {
-        FW_LOG_WARNING(QStringLiteral("Web windows: %1").arg(event.value(Protocol::message).toString()));
     }
 }
 
@@ -191,7 +206,7 @@ void WebWindowsClient::stop()
 void WebWindowsClient::fail(const QString &message)
 {
     FW_LOG_ERROR(message);
-    const QSet<QString> windows = std::exchange(m_windows, {});
+    const QList<QString> windows = std::exchange(m_windows, {}).keys();
     stop();
     for (const QString &window : windows)
         emit closed(window);

@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QProcess>
-#include <QSet>
+#include <QHash>
 #include <QTimer>
 
 // Talks to the web-windows program, which shows editor and web windows in a process of their own (see
@@ -49,6 +49,11 @@ private:
 
     QProcess *m_process = nullptr;
     QByteArray m_pending;
-    QSet<QString> m_windows;
+    QString windowOf(const QString &instance) const;
+
+    // By the caller's id, the id the program knows the window by: each opening gets its own, so that what the
+    // program says about a window closed before is not taken for a new one of the same id.
+    QHash<QString, QString> m_windows;
+    quint64 m_openings = 0;
     QTimer m_startTimer;
 };

@@ -91,7 +91,7 @@ TEST_F(EditorWindowTest, onlySaveHandsTheTextBack)
         QSignalSpy closes(window, &EditorWindow::closedWithoutSaving);
         QSignalSpy destroyed(window, &QObject::destroyed);
         window->show();
-        EXPECT_EQ(window->findChild<QPushButton *>("saveButton")->text(), "Save & close") << c.how;
+        EXPECT_EQ(window->findChild<QPushButton *>("saveButton")->text(), "Save && close") << c.how;
         c.end(*window);
         EXPECT_EQ(saves.count(), c.saved ? 1 : 0) << c.how;
         if (c.saved)

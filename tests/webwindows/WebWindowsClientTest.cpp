@@ -71,11 +71,27 @@ TEST_F(WebWindowsClientTest, theProgramRunsWhileAWindowIsOpen)
     const QList<int> running = children();
     ASSERT_EQ(running.size(), 1);
     client.close("editor");
-    ASSERT_TRUE(closes.wait(10000));
+    ASSERT_EQ(closes.count(), 1);
     EXPECT_EQ(closes.last().at(0).toString(), "editor");
     EXPECT_FALSE(client.isRunning());
     EXPECT_TRUE(QTest::qWaitFor([&] { return children().isEmpty(); }, 10000)) << "the program did not end";
     EXPECT_TRUE(failures.isEmpty());
+}
+
+TEST_F(WebWindowsClientTest, aWindowOpenedAgainRightAfterClosingStaysOpen)
+{
+    QSignalSpy loads(&client, &WebWindowsClient::previewLoaded);
+    QSignalSpy closes(&client, &WebWindowsClient::closed);
+    client.open("preview", {{Protocol::html, "<p>first</p>"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, 30000));
+
+    client.close("preview");
+    client.open("preview", {{Protocol::html, "<p>again</p>"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 2; }, 30000));
+    EXPECT_TRUE(pageHtml("preview").contains("<p>again</p>"));
+    EXPECT_EQ(closes.count(), 1);
+    EXPECT_TRUE(client.isOpen("preview"));
+    EXPECT_TRUE(client.isRunning());
 }
 
 TEST_F(WebWindowsClientTest, aProgramThatFailsClosesItsWindowsWithAMessage)

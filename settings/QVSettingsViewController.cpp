@@ -2,6 +2,7 @@
 
 #include "core/QVAppDelegate.h"
 #include "platform/NotificationCenter.h"
+#include "settings/QVSettings_LandingPageViewController.h"
 #include "settings/QVSettings_SettingsViewController.h"
 #include "settings/SettingsStrings.h"
 
@@ -26,8 +27,13 @@ struct PaneItem
     QStyle::StandardPixmap icon;
 };
 
-// The general and the connection pane; the tags after them are still to come.
-constexpr int builtPaneCount = 2;
+constexpr int landingPageTag = 4;
+
+// The general, connection and landing-page panes; the others are still to come.
+bool isBuilt(int tag)
+{
+    return tag < 2 || tag == landingPageTag;
+}
 
 // By tag. The panes of the uploads, screenshot, landing-page, sync and mirroring settings keep their places.
 const std::array<PaneItem, QVSettingsViewController::paneCount> &paneItems()
@@ -53,7 +59,10 @@ QVSettingsViewController::QVSettingsViewController(QVAppDelegate &delegate, Conn
     m_serverViewController = new QVSettings_ServerViewController(delegate.connectionStore(), std::move(tester), this);
     m_panes[0] = m_settingsViewController;
     m_panes[1] = m_serverViewController;
-    for (int tag = builtPaneCount; tag < paneCount; ++tag) {
+    m_panes[landingPageTag] = new QVSettings_LandingPageViewController(this);
+    for (int tag = 0; tag < paneCount; ++tag) {
+        if (m_panes[tag])
+            continue;
         m_panes[tag] = new QWidget(this);
         m_panes[tag]->setFixedSize(m_settingsViewController->size());
     }
@@ -90,7 +99,7 @@ void QVSettingsViewController::buildToolbar()
         action->setCheckable(true);
         action->setData(tag);
         // Panes still to come show where they will be, without controls that do nothing.
-        const bool built = tag < builtPaneCount;
+        const bool built = isBuilt(tag);
         action->setEnabled(built);
         if (!built)
             action->setToolTip(SettingsStrings::ToolTip::paneNotBuiltYet.arg(item.label));
@@ -129,7 +138,7 @@ void QVSettingsViewController::showConnectionSettings()
 
 void QVSettingsViewController::showLandingPageSettings()
 {
-    switchViewControllerWithTag(4);
+    switchViewControllerWithTag(landingPageTag);
 }
 
 void QVSettingsViewController::showWindow()

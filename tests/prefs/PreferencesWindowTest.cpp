@@ -97,7 +97,7 @@ TEST_F(PreferencesWindowTest, panesStillToComeKeepTheirPlaceWithoutControlsAndSa
 {
     const QString notYet = "The %1 settings are not available in Ferrywing for Linux yet.";
     const QStringList toolTips = {"", "", notYet.arg("Uploads"), notYet.arg("Screenshots"),
-                                  notYet.arg("Landing page"), notYet.arg("Sync"), notYet.arg("Mirror")};
+                                  "", notYet.arg("Sync"), notYet.arg("Mirror")};
     for (int tag = 0; tag < QVSettingsViewController::paneCount; ++tag) {
         const QAction *item = window->toolbar()->actions().value(tag);
         ASSERT_NE(item, nullptr);

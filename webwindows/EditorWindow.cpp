@@ -45,6 +45,7 @@ EditorWindow::EditorWindow(const QJsonObject &options)
         auto *splitter = new QSplitter(Qt::Horizontal);
         splitter->addWidget(buildEditorSide(options));
         splitter->addWidget(m_preview);
+        splitter->setSizes({550, 550});
         layout->addWidget(splitter);
         m_editor->setFocus();
         resize(1100, 640);
@@ -74,12 +75,16 @@ QWidget *EditorWindow::buildEditorSide(const QJsonObject &options)
     note->setVisible(!note->text().isEmpty());
     layout->addWidget(note);
 
+    // Titles are shown as given: "&" is no mnemonic.
+    const auto title = [&options](const QString &field, const QString &fallback) {
+        return options.value(field).toString(fallback).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    };
     auto *buttons = new QDialogButtonBox;
-    QPushButton *cancel = buttons->addButton(options.value(Protocol::cancelTitle).toString(QStringLiteral("Cancel")),
-                                             QDialogButtonBox::RejectRole);
+    QPushButton *cancel =
+        buttons->addButton(title(Protocol::cancelTitle, QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    QPushButton *save = buttons->addButton(options.value(Protocol::saveTitle).toString(QStringLiteral("Save")),
-                                           QDialogButtonBox::AcceptRole);
+    QPushButton *save =
+        buttons->addButton(title(Protocol::saveTitle, QStringLiteral("Save")), QDialogButtonBox::AcceptRole);
     save->setObjectName(QStringLiteral("saveButton"));
     save->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);

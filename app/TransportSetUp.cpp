@@ -2,7 +2,9 @@
 
 #include "connectors/azure/QVAzureTransport.h"
 #include "connectors/b2/QVB2Transport.h"
+#include "connectors/landingpage/QVLandingPageService.h"
 #include "core/ConnectionFields.h"
+#include "upload/LandingPageTemplates.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/s3/QVS3Transport.h"
 #include "upload/ssh/QVSSHTransport.h"
@@ -16,4 +18,5 @@ void registerTransports()
     registry.add(ConnectionFields::Type::customS3, s3);
     registry.add(ConnectionFields::Type::b2, std::make_shared<QVB2Transport>());
     registry.add(ConnectionFields::Type::azure, std::make_shared<QVAzureTransport>());
+    LandingPageTemplates::setCustomSource(&QVLandingPageService::customLandingPage);
 }

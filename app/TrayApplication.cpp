@@ -1,6 +1,7 @@
 #include "app/TrayApplication.h"
 
 #include "app/CommandLine.h"
+#include "connectors/landingpage/QVLandingPageService.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "menubar/NotBuiltYet.h"
@@ -20,6 +21,7 @@ TrayApplication::TrayApplication()
 {
     m_delegate.setOpenFilesUploader([this](const QStringList &paths) { uploadOpenedFiles(paths); });
     m_delegate.setUploadDeleter(std::make_shared<EngineUploadDeleter>());
+    m_delegate.setLandingPageImporter(&QVLandingPageService::saveCustomLandingPage);
     m_delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [this] { m_screenshotDetection.reloadObserverStatus(); });
     m_delegate.setStep(QVAppDelegate::Step::StopScreenshotQuery, [this] { m_screenshotDetection.stopQuery(); });
     QVSettingsViewController::registerWith(m_delegate,

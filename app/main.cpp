@@ -6,6 +6,7 @@
 #include "platform/FileLocations.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SingleInstance.h"
+#include "platform/WebWindowsClient.h"
 
 #include <QApplication>
 
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
     instance.listen();
     // Made now, so that what ended runs left in the temporary folder goes at once.
     FileLocations::temporaryDirectory();
+    WebWindowsClient::setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/ferrywing-webwindows"));
 
     registerTransports();
     TrayApplication tray;

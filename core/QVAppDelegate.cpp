@@ -274,13 +274,6 @@ void QVAppDelegate::applicationOpenFiles(const QStringList &paths)
 // False when reading failed, which ends the handling of the whole list.
 bool QVAppDelegate::importLandingPage(const QString &path)
 {
-    // Until the custom landing page can be edited nothing takes the template: say so rather than ask to replace one.
-    if (!m_landingPageImporter) {
-        Alert::run({QStringLiteral("Landing page templates cannot be imported yet."),
-                    QStringLiteral("Ferrywing for Linux has no custom landing page yet; %1 was not imported.")
-                        .arg(QFileInfo(path).fileName())});
-        return true;
-    }
     const int answer = Alert::run({QStringLiteral("You are about to import a new landing page template. Do you want to "
                                                   "override your current custom landing page with this new template?"),
                                    QString(),

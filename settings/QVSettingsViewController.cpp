@@ -3,6 +3,7 @@
 #include "core/QVAppDelegate.h"
 #include "platform/NotificationCenter.h"
 #include "settings/QVSettings_AndroidScreenshotViewController.h"
+#include "settings/QVSettings_LandingPageViewController.h"
 #include "settings/QVSettings_ScreenshotsViewController.h"
 #include "settings/QVSettings_SettingsViewController.h"
 #include "settings/QVSettings_UploadsViewController.h"
@@ -28,10 +29,6 @@ struct PaneItem
     QString identifier;
     QStyle::StandardPixmap icon;
 };
-
-// By tag: the panes built so far. The others are still to come.
-constexpr std::array<bool, QVSettingsViewController::paneCount> builtPanes = {
-    true, true, true, true, false, false, true};
 
 // By tag. The panes of the uploads, screenshot, landing-page, sync and mirroring settings keep their places.
 const std::array<PaneItem, QVSettingsViewController::paneCount> &paneItems()
@@ -59,9 +56,10 @@ QVSettingsViewController::QVSettingsViewController(QVAppDelegate &delegate, Conn
     m_panes[1] = m_serverViewController;
     m_panes[2] = new QVSettings_UploadsViewController(this);
     m_panes[3] = new QVSettings_ScreenshotsViewController(delegate, this);
+    m_panes[4] = new QVSettings_LandingPageViewController(this);
     m_panes[6] = new QVSettings_AndroidScreenshotViewController(this);
     for (int tag = 0; tag < paneCount; ++tag) {
-        if (builtPanes[tag])
+        if (m_panes[tag])
             continue;
         m_panes[tag] = new QWidget(this);
         m_panes[tag]->setFixedSize(m_settingsViewController->size());
@@ -99,7 +97,7 @@ void QVSettingsViewController::buildToolbar()
         action->setCheckable(true);
         action->setData(tag);
         // Panes still to come show where they will be, without controls that do nothing.
-        const bool built = builtPanes[tag];
+        const bool built = m_panes[tag] != nullptr;
         action->setEnabled(built);
         if (!built)
             action->setToolTip(SettingsStrings::ToolTip::paneNotBuiltYet.arg(item.label));
@@ -138,7 +136,7 @@ void QVSettingsViewController::showConnectionSettings()
 
 void QVSettingsViewController::showLandingPageSettings()
 {
-    switchViewControllerWithTag(4);
+    switchViewControllerWithTag(landingPageTag);
 }
 
 void QVSettingsViewController::showWindow()

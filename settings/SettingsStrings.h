@@ -49,6 +49,25 @@ inline const QString monochrome = QStringLiteral("monochrome");
 inline const QString disableHelp = QStringLiteral("disableHelp");  // plain
 }
 
+// The landing-page pane; its two settings are the upload engine's keys
+namespace LandingPage {
+inline const QString documentsCopy = QStringLiteral("Ferrywing-LandingPage.html");
+inline const QString sampleImage = QStringLiteral(":/settings/landingPageDesign.png");
+inline const QString sampleFileSize = QStringLiteral("175 KB");
+inline const QString sampleFileName = QStringLiteral("Screenshot.png");
+inline const QString sampleFileType = QStringLiteral("public.png");
+inline const QString samplePreview =
+    QStringLiteral("<div class=\"imagePreview\"><img src=\"file://%1\" alt=\"Preview\" class=\"img-thumbnail\" /></div>");
+inline const QString themesPage = QStringLiteral("/landing-pages/themes/");
+inline const QString helpPage = QStringLiteral("hc/en-us/articles/landing-pages");
+inline const QString generatorPage = QStringLiteral("/cloud/landing-page-generator/");
+inline const QString editorTitle = QStringLiteral("Custom landing page");
+inline const QString previewTitle = QStringLiteral("Landing page preview");
+inline const QString saveAndClose = QStringLiteral("Save & close");
+inline const QString cancel = QStringLiteral("Cancel");
+inline const QString editorFailed = QStringLiteral("The landing page editor could not be opened.");
+}
+
 // The preferences window: window titles by pane and the toolbar items' identifiers
 namespace Window {
 inline const QString preferences = QStringLiteral("Preferences");
@@ -206,6 +225,8 @@ inline const QString paneNotBuiltYet = QStringLiteral("The %1 settings are not a
 // Accessibility labels of the preference panes
 namespace Accessible {
 inline const QString notifications = QStringLiteral("Enable Notification Center");
+inline const QString landingPageSwitch = QStringLiteral("Enable landing pages");
+inline const QString landingPageDesign = QStringLiteral("Choose between default and custom landing page");
 inline const QString deleteConnectionButton = QStringLiteral("Delete selected connection");
 inline const QString createConnectionMenu = QStringLiteral("Create new connection");
 inline const QString rackspaceButton = QStringLiteral("Create Rackspace Cloud Files connection");

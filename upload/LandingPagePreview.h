@@ -9,6 +9,6 @@
 class LandingPagePreview
 {
 public:
-    // source: how the page addresses the file.
+    // source: how the page addresses the file; it goes in as text.
     static QString html(const UploadValues &values, const QString &source);
 };

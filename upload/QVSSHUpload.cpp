@@ -14,6 +14,7 @@
 #include "upload/UploadBusyFlag.h"
 #include "upload/CredentialCheck.h"
 #include "upload/QVConnectionCheck.h"
+#include "upload/LinkShortener.h"
 #include "upload/LocalPaths.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/RemoteNaming.h"
@@ -249,8 +250,7 @@ void QVSSHUpload::upload(const QString &path, const QString &connectionKey)
     upload(path, connectionKey, false, false);
 }
 
-// Landing pages come with their builder; until then no upload asks for one, so skipLandingPage changes nothing.
-void QVSSHUpload::upload(const QString &path, const QString &connectionKey, [[maybe_unused]] bool skipLandingPage,
+void QVSSHUpload::upload(const QString &path, const QString &connectionKey, bool skipLandingPage,
                          bool skipURLShortener)
 {
     m_abortUpload = false;
@@ -287,9 +287,10 @@ void QVSSHUpload::upload(const QString &path, const QString &connectionKey, [[ma
     post(CoreStrings::updateQueue);
 
     // Hashing and zipping block, so the preparation never runs on the caller's (often the main) thread.
-    Dispatch::global(Dispatch::Priority::Low, [engine = shared_from_this(), connection, skipURLShortener] {
-        UploadPreparation(engine, connection, skipURLShortener).run();
-    });
+    Dispatch::global(Dispatch::Priority::Low,
+                     [engine = shared_from_this(), connection, skipLandingPage, skipURLShortener] {
+                         UploadPreparation(engine, connection, skipLandingPage, skipURLShortener).run();
+                     });
 }
 
 QVariantMap QVSSHUpload::connectionWithKey(const QString &connectionKey) const
@@ -436,7 +437,42 @@ void QVSSHUpload::copySuccessUrl(const QString &url, bool shortener, const QStri
 {
     const QString link = hash.isEmpty() ? url : QStringLiteral("%1#%2").arg(url, hash);
     const QString cached = shortenedUrls().value(link);
-    Pasteboard::setString(shortener && !cached.isEmpty() ? cached : link);
+    if (shortener && !cached.isEmpty()) {
+        Pasteboard::setString(cached);
+        return;
+    }
+    Pasteboard::setString(link);
+    if (shortener)
+        Dispatch::global(Dispatch::Priority::High, [engine = shared_from_this(), link] { engine->copyShortLink(link); });
+}
+
+// The long link stays on the clipboard unless a short one comes back.
+void QVSSHUpload::copyShortLink(const QString &link)
+{
+    const LinkShortener::Result result = getShortenedURL(link);
+    if (!result.error.isEmpty()) {
+        FW_LOG_ERROR(QStringLiteral("error while shortening: %1").arg(result.error));
+        return;
+    }
+    if (result.link.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_shortenedUrls.insert(link, result.link);
+    }
+    Pasteboard::setString(result.link);
+}
+
+LinkShortener::Result QVSSHUpload::getShortenedURL(const QString &link) const
+{
+    return LinkShortener(forceShorten(), base64Shorten()).getShortenedURL(link);
+}
+
+void QVSSHUpload::shorten(const QString &link)
+{
+    copySuccessUrl(link, true);
+    UserNotifications::deliver(QStringLiteral("URL has been shortened!"),
+                               base64Shorten() ? QString::fromUtf8(QByteArray::fromBase64(link.toLatin1())) : link);
 }
 
 void QVSSHUpload::makeThumbnailAndSaveItSomewhere(const QString &path, const QString &identifier, bool screenshot,

@@ -2,6 +2,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "upload/DeleteOutcome.h"
+#include "upload/LinkShortener.h"
 #include "upload/UploadStaging.h"
 
 #include <QHash>
@@ -86,8 +87,13 @@ public:
     // Azure Blob Storage: one blob of the connection's container.
     void deleteFromAzure(const QString &blobName, const QString &connectionKey, DeleteOutcome::Finished finished = {});
 
-    // Puts the link (with "#" and the hash when one is given) on the clipboard.
+    // Puts the link (with "#" and the hash when one is given) on the clipboard; with shortener, replaces it a
+    // moment later by its short link, which this engine remembers for the next copy of the same link.
     void copySuccessUrl(const QString &url, bool shortener, const QString &hash = {});
+    // A dropped link: copied and shortened with the user notification "URL has been shortened!".
+    void shorten(const QString &link);
+    // Blocking: never on the main thread.
+    LinkShortener::Result getShortenedURL(const QString &link) const;
     // Writes "<application support><identifier>-medium.png" and removes a screenshot when its rules say so,
     // then runs cleanup(). Blocks: never on the main thread.
     void makeThumbnailAndSaveItSomewhere(const QString &path, const QString &identifier, bool screenshot,
@@ -115,6 +121,7 @@ private:
     bool passesChecks(const QVariantMap &connection);
     bool queueWhileUploading(const QString &path);
     void recordForRetry();
+    void copyShortLink(const QString &link);
 
     NotificationCenter::Observer m_abortObserver;
     std::atomic<bool> m_abortUpload{false};

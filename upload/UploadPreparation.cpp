@@ -1,5 +1,6 @@
 #include "upload/UploadPreparation.h"
 
+#include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
@@ -12,6 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "upload/FolderArchive.h"
+#include "upload/LandingPageTemplates.h"
 #include "upload/LocalPaths.h"
 #include "upload/MarkdownPage.h"
 #include "upload/MenuBarIcon.h"
@@ -19,6 +21,8 @@
 #include "upload/QVTransport.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/RemoteNaming.h"
+#include "upload/StringInflections.h"
+#include "upload/TypeIdentifiers.h"
 #include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
 
@@ -45,8 +49,8 @@ QString fileUrl(const QString &path)
 }
 
 UploadPreparation::UploadPreparation(std::shared_ptr<QVSSHUpload> engine, const QVariantMap &connection,
-                                     bool skipURLShortener)
-    : m_engine(std::move(engine)), m_skipURLShortener(skipURLShortener)
+                                     bool skipLandingPage, bool skipURLShortener)
+    : m_engine(std::move(engine)), m_skipLandingPage(skipLandingPage), m_skipURLShortener(skipURLShortener)
 {
     m_values.connection = connection;
     m_values.connectionKey = connection.value(CoreStrings::key).toString();
@@ -57,7 +61,7 @@ void UploadPreparation::run()
 {
     readItem();
     readSettings();
-    m_values.remoteName = m_engine->prepareFilename(RemoteNaming::deletingPathExtension(m_values.originalFilename));
+    nameRemoteFile();
     markShareArchive();
     hashItem();
     if (m_markdown && (m_values.extension == QLatin1String("md") || m_values.extension == QLatin1String("markdown")))
@@ -66,7 +70,7 @@ void UploadPreparation::run()
         return;
     if (QFileInfo(m_values.itemPath).isDir() && !zipFolder())
         return;
-    if (stoppedByAbort())
+    if (stoppedByAbort() || !loadLandingTemplate())
         return;
     recordInProgress();
     post(UploadStrings::resetUploadPercentage);
@@ -83,7 +87,7 @@ void UploadPreparation::readItem()
     m_values.extension = RemoteNaming::pathExtension(m_values.originalFilename);
 
     const QMimeType type = QMimeDatabase().mimeTypeForFile(m_values.originalFilename, QMimeDatabase::MatchExtension);
-    m_values.typeIdentifier = type.name();
+    m_values.typeIdentifier = TypeIdentifiers::forMimeType(type.name());
     m_values.isImage = type.name().startsWith(QLatin1String("image/"));
     m_values.isPDF = type.inherits(QStringLiteral("application/pdf"));
     m_values.isMovie = type.name().startsWith(QLatin1String("video/"));
@@ -97,6 +101,19 @@ void UploadPreparation::readSettings()
     m_values.copyEarly = settings.boolForKey(UploadStrings::copyBeforeComplete);
     m_values.removeLegacyScreenshot = settings.boolForKey(UploadStrings::legacyScreenshotRemove);
     m_values.appendHash = UserDefaults::standard().boolValue(UploadStrings::appendFilehash);
+    m_randomizeFilenames = settings.integerForKey(UploadStrings::randomizeFilenames);
+    // Drive files are shared through Drive's own pages.
+    m_values.landingPage = settings.boolForKey(UploadStrings::landingPage)
+        && !settings.boolForKey(CoreStrings::omitLandingPage) && !m_skipLandingPage
+        && m_values.connectionType != ConnectionFields::Type::drive;
+}
+
+// With a landing page the random or dated part of the name goes to the page's folder; the file keeps its name.
+void UploadPreparation::nameRemoteFile()
+{
+    const QString name = RemoteNaming::deletingPathExtension(m_values.originalFilename);
+    m_values.remoteName = m_values.landingPage && m_randomizeFilenames > 0 ? StringInflections::slugalize(name)
+                                                                         : m_engine->prepareFilename(name);
 }
 
 // The local endpoint writes what the share extension sends into the program's private temporary folder.
@@ -179,6 +196,21 @@ bool UploadPreparation::zipFolder()
     m_values.extension = zipExtension;
     m_values.isDirectory = true;
     return true;
+}
+
+bool UploadPreparation::loadLandingTemplate()
+{
+    if (!m_values.landingPage)
+        return true;
+    if (const std::optional<QString> loaded = LandingPageTemplates::load()) {
+        m_values.landingTemplate = *loaded;
+        return true;
+    }
+    Alert::show({QStringLiteral("The default landing page does not exist anymore."),
+                 QStringLiteral("A required file from the Ferrywing bundle is missing. Please reinstall the app or "
+                                "contact the support.")});
+    m_engine->cleanup();
+    return false;
 }
 
 void UploadPreparation::recordInProgress()

@@ -9,11 +9,13 @@
 class QVSSHUpload;
 
 // The second half of an upload request: fixes the remote name, hashes the item, converts Markdown, zips a
-// folder, records the running upload and hands it to the transport of the connection's type.
+// folder, loads the landing-page template, records the running upload and hands it to the transport of the
+// connection's type.
 class UploadPreparation
 {
 public:
-    UploadPreparation(std::shared_ptr<QVSSHUpload> engine, const QVariantMap &connection, bool skipURLShortener);
+    UploadPreparation(std::shared_ptr<QVSSHUpload> engine, const QVariantMap &connection, bool skipLandingPage,
+                      bool skipURLShortener);
 
     // Blocks (hashing, zipping): never on the main thread.
     void run();
@@ -21,17 +23,21 @@ public:
 private:
     void readItem();
     void readSettings();
+    void nameRemoteFile();
     void markShareArchive();
     void hashItem();
     void convertMarkdown();
     bool itemExists();
     bool zipFolder();
+    bool loadLandingTemplate();
     void recordInProgress();
     void dispatch();
     bool stoppedByAbort();
 
     std::shared_ptr<QVSSHUpload> m_engine;
     UploadValues m_values;
+    bool m_skipLandingPage = false;
     bool m_skipURLShortener = false;
+    qint64 m_randomizeFilenames = 0;
     bool m_markdown = false;
 };

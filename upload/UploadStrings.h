@@ -32,6 +32,13 @@ inline const QString legacyScreenshotRemove = QStringLiteral("legacyScreenshot_r
 inline const QString randomizeFilenames = QStringLiteral("randomizeFilenames");
 inline const QString randomizeFilenamesLength = QStringLiteral("randomizeFilenamesLength");
 inline const QString notifications = QStringLiteral("notifications");
+inline const QString landingPage = QStringLiteral("landingPage");
+inline const QString landingPageDefaultDesign = QStringLiteral("landingPageDefaultDesign");
+inline const QString shortenerCustom = QStringLiteral("shortenerCustom");
+inline const QString shortenerFerwy = QStringLiteral("shortenerFerwy");
+inline const QString shortenerEndpoint = QStringLiteral("shortenerEndpoint");
+inline const QString shortenerParameter = QStringLiteral("shortenerParameter");
+inline const QString shortenerMethod = QStringLiteral("shortenerMethod");
 
 // Plain settings
 inline const QString appendFilehash = QStringLiteral("appendFilehash");

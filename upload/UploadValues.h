@@ -24,7 +24,7 @@ struct UploadValues
     // The item path as passed, split at "/", and its last component.
     QStringList originalComponents;
     QString originalFilename;
-    // The MIME type of the item's extension (stands for the platform's type identifier).
+    // The type identifier of the item's extension ("public.png"); the flags below come from its MIME type.
     QString typeIdentifier;
 
     bool isImage = false;
@@ -32,7 +32,7 @@ struct UploadValues
     bool isMovie = false;
     bool isDirectory = false;
     bool converted = false;
-    // Make a landing page; false until landing pages are built.
+    // Make a landing page.
     bool landingPage = false;
     bool shortener = false;
     // "copyBeforeComplete": also copy the link when the transfer starts.

@@ -1,6 +1,5 @@
 #include "menubar/status/EngineUploadStarter.h"
 
-#include "platform/Log.h"
 #include "upload/QVSSHUpload.h"
 
 void EngineUploadStarter::upload(const Item &item)
@@ -11,10 +10,12 @@ void EngineUploadStarter::upload(const Item &item)
     engine->upload(item.path, item.connectionKey, item.skipLandingPage, item.skipURLShortener);
 }
 
-// The engine's shortener is not part of this build yet, so an engine made for the link would do nothing.
-void EngineUploadStarter::shorten(const QString &text, bool)
+void EngineUploadStarter::shorten(const QString &text, bool base64)
 {
-    FW_LOG_ERROR(QStringLiteral("Unable to shorten %1: link shortening is not available").arg(text));
+    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    engine->setForceShorten(true);
+    engine->setBase64Shorten(base64);
+    engine->shorten(text);
 }
 
 QString EngineUploadStarter::randomName(int length)

@@ -124,20 +124,42 @@ TEST_F(QVAppDelegateTest, OpenedFilesUploadFirstQueueRestDropDuplicates)
     EXPECT_TRUE(imported.isEmpty());
 }
 
-TEST_F(QVAppDelegateTest, TemplatesAreNotOfferedForImportWhileNothingTakesThem)
+TEST_F(QVAppDelegateTest, ImportedTemplateBecomesTheCustomPageAndOpensItsEditor)
 {
+    struct SectionsWindow : QVWindowController {
+        QStringList *sections;
+        explicit SectionsWindow(QStringList *s) : sections(s) {}
+        void showWindow() override { *sections << "shown"; }
+        void showSection(const char *section) override { *sections << section; }
+    };
+    QStringList sections;
+    delegate.setWindowFactory(QVAppDelegate::Window::Settings, [&] { return std::make_unique<SectionsWindow>(&sections); });
     QTemporaryDir folder;
     const QString opened = folder.filePath("corporate.ferrywinglandingpage");
-    QFile(opened).open(QIODevice::WriteOnly);
+    const QByteArray text = "<h1>Gr\xc3\xbc\xc3\x9f e</h1> __FILENAME__";
+    QFile file(opened);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
     delegate.applicationDidFinishLaunching();
     QStringList uploaded;
+    QStringList imported;
     delegate.setOpenFilesUploader([&](const QStringList &paths) { uploaded << paths; });
-    alertAnswer = 0;  // what would have confirmed the import
+    delegate.setLandingPageImporter([&](const QString &html) { imported << html; });
+    int editorRequests = 0;
+    const auto observer = NotificationCenter::defaultCenter().addObserver(
+        CoreStrings::showLandingPageEditor, [&](const Notification &) { ++editorRequests; });
+    alertAnswer = 0;  // "Import"
 
     delegate.applicationOpenFiles({opened, "/e.png"});
 
-    EXPECT_EQ(alerts, QStringList{"Landing page templates cannot be imported yet."});
+    EXPECT_EQ(alerts, QStringList{"You are about to import a new landing page template. Do you want to override your "
+                                  "current custom landing page with this new template?"});
+    EXPECT_EQ(imported, QStringList{QString::fromUtf8(text)});
+    EXPECT_EQ(sections, (QStringList{"shown", "landingPage"}));
     EXPECT_EQ(uploaded, QStringList{"/e.png"});
+    EXPECT_EQ(editorRequests, 0);  // the pane is asked half a second later, once it shows
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editorRequests == 1; }, 3000));
 }
 
 TEST_F(QVAppDelegateTest, FilesOpenedBeforeLaunchAreHandledOnceAfterIt)

@@ -42,7 +42,8 @@ testing::AssertionResult VirtualDisplay::runsTestsInside(const QString &filter, 
     const std::string output = QString::fromUtf8(tests.readAll()).toStdString();
     if (!ended)
         return testing::AssertionFailure() << "did not end:\n" << output;
-    const std::string passed = "[  PASSED  ] " + std::to_string(expectedPassed) + " tests";
+    const std::string passed =
+        "[  PASSED  ] " + std::to_string(expectedPassed) + (expectedPassed == 1 ? " test." : " tests.");
     if (tests.exitCode() != 0 || output.find("[  SKIPPED ]") != std::string::npos
         || output.find(passed) == std::string::npos)
         return testing::AssertionFailure() << output;

@@ -1,14 +1,10 @@
 #include "upload/s3/QVS3LandingPage.h"
 
-#include "upload/LandingPagePreview.h"
+#include "upload/LandingPageBuilder.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/RemoteNaming.h"
 #include "upload/UploadJob.h"
 #include "upload/s3/QVS3Connection.h"
-
-#include <QDateTime>
-#include <QFileInfo>
-#include <QLocale>
 
 QVS3LandingPage::QVS3LandingPage(const UploadValues &values, const QVS3Connection &connection,
                                  const QString &linkBase)
@@ -47,23 +43,10 @@ QString QVS3LandingPage::filePath() const
     return QStringLiteral("/%1/%2").arg(pagePath(), m_values.remoteFileName());
 }
 
-QString QVS3LandingPage::fill(QString page) const
+QString QVS3LandingPage::fill(const QString &page) const
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale;
-    page.replace(QStringLiteral("__FILESIZE__"),
-                 locale.formattedDataSize(QFileInfo(m_values.uploadFile).size(), 1,
-                                          QLocale::DataSizeTraditionalFormat))
-        .replace(QStringLiteral("__FILENAME__"), m_values.remoteFileName())
-        .replace(QStringLiteral("__PATH__"), filePath())
-        .replace(QStringLiteral("__FILETYPE__"), m_values.typeIdentifier)
-        .replace(QStringLiteral("__SHAREDATE__"), locale.toString(now, QLocale::LongFormat))
-        .replace(QStringLiteral("__UNIXSHAREDATE__"),
-                 QString::asprintf("%f", static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0));
-    // The links go in before the preview, whose snippet holds no placeholder of its own.
-    return page.replace(QStringLiteral("__PREVIEWURL__"), directLink())
-        .replace(QStringLiteral("__LANDINGPAGEURL__"), link())
-        .replace(QStringLiteral("__PREVIEW__"), LandingPagePreview::html(m_values, filePath()));
+    return LandingPageBuilder::fill(page, m_values, {filePath(), filePath(), directLink(), link()},
+                                    LandingPageBuilder::Order::LinksFirst);
 }
 
 std::optional<QString> QVS3LandingPage::stage(UploadJob &job) const

@@ -26,7 +26,7 @@ public:
     QString fileKey() const;
     QString directLink() const;
 
-    QString fill(QString page) const;
+    QString fill(const QString &page) const;
     // Stages the filled template and a copy of the file (UploadJob::stageLandingPage) and returns the page's path;
     // nullopt when staging failed, and the job has then failed with an alert.
     std::optional<QString> stage(UploadJob &job) const;

@@ -1,6 +1,6 @@
 #include "upload/ssh/QVSSHLandingPage.h"
 
-#include "upload/LandingPagePreview.h"
+#include "upload/LandingPageBuilder.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/RemoteNaming.h"
 #include "upload/ssh/QVSSHTransport.h"
@@ -20,14 +20,11 @@ QString QVSSHLandingPage::directLink() const
     return m_link + m_values.remoteFileName();
 }
 
-QString QVSSHLandingPage::fill(QString page) const
+QString QVSSHLandingPage::fill(const QString &page) const
 {
     const QString fileName = m_values.remoteFileName();
     // The preview link keeps the base URL exactly as the connection has it.
     const QString previewUrl = m_baseUrl + QLatin1Char('/') + m_folderName + QLatin1Char('/') + fileName;
-    return page.replace(QStringLiteral("__FILENAME__"), fileName)
-        .replace(QStringLiteral("__PATH__"), fileName)
-        .replace(QStringLiteral("__PREVIEW__"), LandingPagePreview::html(m_values, fileName))
-        .replace(QStringLiteral("__PREVIEWURL__"), previewUrl)
-        .replace(QStringLiteral("__LANDINGPAGEURL__"), m_link);
+    return LandingPageBuilder::fill(page, m_values, {fileName, fileName, previewUrl, m_link},
+                                    LandingPageBuilder::Order::PreviewFirst);
 }

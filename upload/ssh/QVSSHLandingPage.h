@@ -19,9 +19,8 @@ public:
     // The file's link inside the page's folder.
     QString directLink() const;
 
-    // Fills the placeholders of this transport: "__FILENAME__", "__PATH__", "__PREVIEW__", "__PREVIEWURL__" and
-    // "__LANDINGPAGEURL__", the preview before its link.
-    QString fill(QString page) const;
+    // Fills the template; the page addresses its file relative to itself, and the preview goes in before the links.
+    QString fill(const QString &page) const;
 
 private:
     UploadValues m_values;

@@ -54,7 +54,8 @@ void EngineFixture::SetUp()
     SecureDefaults &settings = SecureDefaults::shared();
     for (const QString &key :
          {UploadStrings::alwaysAskForConnection, UploadStrings::markdown, UploadStrings::shortener,
-          UploadStrings::copyBeforeComplete, UploadStrings::notifications, UploadStrings::legacyScreenshotRemove})
+          UploadStrings::copyBeforeComplete, UploadStrings::notifications, UploadStrings::legacyScreenshotRemove,
+          UploadStrings::landingPage, UploadStrings::landingPageDefaultDesign, CoreStrings::omitLandingPage})
         settings.setBool(false, key);
     settings.setInteger(0, UploadStrings::randomizeFilenames);
     QDir(FileLocations::applicationSupportDirectory()).removeRecursively();

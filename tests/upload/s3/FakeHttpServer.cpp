@@ -41,6 +41,12 @@ void FakeHttpServer::setReply(const Reply &reply)
     m_reply = reply;
 }
 
+void FakeHttpServer::setHandler(Handler handler)
+{
+    QMutexLocker locker(&m_mutex);
+    m_handler = std::move(handler);
+}
+
 QList<FakeHttpServer::Request> FakeHttpServer::requests() const
 {
     QMutexLocker locker(&m_mutex);
@@ -98,11 +104,13 @@ void FakeHttpServer::accept()
                 {
                     QMutexLocker locker(&m_mutex);
                     m_requests.append(*request);
-                    reply = m_reply;
+                    reply = m_handler ? m_handler(*request) : m_reply;
                 }
-                socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason
-                              + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
-                              + "\r\nConnection: close\r\n\r\n" + reply.body);
+                QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason
+                    + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+                for (const auto &[name, value] : reply.headers)
+                    head += name + ": " + value + "\r\n";
+                socket->write(head + "Connection: close\r\n\r\n" + reply.body);
                 socket->disconnectFromHost();
             });
         }

@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QThread>
 
+#include <functional>
+
 class QObject;
 
 // A small HTTP/1.1 server on 127.0.0.1, running in its own thread so that blocking clients can talk to it.
@@ -29,7 +31,10 @@ public:
         int status = 200;
         QByteArray reason = "OK";
         QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers = {};
     };
+    // Answers each request by what it holds; replaces the fixed reply.
+    using Handler = std::function<Reply(const Request &)>;
 
     explicit FakeHttpServer(Body body = Body::Keep);
     ~FakeHttpServer();
@@ -37,6 +42,7 @@ public:
     quint16 port() const;
     QByteArray origin() const;  // "127.0.0.1:<port>"
     void setReply(const Reply &reply);
+    void setHandler(Handler handler);
     QList<Request> requests() const;
 
 private:
@@ -48,5 +54,6 @@ private:
     quint16 m_port = 0;
     mutable QMutex m_mutex;
     Reply m_reply;
+    Handler m_handler;
     QList<Request> m_requests;
 };

@@ -20,7 +20,7 @@ const QString pageTemplate =
 
 }
 
-// The engine does not ask for landing pages yet; the transport is handed a job that does.
+// The transport alone, handed a job that asks for a landing page.
 class S3LandingPageTest : public S3TransportFixture
 {
 protected:

@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-// The engine does not ask for landing pages yet, so the job goes to the transport directly.
+// The transport alone, handed a job that asks for a landing page.
 class SshLandingPageTest : public SshTransportFixture
 {
 protected:

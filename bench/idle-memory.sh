@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Resident memory of the tray program at rest, and of the web-windows program (with its web-engine helpers) while an
+# editor is open, each in a throw-away home on an Xvfb display of its own. The tray program links no web engine, so
+# its figure stays where it was before the editor existed: FERRYWING_BUILD_DIR=... bench/idle-memory.sh [seconds]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+settle=${1:-10}
+
+work=$(mktemp -d /tmp/ferrywing-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -m 0700 "$work/run"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config"
+export XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state"
+# The web engine's sandbox refuses to run as root.
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+
+# Runs on the Xvfb display; xvfb-run passes no shell functions on, so it is a script of its own.
+cat >"$work/measure.sh" <<'MEASURE'
+set -euo pipefail
+build_dir=$1 work=$2 settle=$3
+
+# Sums the resident memory of a process and all its descendants, in MiB.
+tree_mib() {
+  local pids=("$1") all=() pid child
+  while [ ${#pids[@]} -gt 0 ]; do
+    pid=${pids[0]}
+    pids=("${pids[@]:1}")
+    all+=("$pid")
+    for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do pids+=("$child"); done
+  done
+  for pid in "${all[@]}"; do awk '/^VmRSS/ { print $2 }' /proc/"$pid"/status 2>/dev/null; done |
+    awk '{ kib += $1 } END { printf "%.1f", kib / 1024 }'
+}
+
+"$build_dir/app/ferrywing" >"$work/tray.log" 2>&1 &
+tray=$!
+sleep "$settle"
+echo "ferrywing at rest: $(tree_mib "$tray") MiB"
+kill "$tray"
+wait "$tray" 2>/dev/null || true
+
+coproc webwindows { "$build_dir/app/ferrywing-webwindows" 2>"$work/webwindows.log"; }
+echo '{"command":"open","window":"editor","title":"t","text":"<p>x</p>","html":"<p>x</p>"}' >&"${webwindows[1]}"
+while read -r line <&"${webwindows[0]}"; do case "$line" in *loaded*) break ;; esac; done
+sleep "$settle"
+echo "ferrywing-webwindows with an editor open: $(tree_mib "$webwindows_PID") MiB (with its helper processes)"
+pid=$webwindows_PID
+eval "exec ${webwindows[1]}>&-"
+wait "$pid" 2>/dev/null || true
+MEASURE
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/measure.sh" "$build_dir" "$work" "$settle"

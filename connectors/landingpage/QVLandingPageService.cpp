@@ -1,0 +1,57 @@
+#include "connectors/landingpage/QVLandingPageService.h"
+
+#include "platform/FileLocations.h"
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <mutex>
+#include <optional>
+
+// Outside any namespace, as Q_INIT_RESOURCE requires.
+static void initialiseResources()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Q_INIT_RESOURCE(LandingPageResources); });
+}
+
+namespace {
+
+std::optional<QString> readUtf8(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return QString::fromUtf8(content);
+}
+
+}
+
+QString QVLandingPageService::path()
+{
+    return FileLocations::applicationSupportDirectory() + QStringLiteral("CustomLandingPage.html");
+}
+
+void QVLandingPageService::saveCustomLandingPage(const QString &html)
+{
+    QSaveFile file(path());
+    if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0 || !file.commit())
+        FW_LOG_ERROR(QStringLiteral("Unable to save the custom landing page %1: %2").arg(path(), file.errorString()));
+}
+
+QString QVLandingPageService::customLandingPage()
+{
+    if (const std::optional<QString> custom = readUtf8(path()))
+        return *custom;
+    return readUtf8(blankTemplatePath()).value_or(QString());
+}
+
+QString QVLandingPageService::blankTemplatePath()
+{
+    initialiseResources();
+    return QStringLiteral(":/landingpage/blank_template.html");
+}

@@ -1,0 +1,24 @@
+#include "upload/ShortLinkRequest.h"
+
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "upload/QVSSHUpload.h"
+
+#include <QPointer>
+
+void ShortLinkRequest::shorten(const QString &link, QObject *context, std::function<void(const QString &)> done)
+{
+    // Checked on the main thread, where the context lives.
+    QPointer<QObject> guard(context);
+    const bool guarded = context != nullptr;
+    Dispatch::global(Dispatch::Priority::High, [link, guard, guarded, done = std::move(done)] {
+        const LinkShortener::Result result = QVSSHUpload::create()->getShortenedURL(link);
+        if (!result.error.isEmpty())
+            FW_LOG_ERROR(QStringLiteral("error while shortening: %1").arg(result.error));
+        const QString shortLink = result.error.isEmpty() ? result.link : QString();
+        Dispatch::main([guard, guarded, done, shortLink] {
+            if (guard || !guarded)
+                done(shortLink);
+        });
+    });
+}

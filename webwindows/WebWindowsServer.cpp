@@ -1,0 +1,78 @@
+#include "webwindows/WebWindowsServer.h"
+
+#include "platform/WebWindowsProtocol.h"
+#include "webwindows/CommandChannel.h"
+#include "webwindows/EditorWindow.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace Protocol = WebWindowsProtocol;
+
+WebWindowsServer::WebWindowsServer(CommandChannel &channel, QObject *parent) : QObject(parent), m_channel(channel)
+{
+    connect(&channel, &CommandChannel::command, this, &WebWindowsServer::handle);
+}
+
+void WebWindowsServer::handle(const QJsonObject &command)
+{
+    const QString name = command.value(Protocol::command).toString();
+    const QString id = command.value(Protocol::window).toString();
+    if (name == Protocol::open) {
+        open(id, command);
+        return;
+    }
+    if (name != Protocol::preview && name != Protocol::close && name != Protocol::pageHtml) {
+        report(Protocol::error, id, {{Protocol::message, QStringLiteral("Unknown command \"%1\".").arg(name)}});
+        return;
+    }
+    EditorWindow *target = window(id);
+    if (!target) {
+        report(Protocol::error, id, {{Protocol::message, QStringLiteral("No window \"%1\" for \"%2\".").arg(id, name)}});
+        return;
+    }
+    if (name == Protocol::preview)
+        target->showPreview(command.value(Protocol::html).toString());
+    else if (name == Protocol::close)
+        target->close();
+    else
+        target->preview()->page()->toHtml([this, id](const QString &html) {
+            report(Protocol::pageHtml, id, {{Protocol::html, html}});
+        });
+}
+
+EditorWindow *WebWindowsServer::window(const QString &id) const
+{
+    return m_windows.value(id);
+}
+
+// A window that is open already comes to the front as it is, with its edits.
+void WebWindowsServer::open(const QString &id, const QJsonObject &options)
+{
+    if (EditorWindow *existing = window(id)) {
+        existing->raise();
+        existing->activateWindow();
+        return;
+    }
+    auto *created = new EditorWindow(options);
+    m_windows.insert(id, created);
+    connect(created, &EditorWindow::edited, this,
+            [this, id](const QString &text) { report(Protocol::edited, id, {{Protocol::text, text}}); });
+    connect(created, &EditorWindow::saved, this,
+            [this, id](const QString &text) { report(Protocol::saved, id, {{Protocol::text, text}}); });
+    connect(created, &EditorWindow::closedWithoutSaving, this, [this, id] { report(Protocol::closed, id); });
+    connect(created, &EditorWindow::previewLoaded, this,
+            [this, id](bool ok) { report(Protocol::loaded, id, {{Protocol::ok, ok}}); });
+    connect(created, &QObject::destroyed, this, [this, id] { m_windows.remove(id); });
+    created->show();
+    created->raise();
+    created->activateWindow();
+}
+
+void WebWindowsServer::report(const QString &event, const QString &id, QJsonObject fields)
+{
+    fields.insert(Protocol::event, event);
+    if (!id.isEmpty())
+        fields.insert(Protocol::window, id);
+    m_channel.send(fields);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+class CommandChannel;
+class EditorWindow;
+
+// Carries out the client's commands on the program's windows and reports what happens in them.
+class WebWindowsServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WebWindowsServer(CommandChannel &channel, QObject *parent = nullptr);
+
+    void handle(const QJsonObject &command);
+    EditorWindow *window(const QString &id) const;
+
+private:
+    void open(const QString &id, const QJsonObject &options);
+    void report(const QString &event, const QString &id, QJsonObject fields = {});
+
+    CommandChannel &m_channel;
+    QHash<QString, QPointer<EditorWindow>> m_windows;
+};

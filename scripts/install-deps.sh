@@ -8,6 +8,8 @@ build_packages=(
   qtkeychain-qt6-dev libsecret-1-dev libglib2.0-dev libplist-dev libssl-dev libzip-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libpoppler-qt6-dev ffmpeg libspdlog-dev libcurl4-openssl-dev libsqlite3-dev
   libmicrohttpd-dev
+  # Phone screenshots: Android's adb, and libimobiledevice with the usbmuxd daemon for iOS devices
+  adb libimobiledevice-utils usbmuxd
   # What scripts/build-libssh2.sh needs to fetch and build libssh2 from Debian's source package
   dpkg-dev debian-archive-keyring zlib1g-dev
 )

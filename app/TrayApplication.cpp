@@ -7,6 +7,7 @@
 #include "menubar/NotBuiltYet.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
 #include "platform/Alert.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "settings/QVSettingsViewController.h"
 #include "upload/EngineUploadDeleter.h"
@@ -28,7 +29,15 @@ TrayApplication::TrayApplication()
                                            [](const QString &key) { QVSSHUpload::create()->testConnectionWith(key); });
     const QVPopupViewController::CaptureActions captures{
         [this](bool selection) { m_screenshots.captureAndUploadScreenshot(selection); },
-        [this] { m_screenshots.captureAndAnnotate(); }};
+        [this] { m_screenshots.captureAndAnnotate(); },
+        [this] {
+            FW_LOG_INFO(QStringLiteral("Android screenshot requested..."));
+            m_androidScreenshots.captureAndroidScreenshot();
+        },
+        [this] {
+            FW_LOG_INFO(QStringLiteral("iOS screenshot requested..."));
+            m_iOSScreenshots.captureiOSScreenshot();
+        }};
     m_statusMenu.setCaptureActions(captures);
     m_popup.setCaptureActions(captures);
     const NotBuiltYet notBuiltYet = NotBuiltYet::inThisVersion();

@@ -2,6 +2,8 @@
 
 #include "capture/ScreenshotCommands.h"
 #include "capture/SystemScreenshotDetection.h"
+#include "capture/phone/AndroidScreenshot.h"
+#include "capture/phone/IosScreenshot.h"
 #include "core/QVAppController.h"
 #include "core/QVAppDelegate.h"
 #include "core/QVServicesProvider.h"
@@ -32,6 +34,8 @@ private:
     EngineUploadStarter m_uploads;
     QVServicesProvider m_services;
     ScreenshotCommands m_screenshots;
+    AndroidScreenshot m_androidScreenshots;
+    IosScreenshot m_iOSScreenshots;
     SystemScreenshotDetection m_screenshotDetection;
     DropRoutine m_drops;
     StatusMenu m_statusMenu;

@@ -8,11 +8,26 @@
 
 #include <QFile>
 #include <QImageWriter>
+#include <QSet>
 
 namespace {
 
 constexpr int jpegFormatSetting = 1;
 constexpr int maximumAttempts = 1000;
+
+// The names this process gave out within the current second. A picture already uploaded and removed must not lend
+// its name to the next one, or the next upload would replace it on the server.
+struct IssuedNames
+{
+    QString stamp;
+    QSet<QString> paths;
+};
+
+IssuedNames &issuedNames()
+{
+    static IssuedNames names;
+    return names;
+}
 
 }
 
@@ -27,17 +42,21 @@ QString ScreenshotFile::extension(Format format)
     return format == Format::Jpeg ? CaptureStrings::jpgExtension : CaptureStrings::pngExtension;
 }
 
-ScreenshotFile::Written ScreenshotFile::write(const QImage &image, Format format)
+ScreenshotFile::Written ScreenshotFile::write(const QImage &image, Format format, const QString &nameFormat)
 {
     const QString folder = FileLocations::applicationSupportDirectory();
     if (folder.isEmpty())
         return {{}, QStringLiteral("The application-support folder could not be created.")};
     const QString stamp = Clock::now().toString(CaptureStrings::screenshotDateFormat);
+    IssuedNames &issued = issuedNames();
+    if (issued.stamp != stamp)
+        issued = {stamp, {}};
     QFile file;
     for (int attempt = 1; attempt <= maximumAttempts; ++attempt) {
-        file.setFileName(pathFor(folder, stamp, attempt, format));
-        if (!file.exists()) {
+        file.setFileName(pathFor(nameFormat, folder, stamp, attempt, format));
+        if (!file.exists() && !issued.paths.contains(file.fileName())) {
             file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+            issued.paths.insert(file.fileName());
             break;
         }
     }
@@ -60,8 +79,9 @@ ScreenshotFile::Written ScreenshotFile::write(const QImage &image, Format format
     return {file.fileName(), {}};
 }
 
-QString ScreenshotFile::pathFor(const QString &folder, const QString &stamp, int attempt, Format format)
+QString ScreenshotFile::pathFor(const QString &nameFormat, const QString &folder, const QString &stamp, int attempt,
+                                Format format)
 {
     const QString name = attempt == 1 ? stamp : QStringLiteral("%1-%2").arg(stamp).arg(attempt);
-    return CaptureStrings::screenshotFileFormat.arg(folder, name, extension(format));
+    return nameFormat.arg(folder, name, extension(format));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/CaptureStrings.h"
+
 #include <QImage>
 #include <QString>
 
@@ -20,9 +22,13 @@ public:
     static QString extension(Format format);
 
     // Encodes the picture into a new file. A capture within the same second as an earlier one gets "-2", "-3", ...
-    // after the date instead of replacing a file that may still wait for its upload. A failed write leaves no file.
-    static Written write(const QImage &image, Format format);
+    // after the date instead of replacing a file that may still wait for its upload, or one already uploaded.
+    // A failed write leaves no file. Main thread only.
+    // nameFormat: folder, date and extension as %1, %2 and %3.
+    static Written write(const QImage &image, Format format,
+                         const QString &nameFormat = CaptureStrings::screenshotFileFormat);
 
 private:
-    static QString pathFor(const QString &folder, const QString &stamp, int attempt, Format format);
+    static QString pathFor(const QString &nameFormat, const QString &folder, const QString &stamp, int attempt,
+                           Format format);
 };

@@ -18,6 +18,8 @@ inline const QString captureAnnotateShortcut = QStringLiteral("captureAnnotateSh
 inline const QString pasteboardUploadShortcut = QStringLiteral("pasteboardUploadShortcut");
 inline const QString screenRecordingShortcut = QStringLiteral("screenRecordingShortcut");
 inline const QString composeNoteShortcut = QStringLiteral("composeNoteShortcut");
+inline const QString captureAndroidShortcut = QStringLiteral("captureAndroidShortcut");
+inline const QString captureiOSShortcut = QStringLiteral("captureiOSShortcut");
 
 // Texts
 inline const QString composeNote = QStringLiteral("Compose Note");

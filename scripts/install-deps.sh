@@ -10,6 +10,8 @@ build_packages=(
   libmicrohttpd-dev
   # The separate editor-and-preview program only; the tray program links neither
   qt6-webengine-dev libqscintilla2-qt6-dev
+  # Phone screenshots: Android's adb, and libimobiledevice with the usbmuxd daemon for iOS devices
+  adb libimobiledevice-utils usbmuxd
   # What scripts/build-libssh2.sh needs to fetch and build libssh2 from Debian's source package
   dpkg-dev debian-archive-keyring zlib1g-dev
 )

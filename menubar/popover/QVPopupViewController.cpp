@@ -180,6 +180,10 @@ void QVPopupViewController::setUpMenus()
                                            QStringLiteral("Capture & Annotate"),
                                            &QVPopupViewController::captureAndAnnotate),
                                Part::AnnotationEditor);
+    addMenuItem(m_screenshotMenu, QStringLiteral("captureAndroidMenu"), QStringLiteral("Capture Android Screen"),
+                &QVPopupViewController::captureAndroidScreenshot);
+    addMenuItem(m_screenshotMenu, QStringLiteral("captureiOSMenu"), QStringLiteral("Capture iOS Screen"),
+                &QVPopupViewController::captureiOSScreenshot);
     m_ui->captureScreenshotButton->setMenu(m_screenshotMenu);
 
     m_mainMenu = new QMenu(this);
@@ -317,11 +321,15 @@ void QVPopupViewController::updateCaptureActionsVisibility()
 {
     const bool screenshots = bool(m_captureActions.captureAndUploadScreenshot);
     const bool annotate = bool(m_captureActions.captureAndAnnotate);
+    const bool android = bool(m_captureActions.captureAndroidScreenshot);
+    const bool iOS = bool(m_captureActions.captureiOSScreenshot);
     for (const char *name : {"captureAndUploadMenu", "captureAndUploadSelectionMenu"})
         m_screenshotMenu->findChild<QAction *>(QLatin1String(name))->setVisible(screenshots);
     m_screenshotMenu->findChild<QAction *>(QStringLiteral("captureAndAnnotateMenu"))->setVisible(annotate);
     m_mainMenu->findChild<QAction *>(QStringLiteral("captureAndAnnotateMenuButton"))->setVisible(annotate);
-    m_ui->captureScreenshotButton->setVisible(screenshots || annotate);
+    m_screenshotMenu->findChild<QAction *>(QStringLiteral("captureAndroidMenu"))->setVisible(android);
+    m_screenshotMenu->findChild<QAction *>(QStringLiteral("captureiOSMenu"))->setVisible(iOS);
+    m_ui->captureScreenshotButton->setVisible(screenshots || annotate || android || iOS);
 }
 
 // Opening
@@ -416,6 +424,8 @@ void QVPopupViewController::applyQuickActionShortcuts()
         {MenubarStrings::captureScreenShortcut, {"captureAndUploadMenu"}},
         {MenubarStrings::captureSelectionShortcut, {"captureAndUploadSelectionMenu"}},
         {MenubarStrings::captureAnnotateShortcut, {"captureAndAnnotateMenu", "captureAndAnnotateMenuButton"}},
+        {MenubarStrings::captureAndroidShortcut, {"captureAndroidMenu"}},
+        {MenubarStrings::captureiOSShortcut, {"captureiOSMenu"}},
         {MenubarStrings::pasteboardUploadShortcut, {"uploadFromClipboardMenuItem"}},
         {MenubarStrings::screenRecordingShortcut, {"captureScreenRecordingMenuItem"}},
         {MenubarStrings::composeNoteShortcut, {"composeNoteMenuItem"}},
@@ -616,4 +626,20 @@ void QVPopupViewController::captureAndAnnotate()
     closePopover();
     if (annotate)
         Dispatch::after(delayBeforeCapture, annotate);
+}
+
+void QVPopupViewController::captureAndroidScreenshot()
+{
+    const auto capture = m_captureActions.captureAndroidScreenshot;
+    closePopover();
+    if (capture)
+        Dispatch::main(capture);
+}
+
+void QVPopupViewController::captureiOSScreenshot()
+{
+    const auto capture = m_captureActions.captureiOSScreenshot;
+    closePopover();
+    if (capture)
+        Dispatch::main(capture);
 }

@@ -37,6 +37,8 @@ public:
     {
         std::function<void(bool selection)> captureAndUploadScreenshot;
         std::function<void()> captureAndAnnotate;
+        std::function<void()> captureAndroidScreenshot = {};
+        std::function<void()> captureiOSScreenshot = {};
     };
     // Reads a recorded shortcut (its stored archive) to show it beside a menu item; nullopt when unreadable.
     using ShortcutReader = std::function<std::optional<QKeySequence>(const QByteArray &archive)>;
@@ -76,6 +78,8 @@ public:
     void captureAndUpload();
     void captureAndUploadSelection();
     void captureAndAnnotate();
+    void captureAndroidScreenshot();
+    void captureiOSScreenshot();
 
 signals:
     // The recent-uploads list is to be built again.

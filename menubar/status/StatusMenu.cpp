@@ -29,6 +29,14 @@ StatusMenu::StatusMenu(Commands commands, QObject *parent) : QObject(parent)
         addQuickAction(QStringLiteral("Capture & Upload Selection"), [this] { uploadSelectionScreenshot(); });
     m_annotateScreenshot = addQuickAction(QStringLiteral("Capture & Annotate"), [this] { uploadAnnotateScreenshot(); });
     m_partsNeeded.emplace_back(m_annotateScreenshot, Part::AnnotationEditor);
+    m_androidScreenshot = addQuickAction(QStringLiteral("Capture & Upload Android Screen"), [this] {
+        if (m_capture.captureAndroidScreenshot)
+            m_capture.captureAndroidScreenshot();
+    });
+    m_iOSScreenshot = addQuickAction(QStringLiteral("Capture & Upload iOS Screen"), [this] {
+        if (m_capture.captureiOSScreenshot)
+            m_capture.captureiOSScreenshot();
+    });
     m_partsNeeded.emplace_back(
         addQuickAction(QStringLiteral("Capture Screen Recording"), [this] { uploadScreenRecording(); }),
         Part::ScreenRecording);
@@ -50,6 +58,8 @@ void StatusMenu::setCaptureActions(CaptureActions actions)
     m_fullScreenshot->setVisible(bool(m_capture.captureAndUploadScreenshot));
     m_selectionScreenshot->setVisible(bool(m_capture.captureAndUploadScreenshot));
     m_annotateScreenshot->setVisible(bool(m_capture.captureAndAnnotate));
+    m_androidScreenshot->setVisible(bool(m_capture.captureAndroidScreenshot));
+    m_iOSScreenshot->setVisible(bool(m_capture.captureiOSScreenshot));
 }
 
 void StatusMenu::setNotBuiltYet(NotBuiltYet notBuiltYet)

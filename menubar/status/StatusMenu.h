@@ -48,4 +48,6 @@ private:
     QAction *m_fullScreenshot = nullptr;
     QAction *m_selectionScreenshot = nullptr;
     QAction *m_annotateScreenshot = nullptr;
+    QAction *m_androidScreenshot = nullptr;
+    QAction *m_iOSScreenshot = nullptr;
 };

@@ -73,7 +73,7 @@ TEST_F(ScreenshotCommandsTest, CaptureIsSavedInConfiguredFormatAndUploadedAsScre
         ASSERT_EQ(fixture.capture->requests().size(), 1);
         EXPECT_EQ(fixture.capture->requests().first().area, c.selection ? Area::Selection : Area::WholeScreen);
         const SentItem sent = transport().items().value(0);
-        const QRegularExpression name(QStringLiteral("^%1Screen-Shot-\\d{4}(-\\d\\d){5}\\.%2$")
+        const QRegularExpression name(QStringLiteral("^%1Screen-Shot-\\d{4}(-\\d\\d){5}(-\\d+)?\\.%2$")
                                           .arg(QRegularExpression::escape(FileLocations::applicationSupportDirectory()), c.extension));
         EXPECT_TRUE(name.match(sent.path).hasMatch()) << sent.path.toStdString();
         EXPECT_TRUE(sent.bytes.startsWith(c.magic));
@@ -84,7 +84,8 @@ TEST_F(ScreenshotCommandsTest, CaptureIsSavedInConfiguredFormatAndUploadedAsScre
         if (c.magic.startsWith("\x89PNG")) {
             EXPECT_EQ(saved, picture);
         }
-        // The engine owns the file from the upload on, and removes an uploaded screenshot.
+        // The engine owns the file from the upload on, and removes an uploaded screenshot. Cases within one second
+        // take "-2", "-3", ...: an uploaded picture's name is not given out again.
         EXPECT_TRUE(screenshotFiles().isEmpty());
         EXPECT_TRUE(alerts().isEmpty());
     }

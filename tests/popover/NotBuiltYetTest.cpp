@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         PopoverFixture::SetUp();
-        const QVPopupViewController::CaptureActions captures{[](bool) {}, [] {}};
+        const QVPopupViewController::CaptureActions captures{[](bool) {}, [] {}, [] {}, [] {}};
         m_statusMenu.setCaptureActions(captures);
         m_popover->setCaptureActions(captures);
         m_statusMenu.setNotBuiltYet(NotBuiltYet::inThisVersion());

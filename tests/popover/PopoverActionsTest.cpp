@@ -32,7 +32,8 @@ protected:
         }
         m_popover->setCaptureActions(
             {[this](bool selection) { record(selection ? "capture:selection" : "capture:screen"); },
-             [this] { record("capture:annotate"); }});
+             [this] { record("capture:annotate"); }, [this] { record("capture:android"); },
+             [this] { record("capture:ios"); }});
         m_uploadClipboard = NotificationCenter::defaultCenter().addObserver(
             CoreStrings::uploadClipboard, [this](const Notification &) { record("post:uploadClipboard"); });
         m_urls.onOpen = [this] { record("url:" + m_urls.urls.last().toString()); };
@@ -76,6 +77,8 @@ TEST_F(PopoverActionsTest, EachActionClosesThePopoverAndStartsItsOperation)
         {"captureAndUploadMenu", {"capture:screen"}},
         {"captureAndUploadSelectionMenu", {"capture:selection"}},
         {"captureAndAnnotateMenu", {"capture:annotate"}},
+        {"captureAndroidMenu", {"capture:android"}},
+        {"captureiOSMenu", {"capture:ios"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.item);
@@ -148,7 +151,7 @@ TEST(PopoverWithoutCaptures, CaptureActionsStayHidden)
     QVPopupViewController popover;
     EXPECT_TRUE(popover.findChild<QWidget *>("captureScreenshotButton")->isHidden());
     for (const char *name : {"captureAndUploadMenu", "captureAndUploadSelectionMenu", "captureAndAnnotateMenu",
-                             "captureAndAnnotateMenuButton"})
+                             "captureAndAnnotateMenuButton", "captureAndroidMenu", "captureiOSMenu"})
         EXPECT_FALSE(popover.findChild<QAction *>(QLatin1String(name))->isVisible()) << name;
 }
 

@@ -4,6 +4,7 @@
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "menubar/status/QVDragDropView.h"
+#include "tests/support/FakeAdbServer.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -45,6 +46,11 @@ const QMap<QString, QString> effects = {
     {"Capture & Upload Selection", selectionOverlay},
     {"Capture Selection", selectionOverlay},
     {"Capture & Annotate", selectionOverlay},
+    // No device is connected: adb asks the test's server, libimobiledevice finds no usbmuxd.
+    {"Capture & Upload Android Screen", "alert: No connected and running Android devices have been found"},
+    {"Capture Android Screen", "alert: No connected and running Android devices have been found"},
+    {"Capture & Upload iOS Screen", "alert: No connected and running iOS devices found."},
+    {"Capture iOS Screen", "alert: No connected and running iOS devices found."},
     {"Preferences...", "window: QVSettingsViewController"},
     {"Help", "url: " + CoreStrings::supportSite},
     {"Quit Ferrywing", "quit"},
@@ -103,6 +109,9 @@ protected:
         if (!insideXvfb())
             return;
         registerTransports();
+        s_adb = new FakeAdbServer;
+        qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(s_adb->port()));
+        qputenv("USBMUXD_SOCKET_ADDRESS", "UNIX:/nonexistent/usbmuxd");
         s_tray = new TrayApplication;
         s_tray->launch();
     }
@@ -110,6 +119,8 @@ protected:
     {
         delete s_tray;
         s_tray = nullptr;
+        delete s_adb;
+        s_adb = nullptr;
     }
 
     void SetUp() override
@@ -344,11 +355,13 @@ protected:
     }
 
     static TrayApplication *s_tray;
+    static FakeAdbServer *s_adb;
     bool m_quitRequested = false;
     UrlCatcher m_urls;
 };
 
 TrayApplication *ProgramMenus::s_tray = nullptr;
+FakeAdbServer *ProgramMenus::s_adb = nullptr;
 
 }
 

@@ -1,0 +1,184 @@
+#include "capture/phone/AndroidScreenshot.h"
+
+#include "capture/phone/AndroidDeviceList.h"
+#include "capture/phone/DeviceChooser.h"
+#include "capture/phone/DevicePicture.h"
+#include "capture/phone/PhoneStrings.h"
+#include "platform/Alert.h"
+#include "platform/FileLocations.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const QString adb = QStringLiteral("adb");
+// An unplugged or unauthorised device can keep adb waiting: the listing and the picture get a limit.
+constexpr int listingTimeLimitMs = 20000;
+constexpr int captureTimeLimitMs = 20000;
+
+// Where the SDK and the distributions put adb when it is not on the search path.
+QStringList adbLocations()
+{
+    return {QDir::homePath() + QStringLiteral("/Android/Sdk/platform-tools/adb"), QStringLiteral("/usr/bin/adb"),
+            QStringLiteral("/usr/lib/android-sdk/platform-tools/adb")};
+}
+
+}
+
+AndroidScreenshot::AndroidScreenshot(QObject *parent) : QObject(parent)
+{
+}
+
+void AndroidScreenshot::captureAndroidScreenshot()
+{
+    if (m_running) {
+        Alert::show({PhoneStrings::androidBusy, PhoneStrings::pleaseWait});
+        return;
+    }
+    m_running = true;
+    if (m_adbPath.isEmpty())
+        checkForADBInAlternativeLocations();
+    else
+        selectAndroidDevice();
+}
+
+bool AndroidScreenshot::isRunning() const
+{
+    return m_running;
+}
+
+const TemporaryStatusItem *AndroidScreenshot::androidStatusItem() const
+{
+    return m_statusItem.get();
+}
+
+void AndroidScreenshot::checkForADBInAlternativeLocations()
+{
+    m_adbPath = QStandardPaths::findExecutable(adb);
+    for (const QString &location : adbLocations()) {
+        if (!m_adbPath.isEmpty())
+            break;
+        if (QFileInfo(location).isExecutable())
+            m_adbPath = location;
+    }
+    if (m_adbPath.isEmpty())
+        adbNotInstalled();
+    else
+        selectAndroidDevice();
+}
+
+void AndroidScreenshot::selectAndroidDevice()
+{
+    FW_LOG_INFO(QStringLiteral("Using adb: %1").arg(m_adbPath));
+    m_adb.start(m_adbPath, {QStringLiteral("devices")}, listingTimeLimitMs,
+                [this](const ChildProcess::Result &result) { devicesListed(result); });
+}
+
+void AndroidScreenshot::devicesListed(const ChildProcess::Result &result)
+{
+    if (!result.succeeded) {
+        FW_LOG_ERROR(QStringLiteral("adb devices failed: %1").arg(result.summary()));
+        if (result.timedOut)
+            androidError();
+        else
+            adbNotInstalled();
+        return;
+    }
+    const std::optional<QStringList> serials = AndroidDeviceList::usableSerials(QString::fromUtf8(result.output));
+    if (!serials) {
+        androidError();
+        return;
+    }
+    if (serials->isEmpty()) {
+        Alert::show({PhoneStrings::androidNoDevice, PhoneStrings::androidNoDeviceText});
+        m_running = false;
+        return;
+    }
+    chooseDevice(*serials);
+}
+
+void AndroidScreenshot::chooseDevice(const QStringList &serials)
+{
+    if (serials.size() == 1) {
+        captureAndroidScreenshotWithDeviceId(serials.first());
+        return;
+    }
+    const QString lastUsed = UserDefaults::standard().object(PhoneStrings::androidScreenshotLastUsedDevice).toString();
+    const std::optional<int> chosen = DeviceChooser::choose(
+        {PhoneStrings::androidChooser, PhoneStrings::androidChooserText, serials,
+         DeviceChooser::preselected(serials, lastUsed)});
+    if (!chosen) {
+        m_running = false;
+        return;
+    }
+    FW_LOG_INFO(QStringLiteral("Selected device: %1").arg(serials.value(*chosen)));
+    captureAndroidScreenshotWithDeviceId(serials.value(*chosen));
+}
+
+void AndroidScreenshot::captureAndroidScreenshotWithDeviceId(const QString &deviceId)
+{
+    if (deviceId.isEmpty()) {
+        FW_LOG_ERROR(QStringLiteral("Invalid deviceId, aborting!"));
+        androidError();
+        return;
+    }
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setObject(PhoneStrings::androidScreenshotLastUsedDevice, deviceId);
+    defaults.synchronize();
+    m_picture = std::make_unique<QTemporaryFile>(FileLocations::temporaryDirectory()
+                                                 + QStringLiteral("android-screenshot-XXXXXX.png"));
+    if (!m_picture->open()) {
+        FW_LOG_ERROR(QStringLiteral("Error while capturing Android screenshot: %1").arg(m_picture->errorString()));
+        androidError();
+        return;
+    }
+    m_statusItem = std::make_unique<TemporaryStatusItem>(PhoneStrings::capturingAndroid);
+    // The serial is one argument of its own: network serials hold characters a shell would act on.
+    m_adb.start(m_adbPath,
+                {QStringLiteral("-s"), deviceId, QStringLiteral("exec-out"), QStringLiteral("screencap"),
+                 QStringLiteral("-p")},
+                captureTimeLimitMs, [this](const ChildProcess::Result &result) { pictureTaken(result); },
+                m_picture->fileName());
+}
+
+void AndroidScreenshot::pictureTaken(const ChildProcess::Result &result)
+{
+    m_statusItem.reset();
+    const QString error = result.succeeded
+        ? DevicePicture::saveAndUpload(m_picture->fileName(), PhoneStrings::androidScreenshotFileFormat)
+        : result.summary();
+    if (!result.succeeded || !error.isEmpty()) {
+        FW_LOG_ERROR(QStringLiteral("Error while capturing Android screenshot: %1").arg(error));
+        androidError();
+        return;
+    }
+    m_picture.reset();
+    m_running = false;
+}
+
+void AndroidScreenshot::androidError()
+{
+    Alert::show({PhoneStrings::androidError, PhoneStrings::androidErrorText});
+    FW_LOG_ERROR(QStringLiteral("Android used paths: %1").arg(m_adbPath));
+    reset();
+}
+
+void AndroidScreenshot::adbNotInstalled()
+{
+    Alert::show({PhoneStrings::notFound.arg(m_adbPath.isEmpty() ? adb : m_adbPath), PhoneStrings::adbNotInstalledText});
+    reset();
+}
+
+// After a failure the next command looks for adb again.
+void AndroidScreenshot::reset()
+{
+    m_adb.abort();
+    m_adbPath.clear();
+    m_picture.reset();
+    m_statusItem.reset();
+    m_running = false;
+}

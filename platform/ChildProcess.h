@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QProcess;
+
+// One run of an external program, never through a shell: each argument stays one argument, whatever it holds.
+// The program gets a time limit after which it is killed; its standard output is collected (with its error
+// output) or written to a file. The answer comes on the main thread, once. A run that is aborted, replaced by the
+// next start or destroyed with this object is killed and never answers.
+class ChildProcess : public QObject
+{
+    Q_OBJECT
+public:
+    struct Result
+    {
+        bool succeeded = false;  // ran to its end with exit status 0
+        bool timedOut = false;
+        int exitCode = -1;
+        QByteArray output;       // standard and error output; only the error output when stdout went to a file
+        QString error;           // why it did not run or end, for the log
+
+        // The output and the error, for the log.
+        QString summary() const;
+    };
+    using Finished = std::function<void(const Result &result)>;
+
+    explicit ChildProcess(QObject *parent = nullptr);
+    ~ChildProcess() override;
+
+    // outputFile: where the standard output goes instead of being collected (created or truncated).
+    void start(const QString &program, const QStringList &arguments, int timeoutMs, Finished finished,
+               const QString &outputFile = {});
+    void abort();
+    bool isRunning() const;
+
+private:
+    void end(Result result);
+    void release();
+
+    std::unique_ptr<QProcess> m_process;
+    QTimer m_timeLimit;
+    Finished m_finished;
+};

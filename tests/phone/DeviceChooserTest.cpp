@@ -1,0 +1,90 @@
+#include "capture/phone/DeviceChooser.h"
+#include "capture/phone/PhoneStrings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const DeviceChooser::Request twoPhones{PhoneStrings::androidChooser, PhoneStrings::androidChooserText,
+                                       {"emulator-5554", "R58M123ABC"}, 1};
+
+QStringList texts(const QDialog &dialog)
+{
+    QStringList shown;
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        shown << label->text();
+    for (const QAbstractButton *button : dialog.findChildren<QPushButton *>())
+        shown << button->text();
+    return shown;
+}
+
+void click(QDialog &dialog, const QString &text)
+{
+    for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            button->click();
+    }
+}
+
+}
+
+// The dialog as the user sees it, written to test-output/phone/ for a person to look at.
+TEST(DeviceChooserTest, ShowsTheDevicesWithTheOneUsedLastSelected)
+{
+    const std::unique_ptr<QDialog> dialog(DeviceChooser::makeDialog(twoPhones));
+    dialog->show();
+    const auto *devices = dialog->findChild<QComboBox *>();
+    ASSERT_NE(devices, nullptr);
+    EXPECT_FALSE(devices->isEditable());
+    EXPECT_EQ(devices->size(), QSize(300, 26));
+    EXPECT_EQ(devices->count(), 2);
+    EXPECT_EQ(devices->currentText(), "R58M123ABC");
+    EXPECT_EQ(texts(*dialog), QStringList({PhoneStrings::androidChooser, PhoneStrings::androidChooserText,
+                                           "Select device", "Cancel"}));
+
+    const QString folder = QStringLiteral(FW_TEST_OUTPUT_DIR);
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/device-chooser.png");
+    EXPECT_TRUE(dialog->grab().save(path)) << path.toStdString();
+    std::printf("screenshot: %s\n", qPrintable(path));
+}
+
+TEST(DeviceChooserTest, AnswersWithTheChosenIndexOrNothing)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(QDialog &)> answer;
+        std::optional<int> chosen;
+    };
+    const QList<Case> cases = {
+        {"preselected one taken", [](QDialog &dialog) { click(dialog, "Select device"); }, 1},
+        {"other one chosen",
+         [](QDialog &dialog) {
+             dialog.findChild<QComboBox *>()->setCurrentIndex(0);
+             click(dialog, "Select device");
+         },
+         0},
+        {"cancelled", [](QDialog &dialog) { click(dialog, "Cancel"); }, std::nullopt},
+        {"closed", [](QDialog &dialog) { dialog.reject(); }, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTimer::singleShot(0, [&c] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            c.answer(*dialog);
+        });
+        EXPECT_EQ(DeviceChooser::choose(twoPhones), c.chosen);
+    }
+}

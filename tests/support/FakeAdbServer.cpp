@@ -1,0 +1,134 @@
+#include "tests/support/FakeAdbServer.h"
+
+#include <QTcpSocket>
+#include <QtEndian>
+
+namespace {
+
+// The protocol version adb 29 speaks; a client that sees another one restarts the server.
+const QByteArray serverVersion = "0029";
+constexpr int lengthDigits = 4;
+
+QByteArray withLength(const QByteArray &payload)
+{
+    return QByteArray::number(payload.size(), 16).rightJustified(lengthDigits, '0') + payload;
+}
+
+}
+
+FakeAdbServer::FakeAdbServer()
+{
+    m_server.listen(QHostAddress::LocalHost);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                m_buffers.remove(socket);
+                m_waiting.removeAll(socket);
+                socket->deleteLater();
+            });
+        }
+    });
+}
+
+quint16 FakeAdbServer::port() const
+{
+    return m_server.serverPort();
+}
+
+void FakeAdbServer::setDevices(const QByteArray &listing)
+{
+    m_listing = listing;
+}
+
+void FakeAdbServer::setUnreachable(const QStringList &serials)
+{
+    m_unreachable = serials;
+}
+
+void FakeAdbServer::setScreen(const QByteArray &bytes)
+{
+    m_screen = bytes;
+}
+
+void FakeAdbServer::holdScreen(bool hold)
+{
+    m_holdScreen = hold;
+    if (hold)
+        return;
+    for (QTcpSocket *socket : std::exchange(m_waiting, {}))
+        sendScreen(socket);
+}
+
+QStringList FakeAdbServer::requests() const
+{
+    return m_requests;
+}
+
+void FakeAdbServer::read(QTcpSocket *socket)
+{
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    while (buffer.size() >= lengthDigits) {
+        bool valid = false;
+        const int length = buffer.left(lengthDigits).toInt(&valid, 16);
+        if (!valid || buffer.size() < lengthDigits + length)
+            return;
+        const QString request = QString::fromUtf8(buffer.mid(lengthDigits, length));
+        buffer.remove(0, lengthDigits + length);
+        m_requests << request;
+        answer(socket, request);
+    }
+}
+
+void FakeAdbServer::answer(QTcpSocket *socket, const QString &request)
+{
+    const QString transport = QStringLiteral("host:transport:");
+    const QString transportWithId = QStringLiteral("host:tport:serial:");
+    if (request == QLatin1String("host:version")) {
+        socket->write("OKAY" + withLength(serverVersion));
+        socket->disconnectFromHost();
+    } else if (request == QLatin1String("host:devices")) {
+        socket->write("OKAY" + withLength(m_listing));
+        socket->disconnectFromHost();
+    } else if (request.startsWith(transport)) {
+        switchTo(socket, request.mid(transport.size()), false);
+    } else if (request.startsWith(transportWithId)) {
+        switchTo(socket, request.mid(transportWithId.size()), true);
+    } else if (request.startsWith(QLatin1String("exec:"))) {
+        if (m_holdScreen)
+            m_waiting << socket;
+        else
+            sendScreen(socket);
+    } else {
+        socket->write("FAIL" + withLength("unknown request"));
+        socket->disconnectFromHost();
+    }
+}
+
+void FakeAdbServer::switchTo(QTcpSocket *socket, const QString &serial, bool withTransportId)
+{
+    if (!reachable(serial)) {
+        socket->write("FAIL" + withLength(QStringLiteral("device '%1' not found").arg(serial).toUtf8()));
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write("OKAY");
+    if (withTransportId) {
+        QByteArray id(sizeof(quint64), '\0');
+        qToLittleEndian<quint64>(1, id.data());
+        socket->write(id);
+    }
+}
+
+void FakeAdbServer::sendScreen(QTcpSocket *socket)
+{
+    socket->write("OKAY" + m_screen);
+    socket->disconnectFromHost();
+}
+
+bool FakeAdbServer::reachable(const QString &serial) const
+{
+    const QByteArray line = serial.toUtf8() + "\tdevice";
+    return !m_unreachable.contains(serial) && m_listing.split('\n').contains(line);
+}

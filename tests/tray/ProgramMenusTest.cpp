@@ -46,6 +46,7 @@ const QMap<QString, QString> effects = {
     {"Capture Selection", selectionOverlay},
     {"Capture & Annotate", selectionOverlay},
     {"Preferences...", "window: QVSettingsViewController"},
+    {"Upload History...", "window: QVHistoryViewController"},
     {"Help", "url: " + CoreStrings::supportSite},
     {"Quit Ferrywing", "quit"},
     {connectionName, "active connection: " + connectionKey},

@@ -94,6 +94,10 @@ int main(int argc, char **argv)
     QVCoreDataService store(FileLocations::applicationSupportDirectory() + "History.sqlite");
     fill(store, uploads);
     const double before = residentMegabytes();
+    QElapsedTimer query;
+    query.start();
+    const qsizetype rows = store.uploadRowsUnread(QString()).size();
+    std::printf("store query alone: %.1f ms for %lld rows\n", query.nsecsElapsed() / 1e6, static_cast<long long>(rows));
 
     PaintWatch watch;
     QElapsedTimer timer;

@@ -29,7 +29,7 @@ void HistoryModel::reload(const QString &needle)
 {
     beginResetModel();
     m_needle = needle;
-    m_uploads = needle.isNull() ? m_store.uploadHistory() : m_store.uploadHistoryWithSearchTerm(needle);
+    m_uploads = m_store.uploadRowsUnread(needle);
     m_records.clear();
     endResetModel();
 }
@@ -51,7 +51,8 @@ std::optional<QVariantMap> HistoryModel::record(int row) const
     const Upload &upload = m_uploads.at(row);
     if (const QVariantMap *cached = m_records.object(upload.rowId))
         return *cached;
-    std::optional<QVariantMap> decoded = upload.record();
+    const std::optional<Upload> stored = m_store.uploadById(upload.identifier);
+    std::optional<QVariantMap> decoded = stored ? stored->record() : std::nullopt;
     if (decoded)
         m_records.insert(upload.rowId, new QVariantMap(*decoded));
     return decoded;
@@ -81,7 +82,9 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return upload.originalFilename;
     const std::optional<QVariantMap> decoded = record(index.row());
-    const QVariantMap values = decoded.value_or(QVariantMap{{UploadStrings::originalFilename, upload.originalFilename}});
+    // A payload that cannot be read still shows its row by the columns kept beside it.
+    const QVariantMap values = decoded.value_or(
+        QVariantMap{{UploadStrings::originalFilename, upload.originalFilename}, {UploadStrings::date, upload.date}});
     switch (role) {
     case RecordRole:
         return decoded ? QVariant(*decoded) : QVariant();

@@ -14,7 +14,7 @@ class QVCoreDataService;
 
 // Every upload of the history store, newest first, or those whose file name contains the search text. Records are
 // decoded, and thumbnails read, only for the rows a view asks about, so a long history costs its rows' columns and
-// little more.
+// little more. A row whose record cannot be decoded shows its name and time and offers no actions.
 class HistoryModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -37,6 +37,7 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
+    // The row's columns, without its payload; record() reads that.
     Upload upload(int row) const;
     std::optional<QVariantMap> record(int row) const;
 

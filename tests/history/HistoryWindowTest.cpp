@@ -137,18 +137,33 @@ TEST_F(HistoryWindowTest, ThumbnailsFallBackToTheFileTypeIcon)
     EXPECT_EQ(UploadIcon::icon("no-such-type", side).toImage(), UploadIcon::icon("_blank", side).toImage());
 }
 
-// A row whose payload is no archive is left out, and the rest of the history still shows.
-TEST_F(HistoryWindowTest, PayloadThatCannotBeDecodedIsLeftOut)
+// A row whose payload is no archive still shows by name and time, with nothing to copy or delete; the rest of the
+// history works as before.
+TEST_F(HistoryWindowTest, PayloadThatCannotBeDecodedShowsByNameWithoutActions)
 {
     addUpload("before.txt", 300);
-    Upload broken = addUpload("broken.txt", 200);
+    Upload broken = addUpload("broken.png", 200);
     addUpload("after.txt", 100);
     broken.payload = "bplist00 but not really";
     QVCoreDataService::sharedInstance().updateUpload(broken);
     QVCoreDataService::sharedInstance().save();
     open();
-    EXPECT_EQ(shownNames(), (QStringList{"after.txt", "before.txt"}));
-    EXPECT_EQ(m_window->countLabel()->text(), "2 uploads");
+    ASSERT_EQ(shownNames(), (QStringList{"after.txt", "broken.png", "before.txt"}));
+    EXPECT_EQ(m_window->countLabel()->text(), "3 uploads");
+    const QModelIndex index = m_window->model()->index(1);
+    EXPECT_FALSE(index.data(HistoryModel::RecordRole).isValid());
+    EXPECT_EQ(index.data(HistoryModel::DateLineRole), "3 minutes ago");
+    EXPECT_EQ(shownImage(1), UploadIcon::icon("png", QSize(40, 40)).toImage());
+
+    Pasteboard::setString("before");
+    QWidget *viewport = m_window->tableView()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, buttonCenter(1, HistoryItemDelegate::Button::Copy));
+    EXPECT_EQ(Pasteboard::string(), "before");
+    EXPECT_TRUE(HistoryItemDelegate::buttonRect(m_window->tableView()->visualRect(index),
+                                                HistoryItemDelegate::Button::Delete, index)
+                    .isEmpty());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, buttonCenter(2, HistoryItemDelegate::Button::Copy));
+    EXPECT_EQ(Pasteboard::string(), "https://files.example/before.txt");
 }
 
 // With more than one connection the date line names the connection the upload went to.

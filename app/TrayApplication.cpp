@@ -9,6 +9,7 @@
 #include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
 #include "settings/QVSettingsViewController.h"
+#include "upload/EngineUploadDeleter.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStaging.h"
 
@@ -19,6 +20,7 @@ TrayApplication::TrayApplication()
       m_controller(QVCoreDataService::sharedInstance(), m_uploads)
 {
     m_delegate.setOpenFilesUploader([this](const QStringList &paths) { uploadOpenedFiles(paths); });
+    m_delegate.setUploadDeleter(std::make_shared<EngineUploadDeleter>());
     m_delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [this] { m_screenshotDetection.reloadObserverStatus(); });
     m_delegate.setStep(QVAppDelegate::Step::StopScreenshotQuery, [this] { m_screenshotDetection.stopQuery(); });
     QVHistoryViewController::registerWith(m_delegate);

@@ -63,6 +63,15 @@ inline const QString date = QStringLiteral("date");
 inline const QString identifier = QStringLiteral("identifier");
 inline const QString originalFilename = QStringLiteral("originalFilename");
 
+// UploadRecord fields the history item reads to delete an upload from its server
+inline const QString connection = QStringLiteral("connection");
+inline const QString hasBeenSynced = QStringLiteral("hasBeenSynced");
+inline const QString uploadType = QStringLiteral("uploadType");
+inline const QString fwcEmail = QStringLiteral("fwcEmail");
+inline const QString hasAlreadyBeenDeleted = QStringLiteral("hasAlreadyBeenDeleted");
+inline const QString uploadedTo = QStringLiteral("uploadedTo");
+inline const QString landingPageFolder = QStringLiteral("landingPageFolder");
+
 // Files in the application-support folder
 inline const QString historyStoreFile = QStringLiteral("History.sqlite");
 

@@ -61,6 +61,16 @@ void QVAppDelegate::setOpenFilesUploader(FilesHandler uploader)
     m_openFilesUploader = std::move(uploader);
 }
 
+void QVAppDelegate::setUploadDeleter(std::shared_ptr<UploadDeleter> deleter)
+{
+    m_uploadDeleter = std::move(deleter);
+}
+
+std::shared_ptr<UploadDeleter> QVAppDelegate::uploadDeleter() const
+{
+    return m_uploadDeleter;
+}
+
 void QVAppDelegate::setLandingPageImporter(std::function<void(const QString &)> importer)
 {
     m_landingPageImporter = std::move(importer);

@@ -2,6 +2,7 @@
 
 #include "core/ConnectionStore.h"
 #include "core/QVWindowController.h"
+#include "core/UploadDeleter.h"
 #include "platform/NotificationCenter.h"
 
 #include <QMutex>
@@ -58,6 +59,9 @@ public:
     void setLandingPageImporter(std::function<void(const QString &text)> importer);
 
     ConnectionStore &connectionStore();
+    // The upload engine plugs in here to carry out the history's remote deletes; null until it has.
+    void setUploadDeleter(std::shared_ptr<UploadDeleter> deleter);
+    std::shared_ptr<UploadDeleter> uploadDeleter() const;
 
     void applicationDidFinishLaunching();
     bool didFinishLaunching() const;
@@ -101,6 +105,7 @@ private:
     std::map<Window, std::unique_ptr<QVWindowController>> m_windows;
     ConnectionChooser m_connectionChooser;
     FilesHandler m_openFilesUploader;
+    std::shared_ptr<UploadDeleter> m_uploadDeleter;
     std::function<void(const QString &)> m_landingPageImporter;
     std::vector<NotificationCenter::Observer> m_observers;
 

@@ -1,6 +1,92 @@
 #include "core/QVUpload.h"
 
+#include "core/ConnectionFields.h"
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "core/UploadDeleter.h"
+#include "platform/Alert.h"
+#include "platform/Dispatch.h"
+#include "platform/FileLocations.h"
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QList>
+#include <QMap>
+
+#include <memory>
 #include <utility>
+
+namespace {
+
+using Finished = std::function<void(bool deleted)>;
+using Step = std::function<void(Finished)>;
+
+// Connection types whose delete is not built yet, with the service's name.
+const QMap<QString, QString> &servicesWithoutDelete()
+{
+    using namespace ConnectionFields::Type;
+    static const QMap<QString, QString> services{
+        {fwcloud, QStringLiteral("Ferrywing Cloud")},     {azure, QStringLiteral("Azure Blob Storage")},
+        {rackspace, QStringLiteral("Rackspace Cloud Files")}, {drive, QStringLiteral("Google Drive")},
+        {b2, QStringLiteral("Backblaze B2")},
+    };
+    return services;
+}
+
+// Answers after the caller's call has returned, as the engine's deletes do.
+void answerLater(Finished finished, bool deleted)
+{
+    Dispatch::main([finished = std::move(finished), deleted] { finished(deleted); });
+}
+
+// One after the other: the file of a landing page lies inside the page's folder, and after a refused delete the
+// next would be refused the same way, with a second alert.
+void runInOrder(QList<Step> steps, Finished finished)
+{
+    if (steps.isEmpty()) {
+        finished(true);
+        return;
+    }
+    const Step step = steps.takeFirst();
+    step([steps = std::move(steps), finished = std::move(finished)](bool deleted) mutable {
+        if (!deleted) {
+            finished(false);
+            return;
+        }
+        runInOrder(std::move(steps), std::move(finished));
+    });
+}
+
+// An S3 upload with a landing page is the page's object and the file's object under it.
+QList<Step> s3Steps(const std::shared_ptr<UploadDeleter> &deleter, const QVariantMap &record, const QString &key)
+{
+    const QString uploadedTo = record.value(CoreStrings::uploadedTo).toString();
+    const QString folder = record.value(CoreStrings::landingPageFolder).toString();
+    const QStringList paths = folder.isEmpty() ? QStringList{uploadedTo}
+                                               : QStringList{folder, QStringLiteral("%1/%2").arg(folder, uploadedTo)};
+    QList<Step> steps;
+    for (const QString &path : paths)
+        steps.append([deleter, path, key](Finished done) { deleter->deleteFromS3(path, key, std::move(done)); });
+    return steps;
+}
+
+// The identifier names the thumbnails inside the application-support folder; one that is no plain file name
+// would name files elsewhere.
+void removeThumbnails(const QString &identifier)
+{
+    if (identifier.isEmpty() || identifier.contains(QLatin1Char('/'))) {
+        FW_LOG_WARNING(QStringLiteral("Keeping the thumbnails of the item \"%1\": no plain identifier").arg(identifier));
+        return;
+    }
+    const QString folder = FileLocations::applicationSupportDirectory();
+    for (const QString &format : {QStringLiteral("%1%2-medium.png"), QStringLiteral("%1%2.tiff")}) {
+        const QString thumbnail = format.arg(folder, identifier);
+        if (QFile::exists(thumbnail))
+            QFile::remove(thumbnail);
+    }
+}
+
+}
 
 QVUpload::QVUpload(QVariantMap data) : m_data(std::move(data))
 {
@@ -23,5 +109,86 @@ void QVUpload::setFromSync(bool fromSync)
 
 void QVUpload::deleteFromServer(std::function<void(bool deleted)> finished)
 {
-    finished(false);
+    const QString key = connectionKey();
+    if (key.isEmpty()) {
+        answerLater(std::move(finished), false);
+        return;
+    }
+    // Gone already: nothing to ask the server, and the thumbnails stay.
+    if (m_data.contains(CoreStrings::hasAlreadyBeenDeleted)) {
+        answerLater(std::move(finished), true);
+        return;
+    }
+    const QString type = m_data.value(CoreStrings::uploadType).toString();
+    if (servicesWithoutDelete().contains(type)) {
+        refuse(QStringLiteral("Deleting files from %1 is not available in this version of Ferrywing for Linux yet.")
+                   .arg(servicesWithoutDelete().value(type)));
+        answerLater(std::move(finished), false);
+        return;
+    }
+    const std::shared_ptr<UploadDeleter> deleter = QVAppDelegate::shared()->uploadDeleter();
+    if (!deleter) {
+        FW_LOG_ERROR(QStringLiteral("No upload engine to delete with"));
+        answerLater(std::move(finished), false);
+        return;
+    }
+
+    QList<Step> steps;
+    if (type == ConnectionFields::Type::s3 || type == ConnectionFields::Type::customS3) {
+        steps = s3Steps(deleter, m_data, key);
+    } else {
+        steps.append([deleter, uploadedTo = m_data.value(CoreStrings::uploadedTo).toString(), key](Finished done) {
+            deleter->deleteFromServer(uploadedTo, key, std::move(done));
+        });
+    }
+    runInOrder(std::move(steps), [identifier = m_data.value(CoreStrings::identifier).toString(),
+                                  finished = std::move(finished)](bool deleted) {
+        if (deleted)
+            removeThumbnails(identifier);
+        finished(deleted);
+    });
+}
+
+QString QVUpload::connectionKey() const
+{
+    const QVariantMap connections = QVAppDelegate::shared()->connectionStore().getConnections();
+    const QString key = connections.value(m_data.value(CoreStrings::connection).toString())
+                            .toMap()
+                            .value(CoreStrings::key)
+                            .toString();
+    if (!key.isEmpty())
+        return key;
+    if (!m_data.value(CoreStrings::hasBeenSynced).toBool()) {
+        refuse(QStringLiteral("The connection which was used to upload the file does no longer exist."));
+        return {};
+    }
+    // A product cloud entry from another machine: the same account here, under its own connection key.
+    if (m_data.value(CoreStrings::uploadType).toString() == ConnectionFields::Type::fwcloud
+        && m_data.contains(CoreStrings::fwcEmail)) {
+        for (const QVariant &value : connections) {
+            const QVariantMap record = value.toMap();
+            const QString sameAccount = record.value(CoreStrings::key).toString();
+            if (record.contains(ConnectionFields::Field::email)
+                && record.value(ConnectionFields::Field::email) == m_data.value(CoreStrings::fwcEmail)
+                && !sameAccount.isEmpty()) {
+                return sameAccount;
+            }
+        }
+    }
+    // The machine it came from deletes it when it hears of the delete through sync.
+    if (!m_fromSync) {
+        Alert::run({QStringLiteral("%1 has been synchronized with Ferrywing Sync and will not directly be deleted")
+                        .arg(m_data.value(CoreStrings::originalFilename).toString()),
+                    QStringLiteral("You cannot directly delete files that have been synchronized from another device "
+                                   "with Ferrywing Sync. However, the device which this file has been uploaded from "
+                                   "will try to delete the file as soon as it synchronizes with Ferrywing Sync "
+                                   "again.")});
+    }
+    return {};
+}
+
+void QVUpload::refuse(const QString &informativeText) const
+{
+    Alert::run({QStringLiteral("%1 cannot be deleted").arg(m_data.value(CoreStrings::originalFilename).toString()),
+                informativeText});
 }

@@ -6,7 +6,9 @@
 
 #include <functional>
 
-// One entry of the upload history, wrapped for one delete of its file from the server it went to.
+// One entry of the upload history, wrapped for one delete of its file from the server it went to: the one place
+// that turns the entry's connection type into the upload engine's delete operations. Made for one delete and
+// dropped afterwards; the delete it starts does not need it any more.
 class QVUpload
 {
 public:
@@ -20,6 +22,10 @@ public:
     void deleteFromServer(std::function<void(bool deleted)> finished);
 
 private:
+    // The key of the connection the entry went through; empty, after telling the user why, when there is none.
+    QString connectionKey() const;
+    void refuse(const QString &informativeText) const;
+
     QVariantMap m_data;
     bool m_fromSync = false;
 };

@@ -63,8 +63,11 @@ void QVConnectionCheck::testConnection(const std::shared_ptr<QVSSHUpload> &engin
 }
 
 void QVConnectionCheck::deleteUpload(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey,
-                                     const QString &target, const QString &fileName, const QString &noNetworkText)
+                                     const QString &target, const QString &fileName, const QString &noNetworkText,
+                                     DeleteOutcome::Finished finished)
 {
+    // Every return below that does not hand it on answers "not deleted".
+    auto outcome = std::make_shared<DeleteOutcome>(std::move(finished));
     MenuBarIcon::update();
     if (!engine->checkCredentialsWith(connectionKey)) {
         Alert::run({QStringLiteral("Required credentials are missing."),
@@ -81,5 +84,5 @@ void QVConnectionCheck::deleteUpload(const std::shared_ptr<QVSSHUpload> &engine,
         return;
     }
     if (const std::shared_ptr<QVTransport> transport = transportOf(connection))
-        transport->deleteUpload({engine, connection, target, fileName});
+        transport->deleteUpload({engine, connection, target, fileName, std::move(outcome)});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "upload/DeleteOutcome.h"
+
 #include <QString>
 
 #include <memory>
@@ -15,7 +17,8 @@ public:
     // Reports only through "testProgressNotification".
     static void testConnection(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey);
     // target and fileName as the transport's delete needs them; noNetworkText is the informative text of the
-    // no-network alert, which names the service.
+    // no-network alert, which names the service. finished, when given, learns whether the server confirmed.
     static void deleteUpload(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey,
-                             const QString &target, const QString &fileName, const QString &noNetworkText);
+                             const QString &target, const QString &fileName, const QString &noNetworkText,
+                             DeleteOutcome::Finished finished = {});
 };

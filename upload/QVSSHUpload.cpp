@@ -20,6 +20,7 @@
 #include "upload/ThumbnailRenderer.h"
 #include "upload/UploadPreparation.h"
 #include "upload/UploadStrings.h"
+#include "upload/s3/QVS3Transport.h"
 
 #include <QDir>
 #include <QFile>
@@ -389,11 +390,28 @@ void QVSSHUpload::deleteFromServer(const QString &remotePath)
         deleteFromServer(remotePath, activeKey);
 }
 
-void QVSSHUpload::deleteFromServer(const QString &remotePath, const QString &connectionKey)
+void QVSSHUpload::deleteFromServer(const QString &remotePath, const QString &connectionKey,
+                                   DeleteOutcome::Finished finished)
 {
     QVConnectionCheck::deleteUpload(
         shared_from_this(), connectionKey, remotePath, {},
-        QStringLiteral("Ferrywing requires a working Internet connection to delete files from your server."));
+        QStringLiteral("Ferrywing requires a working Internet connection to delete files from your server."),
+        std::move(finished));
+}
+
+void QVSSHUpload::deleteFromS3(const QString &objectPath)
+{
+    const QString activeKey = activeConnectionKey();
+    if (!activeKey.isEmpty())
+        deleteFromS3(objectPath, activeKey);
+}
+
+void QVSSHUpload::deleteFromS3(const QString &objectPath, const QString &connectionKey,
+                               DeleteOutcome::Finished finished)
+{
+    QVConnectionCheck::deleteUpload(shared_from_this(), connectionKey, objectPath, {},
+                                    QVS3Transport::noNetworkText(connectionWithKey(connectionKey)),
+                                    std::move(finished));
 }
 
 void QVSSHUpload::copySuccessUrl(const QString &url, bool shortener, const QString &hash)

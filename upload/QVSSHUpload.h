@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/NotificationCenter.h"
+#include "upload/DeleteOutcome.h"
 #include "upload/UploadStaging.h"
 
 #include <QHash>
@@ -69,10 +70,16 @@ public:
     // nothing at all when none is active.
     void testConnection();
     void testConnectionWith(const QString &connectionKey);
-    // Remote delete of an SSH upload; remotePath is the record's "uploadedTo". The outcome reaches the user only
-    // through the status icon, alerts and notifications.
+    // Remote deletes of an earlier upload; the one-argument forms use the active connection and do nothing without
+    // one. The outcome reaches the user through the status icon, alerts and notifications; finished, when given,
+    // also tells the caller, on the main thread, whether the server confirmed.
+    // SSH: remotePath is the record's "uploadedTo".
     void deleteFromServer(const QString &remotePath);
-    void deleteFromServer(const QString &remotePath, const QString &connectionKey);
+    void deleteFromServer(const QString &remotePath, const QString &connectionKey,
+                          DeleteOutcome::Finished finished = {});
+    // S3 and S3-compatible servers: one object; a bare name lies under the connection's folder.
+    void deleteFromS3(const QString &objectPath);
+    void deleteFromS3(const QString &objectPath, const QString &connectionKey, DeleteOutcome::Finished finished = {});
 
     // Puts the link (with "#" and the hash when one is given) on the clipboard.
     void copySuccessUrl(const QString &url, bool shortener, const QString &hash = {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "upload/DeleteOutcome.h"
 #include "upload/UploadJob.h"
 
 #include <QString>
@@ -25,7 +26,8 @@ class QVSSHUpload;
 // Test and delete. The frame of checks (credentials, network, a running upload) runs first and then hands the
 // engine and the connection to testConnection() or deleteUpload() on the caller's thread; a step that blocks
 // moves itself to Dispatch::global(Low). A test reports only through TransportReport::test*(); a delete through
-// TransportReport::delete*() and ends with the engine's cleanup() on its failure paths.
+// TransportReport::delete*() and ends with the engine's cleanup() on its failure paths. A delete calls
+// target.outcome->confirm() once the server has confirmed it, and keeps the target no longer than it works on it.
 class QVTransport
 {
 public:
@@ -41,6 +43,7 @@ public:
         QVariantMap connection;
         QString target;  // "uploadedTo", the object path, the Drive file identifier, the blob name or the B2 file id
         QString fileName;  // B2 and the product cloud: the file name
+        std::shared_ptr<DeleteOutcome> outcome;  // never empty
     };
 
     virtual ~QVTransport() = default;

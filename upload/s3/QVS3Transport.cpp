@@ -19,6 +19,9 @@
 
 #include <QFile>
 #include <QMimeDatabase>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,6 +45,16 @@ Secret readSecret(const QVariantMap &connection)
     if (result.status == KeychainResult::Status::Error)
         return {{}, result.error};
     return {result.secret, {}};
+}
+
+// Uploads make keys of names joined by "/". An empty key would address the bucket itself, and servers or proxies
+// that resolve "." and ".." segments would delete another object than the one named.
+bool isObjectKey(const QString &key)
+{
+    const QStringList segments = key.split(QLatin1Char('/'));
+    return std::none_of(segments.cbegin(), segments.cend(), [](const QString &segment) {
+        return segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..");
+    });
 }
 
 QString uploadFailureTitle(const QString &serverName)
@@ -236,20 +249,20 @@ void QVS3Transport::runDelete(const DeleteTarget &target)
         target.engine->cleanup();
         return;
     }
-    // Without a key the request would address the bucket itself.
-    if (target.target.isEmpty()) {
-        FW_LOG_ERROR(QStringLiteral("No object key to delete"));
-        TransportReport::deleteFailed(QStringLiteral("An error occurred!"), notDeleted);
-        return;
-    }
     // A file uploaded without a landing page is recorded by its name alone; it lies under the connection's folder.
     const QString key =
         target.target.contains(QLatin1Char('/')) ? target.target : connection.folderPrefix() + target.target;
+    if (!isObjectKey(key)) {
+        FW_LOG_ERROR(QStringLiteral("Not deleting \"%1\": no object key an upload makes").arg(key));
+        TransportReport::deleteFailed(QStringLiteral("An error occurred!"), notDeleted);
+        return;
+    }
     const std::shared_ptr<QVS3Manager> client = connection.makeClient(secret.value, false);
     // The callbacks hold the engine until the answer has been reported.
     client->deleteObjectWithPath(
         key,
-        [engine = target.engine, serverName](const HttpResponse &) {
+        [engine = target.engine, outcome = target.outcome, serverName](const HttpResponse &) {
+            outcome->confirm();
             TransportReport::deleteSucceeded(
                 QStringLiteral("The shared file has been successfully deleted from %1.").arg(serverName));
         },

@@ -345,11 +345,13 @@ void QVSSHTransport::runTest(QVSSHUpload &engine, const QVariantMap &connection)
 
 void QVSSHTransport::deleteUpload(const DeleteTarget &target)
 {
-    Dispatch::global(Dispatch::Priority::Low,
-                     [target] { runDelete(*target.engine, target.connection, target.target); });
+    Dispatch::global(Dispatch::Priority::Low, [target] {
+        if (runDelete(*target.engine, target.connection, target.target))
+            target.outcome->confirm();
+    });
 }
 
-void QVSSHTransport::runDelete(QVSSHUpload &engine, const QVariantMap &connection, const QString &uploadedTo)
+bool QVSSHTransport::runDelete(QVSSHUpload &engine, const QVariantMap &connection, const QString &uploadedTo)
 {
     const Credentials credentials = readCredentials(connection);
     if (credentials.keyFileError.isError()) {
@@ -357,12 +359,12 @@ void QVSSHTransport::runDelete(QVSSHUpload &engine, const QVariantMap &connectio
         Alert::run({alert.message, alert.informativeText});
         engine.setAbortUpload(true);
         engine.cleanup();
-        return;
+        return false;
     }
     if (!credentials.keychainError.isEmpty()) {
         TransportReport::deleteFailed(keychainUnavailable, credentials.keychainError);
         engine.cleanup();
-        return;
+        return false;
     }
 
     QVSSHSession session(credentials.hostText, credentials.userName);
@@ -374,9 +376,10 @@ void QVSSHTransport::runDelete(QVSSHUpload &engine, const QVariantMap &connectio
     if (error.isError()) {
         reportDeleteFailure(error);
         engine.cleanup();
-        return;
+        return false;
     }
     TransportReport::deleteSucceeded(QStringLiteral("The shared file has been successfully deleted from the server."));
     // Only what this engine took: the busy flag may belong to an upload running meanwhile.
     UploadBusyFlag::releaseLater(engine.busyTicket());
+    return true;
 }

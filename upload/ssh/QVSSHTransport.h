@@ -23,5 +23,6 @@ public:
 private:
     static void runUpload(UploadJob &job);
     static void runTest(QVSSHUpload &engine, const QVariantMap &connection);
-    static void runDelete(QVSSHUpload &engine, const QVariantMap &connection, const QString &uploadedTo);
+    // True when the server confirmed.
+    static bool runDelete(QVSSHUpload &engine, const QVariantMap &connection, const QString &uploadedTo);
 };

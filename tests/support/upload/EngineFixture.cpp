@@ -2,12 +2,14 @@
 
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
+#include "core/QVUpload.h"
 #include "core/SecureDefaults.h"
 #include "platform/FileLocations.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/MainThread.h"
 #include "tests/support/TestFiles.h"
+#include "upload/EngineUploadDeleter.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadStrings.h"
@@ -26,7 +28,7 @@ constexpr int waitLimitMs = 15000;
 void EngineFixture::SetUpTestSuite()
 {
     SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
-    delegate();
+    delegate().setUploadDeleter(std::make_shared<EngineUploadDeleter>());
     static const std::shared_ptr<FakeTransport> fake(&transport(), [](FakeTransport *) {});
     QVTransportRegistry::shared().add(QStringLiteral("fake"), fake);
 }
@@ -124,6 +126,16 @@ void EngineFixture::waitUntilDone(const std::shared_ptr<QVSSHUpload> &engine)
 {
     EXPECT_TRUE(waitFor([&engine] { return engine.use_count() == 1; }));
     flushMainThread();
+}
+
+std::optional<bool> EngineFixture::deleteFromServer(const QVariantMap &record)
+{
+    QList<bool> answers;
+    QVUpload(record).deleteFromServer([&answers](bool deleted) { answers.append(deleted); });
+    waitFor([&answers] { return !answers.isEmpty(); });
+    flushMainThread();
+    EXPECT_LE(answers.size(), 1);
+    return answers.isEmpty() ? std::nullopt : std::optional<bool>(answers.first());
 }
 
 bool EngineFixture::waitFor(const std::function<bool()> &condition)

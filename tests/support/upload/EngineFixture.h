@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QVAppDelegate;
 class QVSSHUpload;
@@ -42,6 +43,9 @@ protected:
     // Waits until nothing but the caller holds the engine any more (its preparation, transport and completion
     // have ended) and the main thread has run what they queued.
     static void waitUntilDone(const std::shared_ptr<QVSSHUpload> &engine);
+    // Deletes a history entry from its server through the engine, as the history does; the answer, which must come
+    // once (nullopt when none came).
+    static std::optional<bool> deleteFromServer(const QVariantMap &record);
     static bool waitFor(const std::function<bool()> &condition);
     static void flushMainThread();
 

@@ -89,7 +89,8 @@ void S3TransportFixture::useConnection(const QVariantMap &connection, const QStr
                                    QStringLiteral("connection-%1-s3").arg(QString::fromLatin1(s3Key)), secret);
 }
 
-HttpResponse S3TransportFixture::fetchObject(const QString &key)
+// A request for the object with the right credentials, by path-style request; a body is signed with it.
+HttpResponse S3TransportFixture::sendForObject(const QByteArray &method, const QString &key, const QByteArray &body)
 {
     QVS3Manager client(TestEnvironment::peer("FW_TEST_S3_ACCESS_KEY"), correctSecret());
     QVS3RequestSerializer &serializer = client.requestSerializer();
@@ -99,7 +100,22 @@ HttpResponse S3TransportFixture::fetchObject(const QString &key)
     serializer.setUseNoSubdomain(true);
     const QString url =
         client.baseURL().toString() + QLatin1Char('/') + QString::fromLatin1(key.toUtf8().toPercentEncoding("/"));
-    return HttpClient().send(serializer.requestWithMethod("GET", url));
+    HttpRequest request = serializer.requestWithMethod(method, url);
+    if (!body.isEmpty()) {
+        request.body = body;
+        request = serializer.requestBySettingAuthorizationHeadersForRequest(request);
+    }
+    return HttpClient().send(request);
+}
+
+HttpResponse S3TransportFixture::fetchObject(const QString &key)
+{
+    return sendForObject("GET", key, {});
+}
+
+HttpResponse S3TransportFixture::storeObject(const QString &key, const QByteArray &contents)
+{
+    return sendForObject("PUT", key, contents);
 }
 
 HttpResponse S3TransportFixture::fetchLink(const QString &link)

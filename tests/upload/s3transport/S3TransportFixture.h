@@ -34,10 +34,15 @@ protected:
 
     // The object as the server has it, read with the right credentials by path-style request.
     static HttpResponse fetchObject(const QString &key);
+    // Puts an object into the bucket the same way, past the engine.
+    static HttpResponse storeObject(const QString &key, const QByteArray &contents);
     // The link, fetched as anybody would.
     static HttpResponse fetchLink(const QString &link);
     // The record that went out with "uploadEnd"; empty when none did.
     QVariantMap uploadRecord() const;
+
+private:
+    static HttpResponse sendForObject(const QByteArray &method, const QString &key, const QByteArray &body);
 };
 
 #define SKIP_WITHOUT_S3RVER()                                                                                          \

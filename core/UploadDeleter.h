@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// How the history hands a remote delete to the upload engine, which sits above the core: every call makes a new
+// engine object. finished runs once, on the main thread: true when the server confirmed the delete; when it did
+// not, the engine's alerts have told the user why.
+class UploadDeleter
+{
+public:
+    using Finished = std::function<void(bool deleted)>;
+
+    virtual ~UploadDeleter() = default;
+    // An upload to an SSH server; remotePath is the record's "uploadedTo".
+    virtual void deleteFromServer(const QString &remotePath, const QString &connectionKey, Finished finished) = 0;
+    // One object of an S3 or S3-compatible bucket.
+    virtual void deleteFromS3(const QString &objectPath, const QString &connectionKey, Finished finished) = 0;
+};

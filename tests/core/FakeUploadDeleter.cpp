@@ -1,0 +1,22 @@
+#include "tests/core/FakeUploadDeleter.h"
+
+#include "platform/Dispatch.h"
+
+#include <utility>
+
+void FakeUploadDeleter::deleteFromServer(const QString &remotePath, const QString &connectionKey, Finished finished)
+{
+    answer({QStringLiteral("deleteFromServer"), remotePath, connectionKey}, std::move(finished));
+}
+
+void FakeUploadDeleter::deleteFromS3(const QString &objectPath, const QString &connectionKey, Finished finished)
+{
+    answer({QStringLiteral("deleteFromS3"), objectPath, connectionKey}, std::move(finished));
+}
+
+void FakeUploadDeleter::answer(const Call &call, Finished finished)
+{
+    m_calls.append(call);
+    const bool deleted = m_answers.isEmpty() || m_answers.takeFirst();
+    Dispatch::main([finished = std::move(finished), deleted] { finished(deleted); });
+}

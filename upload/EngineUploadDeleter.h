@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/UploadDeleter.h"
+
+// The history's remote deletes carried out by the upload engine, one engine object per delete.
+class EngineUploadDeleter : public UploadDeleter
+{
+public:
+    void deleteFromServer(const QString &remotePath, const QString &connectionKey, Finished finished) override;
+    void deleteFromS3(const QString &objectPath, const QString &connectionKey, Finished finished) override;
+};

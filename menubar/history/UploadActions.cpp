@@ -20,11 +20,9 @@
 
 namespace {
 
-// Deleting goes to the history entry wrapper, which stays alive until it reports.
 void deleteThroughHistoryEntry(const QVariantMap &record, std::function<void(bool deleted)> finished)
 {
-    auto entry = std::make_shared<QVUpload>(record);
-    entry->deleteFromServer([entry, finished = std::move(finished)](bool deleted) { finished(deleted); });
+    QVUpload(record).deleteFromServer(std::move(finished));
 }
 
 UploadActions::Services &installedServices()

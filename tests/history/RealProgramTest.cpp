@@ -4,7 +4,6 @@
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "menubar/history/QVHistoryViewController.h"
-#include "menubar/history/UploadActions.h"
 #include "menubar/history/UploadIcon.h"
 #include "menubar/popover/QVPreviewImageView.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
@@ -197,7 +196,7 @@ TEST_F(RealProgram, EmptyHistoryShowsTheEmptyState)
 }
 
 // Three uploads to the sshd show newest first, pictures with their thumbnails; copying a row puts its link on the
-// clipboard; deleting a row takes it out of the list once the server confirmed; the window lists and searches them.
+// clipboard; deleting a row removes its file from the server, then the row; the window lists and searches them.
 TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
 {
     upload("first picture.png", picture(QColor(70, 150, 220)));
@@ -224,25 +223,46 @@ TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() == link; }, waitMs))
         << QGuiApplication::clipboard()->text().toStdString();
 
-    // The server delete is the history entry wrapper's; here it is asked for the file the record names.
+    // Deleting asks first (an SSH server), then removes the file the record names and nothing else, then the row.
     const QString remote = rows.at(1)->upload().value(UploadStrings::uploadedTo).toString();
-    EXPECT_TRUE(QFileInfo::exists(remote)) << remote.toStdString();
-    QList<QVariantMap> asked;
-    const UploadActions::Services real = UploadActions::services();
-    UploadActions::setServices({[&](const QVariantMap &record, std::function<void(bool)> finished) {
-                                    asked << record;
-                                    finished(true);
-                                },
-                                {}, {}});
+    ASSERT_TRUE(QFileInfo::exists(remote)) << remote.toStdString();
+    const QStringList others = {rows.at(0)->upload().value(UploadStrings::uploadedTo).toString(),
+                                rows.at(2)->upload().value(UploadStrings::uploadedTo).toString()};
+    clearAlerts();
     NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
     ASSERT_TRUE(QTest::qWaitFor([] { return shownRows().size() == 3; }, waitMs));
     shownRows().at(1)->trashButton()->click();
-    UploadActions::setServices(real);
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.first().value(UploadStrings::uploadedTo), remote);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QVCoreDataService::sharedInstance().uploadHistory().size() == 2; },
+                                waitMs));
+    NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
     EXPECT_TRUE(QTest::qWaitFor([] { return shownNames() == QStringList{"last picture.png", "first picture.png"}; },
                                 waitMs))
         << shownNames().join(", ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(remote));
+    for (const QString &other : others)
+        EXPECT_TRUE(QFileInfo::exists(other)) << other.toStdString();
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts().first().message, "Delete file from server?");
+
+    // A server that refuses: the row and the file stay, and the user is told.
+    clearAlerts();
+    const QFileDevice::Permissions permissions = QFile::permissions(m_folder);
+    ASSERT_TRUE(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                    QFileDevice::ReadOther | QFileDevice::ExeOther));
+    NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownRows().size() == 2; }, waitMs));
+    shownRows().at(1)->trashButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts().size() == 2; }, waitMs));
+    QFile::setPermissions(m_folder, permissions);
+    ASSERT_EQ(alerts().size(), 2);
+    EXPECT_EQ(alerts().at(1).message, "An error occurred!");
+    EXPECT_EQ(QVCoreDataService::sharedInstance().uploadHistory().size(), 2);
+    NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
+    EXPECT_TRUE(QTest::qWaitFor([] { return shownNames() == QStringList{"last picture.png", "first picture.png"}; },
+                                waitMs))
+        << shownNames().join(", ").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(others.at(1)));
 
     s_tray->delegate().openHistoryWindow();
     ASSERT_TRUE(QTest::qWaitFor([] { return window("QVHistoryViewController") != nullptr; }, waitMs));

@@ -5,6 +5,7 @@
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "menubar/NotBuiltYet.h"
+#include "menubar/history/QVHistoryViewController.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
@@ -25,6 +26,7 @@ TrayApplication::TrayApplication()
     m_delegate.setLandingPageImporter(&QVLandingPageService::saveCustomLandingPage);
     m_delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [this] { m_screenshotDetection.reloadObserverStatus(); });
     m_delegate.setStep(QVAppDelegate::Step::StopScreenshotQuery, [this] { m_screenshotDetection.stopQuery(); });
+    QVHistoryViewController::registerWith(m_delegate);
     QVSettingsViewController::registerWith(m_delegate,
                                            [](const QString &key) { QVSSHUpload::create()->testConnectionWith(key); });
     const QVPopupViewController::CaptureActions captures{

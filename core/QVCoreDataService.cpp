@@ -31,6 +31,12 @@ const char *const schema = "CREATE TABLE IF NOT EXISTS Upload ("
 #define UPLOAD_COLUMNS "rowid, cache_bytes, cache_requests, date, identifier, originalFilename, payload, restrictedUrl, trackingUrl"
 #define NEWEST_FIRST " ORDER BY date DESC, rowid DESC"
 
+// The listed rows without their payloads, which a list reads one by one as it shows them.
+#define LISTED_COLUMNS "rowid, cache_bytes, cache_requests, date, identifier, originalFilename, NULL, restrictedUrl, trackingUrl"
+const char *const selectListedUnread = "SELECT " LISTED_COLUMNS " FROM Upload"
+                                       " WHERE length(identifier) > 0 AND length(payload) > 0" NEWEST_FIRST;
+const char *const selectMatchingUnread = "SELECT " LISTED_COLUMNS " FROM Upload"
+                                         " WHERE instr(fw_fold(originalFilename), ?1) > 0" NEWEST_FIRST;
 const char *const selectById = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE identifier = ?1 LIMIT 1";
 const char *const selectListable = "SELECT " UPLOAD_COLUMNS " FROM Upload"
                                    " WHERE length(identifier) > 0 AND length(payload) > 0" NEWEST_FIRST;
@@ -415,6 +421,20 @@ QList<Upload> QVCoreDataService::uploadHistoryWithSearchTerm(const QString &term
         return {};
     QMutexLocker lock(&m_mutex);
     return historyLocked(selectMatching, fold(term), noLimit);
+}
+
+QList<Upload> QVCoreDataService::uploadRowsUnread(const QString &searchTerm)
+{
+    QMutexLocker lock(&m_mutex);
+    const bool all = searchTerm.isNull();
+    const std::optional<QList<Upload>> uploads =
+        fetchLocked(all ? selectListedUnread : selectMatchingUnread, all ? QString() : fold(searchTerm), noLimit,
+                    Rows::All);
+    if (!uploads) {
+        FW_LOG_ERROR(QStringLiteral("Failed to fetch history: %1").arg(lastErrorLocked()));
+        return {};
+    }
+    return *uploads;
 }
 
 void QVCoreDataService::clearDatabase()

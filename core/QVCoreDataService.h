@@ -43,6 +43,10 @@ public:
     QList<Upload> uploadHistory();
     // Rows whose originalFilename contains the term, case and accents ignored, newest first.
     QList<Upload> uploadHistoryWithSearchTerm(const QString &term);
+    // The same rows for a list that reads each payload (uploadById) only when it shows it: they come without their
+    // payloads, and rows whose payload cannot be read are included. A null term gives every listable row, any other
+    // the matching rows.
+    QList<Upload> uploadRowsUnread(const QString &searchTerm);
     // Deletes every row in the store file.
     void clearDatabase();
 

@@ -35,6 +35,65 @@ inline const QString currentlyUploading =
 inline const QString failedToUpdateActiveConnection = QStringLiteral("Failed to update active connection: %1");
 inline const QString moreUploadsInHistory = QStringLiteral("More Uploads in Upload History...");
 
+// Recent uploads and the history
+inline const QString syncToken = QStringLiteral("sync_token");
+inline const QString syncWebInterface = QStringLiteral("https://ferrywing.quorvo.net/sync/");
+inline const QString suppressDeletionAlert = QStringLiteral("suppressDeletionAlert");
+inline const QString inQueue = QStringLiteral("inQueue");
+inline const QString isAborted = QStringLiteral("isAborted");
+inline const QString shortener = QStringLiteral("shortener");
+inline const QString uploadInQueue = QStringLiteral("Upload in queue");
+inline const QString clickToRetry = QStringLiteral("Click to retry");
+inline const QString copyUrl = QStringLiteral("Copy URL");
+inline const QString copyDirectUrl = QStringLiteral("Copy Direct URL");
+inline const QString accessRestrictedUrl = QStringLiteral("Access-restricted URL");
+inline const QString copyAccessRestrictedUrl = QStringLiteral("Copy access-restricted URL");
+inline const QString openTracking = QStringLiteral("Open Tracking");
+inline const QString createNewAccessRestrictedUrl = QStringLiteral("Create new access-restricted URL");
+inline const QString createAccessRestrictedUrl = QStringLiteral("Create access-restricted URL");
+inline const QString shareUrl = QStringLiteral("Share URL");
+inline const QString shareByEmail = QStringLiteral("Email");
+inline const QString deleteFromServer = QStringLiteral("Delete from Server");
+inline const QString urlCopiedToClipboard = QStringLiteral("URL copied to clipboard!");
+inline const QString success = QStringLiteral("Success");
+inline const QString urlHasBeenCopied = QStringLiteral("URL has been copied to clipboard!");
+inline const QString directUrlHasBeenCopied = QStringLiteral("Direct URL has been copied to clipboard!");
+inline const QString accessRestrictedUrlCopied = QStringLiteral("Access-restricted URL copied to clipboard!");
+inline const QString directUrlNeedsNewerVersion =
+    QStringLiteral("Copy Direct URL is only available for uploads made with Ferrywing 3.7 or later.");
+inline const QString featureNeedsNewerVersion =
+    QStringLiteral("This feature is only available for uploads made with Ferrywing 3.7 or later.");
+inline const QString accessRestrictedNotBuiltYet =
+    QStringLiteral("Access-restricted links are not available in this version yet.");
+inline const QString deleteNotBuiltYet = QStringLiteral("Deleting from the server is not available in this version yet.");
+inline const QString deleteFileFromServer = QStringLiteral("Delete file from server?");
+inline const QString deleteFileFromServerInfo = QStringLiteral(
+    "Ferrywing attempts to delete the shared file from your server. However, it cannot be guaranteed that Ferrywing "
+    "will be able to delete the file from the server, e.g. due to UNIX permission issues. The following path is "
+    "trying to be deleted if you continue: \n\n%1\n\n(Technical information: Ferrywing uses 'libssh2 sftp unlink' "
+    "to delete files. Ferrywing will never make direct SSH connections and never execute commands on your server.)");
+inline const QString deleteFromServerButton = QStringLiteral("Delete from server");
+inline const QString cancel = QStringLiteral("Cancel");
+inline const QString uploadHistory = QStringLiteral("Upload History");
+inline const QString loading = QStringLiteral("Loading...");
+inline const QString uploadsCount = QStringLiteral("%1 uploads");
+inline const QString search = QStringLiteral("Search");
+inline const QString clearHistory = QStringLiteral("Clear History");
+inline const QString fileUploadInProgress = QStringLiteral("A file upload is in progress");
+inline const QString waitBeforeClearing = QStringLiteral(
+    "Please wait until all files have been successfully uploaded before you clear the history.");
+inline const QString historyDeleted = QStringLiteral("The upload history has been successfully deleted.");
+inline const QString localHistoryDeleted = QStringLiteral("The local upload history has been successfully deleted.");
+inline const QString syncHistoryKept = QStringLiteral(
+    "Please note that this has not affected the history that has been synchronized with Ferrywing Sync. To delete "
+    "your Ferrywing Sync data, log in to Ferrywing Sync and use the 'Delete all data' function provided in the web "
+    "interface.");
+inline const QString close = QStringLiteral("Close");
+inline const QString goToSync = QStringLiteral("Go to Ferrywing Sync");
+inline const QString copy = QStringLiteral("Copy");
+inline const QString remove = QStringLiteral("Remove");
+inline const QString abort = QStringLiteral("Abort");
+
 // Shown now and then when the popover opens; Ctrl and Alt take the place of the Mac's Command and Option.
 inline const QStringList tips = {
     QStringLiteral("When pressing Ctrl while dragging & dropping a file, you can select the connection before the "

@@ -13,7 +13,6 @@ NotBuiltYet NotBuiltYet::inThisVersion()
 {
     return NotBuiltYet({
         {Part::AboutWindow, QStringLiteral("The About window is not available in this version yet.")},
-        {Part::HistoryWindow, QStringLiteral("The upload history window is not available in this version yet.")},
         {Part::NoteComposer, QStringLiteral("Composing notes is not available in this version yet.")},
         {Part::ScreenRecording, QStringLiteral("Screen recording is not available in this version yet.")},
         {Part::AnnotationEditor,

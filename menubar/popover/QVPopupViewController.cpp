@@ -10,6 +10,7 @@
 #include "menubar/popover/AnimatedSetString.h"
 #include "menubar/popover/PCProgressView.h"
 #include "menubar/popover/PopoverImages.h"
+#include "menubar/popover/RecentUploadsList.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
@@ -63,6 +64,7 @@ QVPopupViewController::QVPopupViewController(QWidget *parent)
 {
     m_shared->controller = this;
     m_ui->setupUi(this);
+    m_recentUploads = std::make_unique<RecentUploadsList>(m_ui->recentUploadsView);
     setUpViews();
     setUpMenus();
     m_imageTimer.setSingleShot(true);
@@ -454,6 +456,7 @@ void QVPopupViewController::showShortcut(QAction *action, const QVariant &archiv
 void QVPopupViewController::refresh()
 {
     updateQueue();
+    m_recentUploads->refresh(m_shared->uploadPercentage * 100);
     emit recentUploadsRefreshRequested();
 }
 

@@ -20,6 +20,7 @@ class QLabel;
 class QMenu;
 class QPixmap;
 class QVMenuBarPopoverItem;
+class RecentUploadsList;
 
 namespace Ui {
 class PopupView;
@@ -82,7 +83,7 @@ public:
     void captureiOSScreenshot();
 
 signals:
-    // The recent-uploads list is to be built again.
+    // The recent-uploads list was built again.
     void recentUploadsRefreshRequested();
 
 protected:
@@ -132,4 +133,5 @@ private:
     QMenu *m_mainMenu = nullptr;
     QMenu *m_screenshotMenu = nullptr;
     QAction *m_connectionsMenuItem = nullptr;
+    std::unique_ptr<RecentUploadsList> m_recentUploads;
 };

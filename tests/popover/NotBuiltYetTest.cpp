@@ -70,10 +70,10 @@ TEST_F(NotBuiltYetTest, EntriesLeadingToMissingPartsAreDisabledWithWhatIsMissing
     const QList<Case> cases = {
         {"built-in annotation editor", 0,
          {"Capture & Annotate", "Capture Screen Recording", "About Ferrywing"},
-         {"Start Screen Recording...", "Compose Note...", "Capture & Annotate", "Upload History...", "About Ferrywing"},
+         {"Start Screen Recording...", "Compose Note...", "Capture & Annotate", "About Ferrywing"},
          {"Capture & Annotate"}},
         {"outside annotation app", 1, {"Capture Screen Recording", "About Ferrywing"},
-         {"Start Screen Recording...", "Compose Note...", "Upload History...", "About Ferrywing"}, {}},
+         {"Start Screen Recording...", "Compose Note...", "About Ferrywing"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

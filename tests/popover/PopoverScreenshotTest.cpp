@@ -1,9 +1,11 @@
 #include "tests/popover/PopoverFixture.h"
 
 #include "core/CoreStrings.h"
+#include "core/QVCoreDataService.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/popover/AnimatedSetString.h"
 #include "menubar/popover/PCProgressView.h"
+#include "platform/FileLocations.h"
 #include "platform/UserDefaults.h"
 #include "upload/UploadStrings.h"
 
@@ -16,6 +18,30 @@
 namespace {
 
 using PopoverScreenshotTest = PopoverFixture;
+
+// Three finished uploads, two of them pictures with thumbnails.
+void addRecentUploads()
+{
+    QVCoreDataService &store = QVCoreDataService::sharedInstance();
+    const QList<std::pair<QString, QColor>> uploads = {
+        {"report.pdf", QColor()}, {"Beach.png", QColor(70, 150, 220)}, {"Screenshot 12.png", QColor(240, 160, 60)}};
+    qint64 age = 7200;
+    for (const auto &[name, color] : uploads) {
+        const QString identifier = name.toLower().remove(' ');
+        store.newUploadFromDict({{UploadStrings::originalFilename, name},
+                                 {UploadStrings::identifier, identifier},
+                                 {UploadStrings::date, QDateTime::currentDateTime().addSecs(-age)},
+                                 {UploadStrings::url, "https://files.example/" + name}});
+        if (color.isValid()) {
+            QImage thumbnail(160, 100, QImage::Format_RGB32);
+            thumbnail.fill(color);
+            QDir().mkpath(FileLocations::applicationSupportDirectory());
+            thumbnail.save(UploadStrings::thumbnailFormat.arg(FileLocations::applicationSupportDirectory(), identifier));
+        }
+        age /= 20;
+    }
+    store.save();
+}
 
 }
 
@@ -61,6 +87,13 @@ TEST_F(PopoverScreenshotTest, MainStates)
              UserDefaults::standard().setObject(MenubarStrings::popupShows, 25);
              post(CoreStrings::popoverWillBeShown);
          }},
+        {"recent-uploads",
+         [&] {
+             UserDefaults::standard().setObject(MenubarStrings::popupShows, 1);
+             addRecentUploads();
+             setQueue(1);
+             post(CoreStrings::uploadEndDone);
+         }},
     };
     m_popover->setCaptureActions({[](bool) {}, [] {}});
     const QString folder = QStringLiteral(FW_TEST_OUTPUT_DIR);
@@ -81,4 +114,5 @@ TEST_F(PopoverScreenshotTest, MainStates)
         ASSERT_TRUE(m_popover->grab().save(path));
         std::cout << "popover screenshot: " << path.toStdString() << std::endl;
     }
+    QVCoreDataService::sharedInstance().clearDatabase();
 }

@@ -52,6 +52,7 @@ const QMap<QString, QString> effects = {
     {"Capture & Upload iOS Screen", "alert: No connected and running iOS devices found."},
     {"Capture iOS Screen", "alert: No connected and running iOS devices found."},
     {"Preferences...", "window: QVSettingsViewController"},
+    {"Upload History...", "window: QVHistoryViewController"},
     {"Help", "url: " + CoreStrings::supportSite},
     {"Quit Ferrywing", "quit"},
     {connectionName, "active connection: " + connectionKey},

@@ -1,0 +1,101 @@
+#include "menubar/history/HistoryModel.h"
+
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "core/QVCoreDataService.h"
+#include "menubar/history/RelativeDate.h"
+#include "menubar/history/UploadIcon.h"
+#include "platform/Clock.h"
+#include "upload/UploadStrings.h"
+
+namespace {
+
+// Enough for a tall window's visible rows several times over.
+constexpr int decodedRecordsKept = 400;
+
+}
+
+HistoryModel::HistoryModel(QVCoreDataService &store, QObject *parent)
+    : QAbstractListModel(parent), m_store(store), m_records(decodedRecordsKept), m_now(&Clock::now)
+{
+}
+
+void HistoryModel::setNow(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+}
+
+void HistoryModel::reload(const QString &needle)
+{
+    beginResetModel();
+    m_needle = needle;
+    m_uploads = m_store.uploadRowsUnread(needle);
+    m_records.clear();
+    endResetModel();
+}
+
+int HistoryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_uploads.size());
+}
+
+Upload HistoryModel::upload(int row) const
+{
+    return m_uploads.value(row);
+}
+
+std::optional<QVariantMap> HistoryModel::record(int row) const
+{
+    if (row < 0 || row >= m_uploads.size())
+        return std::nullopt;
+    const Upload &upload = m_uploads.at(row);
+    if (const QVariantMap *cached = m_records.object(upload.rowId))
+        return *cached;
+    const std::optional<Upload> stored = m_store.uploadById(upload.identifier);
+    std::optional<QVariantMap> decoded = stored ? stored->record() : std::nullopt;
+    if (decoded)
+        m_records.insert(upload.rowId, new QVariantMap(*decoded));
+    return decoded;
+}
+
+QString HistoryModel::connectionName(const QVariantMap &record) const
+{
+    const QString key = record.value(UploadStrings::connection).toString();
+    if (key.isEmpty())
+        return {};
+    const auto cached = m_connectionCache.constFind(key);
+    if (cached != m_connectionCache.constEnd())
+        return *cached;
+    QVAppDelegate *delegate = QVAppDelegate::shared();
+    const QString name =
+        delegate ? delegate->connectionStore().getConnectionWithKey(key).value(CoreStrings::name).toString() : QString();
+    if (!name.isEmpty())
+        m_connectionCache.insert(key, name);
+    return name;
+}
+
+QVariant HistoryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_uploads.size())
+        return {};
+    const Upload &upload = m_uploads.at(index.row());
+    if (role == Qt::DisplayRole)
+        return upload.originalFilename;
+    const std::optional<QVariantMap> decoded = record(index.row());
+    // A payload that cannot be read still shows its row by the columns kept beside it.
+    const QVariantMap values = decoded.value_or(
+        QVariantMap{{UploadStrings::originalFilename, upload.originalFilename}, {UploadStrings::date, upload.date}});
+    switch (role) {
+    case RecordRole:
+        return decoded ? QVariant(*decoded) : QVariant();
+    case Qt::DecorationRole:
+        return UploadIcon::pixmap(values, QSize(thumbnailSide, thumbnailSide));
+    case DateLineRole:
+        return RelativeDate::withConnection(RelativeDate::text(values.value(UploadStrings::date).toDateTime(), m_now()),
+                                            connectionName(values));
+    case HasServerPathRole:
+        return !values.value(UploadStrings::uploadedTo).toString().isEmpty();
+    default:
+        return {};
+    }
+}

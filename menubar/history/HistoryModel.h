@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/Upload.h"
+
+#include <QAbstractListModel>
+#include <QCache>
+#include <QDateTime>
+#include <QHash>
+
+#include <functional>
+#include <optional>
+
+class QVCoreDataService;
+
+// Every upload of the history store, newest first, or those whose file name contains the search text. Records are
+// decoded, and thumbnails read, only for the rows a view asks about, so a long history costs its rows' columns and
+// little more. A row whose record cannot be decoded shows its name and time and offers no actions.
+class HistoryModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        RecordRole = Qt::UserRole + 1,  // the decoded UploadRecord; invalid when the payload cannot be decoded
+        DateLineRole,                    // the upload time, and the connection's name when one is known
+        HasServerPathRole,               // the record names a file on the server ("uploadedTo")
+    };
+    static constexpr int thumbnailSide = 40;
+
+    explicit HistoryModel(QVCoreDataService &store, QObject *parent = nullptr);
+
+    // A null needle lists every upload; any other text searches the file names.
+    void reload(const QString &needle);
+    QString needle() const { return m_needle; }
+    // Tests fix "now" for the date texts.
+    void setNow(std::function<QDateTime()> now);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    // The row's columns, without its payload; record() reads that.
+    Upload upload(int row) const;
+    std::optional<QVariantMap> record(int row) const;
+
+private:
+    QString connectionName(const QVariantMap &record) const;
+
+    QVCoreDataService &m_store;
+    QString m_needle;
+    QList<Upload> m_uploads;
+    mutable QCache<qint64, QVariantMap> m_records;
+    // Names are looked up once per connection while the model lives.
+    mutable QHash<QString, QString> m_connectionCache;
+    std::function<QDateTime()> m_now;
+};

@@ -1,0 +1,179 @@
+#include "menubar/history/QVHistoryViewController.h"
+
+#include "core/QVAppDelegate.h"
+#include "core/QVCoreDataService.h"
+#include "core/SecureDefaults.h"
+#include "core/CoreStrings.h"
+#include "menubar/MenubarStrings.h"
+#include "menubar/history/HistoryModel.h"
+#include "menubar/history/UploadActions.h"
+#include "platform/Alert.h"
+#include "platform/Dispatch.h"
+#include "platform/UserDefaults.h"
+#include "upload/UploadStrings.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize initialSize(520, 600);
+
+// The window lives as long as the delegate keeps it, and hands the delegate a window controller that shows it.
+class HistoryWindow : public QVWindowController
+{
+public:
+    HistoryWindow() : m_controller(QVCoreDataService::sharedInstance()) {}
+    void showWindow() override { m_controller.showWindow(); }
+
+private:
+    QVHistoryViewController m_controller;
+};
+
+}
+
+QVHistoryViewController::QVHistoryViewController(QVCoreDataService &store, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_store(store), m_model(new HistoryModel(store, this)), m_tableView(new QListView(this)),
+      m_searchField(new QLineEdit(this)), m_countLabel(new QLabel(MenubarStrings::loading, this)),
+      m_clearButton(new QPushButton(MenubarStrings::clearHistory, this))
+{
+    setObjectName(QStringLiteral("QVHistoryWindow"));
+    setWindowTitle(MenubarStrings::uploadHistory);
+    resize(initialSize);
+
+    m_searchField->setObjectName(QStringLiteral("searchField"));
+    m_searchField->setPlaceholderText(MenubarStrings::search);
+    m_searchField->setClearButtonEnabled(true);
+    m_countLabel->setObjectName(QStringLiteral("countLabel"));
+    m_countLabel->setStyleSheet(QStringLiteral("color: #7d858f;"));
+    m_clearButton->setObjectName(QStringLiteral("clearButton"));
+
+    auto *delegate = new HistoryItemDelegate(m_tableView);
+    m_tableView->setObjectName(QStringLiteral("tableView"));
+    m_tableView->setModel(m_model);
+    m_tableView->setItemDelegate(delegate);
+    // Equal rows let the view lay out thousands of them without asking each for its size.
+    m_tableView->setUniformItemSizes(true);
+    m_tableView->setMouseTracking(true);
+    m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tableView->setFrameShape(QFrame::NoFrame);
+
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(10, 10, 10, 6);
+    top->addWidget(m_searchField, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(10, 6, 10, 10);
+    bottom->addWidget(m_countLabel, 1);
+    bottom->addWidget(m_clearButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(top);
+    layout->addWidget(m_tableView, 1);
+    layout->addLayout(bottom);
+
+    connect(m_searchField, &QLineEdit::textChanged, this, &QVHistoryViewController::setSearchText);
+    connect(m_clearButton, &QPushButton::clicked, this, &QVHistoryViewController::clearHistory);
+    connect(m_tableView, &QListView::doubleClicked, this, &QVHistoryViewController::doubleClick);
+    connect(delegate, &HistoryItemDelegate::buttonClicked, this, &QVHistoryViewController::buttonClicked);
+    connect(m_tableView, &QListView::customContextMenuRequested, this, [this](QPoint position) {
+        const QModelIndex index = m_tableView->indexAt(position);
+        if (index.isValid() && index.data(HistoryModel::HasServerPathRole).toBool())
+            showMenu(index.row(), m_tableView->viewport()->mapToGlobal(position));
+    });
+    m_reloadObserver = NotificationCenter::defaultCenter().addObserver(
+        CoreStrings::reloadHistory,
+        [this](const Notification &) { Dispatch::onMainThread([this] { reloadHistory(); }, this); });
+}
+
+QVHistoryViewController::~QVHistoryViewController() = default;
+
+void QVHistoryViewController::registerWith(QVAppDelegate &delegate)
+{
+    delegate.setWindowFactory(QVAppDelegate::Window::History, [] { return std::make_unique<HistoryWindow>(); });
+}
+
+void QVHistoryViewController::showWindow()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void QVHistoryViewController::reloadHistory()
+{
+    m_model->reload(m_model->needle());
+    m_countLabel->setText(MenubarStrings::uploadsCount.arg(m_model->rowCount()));
+}
+
+// An empty field is no search: every upload shows again.
+void QVHistoryViewController::setSearchText(const QString &text)
+{
+    if (m_searchField->text() != text)
+        m_searchField->setText(text);
+    m_model->reload(text.isEmpty() ? QString() : text);
+    m_countLabel->setText(MenubarStrings::uploadsCount.arg(m_model->rowCount()));
+}
+
+void QVHistoryViewController::doubleClick(const QModelIndex &index)
+{
+    if (const std::optional<QVariantMap> record = m_model->record(index.row())) {
+        const QUrl url((*record).value(UploadStrings::url).toString());
+        if (url.isValid() && !url.isRelative())
+            QDesktopServices::openUrl(url);
+    }
+}
+
+void QVHistoryViewController::buttonClicked(const QModelIndex &index, HistoryItemDelegate::Button button,
+                                            QPoint globalPosition)
+{
+    const std::optional<QVariantMap> record = m_model->record(index.row());
+    if (!record)
+        return;
+    switch (button) {
+    case HistoryItemDelegate::Button::Copy:
+        UploadActions::copyUrl(*record);
+        break;
+    case HistoryItemDelegate::Button::Menu:
+        showMenu(index.row(), globalPosition);
+        break;
+    case HistoryItemDelegate::Button::Delete:
+        UploadActions::deleteFromServer(*record, UploadActions::Confirm::WhenUnsure);
+        break;
+    case HistoryItemDelegate::Button::None:
+        break;
+    }
+}
+
+void QVHistoryViewController::showMenu(int row, QPoint globalPosition)
+{
+    if (const std::optional<QVariantMap> record = m_model->record(row)) {
+        UploadActions::menu(m_model->upload(row), *record, UploadActions::Confirm::WhenUnsure, this)
+            ->popup(globalPosition);
+    }
+}
+
+void QVHistoryViewController::clearHistory()
+{
+    if (UserDefaults::standard().boolValue(CoreStrings::isUploading)) {
+        Alert::run({MenubarStrings::fileUploadInProgress, MenubarStrings::waitBeforeClearing, {QStringLiteral("OK")}});
+        return;
+    }
+    m_store.clearDatabase();
+    reloadHistory();
+    if (SecureDefaults::shared().stringForKey(MenubarStrings::syncToken).isEmpty()) {
+        Alert::run({MenubarStrings::historyDeleted, QString(), {MenubarStrings::close}});
+    } else if (Alert::run({MenubarStrings::localHistoryDeleted, MenubarStrings::syncHistoryKept,
+                           {MenubarStrings::close, MenubarStrings::goToSync}}) == 1) {
+        QDesktopServices::openUrl(QUrl(MenubarStrings::syncWebInterface));
+    }
+    close();
+}

@@ -1,0 +1,248 @@
+#include "menubar/history/UploadActions.h"
+
+#include "core/CoreStrings.h"
+#include "core/QVCoreDataService.h"
+#include "core/QVUpload.h"
+#include "menubar/MenuText.h"
+#include "menubar/MenubarStrings.h"
+#include "platform/Alert.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotifications.h"
+#include "upload/UploadStrings.h"
+
+#include <QDesktopServices>
+#include <QMenu>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+void deleteThroughHistoryEntry(const QVariantMap &record, std::function<void(bool deleted)> finished)
+{
+    QVUpload(record).deleteFromServer(std::move(finished));
+}
+
+UploadActions::Services &installedServices()
+{
+    static UploadActions::Services services{&deleteThroughHistoryEntry, {}, {}};
+    return services;
+}
+
+void post(const QString &name, const QVariantMap &userInfo = {})
+{
+    NotificationCenter::defaultCenter().post(name, userInfo);
+}
+
+QString text(const QVariantMap &record, const QString &key)
+{
+    return record.value(key).toString();
+}
+
+void informOnly(const QString &message)
+{
+    Alert::run({message, QString(), {QStringLiteral("OK")}});
+}
+
+QAction *addItem(QMenu *menu, const QString &title, std::function<void()> action)
+{
+    QAction *item = menu->addAction(MenuText::escaped(title));
+    QObject::connect(item, &QAction::triggered, menu, std::move(action));
+    return item;
+}
+
+void notAvailable(QAction *item, bool available, const QString &why)
+{
+    item->setEnabled(available);
+    item->setToolTip(available ? QString() : why);
+}
+
+}
+
+void UploadActions::setServices(Services services)
+{
+    installedServices() = std::move(services);
+}
+
+const UploadActions::Services &UploadActions::services()
+{
+    return installedServices();
+}
+
+void UploadActions::open(const QVariantMap &record)
+{
+    const QUrl url(text(record, UploadStrings::url));
+    post(CoreStrings::closePopover);
+    if (url.isValid() && !url.isRelative())
+        QDesktopServices::openUrl(url);
+}
+
+void UploadActions::copyUrl(const QVariantMap &record)
+{
+    copy(text(record, UploadStrings::url), MenubarStrings::urlHasBeenCopied,
+         record.value(MenubarStrings::shortener).toBool());
+}
+
+void UploadActions::copyDirectUrl(const QVariantMap &record)
+{
+    const QString directUrl = text(record, UploadStrings::directUrl);
+    if (directUrl.isEmpty()) {
+        informOnly(MenubarStrings::directUrlNeedsNewerVersion);
+        return;
+    }
+    copy(directUrl, MenubarStrings::directUrlHasBeenCopied, true);
+}
+
+// The long link is on the clipboard at once; a short one replaces it when the shortener answers.
+void UploadActions::copy(const QString &url, const QString &notice, bool shorten)
+{
+    Pasteboard::setString(url);
+    if (shorten && services().shorten) {
+        services().shorten(url, [](const QString &shortUrl) {
+            if (shortUrl.isEmpty()) {
+                FW_LOG_INFO(QStringLiteral("required value in dict missing: %1").arg(shortUrl));
+                return;
+            }
+            FW_LOG_INFO(QStringLiteral("shortened to: %1").arg(shortUrl));
+            Pasteboard::setString(shortUrl);
+        });
+    }
+    post(CoreStrings::setStatus, {{UploadStrings::text, MenubarStrings::urlCopiedToClipboard}});
+    UserNotifications::deliver(MenubarStrings::success, notice);
+    post(CoreStrings::closePopover);
+}
+
+void UploadActions::copyAccessRestrictedUrl(const Upload &upload, const QVariantMap &record)
+{
+    if (upload.restrictedUrl.isEmpty())
+        return;
+    Pasteboard::setString(upload.restrictedUrl);
+    UserNotifications::deliver(MenubarStrings::accessRestrictedUrlCopied, text(record, UploadStrings::originalFilename));
+    post(CoreStrings::closePopover);
+}
+
+void UploadActions::openTracking(const Upload &upload)
+{
+    if (upload.trackingUrl.isEmpty())
+        return;
+    QDesktopServices::openUrl(QUrl(upload.trackingUrl));
+    post(CoreStrings::closePopover);
+}
+
+void UploadActions::createAccessRestrictedUrl(const Upload &upload, const QVariantMap &record)
+{
+    if (text(record, UploadStrings::directUrl).isEmpty()) {
+        informOnly(MenubarStrings::featureNeedsNewerVersion);
+        return;
+    }
+    if (!services().createAccessRestrictedUrl)
+        return;
+    services().createAccessRestrictedUrl(upload, record);
+    post(CoreStrings::closePopover);
+}
+
+// The desktop's mail program stands in for the system's sharing services.
+void UploadActions::shareByEmail(const QVariantMap &record)
+{
+    const QUrl link(text(record, UploadStrings::url));
+    if (!link.isValid() || link.isRelative())
+        return;
+    QUrl mail(QStringLiteral("mailto:"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("body"), link.toString(QUrl::FullyEncoded));
+    mail.setQuery(query);
+    post(CoreStrings::closePopover);
+    QDesktopServices::openUrl(mail);
+}
+
+QString UploadActions::deleteTitle(const QVariantMap &record)
+{
+    static const QVariantMap titles = {
+        {QStringLiteral("s3"), QStringLiteral("Delete from S3")},
+        {QStringLiteral("rackspace"), QStringLiteral("Delete from Cloud Files")},
+        {QStringLiteral("drive"), QStringLiteral("Delete from Google Drive")},
+        {QStringLiteral("fwcloud"), QStringLiteral("Delete from Ferrywing Cloud")},
+        {QStringLiteral("b2"), QStringLiteral("Delete from Backblaze B2")},
+        {QStringLiteral("azure"), QStringLiteral("Delete from Azure")},
+    };
+    return titles.value(text(record, UploadStrings::uploadType), MenubarStrings::deleteFromServer).toString();
+}
+
+// Object stores report a failed delete; an SSH server may keep the file without saying so, so the user is asked.
+bool UploadActions::deleteConfirmed(const QVariantMap &record)
+{
+    static const QStringList reportingTypes = {QStringLiteral("customs3"), QStringLiteral("s3"),
+                                               QStringLiteral("rackspace"), QStringLiteral("drive"),
+                                               QStringLiteral("b2"), QStringLiteral("fwcloud"),
+                                               QStringLiteral("azure")};
+    if (UserDefaults::standard().boolValue(MenubarStrings::suppressDeletionAlert) ||
+        reportingTypes.contains(text(record, UploadStrings::uploadType)))
+        return true;
+    const int answer = Alert::run({MenubarStrings::deleteFileFromServer,
+                                   MenubarStrings::deleteFileFromServerInfo.arg(text(record, UploadStrings::uploadedTo)),
+                                   {MenubarStrings::deleteFromServerButton, MenubarStrings::cancel}});
+    return answer == 0 && !text(record, UploadStrings::uploadedTo).isEmpty();
+}
+
+void UploadActions::deleteFromServer(const QVariantMap &record, Confirm confirm)
+{
+    if (!services().deleteFromServer)
+        return;
+    if (confirm == Confirm::WhenUnsure && !deleteConfirmed(record))
+        return;
+    services().deleteFromServer(record, [identifier = text(record, UploadStrings::identifier)](bool deleted) {
+        if (deleted)
+            removeFromHistory(identifier);
+    });
+}
+
+// Only after the server confirmed: a record whose file is still out there must stay findable.
+void UploadActions::removeFromHistory(const QString &identifier)
+{
+    QVCoreDataService &store = QVCoreDataService::sharedInstance();
+    if (const std::optional<Upload> upload = store.uploadById(identifier)) {
+        store.deleteObject(*upload);
+        store.save();
+    }
+    post(CoreStrings::uploadEndDone);
+    post(CoreStrings::reloadHistory);
+}
+
+QMenu *UploadActions::menu(const Upload &upload, const QVariantMap &record, Confirm confirm, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("uploadMenu"));
+    menu->setToolTipsVisible(true);
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    addItem(menu, MenubarStrings::copyUrl, [record] { copyUrl(record); })->setObjectName(QStringLiteral("copyUrl"));
+    addItem(menu, MenubarStrings::copyDirectUrl, [record] { copyDirectUrl(record); })
+        ->setObjectName(QStringLiteral("copyDirectUrl"));
+    const bool restricted = bool(services().createAccessRestrictedUrl);
+    if (!upload.restrictedUrl.isEmpty()) {
+        QMenu *submenu = menu->addMenu(MenuText::escaped(MenubarStrings::accessRestrictedUrl));
+        submenu->setToolTipsVisible(true);
+        addItem(submenu, MenubarStrings::copyAccessRestrictedUrl, [upload, record] {
+            copyAccessRestrictedUrl(upload, record);
+        });
+        if (!upload.trackingUrl.isEmpty())
+            addItem(submenu, MenubarStrings::openTracking, [upload] { openTracking(upload); });
+        notAvailable(addItem(submenu, MenubarStrings::createNewAccessRestrictedUrl,
+                             [upload, record] { createAccessRestrictedUrl(upload, record); }),
+                     restricted, MenubarStrings::accessRestrictedNotBuiltYet);
+    } else {
+        QAction *create = addItem(menu, MenubarStrings::createAccessRestrictedUrl,
+                                  [upload, record] { createAccessRestrictedUrl(upload, record); });
+        create->setObjectName(QStringLiteral("createAccessRestrictedUrl"));
+        notAvailable(create, restricted, MenubarStrings::accessRestrictedNotBuiltYet);
+    }
+    QMenu *share = menu->addMenu(MenuText::escaped(MenubarStrings::shareUrl));
+    addItem(share, MenubarStrings::shareByEmail, [record] { shareByEmail(record); })
+        ->setObjectName(QStringLiteral("shareByEmail"));
+    menu->addSeparator();
+    QAction *remove = addItem(menu, deleteTitle(record), [record, confirm] { deleteFromServer(record, confirm); });
+    remove->setObjectName(QStringLiteral("deleteFromServer"));
+    notAvailable(remove, bool(services().deleteFromServer), MenubarStrings::deleteNotBuiltYet);
+    return menu;
+}

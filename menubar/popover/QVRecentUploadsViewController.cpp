@@ -1,0 +1,345 @@
+#include "menubar/popover/QVRecentUploadsViewController.h"
+
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "menubar/MenubarStrings.h"
+#include "menubar/history/RelativeDate.h"
+#include "menubar/history/UploadActions.h"
+#include "menubar/history/UploadIcon.h"
+#include "menubar/popover/PopoverImages.h"
+#include "menubar/popover/QVPreviewImageView.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "platform/UserDefaults.h"
+#include "upload/QVSSHUpload.h"
+#include "upload/UploadStrings.h"
+
+#include <QContextMenuEvent>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int imageSide = 40;
+constexpr double smallestProgressStep = 0.5;
+
+QToolButton *rowButton(const QString &objectName, const QString &image, const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(PopoverImages::icon(image));
+    button->setIconSize(QSize(16, 16));
+    button->setAutoRaise(true);
+    button->setToolTip(name);
+    button->setAccessibleName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->hide();
+    return button;
+}
+
+void post(const QString &name)
+{
+    NotificationCenter::defaultCenter().post(name);
+}
+
+}
+
+QVRecentUploadsViewController::QVRecentUploadsViewController(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RecentUploadView"));
+    setFixedHeight(height);
+    setAttribute(Qt::WA_Hover);
+    buildViews();
+}
+
+QVRecentUploadsViewController::~QVRecentUploadsViewController() = default;
+
+void QVRecentUploadsViewController::buildViews()
+{
+    m_image = new QVPreviewImageView(this);
+    m_image->setObjectName(QStringLiteral("image"));
+    m_image->setFixedSize(imageSide, imageSide);
+    m_image->setAlignment(Qt::AlignCenter);
+
+    m_filename = new QLabel(this);
+    m_filename->setObjectName(QStringLiteral("filename"));
+    m_filename->setStyleSheet(QStringLiteral("color: #22262b; font-weight: 600;"));
+    m_timestamp = new QLabel(this);
+    m_timestamp->setObjectName(QStringLiteral("timestamp"));
+    m_timestamp->setStyleSheet(QStringLiteral("color: #7d858f;"));
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(6);
+    m_progress->hide();
+    m_connectionLabel = new QLabel(this);
+    m_connectionLabel->setObjectName(QStringLiteral("connectionLabel"));
+    m_connectionLabel->setStyleSheet(QStringLiteral("color: #7d858f;"));
+    m_connectionLabel->hide();
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addStretch();
+    texts->addWidget(m_filename);
+    texts->addWidget(m_timestamp);
+    texts->addWidget(m_progress);
+    texts->addStretch();
+
+    m_cpyButton = rowButton(QStringLiteral("cpyButton"), QStringLiteral("copy"), MenubarStrings::copyUrl, this);
+    m_menuButton = rowButton(QStringLiteral("menuButton"), QStringLiteral("row-menu"), MenubarStrings::menu, this);
+    m_trashButton = rowButton(QStringLiteral("trashButton"), QStringLiteral("trash"), QString(), this);
+    connect(m_cpyButton, &QToolButton::clicked, this, [this] { UploadActions::copyUrl(m_upload); });
+    connect(m_menuButton, &QToolButton::clicked, this, &QVRecentUploadsViewController::menuButtonPressed);
+    connect(m_trashButton, &QToolButton::clicked, this, &QVRecentUploadsViewController::trashButtonPressed);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 0, 10, 0);
+    layout->setSpacing(8);
+    layout->addWidget(m_image);
+    layout->addLayout(texts, 1);
+    layout->addWidget(m_connectionLabel);
+    layout->addWidget(m_cpyButton);
+    layout->addWidget(m_menuButton);
+    layout->addWidget(m_trashButton);
+}
+
+QVRecentUploadsViewController::Kind QVRecentUploadsViewController::kindOf(const QVariantMap &upload)
+{
+    if (upload.value(UploadStrings::inProgress).toBool())
+        return Kind::Running;
+    if (upload.value(MenubarStrings::inQueue).toBool())
+        return Kind::Queued;
+    if (upload.value(MenubarStrings::isAborted).toBool())
+        return Kind::Failed;
+    return Kind::Finished;
+}
+
+void QVRecentUploadsViewController::setUp()
+{
+    m_percentageObserver = NotificationCenter::defaultCenter().addObserver(
+        UploadStrings::setUploadPercentage, [this](const Notification &notification) {
+            const double percentage = notification.userInfo.value(UploadStrings::percentage).toDouble();
+            Dispatch::onMainThread([this, percentage] { changeUploadPercentage(percentage); }, this);
+        });
+    m_filename->setText(m_filenameStr);
+    m_timestamp->setText(RelativeDate::text(m_upload.value(UploadStrings::date).toDateTime(), Clock::now()));
+    switch (kind()) {
+    case Kind::Running:
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(qRound(m_uploadPercentage * 10));
+        m_progress->show();
+        m_timestamp->hide();
+        m_menuButton->setIcon(PopoverImages::icon(QStringLiteral("close")));
+        m_menuButton->setToolTip(MenubarStrings::abort);
+        break;
+    case Kind::Queued:
+        m_timestamp->setText(MenubarStrings::uploadInQueue);
+        m_menuButton->setIcon(PopoverImages::icon(QStringLiteral("close")));
+        m_menuButton->setToolTip(MenubarStrings::remove);
+        break;
+    case Kind::Failed:
+        m_timestamp->setText(MenubarStrings::clickToRetry);
+        m_menuButton->setIcon(PopoverImages::icon(QStringLiteral("close")));
+        m_menuButton->setToolTip(MenubarStrings::remove);
+        prepareConnection();
+        break;
+    case Kind::Finished:
+        prepareConnection();
+        m_trashButton->setToolTip(UploadActions::deleteTitle(m_upload));
+        m_trashButton->setEnabled(bool(UploadActions::services().deleteFromServer));
+        if (!m_trashButton->isEnabled())
+            m_trashButton->setToolTip(MenubarStrings::deleteNotBuiltYet);
+        break;
+    }
+    m_menuButton->setAccessibleName(m_menuButton->toolTip());
+    setUpImage();
+}
+
+void QVRecentUploadsViewController::setUpImage()
+{
+    const QSize size(imageSide, imageSide);
+    if (kind() == Kind::Queued) {
+        m_image->setPixmap(UploadIcon::icon(QStringLiteral("hourglass"), size));
+        return;
+    }
+    if (kind() == Kind::Failed) {
+        m_image->setPixmap(UploadIcon::icon(QStringLiteral("failedUpload"), size));
+        return;
+    }
+    if (kind() == Kind::Finished) {
+        m_image->setItem(m_upload);
+        m_image->setSmall(true);
+    }
+    m_image->setPixmap(UploadIcon::pixmap(m_upload, size));
+}
+
+// A name only helps when there is more than one connection to tell apart.
+void QVRecentUploadsViewController::prepareConnection()
+{
+    m_connectionLabel->clear();
+    QVAppDelegate *delegate = QVAppDelegate::shared();
+    const QString key = m_upload.value(UploadStrings::connection).toString();
+    if (!delegate || key.isEmpty() || delegate->connectionStore().getConnections().size() < 2)
+        return;
+    const QVariantMap connection = delegate->connectionStore().getConnectionWithKey(key);
+    m_connectionLabel->setText(connection.value(CoreStrings::name).toString());
+}
+
+// Steps under half a percent are not worth a repaint, and a lower value belongs to the next upload.
+void QVRecentUploadsViewController::changeUploadPercentage(double percentage)
+{
+    if (percentage - m_uploadPercentage < smallestProgressStep)
+        return;
+    m_uploadPercentage = percentage;
+    m_progress->setValue(qRound(percentage * 10));
+}
+
+bool QVRecentUploadsViewController::hasUploadedTo() const
+{
+    return !m_upload.value(UploadStrings::uploadedTo).toString().isEmpty();
+}
+
+void QVRecentUploadsViewController::click()
+{
+    switch (kind()) {
+    case Kind::Running:
+    case Kind::Queued:
+        return;
+    case Kind::Failed:
+        retry();
+        return;
+    case Kind::Finished:
+        UploadActions::open(m_upload);
+        return;
+    }
+}
+
+void QVRecentUploadsViewController::menuButtonPressed()
+{
+    switch (kind()) {
+    case Kind::Running:
+        abortUpload();
+        return;
+    case Kind::Queued:
+        removeFromQueue();
+        return;
+    case Kind::Failed:
+        removeFromRetries();
+        return;
+    case Kind::Finished:
+        popUpMenu(m_menuButton->mapToGlobal(QPoint(20, 10)));
+        return;
+    }
+}
+
+void QVRecentUploadsViewController::trashButtonPressed()
+{
+    if (kind() == Kind::Finished)
+        UploadActions::deleteFromServer(m_upload, UploadActions::Confirm::WhenUnsure);
+    else
+        menuButtonPressed();
+}
+
+void QVRecentUploadsViewController::popUpMenu(QPoint globalPosition)
+{
+    UploadActions::menu(m_uploadObj.value_or(Upload()), m_upload, UploadActions::Confirm::No, this)
+        ->popup(globalPosition);
+}
+
+void QVRecentUploadsViewController::retry()
+{
+    const QString path = m_upload.value(UploadStrings::originalFilename).toString();
+    const QString connectionId = m_upload.value(UploadStrings::connectionId).toString();
+    removeFromRetries();
+    QVSSHUpload::create()->upload(path, connectionId);
+    post(CoreStrings::reloadPopover);
+}
+
+void QVRecentUploadsViewController::removeFromQueue()
+{
+    QVariantList queue = UserDefaults::standard().array(CoreStrings::queue);
+    if (m_queueIndex >= 0 && m_queueIndex < queue.size())
+        queue.removeAt(m_queueIndex);
+    UserDefaults::standard().setObject(CoreStrings::queue, queue);
+    post(CoreStrings::reloadPopover);
+}
+
+void QVRecentUploadsViewController::removeFromRetries()
+{
+    const QString path = m_upload.value(UploadStrings::originalFilename).toString();
+    const QString connectionId = m_upload.value(UploadStrings::connectionId).toString();
+    QVariantList aborted = UserDefaults::standard().array(CoreStrings::aborted);
+    aborted.removeIf([&](const QVariant &entry) {
+        const QVariantMap map = entry.toMap();
+        return map.value(UploadStrings::path).toString() == path &&
+               map.value(UploadStrings::connectionId).toString() == connectionId;
+    });
+    UserDefaults::standard().setObject(CoreStrings::aborted, aborted);
+    post(CoreStrings::reloadPopover);
+}
+
+void QVRecentUploadsViewController::abortUpload()
+{
+    if (QVAppDelegate *delegate = QVAppDelegate::shared())
+        delegate->setUploadInProgress({});
+    post(CoreStrings::abortUpload);
+    post(CoreStrings::uploadQueue);
+}
+
+// Hover shows the buttons; copying and the menu belong to finished rows, deleting to those with a server path.
+void QVRecentUploadsViewController::setActive(bool active)
+{
+    m_isActive = active;
+    const bool finished = kind() == Kind::Finished;
+    m_connectionLabel->setVisible(active && !m_connectionLabel->text().isEmpty());
+    m_menuButton->setVisible(active);
+    m_cpyButton->setVisible(active && finished);
+    m_trashButton->setVisible(active && finished && hasUploadedTo());
+    update();
+}
+
+void QVRecentUploadsViewController::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    setActive(true);
+}
+
+void QVRecentUploadsViewController::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    setActive(false);
+}
+
+// Taken, so that the release comes back to the row.
+void QVRecentUploadsViewController::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void QVRecentUploadsViewController::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (rect().contains(event->position().toPoint()) && event->button() == Qt::LeftButton)
+        click();
+}
+
+void QVRecentUploadsViewController::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (kind() == Kind::Finished && hasUploadedTo())
+        popUpMenu(event->globalPos());
+}
+
+void QVRecentUploadsViewController::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_isActive ? QColor(0xf1, 0xf3, 0xf5) : QColor(Qt::white));
+    painter.setPen(QColor(0xe6, 0xe9, 0xec));
+    painter.drawLine(rect().bottomLeft(), rect().bottomRight());
+}

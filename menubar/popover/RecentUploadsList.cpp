@@ -1,0 +1,136 @@
+#include "menubar/popover/RecentUploadsList.h"
+
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "core/QVCoreDataService.h"
+#include "menubar/MenubarStrings.h"
+#include "menubar/popover/QVMoreUploadsInHistoryViewController.h"
+#include "menubar/popover/QVNoUploadsViewController.h"
+#include "menubar/popover/QVRecentUploadsViewController.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "upload/UploadStrings.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int popupLimit = 10;
+
+QString lastPathComponent(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+}
+
+RecentUploadsList::RecentUploadsList(QScrollArea *view) : m_view(view)
+{
+}
+
+QVRecentUploadsViewController *RecentUploadsList::rowFor(const QString &identifier) const
+{
+    return m_recentUploadCellPerUploadIdentifier.value(identifier);
+}
+
+QVRecentUploadsViewController *RecentUploadsList::newRow(const QString &filename, const QVariantMap &upload,
+                                                         double percentage)
+{
+    auto *row = new QVRecentUploadsViewController;
+    row->setFilenameStr(filename);
+    row->setUpload(upload);
+    row->setUploadPercentage(percentage);
+    return row;
+}
+
+void RecentUploadsList::refresh(double runningPercentage)
+{
+    m_recentUploadCellPerUploadIdentifier.clear();
+    const QList<Upload> history = QVCoreDataService::sharedInstance().uploadHistoryForPopup();
+    const QVariantList queue = UserDefaults::standard().array(CoreStrings::queue);
+    const QVariantList aborted = UserDefaults::standard().array(CoreStrings::aborted);
+    QVAppDelegate *delegate = QVAppDelegate::shared();
+    const QVariantMap running = delegate ? delegate->uploadInProgress() : QVariantMap();
+    if (running.isEmpty() && history.isEmpty() && queue.isEmpty() && aborted.isEmpty()) {
+        showEmptyState();
+        return;
+    }
+
+    QList<QWidget *> rows;
+    for (const Upload &upload : history) {
+        QString error;
+        const std::optional<QVariantMap> record = upload.record(&error);
+        if (!record) {
+            FW_LOG_ERROR(QStringLiteral("Unable to show history item %1: %2").arg(upload.identifier, error));
+            continue;
+        }
+        QVRecentUploadsViewController *row =
+            newRow(record->value(UploadStrings::originalFilename).toString(), *record, 0.0);
+        row->setUploadObj(upload);
+        rows << row;
+        m_recentUploadCellPerUploadIdentifier.insert(upload.identifier, row);
+    }
+    const int position = running.isEmpty() ? 0 : 1;
+    if (!running.isEmpty()) {
+        rows.insert(0, newRow(running.value(UploadStrings::filename).toString(), running, runningPercentage));
+    }
+    for (const QVariant &entry : aborted) {
+        const QVariantMap map = entry.toMap();
+        const QString path = map.value(UploadStrings::path).toString();
+        const QVariantMap row{{UploadStrings::filename, lastPathComponent(path)},
+                              {UploadStrings::originalFilename, path},
+                              {MenubarStrings::isAborted, true},
+                              {UploadStrings::date, QDateTime::currentDateTime()},
+                              {UploadStrings::connectionId, map.value(UploadStrings::connectionId)},
+                              {UploadStrings::connection, map.value(UploadStrings::connectionId)}};
+        rows.insert(position, newRow(lastPathComponent(path), row, -1.0));
+    }
+    for (int index = 0; index < queue.size(); ++index) {
+        const QString path = queue.at(index).toString();
+        const QVariantMap row{{UploadStrings::filename, lastPathComponent(path)},
+                              {UploadStrings::originalFilename, path},
+                              {MenubarStrings::inQueue, true},
+                              {UploadStrings::date, QDateTime::currentDateTime()}};
+        QVRecentUploadsViewController *queued = newRow(lastPathComponent(path), row, -1.0);
+        queued->setQueueIndex(index);
+        rows.insert(position, queued);
+    }
+    if (history.size() >= popupLimit)
+        rows << new QVMoreUploadsInHistoryViewController;
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("recentUploadsContent"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (QWidget *row : rows) {
+        if (auto *upload = qobject_cast<QVRecentUploadsViewController *>(row))
+            upload->setUp();
+        layout->addWidget(row);
+    }
+    layout->addStretch();
+    install(content);
+    m_view->verticalScrollBar()->setValue(0);
+}
+
+void RecentUploadsList::showEmptyState()
+{
+    QVAppDelegate *delegate = QVAppDelegate::shared();
+    const bool connections = delegate && !delegate->connectionStore().getConnectionsDictionaryCorrectlySorted().isEmpty();
+    install(new QVNoUploadsViewController(connections ? QVNoUploadsViewController::Form::NoUploadsView2
+                                                                : QVNoUploadsViewController::Form::NoUploadsView));
+}
+
+// A row's own button may have started this rebuild, so the old rows go once their code has returned.
+void RecentUploadsList::install(QWidget *content)
+{
+    if (QWidget *old = m_view->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_view->setWidget(content);
+}

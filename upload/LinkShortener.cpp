@@ -140,8 +140,8 @@ LinkShortener::Result LinkShortener::getCustomShortenedUrl(const QString &link) 
     }
     if (!isLink(endpoint))
         endpoint.prepend(http);
-    const QString address = endpoint
-        + (endpoint.contains(QLatin1Char('?')) ? QStringLiteral("&%1=%2") : QStringLiteral("?%1=%2")).arg(parameter, link);
+    const QString appended = endpoint.contains(QLatin1Char('?')) ? QStringLiteral("&%1=%2") : QStringLiteral("?%1=%2");
+    const QString address = endpoint + appended.arg(parameter, link);
 
     HttpRequest request;
     request.url = QUrl(address);

@@ -14,7 +14,6 @@
 #include "upload/UploadBusyFlag.h"
 #include "upload/CredentialCheck.h"
 #include "upload/QVConnectionCheck.h"
-#include "upload/LinkShortener.h"
 #include "upload/LocalPaths.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/RemoteNaming.h"
@@ -442,8 +441,10 @@ void QVSSHUpload::copySuccessUrl(const QString &url, bool shortener, const QStri
         return;
     }
     Pasteboard::setString(link);
-    if (shortener)
-        Dispatch::global(Dispatch::Priority::High, [engine = shared_from_this(), link] { engine->copyShortLink(link); });
+    if (shortener) {
+        Dispatch::global(Dispatch::Priority::High,
+                         [engine = shared_from_this(), link] { engine->copyShortLink(link); });
+    }
 }
 
 // The long link stays on the clipboard unless a short one comes back.

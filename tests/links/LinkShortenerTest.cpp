@@ -158,7 +158,9 @@ TEST_P(ShortenerCaseTest, ClipboardHoldsTheShortLinkOrKeepsTheLongOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShortenerCaseTest, testing::ValuesIn(shortenerCases),
-                         [](const testing::TestParamInfo<ShortenerCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ShortenerCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(LinkShortenerTest, ProductRequestCarriesTheSignedLink)
 {

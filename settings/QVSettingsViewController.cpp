@@ -22,6 +22,8 @@ namespace Window = SettingsStrings::Window;
 
 namespace {
 
+constexpr int landingPageTag = 4;
+
 struct PaneItem
 {
     QString windowTitle;
@@ -56,7 +58,7 @@ QVSettingsViewController::QVSettingsViewController(QVAppDelegate &delegate, Conn
     m_panes[1] = m_serverViewController;
     m_panes[2] = new QVSettings_UploadsViewController(this);
     m_panes[3] = new QVSettings_ScreenshotsViewController(delegate, this);
-    m_panes[4] = new QVSettings_LandingPageViewController(this);
+    m_panes[landingPageTag] = new QVSettings_LandingPageViewController(this);
     m_panes[6] = new QVSettings_AndroidScreenshotViewController(this);
     for (int tag = 0; tag < paneCount; ++tag) {
         if (m_panes[tag])

@@ -1,5 +1,6 @@
 #include "menubar/history/UploadActions.h"
 
+#include "connectors/safelinks/QVCreateSafeWindowController.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "core/QVUpload.h"
@@ -11,10 +12,12 @@
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
+#include "upload/ShortLinkRequest.h"
 #include "upload/UploadStrings.h"
 
 #include <QDesktopServices>
 #include <QMenu>
+#include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -25,9 +28,24 @@ void deleteThroughHistoryEntry(const QVariantMap &record, std::function<void(boo
     QVUpload(record).deleteFromServer(std::move(finished));
 }
 
+void shortenWithUserSettings(const QString &url, std::function<void(const QString &shortUrl)> done)
+{
+    ShortLinkRequest::shorten(url, nullptr, std::move(done));
+}
+
+// One window for every row, so a second request brings it back instead of stacking another.
+void showAccessRestrictedWindow(const Upload &, const QVariantMap &record)
+{
+    static QPointer<QVCreateSafeWindowController> window;
+    if (!window)
+        window = new QVCreateSafeWindowController;
+    window->showForRecord(record);
+}
+
 UploadActions::Services &installedServices()
 {
-    static UploadActions::Services services{&deleteThroughHistoryEntry, {}, {}};
+    static UploadActions::Services services{&deleteThroughHistoryEntry, &shortenWithUserSettings,
+                                            &showAccessRestrictedWindow};
     return services;
 }
 

@@ -99,7 +99,8 @@ void QVSettingsViewController::buildToolbar()
         action->setCheckable(true);
         action->setData(tag);
         // Panes still to come show where they will be, without controls that do nothing.
-        const bool built = m_panes[tag] != nullptr;
+        // A pane still to come is a plain widget that only holds the window's size.
+        const bool built = m_panes[tag]->metaObject() != &QWidget::staticMetaObject;
         action->setEnabled(built);
         if (!built)
             action->setToolTip(SettingsStrings::ToolTip::paneNotBuiltYet.arg(item.label));

@@ -129,6 +129,7 @@ inline const QString paneNotBuiltYet = QStringLiteral("The %1 settings are not a
 
 // Accessibility labels of the preference panes
 namespace Accessible {
+inline const QString launchAtLogin = QStringLiteral("Launch at Login");
 inline const QString notifications = QStringLiteral("Enable Notification Center");
 inline const QString deleteConnectionButton = QStringLiteral("Delete selected connection");
 inline const QString createConnectionMenu = QStringLiteral("Create new connection");

@@ -2,6 +2,7 @@
 #include "app/TrayApplication.h"
 #include "app/TransportSetUp.h"
 #include "app/WebserverSetUp.h"
+#include "core/CoreStrings.h"
 #include "core/QVLocalEndpoint.h"
 #include "platform/FileLocations.h"
 #include "platform/PrivateFiles.h"
@@ -22,7 +23,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QStringList request = CommandLine::message(application.arguments().mid(1));
-    SingleInstance instance(QStringLiteral("net.quorvo.Ferrywing"));
+    SingleInstance instance(CoreStrings::singleInstanceName);
     if (instance.forwardToRunningInstance(request))
         return 0;
     instance.listen();

@@ -83,6 +83,11 @@ inline const QString historyStoreFile = QStringLiteral("History.sqlite");
 inline const QString productWebSite = QStringLiteral("https://ferrywing.quorvo.net");
 inline const QString supportSite = productWebSite + QStringLiteral("/support/");
 
+// The running program answers under this name to every later start, the login helper's included
+inline const QString singleInstanceName = QStringLiteral("net.quorvo.Ferrywing");
+// The login helper program's identifier; its autostart entry is named after it
+inline const QString loginHelperIdentifier = QStringLiteral("net.quorvo.Ferrywing4Helper");
+
 // Files opened with the application
 inline const QString landingPageExtension = QStringLiteral("ferrywinglandingpage");
 

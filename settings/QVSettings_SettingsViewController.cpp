@@ -2,6 +2,7 @@
 
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
+#include "core/QVLoginItemController.h"
 #include "core/SecureDefaults.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -22,12 +23,14 @@ QVSettings_SettingsViewController::QVSettings_SettingsViewController(QVAppDelega
     layout->setContentsMargins(40, 24, 40, 24);
     layout->setVerticalSpacing(10);
 
+    addLaunchAtLogin();
     m_notifications = addControl("notifications", QStringLiteral("Show desktop notifications"));
     m_notifications->setAccessibleName(SettingsStrings::Accessible::notifications);
     m_tipsTricks = addControl("tipsTricks", QStringLiteral("Show tips and tricks"));
     m_monochrome = addControl("monochrome", QStringLiteral("Monochrome menu bar icon"));
     m_filenames = addControl("filenames", QStringLiteral("Show file names"));
     m_shortener = addControl("shortener", QStringLiteral("Shorten links"));
+    layout->addRow(QStringLiteral("Startup:"), m_launchAtLogin);
     layout->addRow(QStringLiteral("Notifications:"), m_notifications);
     layout->addRow(QStringLiteral("Tips:"), m_tipsTricks);
     layout->addRow(QStringLiteral("Menu bar:"), m_monochrome);
@@ -36,6 +39,17 @@ QVSettings_SettingsViewController::QVSettings_SettingsViewController(QVAppDelega
     setFixedSize(sizeHint().expandedTo(QSize(480, 0)));
 
     restoreControls();
+}
+
+// Shows the registration as read when the pane is made; a refused change leaves the box as the user set it.
+void QVSettings_SettingsViewController::addLaunchAtLogin()
+{
+    m_launchAtLoginCtrl = new QVLoginItemController(CoreStrings::loginHelperIdentifier, this);
+    m_launchAtLogin = new QCheckBox(QStringLiteral("Launch Ferrywing at login"));
+    m_launchAtLogin->setObjectName(QStringLiteral("launchAtLogin"));
+    m_launchAtLogin->setAccessibleName(SettingsStrings::Accessible::launchAtLogin);
+    m_launchAtLogin->setChecked(m_launchAtLoginCtrl->startAtLogin());
+    connect(m_launchAtLogin, &QCheckBox::toggled, m_launchAtLoginCtrl, &QVLoginItemController::setStartAtLogin);
 }
 
 QCheckBox *QVSettings_SettingsViewController::addControl(const char *name, const QString &title)

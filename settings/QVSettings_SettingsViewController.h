@@ -4,9 +4,10 @@
 
 class QCheckBox;
 class QVAppDelegate;
+class QVLoginItemController;
 
-// The general pane: the notification and tips switches and the three checkboxes. Every change writes all five
-// settings at once.
+// The general pane: the launch-at-login switch, the notification and tips switches and the three checkboxes. Every
+// change of the last five writes all five settings at once.
 class QVSettings_SettingsViewController : public QWidget
 {
     Q_OBJECT
@@ -23,7 +24,11 @@ private:
     void restoreControls();
     void restoreTipsTricks();
 
+    void addLaunchAtLogin();
+
     QVAppDelegate &m_delegate;
+    QVLoginItemController *m_launchAtLoginCtrl = nullptr;
+    QCheckBox *m_launchAtLogin = nullptr;
     QCheckBox *m_notifications = nullptr;
     QCheckBox *m_tipsTricks = nullptr;
     QCheckBox *m_filenames = nullptr;

@@ -224,6 +224,7 @@ inline const QString paneNotBuiltYet = QStringLiteral("The %1 settings are not a
 
 // Accessibility labels of the preference panes
 namespace Accessible {
+inline const QString launchAtLogin = QStringLiteral("Launch at Login");
 inline const QString notifications = QStringLiteral("Enable Notification Center");
 inline const QString landingPageSwitch = QStringLiteral("Enable landing pages");
 inline const QString landingPageDesign = QStringLiteral("Choose between default and custom landing page");

@@ -7,6 +7,10 @@
 #include "settings/QVSettings_SettingsViewController.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -138,6 +142,31 @@ TEST_F(GeneralPaneTest, showingThePaneAgainFollowsTipsSwitchedOffElsewhere)
     EXPECT_EQ(control(window->settingsViewController(), "notifications")->accessibleName(),
               "Enable Notification Center");
     saveScreenshot(window.get(), "preferences-general");
+}
+
+// The switch shows the registration found when a pane is made; the entry starts the helper next to this program.
+TEST_F(GeneralPaneTest, theLaunchSwitchWritesAndRemovesTheAutostartEntry)
+{
+    const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + "/autostart/net.quorvo.Ferrywing4Helper.desktop";
+    const auto first = newPane();
+    QCheckBox *launch = control(first.get(), "launchAtLogin");
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->accessibleName(), "Launch at Login");
+    EXPECT_FALSE(launch->isChecked());
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        launch->setChecked(on);
+        EXPECT_EQ(QFileInfo::exists(entry), on);
+        EXPECT_EQ(control(newPane().get(), "launchAtLogin")->isChecked(), on);
+        if (on) {
+            QFile file(entry);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll().contains(
+                "\nExec=\"" + QFile::encodeName(QCoreApplication::applicationDirPath()) + "/ferrywing-helper\"\n"));
+        }
+    }
+    EXPECT_EQ(observerReloads, 0);
 }
 
 }

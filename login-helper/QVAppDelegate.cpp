@@ -1,0 +1,26 @@
+#include "login-helper/QVAppDelegate.h"
+
+#include "core/CoreStrings.h"
+#include "platform/Log.h"
+#include "platform/SingleInstance.h"
+
+#include <QProcess>
+
+QVAppDelegate::QVAppDelegate(const QString &program) : m_program(program)
+{
+}
+
+void QVAppDelegate::applicationDidFinishLaunching()
+{
+    FW_LOG_INFO(QStringLiteral("Ferrywing 4 Launch Helper Start"));
+    FW_LOG_INFO(QStringLiteral("Opening Bundle %1").arg(QStringLiteral("net.quorvo.Ferrywing4")));
+    // An empty message only asks: the running instance answers it and does nothing, and nothing is taken over.
+    if (SingleInstance(CoreStrings::singleInstanceName).forwardToRunningInstance({})) {
+        FW_LOG_INFO(QStringLiteral("Ferrywing 4 is already running"));
+    } else {
+        // Whether it started is not reported; the helper quits either way.
+        QProcess::startDetached(m_program, {});
+        FW_LOG_INFO(QStringLiteral("Launching %1").arg(m_program));
+    }
+    FW_LOG_INFO(QStringLiteral("Ferrywing 4 Launch Helper end"));
+}

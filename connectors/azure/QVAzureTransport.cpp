@@ -2,13 +2,13 @@
 
 #include "connectors/ConnectorRules.h"
 #include "connectors/ConnectorSecret.h"
-#include "connectors/LandingPageFill.h"
 #include "connectors/azure/AzureBlobContainer.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
+#include "upload/LandingPageBuilder.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/QVConnectionCheck.h"
 #include "upload/QVSSHUpload.h"
@@ -103,8 +103,9 @@ void uploadWithPage(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &c
     job->setLink(link);
     if (values.copyEarly)
         job->copyLinkEarly();
-    const QString page = LandingPageFill::fill(
-        values, {QStringLiteral("/%1/%2/%3").arg(containerName, stem, values.remoteFileName()), directLink, link});
+    const QString path = QStringLiteral("/%1/%2/%3").arg(containerName, stem, values.remoteFileName());
+    const QString page = LandingPageBuilder::fill(values.landingTemplate, values, {path, path, directLink, link},
+                                                  LandingPageBuilder::Order::LinksFirst);
     const std::optional<QString> folder = job->stageLandingPage(stem, page);
     if (!folder)
         return;

@@ -2,13 +2,13 @@
 
 #include "connectors/ConnectorRules.h"
 #include "connectors/ConnectorSecret.h"
-#include "connectors/LandingPageFill.h"
 #include "connectors/b2/QVB2Client.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
+#include "upload/LandingPageBuilder.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/QVConnectionCheck.h"
 #include "upload/QVSSHUpload.h"
@@ -40,11 +40,11 @@ struct B2Connection
 };
 
 // Where the page addresses the file: always on the account's download host, made before any transfer.
-LandingPageFill::Addresses pageAddresses(const QVB2Client &client, const QString &bucket, const QString &folder,
-                                         const QString &fileName)
+LandingPageBuilder::Addresses pageAddresses(const QVB2Client &client, const QString &bucket, const QString &folder,
+                                            const QString &fileName)
 {
     const QString path = QStringLiteral("/file/%1/%2/%3").arg(bucket, folder, fileName);
-    return {path, client.downloadUrl() + path,
+    return {path, path, client.downloadUrl() + path,
             QStringLiteral("%1/file/%2/%3").arg(client.downloadUrl(), bucket, folder)};
 }
 
@@ -94,8 +94,10 @@ void uploadWithPage(const std::shared_ptr<UploadJob> &job, QVB2Client &client, c
 {
     const UploadValues &values = job->values();
     const QString folder = QVSSHUpload::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
-    const QString page = LandingPageFill::fill(
-        values, pageAddresses(client, connection.account.bucketName, folder, values.remoteFileName()));
+    const QString page = LandingPageBuilder::fill(
+        values.landingTemplate, values,
+        pageAddresses(client, connection.account.bucketName, folder, values.remoteFileName()),
+        LandingPageBuilder::Order::LinksFirst);
     const std::optional<QString> staged = job->stageLandingPage(folder, page);
     if (!staged)
         return;

@@ -1,18 +1,17 @@
 #include "tests/upload/s3transport/S3TransportFixture.h"
 
+#include "tests/support/upload/LandingPagesOn.h"
+
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Clock.h"
 #include "platform/Pasteboard.h"
-#include "upload/LandingPageTemplates.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
 
+#include <optional>
+
 namespace {
 
-const QString everyPlaceholder = QStringLiteral("__FILESIZE__|__FILENAME__|__PATH__|__FILETYPE__|__SHAREDATE__|"
-                                                "__UNIXSHAREDATE__|__PREVIEW__|__PREVIEWURL__|__LANDINGPAGEURL__");
-const QDateTime sharedAt = QDateTime::fromMSecsSinceEpoch(1772600767250, Qt::UTC);
 
 struct LandingCase
 {
@@ -39,17 +38,18 @@ protected:
     void SetUp() override
     {
         S3TransportFixture::SetUp();
-        Clock::setNowForTesting([] { return sharedAt; });
-        LandingPageTemplates::setCustomSource([] { return everyPlaceholder; });
-        SecureDefaults::shared().setBool(true, UploadStrings::landingPage);
-        SecureDefaults::shared().setBool(true, UploadStrings::landingPageDefaultDesign);
+        m_landingPages.emplace();
     }
     void TearDown() override
     {
-        LandingPageTemplates::setCustomSource({});
-        Clock::setNowForTesting({});
+        m_landingPages.reset();
         S3TransportFixture::TearDown();
     }
+
+private:
+    std::optional<LandingPagesOn> m_landingPages;
+
+protected:
 };
 
 class S3LandingPageCaseTest : public S3LandingPageUploadTest, public testing::WithParamInterface<LandingCase>

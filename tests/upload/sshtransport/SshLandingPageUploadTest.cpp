@@ -1,12 +1,15 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
+#include "tests/support/upload/LandingPagesOn.h"
+
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Clock.h"
 #include "platform/Pasteboard.h"
 #include "upload/LandingPageTemplates.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
+
+#include <optional>
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,10 +17,6 @@
 
 namespace {
 
-// Every placeholder once, between bars, so each value can be checked on its own.
-const QString everyPlaceholder = QStringLiteral("__FILESIZE__|__FILENAME__|__PATH__|__FILETYPE__|__SHAREDATE__|"
-                                                "__UNIXSHAREDATE__|__PREVIEW__|__PREVIEWURL__|__LANDINGPAGEURL__");
-const QDateTime sharedAt = QDateTime::fromMSecsSinceEpoch(1772600767250, Qt::UTC);
 const QString base = QStringLiteral("https://files.example.net/up/");
 
 struct LandingCase
@@ -62,17 +61,18 @@ protected:
     void SetUp() override
     {
         SshTransportFixture::SetUp();
-        Clock::setNowForTesting([] { return sharedAt; });
-        LandingPageTemplates::setCustomSource([] { return everyPlaceholder; });
-        SecureDefaults::shared().setBool(true, UploadStrings::landingPage);
-        SecureDefaults::shared().setBool(true, UploadStrings::landingPageDefaultDesign);
+        m_landingPages.emplace();
     }
     void TearDown() override
     {
-        LandingPageTemplates::setCustomSource({});
-        Clock::setNowForTesting({});
+        m_landingPages.reset();
         SshTransportFixture::TearDown();
     }
+
+private:
+    std::optional<LandingPagesOn> m_landingPages;
+
+protected:
 
     // The single entry the upload made in the remote folder.
     QString onlyRemoteEntry() const

@@ -379,38 +379,56 @@ QVSSHError QVSSHSession::sendFile(QFile &file, const Writer &write, const Progre
     return error;
 }
 
+// The writer is always handed everything read ahead, from the first byte it has not yet taken: SFTP keeps all of
+// it in flight at once and answers with what the server has acknowledged, so the buffer is topped up as the
+// acknowledgements come, and the pipeline never runs dry between pieces of the file.
 QVSSHError QVSSHSession::sendChunks(QFile &file, const Writer &write, const Progress &progress)
 {
-    QByteArray buffer(transferChunkSize, Qt::Uninitialized);
+    QByteArray buffer(2 * transferChunkSize, Qt::Uninitialized);
+    qint64 begin = 0;
+    qint64 end = 0;
+    bool atEnd = false;
     qint64 sent = 0;
+    qint64 reported = 0;
     NonBlocking nonBlocking(m_session);
     for (;;) {
-        const qint64 length = file.read(buffer.data(), buffer.size());
-        if (length < 0) {
-            return QVSSHError::transfer(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()));
+        if (!atEnd && end - begin < transferChunkSize) {
+            std::memmove(buffer.data(), buffer.constData() + begin, size_t(end - begin));
+            end -= begin;
+            begin = 0;
+            const qint64 length = file.read(buffer.data() + end, buffer.size() - end);
+            if (length < 0) {
+                return QVSSHError::transfer(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()));
+            }
+            atEnd = length == 0;
+            end += length;
         }
-        if (length == 0) {
+        if (begin == end) {
             return {};
         }
-        for (qint64 offset = 0; offset < length;) {
-            if (isAborted()) {
+        if (isAborted()) {
+            return QVSSHError::aborted();
+        }
+        const ssize_t written = write(buffer.constData() + begin, size_t(end - begin));
+        if (written == LIBSSH2_ERROR_EAGAIN) {
+            QVSSHError waited;
+            if (!waitForSocket(waited)) {
+                return waited;
+            }
+            continue;
+        }
+        if (written < 0) {
+            return QVSSHError::transfer(lastError());
+        }
+        begin += written;
+        sent += written;
+        // Reported per piece, and once at the end.
+        const bool done = atEnd && begin == end;
+        if (progress && (sent - reported >= transferChunkSize || (done && sent > reported))) {
+            reported = sent;
+            if (!progress(sent)) {
                 return QVSSHError::aborted();
             }
-            const ssize_t written = write(buffer.constData() + offset, size_t(length - offset));
-            if (written == LIBSSH2_ERROR_EAGAIN) {
-                QVSSHError waited;
-                if (!waitForSocket(waited)) {
-                    return waited;
-                }
-            } else if (written < 0) {
-                return QVSSHError::transfer(lastError());
-            } else {
-                offset += written;
-            }
-        }
-        sent += length;
-        if (progress && !progress(sent)) {
-            return QVSSHError::aborted();
         }
     }
 }

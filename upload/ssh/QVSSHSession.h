@@ -29,7 +29,8 @@ public:
     static constexpr int connectTimeoutMilliseconds = 10000;
     // After connecting, a server that neither takes nor sends anything for this long fails the step it stalls.
     static constexpr int defaultStallTimeoutMilliseconds = 60000;
-    // Read from the file and handed to libssh2 at once; SFTP pipelines its writes within one such piece.
+    // The least read ahead of the bytes libssh2 has taken, and the step of the progress reports. SFTP keeps all it is
+    // handed in flight: about 256 KiB is its fastest window here.
     static constexpr qint64 transferChunkSize = 256 * 1024;
 
     // hostText as the "hostname" field holds it: host, optionally ":port", or a bare or bracketed IPv6 address.

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 
@@ -119,6 +120,42 @@ TEST_F(SSHTransferTest, ProgressCountsUpToTheSize)
         EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end())) << bySftp;
         EXPECT_EQ(reported.last(), size) << bySftp;
         EXPECT_EQ(QFileInfo(remote).size(), size) << bySftp;
+    }
+}
+
+// SFTP keeps in flight all it is handed and answers with what the server has acknowledged. Handed less than a
+// window before the file's tail, its pipeline runs dry; handed anything but the bytes from the first one not yet
+// acknowledged, the file arrives wrong.
+TEST_F(SSHTransferTest, TheWriterIsHandedAFullWindowFromTheFirstUnacknowledgedByte)
+{
+    const qint64 window = QVSSHSession::transferChunkSize;
+    const qint64 size = 5 * window + 12345;
+    QByteArray content(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        content[i] = char(i % 251);
+    QFile file(localFile("patterned.bin", content));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // One SFTP packet's worth, a little, and more than a window.
+    for (const qint64 acknowledgedPerCall : {qint64(30000), qint64(4001), window + 7}) {
+        ASSERT_TRUE(file.seek(0));
+        qint64 acknowledged = 0;
+        qint64 shortestHanded = size;
+        bool inOrder = true;
+        const QVSSHError error = session->sendFile(
+            file,
+            [&](const char *data, size_t length) -> ssize_t {
+                const qint64 handed = qint64(length);
+                shortestHanded = std::min(shortestHanded, handed - std::min(window, size - acknowledged));
+                const qint64 taken = std::min(handed, acknowledgedPerCall);
+                inOrder = inOrder && std::memcmp(data, content.constData() + acknowledged, size_t(taken)) == 0;
+                acknowledged += taken;
+                return ssize_t(taken);
+            },
+            {});
+        EXPECT_FALSE(error.isError()) << error.lastError().toStdString();
+        EXPECT_EQ(acknowledged, size) << acknowledgedPerCall;
+        EXPECT_GE(shortestHanded, 0) << acknowledgedPerCall;
+        EXPECT_TRUE(inOrder) << acknowledgedPerCall;
     }
 }
 

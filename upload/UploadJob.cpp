@@ -105,8 +105,9 @@ void UploadJob::copyLinkEarly()
 
 std::optional<QString> UploadJob::stageCopy()
 {
-    // The archive of a folder and a converted page were made in the staging folder: they are sent as they are.
-    if (m_values.isDirectory || m_values.converted)
+    // The archive of a folder and a converted page were made in the staging folder, and a shared file is private
+    // and ours already: they are sent as they are.
+    if (m_values.isDirectory || m_values.converted || m_values.shared)
         return m_values.uploadFile;
     const UploadStaging::Folder staging = m_engine->stagingFolder();
     if (staging.path.isEmpty()) {

@@ -119,7 +119,8 @@ void UploadPreparation::nameRemoteFile()
 // The local endpoint writes what the share extension sends into the program's private temporary folder.
 void UploadPreparation::markShareArchive()
 {
-    if (LocalPaths::isInside(m_values.itemPath, FileLocations::temporaryDirectory()))
+    m_values.shared = LocalPaths::isInside(m_values.itemPath, FileLocations::temporaryDirectory());
+    if (m_values.shared)
         m_engine->setDeleteZipAfterUpload(m_values.itemPath);
 }
 

@@ -32,6 +32,8 @@ struct UploadValues
     bool isMovie = false;
     bool isDirectory = false;
     bool converted = false;
+    // Received by the local endpoint: a private file of the program's own, removed once the upload ends.
+    bool shared = false;
     // Make a landing page.
     bool landingPage = false;
     bool shortener = false;

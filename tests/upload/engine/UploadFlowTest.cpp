@@ -288,7 +288,8 @@ TEST_F(UploadFlowTest, ProgressPostsEveryPercentageAndEveryTenthOnTheIcon)
     EXPECT_EQ(iconPercentages, (QStringList{"10", "10", "100"}));
 }
 
-TEST_F(UploadFlowTest, ShareExtensionArchiveIsDeletedOnlyFromThePrivateFolder)
+// What the share extension hands over is private and ours: it is sent without a copy and deleted afterwards.
+TEST_F(UploadFlowTest, ShareExtensionFileIsSentAsItIsAndDeletedOnlyFromThePrivateFolder)
 {
     struct Case
     {
@@ -311,6 +312,8 @@ TEST_F(UploadFlowTest, ShareExtensionArchiveIsDeletedOnlyFromThePrivateFolder)
 
         waitUntilDone(upload(c.path));
 
+        EXPECT_EQ(transport().sentBytes(), "PK") << c.what;
+        EXPECT_EQ(transport().staged().path == c.path, c.deleted) << c.what;
         EXPECT_EQ(QFile::exists(c.path), !c.deleted) << c.what;
         expectClosed();
     }

@@ -7,6 +7,8 @@
 #include <openssl/rand.h>
 
 #include <cstring>
+#include <functional>
+#include <future>
 #include <memory>
 
 namespace {
@@ -108,16 +110,24 @@ QByteArray Crypto::Digest::result()
     return result;
 }
 
+// The next piece is read on another thread while this one is hashed, so the copy out of the page cache (or the
+// wait for the disk) costs no time of the digest's own.
 std::optional<QByteArray> Crypto::fileDigest(Algorithm algorithm, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
     Digest digest(algorithm);
-    QByteArray chunk(fileChunkSize, Qt::Uninitialized);
-    qint64 read = 0;
-    while ((read = file.read(chunk.data(), fileChunkSize)) > 0)
-        digest.add(chunk.constData(), read);
+    QByteArray pieces[2] = {QByteArray(fileChunkSize, Qt::Uninitialized), QByteArray(fileChunkSize, Qt::Uninitialized)};
+    const auto readInto = [&file](QByteArray &piece) { return file.read(piece.data(), piece.size()); };
+    int current = 0;
+    qint64 read = readInto(pieces[current]);
+    while (read > 0) {
+        std::future<qint64> next = std::async(std::launch::async, readInto, std::ref(pieces[1 - current]));
+        digest.add(pieces[current].constData(), read);
+        read = next.get();
+        current = 1 - current;
+    }
     if (read < 0)
         return std::nullopt;
     QByteArray result = digest.result();

@@ -5,6 +5,7 @@
 #include "core/QVSignature.h"
 #include "core/SecureDefaults.h"
 #include "platform/Clock.h"
+#include "platform/Crypto.h"
 #include "platform/FileLocations.h"
 #include "platform/UserDefaults.h"
 #include "tests/share/ReferenceSignature.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -84,6 +87,16 @@ QVariantMap connection(const QString &key, const QString &name, const QString &c
 QStringList folderEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        files << entries.next();
+    files.sort();
+    return files;
 }
 
 class LocalEndpointTest : public testing::Test
@@ -415,6 +428,55 @@ TEST_F(LocalEndpointTest, UploadWritesTheBodyIntoThePrivateTemporaryFolderAndSta
         EXPECT_TRUE(upload.onMainThread);
     }
     EXPECT_FALSE(QFileInfo::exists(temporary + "../../../escape.txt"));
+}
+
+// A body far larger than any piece the server reads at once. Accepted, it reaches the engine as one file of its
+// own, the only one left in the temporary folder; the engine removes it after the upload and nothing else stays.
+// Refused by its signature, it leaves nothing behind.
+TEST_F(LocalEndpointTest, ALargeSignedBodyArrivesIntactAndLeavesNoFileBehind)
+{
+    const QString temporary = FileLocations::temporaryDirectory();
+    QByteArray body(qint64(300) << 20, Qt::Uninitialized);
+    for (qint64 i = 0; i < body.size(); i += 4096)
+        std::memcpy(body.data() + i, &i, sizeof i);
+    const QByteArray expected = Crypto::digest(Crypto::Algorithm::Sha256, body);
+    struct Case
+    {
+        const char *what;
+        std::function<void(SignedRequest &)> change;
+        bool accepted;
+    };
+    const QList<Case> cases = {
+        {"signed", {}, true},
+        {"a wrong signature", [](SignedRequest &r) { r.signature[0] = r.signature[0] == 'a' ? 'b' : 'a'; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = filesUnder(temporary);
+        std::optional<QByteArray> received;
+        QStringList filesWhileHandedOver;
+        endpoint = std::make_unique<QVLocalEndpoint>(
+            store,
+            [&](const QString &path, const QString &) {
+                received = Crypto::fileDigest(Crypto::Algorithm::Sha256, path);
+                filesWhileHandedOver = filesUnder(temporary);
+                // As the engine does once the upload has ended.
+                QFile::remove(path);
+            },
+            "4.0", "4123", 0);
+        ASSERT_TRUE(endpoint->start());
+        SignedRequest request;
+        request.filename = "large.bin";
+        request.body = body;
+        const HttpReply reply = sendSigned("POST", "/upload", request, c.change);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(reply.refused(), !c.accepted) << reply.body.constData();
+        EXPECT_EQ(received, c.accepted ? std::optional(expected) : std::nullopt);
+        if (c.accepted)
+            EXPECT_EQ(filesWhileHandedOver.size(), before.size() + 1) << filesWhileHandedOver.join(' ').toStdString();
+        EXPECT_EQ(filesUnder(temporary), before);
+    }
 }
 
 TEST_F(LocalEndpointTest, TwoUploadsWithTheSameNameKeepTheirOwnBodies)

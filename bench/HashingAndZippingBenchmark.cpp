@@ -1,15 +1,20 @@
 // Hashing and zipping of large local items, each next to the standard tool on the same input in the same run:
-// `openssl dgst -sha256` for hashing (goal: no slower) and `zip -r -6` for zipping (goal: within 1.1x).
+// `openssl dgst -sha256` for hashing (goal: no slower) and `zip -r -6` for zipping (goal: within 1.1x). Then the
+// file's hash against OpenSSL hashing the same bytes already in memory, in alternating rounds (goal: at least
+// 1,450 MiB/s, about 0.93x of memory).
 #include "platform/Crypto.h"
 #include "upload/FolderArchive.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -22,6 +27,7 @@ constexpr qint64 zippedFileSize = 16 * mebibyte;
 constexpr int textFiles = 5;
 constexpr int randomFiles = 3;
 constexpr int iterations = 5;
+constexpr int alternatingRounds = 9;
 
 const char *const hashOurs = "hash/ferrywing";
 const char *const hashTool = "hash/openssl-dgst-sha256";
@@ -130,6 +136,59 @@ void zipWithZip(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * (textFiles + randomFiles) * zippedFileSize);
 }
 
+double mebibytesPerSecond(const std::function<void()> &hash)
+{
+    QElapsedTimer timer;
+    timer.start();
+    hash();
+    return double(hashedFileSize) / mebibyte / (double(timer.nsecsElapsed()) / 1e9);
+}
+
+std::string spread(std::vector<double> figures)
+{
+    std::sort(figures.begin(), figures.end());
+    const size_t middle = figures.size() / 2;
+    const double median = figures.size() % 2 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f/%.3f/%.3f", figures.front(), median, figures.back());
+    return text;
+}
+
+// Reading each piece, then hashing it, on one thread: what the file's hash does without the overlap.
+void hashReadThenHash()
+{
+    QFile file(inputs().hashedFile);
+    file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    Crypto::Digest digest(Crypto::Algorithm::Sha256);
+    QByteArray piece(mebibyte, Qt::Uninitialized);
+    qint64 read = 0;
+    while ((read = file.read(piece.data(), piece.size())) > 0)
+        digest.add(piece.constData(), read);
+    digest.result();
+}
+
+// The rounds alternate, so all sides share the machine's load of the moment; the ratios are taken per round.
+void compareHashingWithMemory()
+{
+    QFile file(inputs().hashedFile);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    std::vector<double> ours, sequential, memory, toMemory, toSequential;
+    for (int round = 0; round < alternatingRounds; ++round) {
+        ours.push_back(mebibytesPerSecond([] { Crypto::fileDigest(Crypto::Algorithm::Sha256, inputs().hashedFile); }));
+        sequential.push_back(mebibytesPerSecond(hashReadThenHash));
+        memory.push_back(mebibytesPerSecond([&bytes] { Crypto::digest(Crypto::Algorithm::Sha256, bytes); }));
+        toMemory.push_back(ours.back() / memory.back());
+        toSequential.push_back(ours.back() / sequential.back());
+    }
+    std::printf("MiB/s, min/median/max of %d alternating rounds\n", alternatingRounds);
+    std::printf("SHA-256 of the file:               %s (goal >= 1,450 at the median)\n", spread(ours).c_str());
+    std::printf("read, then hash, on one thread:    %s\n", spread(sequential).c_str());
+    std::printf("OpenSSL over the bytes in memory:  %s\n", spread(memory).c_str());
+    std::printf("file / memory, per round:          %s\n", spread(toMemory).c_str());
+    std::printf("file / read-then-hash, per round:  %s\n", spread(toSequential).c_str());
+}
+
 // The standard tools run in other processes, so wall-clock time is what compares.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -172,6 +231,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio(hashOurs, hashTool, "openssl dgst -sha256", 1.0);
     reporter.printRatio(zipOurs, zipTool, "zip -r -6", 1.1);
+    compareHashingWithMemory();
     benchmark::Shutdown();
     return 0;
 }

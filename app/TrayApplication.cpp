@@ -5,9 +5,9 @@
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "menubar/NotBuiltYet.h"
+#include "menubar/about/QVCreditsWindowController.h"
 #include "menubar/history/QVHistoryViewController.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
-#include "platform/Alert.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "settings/QVSettingsViewController.h"
@@ -16,7 +16,8 @@
 #include "upload/UploadStaging.h"
 
 TrayApplication::TrayApplication()
-    : m_services(m_uploads), m_drops(m_uploads),
+    : m_services(m_uploads), m_drops(m_uploads), m_chooser(m_delegate.connectionStore(), m_drops),
+      m_zone(m_drops),
       m_statusMenu({[this] { m_controller.openSettingsWindow(); }, [this] { m_controller.openAboutWindow(); },
                     [this] { m_controller.quitApp(); }}),
       m_controller(QVCoreDataService::sharedInstance(), m_uploads)
@@ -26,7 +27,9 @@ TrayApplication::TrayApplication()
     m_delegate.setLandingPageImporter(&QVLandingPageService::saveCustomLandingPage);
     m_delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [this] { m_screenshotDetection.reloadObserverStatus(); });
     m_delegate.setStep(QVAppDelegate::Step::StopScreenshotQuery, [this] { m_screenshotDetection.stopQuery(); });
+    m_delegate.setStep(QVAppDelegate::Step::SetUpZone, [this] { m_zone.setUpZone(); });
     QVHistoryViewController::registerWith(m_delegate);
+    QVCreditsWindowController::registerWith(m_delegate);
     QVSettingsViewController::registerWith(m_delegate,
                                            [](const QString &key) { QVSSHUpload::create()->testConnectionWith(key); });
     const QVPopupViewController::CaptureActions captures{
@@ -45,13 +48,8 @@ TrayApplication::TrayApplication()
     const NotBuiltYet notBuiltYet = NotBuiltYet::inThisVersion();
     m_statusMenu.setNotBuiltYet(notBuiltYet);
     m_popup.setNotBuiltYet(notBuiltYet);
-    // A drop with Ctrl asks for the connection; until the chooser is built it says so rather than uploading nothing.
-    const QString chooserMissing = notBuiltYet.whatIsMissing(NotBuiltYet::Part::ConnectionChooser);
-    m_delegate.setConnectionChooser([chooserMissing](const QVAppDelegate::ConnectionChoice &) {
-        Alert::show({chooserMissing,
-                     QStringLiteral("Nothing was uploaded. Drop without holding Ctrl to upload with the active "
-                                    "connection.")});
-    });
+    m_delegate.setConnectionChooser(
+        [this](QVAppDelegate::ConnectionChoice choice) { m_chooser.showConnectionChooser(std::move(choice)); });
 }
 
 QVAppDelegate &TrayApplication::delegate()

@@ -7,6 +7,8 @@
 #include "core/QVAppController.h"
 #include "core/QVAppDelegate.h"
 #include "core/QVServicesProvider.h"
+#include "menubar/chooser/ConnectionChooser.h"
+#include "menubar/dropzone/DropZone.h"
 #include "menubar/popover/QVPopupViewController.h"
 #include "menubar/status/DropRoutine.h"
 #include "menubar/status/EngineUploadStarter.h"
@@ -38,6 +40,8 @@ private:
     IosScreenshot m_iOSScreenshots;
     SystemScreenshotDetection m_screenshotDetection;
     DropRoutine m_drops;
+    ConnectionChooser m_chooser;
+    DropZone m_zone;
     StatusMenu m_statusMenu;
     QVPopupViewController m_popup;
     // Last, so that the status item it owns goes before the menu, the popover content and the drop routine.

@@ -8,6 +8,8 @@ build_packages=(
   qtkeychain-qt6-dev libsecret-1-dev libglib2.0-dev libplist-dev libssl-dev libzip-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libpoppler-qt6-dev ffmpeg libspdlog-dev libcurl4-openssl-dev libsqlite3-dev
   libmicrohttpd-dev
+  # The drop zone's watch for drags in other programs, on X11
+  libxcb-xfixes0-dev libxcb-xinput-dev
   # The separate editor-and-preview program only; the tray program links neither
   qt6-webengine-dev libqscintilla2-qt6-dev
   # Phone screenshots: Android's adb, and libimobiledevice with the usbmuxd daemon for iOS devices

@@ -180,12 +180,6 @@ QWidget *QVSettings_UploadsViewController::buildZone()
     form->addRow(zone);
     form->addRow(QStringLiteral("Size:"), m_zoneSizeSelect);
     form->addRow(QStringLiteral("Position:"), m_zonePositionSelect);
-    // The drop zone is still to come: its settings show what is stored, and say why they cannot change.
-    for (QWidget *control : {static_cast<QWidget *>(m_zoneSwitch), static_cast<QWidget *>(m_zoneSizeSelect),
-                             static_cast<QWidget *>(m_zonePositionSelect), static_cast<QWidget *>(help)}) {
-        control->setEnabled(false);
-        control->setToolTip(Uploads::zoneMissing);
-    }
     return box;
 }
 
@@ -279,11 +273,6 @@ void QVSettings_UploadsViewController::awakeFromNib()
     m_askForConnectionSwitch->setChecked(settings.boolForKey(UploadStrings::alwaysAskForConnection));
     m_markdownSwitch->setChecked(settings.boolForKey(UploadStrings::markdown));
     m_zoneSwitch->setChecked(defaults.boolValue(Uploads::zone));
-    // Until the connection chooser is built, asking would stop every upload; a stored YES can still be undone.
-    if (!m_askForConnectionSwitch->isChecked()) {
-        m_askForConnectionSwitch->setEnabled(false);
-        m_askForConnectionSwitch->setToolTip(Uploads::chooserMissing);
-    }
     const qint64 method = settings.integerForKey(Uploads::shortenerMethod);
     m_shortenerMethod->setCurrentIndex(inRange(method, 0, 1) ? int(method) : 0);
 

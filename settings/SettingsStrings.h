@@ -168,9 +168,6 @@ inline const QString zonePosition = QStringLiteral("zonePosition");
 inline const QString lengthFormat = QStringLiteral("(%1)");
 inline const QString googleGone = QStringLiteral("The Google shortener no longer exists: links are not shortened "
                                                  "while it is chosen. Choose another shortener.");
-inline const QString zoneMissing = QStringLiteral("The Ferrywing Zone is not available in Ferrywing for Linux yet.");
-inline const QString chooserMissing =
-    QStringLiteral("Choosing the connection for an upload is not available in Ferrywing for Linux yet.");
 inline const QString parameterToolTip =
     QStringLiteral("Name of the parameter that is used to submit the original (long) URL");
 inline const QString endpointToolTip = QStringLiteral("URL to the API endpoint of your custom URL shortener");

@@ -69,11 +69,11 @@ TEST_F(NotBuiltYetTest, EntriesLeadingToMissingPartsAreDisabledWithWhatIsMissing
     };
     const QList<Case> cases = {
         {"built-in annotation editor", 0,
-         {"Capture & Annotate", "Capture Screen Recording", "About Ferrywing"},
-         {"Start Screen Recording...", "Compose Note...", "Capture & Annotate", "About Ferrywing"},
+         {"Capture & Annotate", "Capture Screen Recording"},
+         {"Start Screen Recording...", "Compose Note...", "Capture & Annotate"},
          {"Capture & Annotate"}},
-        {"outside annotation app", 1, {"Capture Screen Recording", "About Ferrywing"},
-         {"Start Screen Recording...", "Compose Note...", "About Ferrywing"}, {}},
+        {"outside annotation app", 1, {"Capture Screen Recording"},
+         {"Start Screen Recording...", "Compose Note..."}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

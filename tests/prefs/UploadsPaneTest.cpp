@@ -196,7 +196,9 @@ TEST_F(UploadsPaneTest, switchesStoreTheirOwnSettingInTheirOwnStore)
     };
     const Case cases[] = {{"markdownSwitch", "markdown", true},
                           {"cpyBeforeCompleteSwitch", "copyBeforeComplete", true},
-                          {"hashSwitch", "appendFilehash", false}};
+                          {"hashSwitch", "appendFilehash", false},
+                          {"askForConnectionSwitch", "alwaysAskForConnection", true},
+                          {"zoneSwitch", "zone", false}};
     for (const Case &c : cases) {
         for (bool on : {true, false}) {
             control<QCheckBox>(c.control)->click();
@@ -212,21 +214,6 @@ TEST_F(UploadsPaneTest, switchesStoreTheirOwnSettingInTheirOwnStore)
     }
 }
 
-// Without the connection chooser, asking would stop every upload; a stored YES can still be switched off.
-TEST_F(UploadsPaneTest, askingForTheConnectionCanOnlyBeSwitchedOff)
-{
-    QCheckBox *ask = control<QCheckBox>("askForConnectionSwitch");
-    EXPECT_FALSE(ask->isEnabled());
-    EXPECT_FALSE(ask->toolTip().isEmpty());
-    SecureDefaults::shared().setBool(true, "alwaysAskForConnection");
-    reopen();
-    ask = control<QCheckBox>("askForConnectionSwitch");
-    ASSERT_TRUE(ask->isEnabled());
-    ask->click();
-    EXPECT_EQ(Stored().secure("alwaysAskForConnection"), QVariant(false));
-}
-
-// The drop zone is still to come: its controls show what is stored and say why they cannot change it.
 TEST_F(UploadsPaneTest, zoneSizeAndPositionStorePlainIndicesAndReadBack)
 {
     const char *const positions[] = {"left-top",  "left-center",  "left-bottom", "right-top", "right-center",
@@ -245,10 +232,8 @@ TEST_F(UploadsPaneTest, zoneSizeAndPositionStorePlainIndicesAndReadBack)
     reopen();
     EXPECT_EQ(control<QComboBox>("zonePositionSelect")->currentText(), "left-top") << "9 is no position";
     EXPECT_TRUE(control<QCheckBox>("zoneSwitch")->isChecked());
-    for (const char *name : {"zoneSwitch", "zoneSizeSelect", "zonePositionSelect", "zoneHelpButton"}) {
-        EXPECT_FALSE(control<QWidget>(name)->isEnabled()) << name;
-        EXPECT_EQ(control<QWidget>(name)->toolTip(), "The Ferrywing Zone is not available in Ferrywing for Linux yet.");
-    }
+    for (const char *name : {"zoneSwitch", "zoneSizeSelect", "zonePositionSelect", "zoneHelpButton"})
+        EXPECT_TRUE(control<QWidget>(name)->isEnabled()) << name;
 }
 
 TEST_F(UploadsPaneTest, accessibleNamesAndTheWindowsPane)

@@ -17,3 +17,20 @@ wait_for() {
   done
   return 1
 }
+
+# Starts Xvfb on a free display of the size given ("1280x800x24") and exports DISPLAY. Needs $work and the array
+# background, whose processes the script ends on exit.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  background+=($!)
+  wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
+  export DISPLAY=":$(cat "$work/display")"
+}
+
+# The program's own home below $work, so other runs never meet its settings or its single-instance socket.
+use_private_home() {
+  home="$work/home"
+  export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+  export XDG_STATE_HOME="$home/.local/state" XDG_CACHE_HOME="$home/.cache" TMPDIR="$work/tmp"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$TMPDIR"
+}

@@ -53,6 +53,7 @@ const QMap<QString, QString> effects = {
     {"Capture iOS Screen", "alert: No connected and running iOS devices found."},
     {"Preferences...", "window: QVSettingsViewController"},
     {"Upload History...", "window: QVHistoryViewController"},
+    {"About Ferrywing", "window: QVCreditsWindowController"},
     {"Help", "url: " + CoreStrings::supportSite},
     {"Quit Ferrywing", "quit"},
     {connectionName, "active connection: " + connectionKey},
@@ -395,7 +396,7 @@ TEST_F(ProgramMenus, EveryEnabledEntryDoesSomethingAndEveryDisabledOneSaysWhatIs
     }
 }
 
-TEST_F(ProgramMenus, DropWithCtrlSaysTheChooserIsMissingAndUploadsNothing)
+TEST_F(ProgramMenus, DropWithCtrlOpensTheConnectionChooserAndEscapeUploadsNothing)
 {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QDir::home().filePath("dropped.png"))});
@@ -404,11 +405,18 @@ TEST_F(ProgramMenus, DropWithCtrlSaysTheChooserIsMissingAndUploadsNothing)
     QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::ControlModifier);
     QApplication::sendEvent(statusWindow(), &drop);
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !alerts().isEmpty(); }, waitMs));
-    QTest::qWait(500);
-    ASSERT_EQ(alerts().size(), 1);
-    EXPECT_EQ(alerts().first().message, "Choosing the connection for an upload is not available in this version yet.");
-    EXPECT_TRUE(alerts().first().informativeText.contains("Nothing was uploaded"));
+    const auto chooser = [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->windowTitle() == "Ferrywing Connection Chooser")
+                return window;
+        }
+        return static_cast<QWidget *>(nullptr);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser() != nullptr; }, waitMs)) << "no chooser after a Ctrl-drop";
+    QTest::keyClick(chooser(), Qt::Key_Escape);
+    EXPECT_FALSE(chooser());
+    QTest::qWait(300);
+    EXPECT_TRUE(alerts().isEmpty());
 }
 
 // Pictures of the menus, with the tooltip of a disabled entry, for a person to look at.
@@ -430,7 +438,7 @@ TEST_F(ProgramMenus, Looks)
         }});
     };
     insideEventLoop([&] {
-        pictureWithToolTip(Menu::Status, "About Ferrywing", "status-menu");
+        pictureWithToolTip(Menu::Status, "Capture Screen Recording", "status-menu");
         pictureWithToolTip(Menu::Popover, "Compose Note...", "popover-menu");
         pictureWithToolTip(Menu::Screenshots, "Capture & Annotate", "popover-screenshot-menu");
     });

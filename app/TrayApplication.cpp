@@ -1,6 +1,8 @@
 #include "app/TrayApplication.h"
 
 #include "app/CommandLine.h"
+#include "capture/annotation/QVScreenshotAnnotationWindowController.h"
+#include "capture/note/QVComposeNoteWindowController.h"
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
@@ -27,6 +29,7 @@ TrayApplication::TrayApplication()
     m_delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [this] { m_screenshotDetection.reloadObserverStatus(); });
     m_delegate.setStep(QVAppDelegate::Step::StopScreenshotQuery, [this] { m_screenshotDetection.stopQuery(); });
     QVHistoryViewController::registerWith(m_delegate);
+    QVComposeNoteWindowController::registerWith(m_delegate);
     QVSettingsViewController::registerWith(m_delegate,
                                            [](const QString &key) { QVSSHUpload::create()->testConnectionWith(key); });
     const QVPopupViewController::CaptureActions captures{
@@ -40,6 +43,7 @@ TrayApplication::TrayApplication()
             FW_LOG_INFO(QStringLiteral("iOS screenshot requested..."));
             m_iOSScreenshots.captureiOSScreenshot();
         }};
+    m_screenshots.setAnnotationEditor(&QVScreenshotAnnotationWindowController::openEditor);
     m_statusMenu.setCaptureActions(captures);
     m_popup.setCaptureActions(captures);
     const NotBuiltYet notBuiltYet = NotBuiltYet::inThisVersion();

@@ -13,10 +13,7 @@ NotBuiltYet NotBuiltYet::inThisVersion()
 {
     return NotBuiltYet({
         {Part::AboutWindow, QStringLiteral("The About window is not available in this version yet.")},
-        {Part::NoteComposer, QStringLiteral("Composing notes is not available in this version yet.")},
         {Part::ScreenRecording, QStringLiteral("Screen recording is not available in this version yet.")},
-        {Part::AnnotationEditor,
-         QStringLiteral("The built-in annotation editor is not available in this version yet.")},
         {Part::ConnectionChooser,
          QStringLiteral("Choosing the connection for an upload is not available in this version yet.")},
     });

@@ -53,6 +53,7 @@ const QMap<QString, QString> effects = {
     {"Capture iOS Screen", "alert: No connected and running iOS devices found."},
     {"Preferences...", "window: QVSettingsViewController"},
     {"Upload History...", "window: QVHistoryViewController"},
+    {"Compose Note...", "window: QVComposeNoteWindowController"},
     {"Help", "url: " + CoreStrings::supportSite},
     {"Quit Ferrywing", "quit"},
     {connectionName, "active connection: " + connectionKey},
@@ -378,7 +379,7 @@ TEST(ProgramMenusTest, InsideXvfb)
     EXPECT_TRUE(display.runsTestsInside("ProgramMenus.*", "FERRYWING_MENUS_XVFB", 3, 300000));
 }
 
-// With the built-in annotation editor chosen annotating is disabled; with an outside app it captures a selection.
+// Annotating captures a selection both for the built-in annotation editor and for an outside app.
 TEST_F(ProgramMenus, EveryEnabledEntryDoesSomethingAndEveryDisabledOneSaysWhatIsMissing)
 {
     for (const qint64 annotateApp : {0, 2}) {
@@ -431,7 +432,7 @@ TEST_F(ProgramMenus, Looks)
     };
     insideEventLoop([&] {
         pictureWithToolTip(Menu::Status, "About Ferrywing", "status-menu");
-        pictureWithToolTip(Menu::Popover, "Compose Note...", "popover-menu");
+        pictureWithToolTip(Menu::Popover, "Start Screen Recording...", "popover-menu");
         pictureWithToolTip(Menu::Screenshots, "Capture & Annotate", "popover-screenshot-menu");
     });
 }

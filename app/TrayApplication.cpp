@@ -1,6 +1,8 @@
 #include "app/TrayApplication.h"
 
 #include "app/CommandLine.h"
+#include "capture/annotation/QVScreenshotAnnotationWindowController.h"
+#include "capture/note/QVComposeNoteWindowController.h"
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
@@ -30,6 +32,7 @@ TrayApplication::TrayApplication()
     m_delegate.setStep(QVAppDelegate::Step::SetUpZone, [this] { m_zone.setUpZone(); });
     QVHistoryViewController::registerWith(m_delegate);
     QVCreditsWindowController::registerWith(m_delegate);
+    QVComposeNoteWindowController::registerWith(m_delegate);
     QVSettingsViewController::registerWith(m_delegate,
                                            [](const QString &key) { QVSSHUpload::create()->testConnectionWith(key); });
     const QVPopupViewController::CaptureActions captures{
@@ -43,6 +46,7 @@ TrayApplication::TrayApplication()
             FW_LOG_INFO(QStringLiteral("iOS screenshot requested..."));
             m_iOSScreenshots.captureiOSScreenshot();
         }};
+    m_screenshots.setAnnotationEditor(&QVScreenshotAnnotationWindowController::openEditor);
     m_statusMenu.setCaptureActions(captures);
     m_popup.setCaptureActions(captures);
     const NotBuiltYet notBuiltYet = NotBuiltYet::inThisVersion();

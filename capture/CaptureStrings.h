@@ -20,4 +20,12 @@ inline const QString screenshotDateFormat = QStringLiteral("yyyy-MM-dd-HH-mm-ss"
 inline const QString pngExtension = QStringLiteral("png");
 inline const QString jpgExtension = QStringLiteral("jpg");
 
+// Notes: a plain setting, the note file (folder, random characters, extension) and the template
+inline const QString plaintextNotes = QStringLiteral("plaintextNotes");
+inline const QString noteFileFormat = QStringLiteral("%1/note-%2.%3");
+inline const QString txtExtension = QStringLiteral("txt");
+inline const QString htmlExtension = QStringLiteral("html");
+inline const QString markdownNoteTemplate = QStringLiteral("markdownNoteTemplate.html");
+inline const QString markdownPlaceholder = QStringLiteral("%%MARKDOWN%%");
+
 }

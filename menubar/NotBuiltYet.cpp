@@ -12,10 +12,7 @@ NotBuiltYet::NotBuiltYet(std::map<Part, QString> missing) : m_missing(std::move(
 NotBuiltYet NotBuiltYet::inThisVersion()
 {
     return NotBuiltYet({
-        {Part::NoteComposer, QStringLiteral("Composing notes is not available in this version yet.")},
         {Part::ScreenRecording, QStringLiteral("Screen recording is not available in this version yet.")},
-        {Part::AnnotationEditor,
-         QStringLiteral("The built-in annotation editor is not available in this version yet.")},
     });
 }
 

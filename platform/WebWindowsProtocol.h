@@ -21,6 +21,7 @@ inline const QString cancelTitle = QStringLiteral("cancelTitle");
 inline const QString transientFor = QStringLiteral("transientFor");  // the native id of the window to stay above
 inline const QString ok = QStringLiteral("ok");
 inline const QString message = QStringLiteral("message");
+inline const QString offline = QStringLiteral("offline");  // true: the preview runs no scripts and loads nothing
 
 // Commands
 inline const QString open = QStringLiteral("open");    // opens or raises a window: title, text, language, html...

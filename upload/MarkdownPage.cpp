@@ -63,6 +63,11 @@ std::optional<QByteArray> MarkdownPage::fromFile(const QString &path)
 
 QByteArray MarkdownPage::fromText(const QString &markdown)
 {
-    return QByteArrayLiteral("<html><head><meta charset=\"utf-8\"></head><body>\n") + renderHtml(markdown.toUtf8())
+    return QByteArrayLiteral("<html><head><meta charset=\"utf-8\"></head><body>\n") + html(markdown)
         + QByteArrayLiteral("\n</body></html>");
+}
+
+QByteArray MarkdownPage::html(const QString &markdown)
+{
+    return renderHtml(markdown.toUtf8());
 }

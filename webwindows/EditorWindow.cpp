@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -38,6 +39,10 @@ EditorWindow::EditorWindow(const QJsonObject &options)
     m_fileGuard = new LocalFileGuard(this);
     m_fileGuard->allow(m_baseUrl.toLocalFile());
     m_preview->page()->setUrlRequestInterceptor(m_fileGuard);
+    if (options.value(Protocol::offline).toBool()) {
+        m_preview->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        m_fileGuard->blockRemote();
+    }
     connect(m_preview, &QWebEngineView::loadFinished, this, &EditorWindow::previewLoaded);
 
     auto *layout = new QVBoxLayout(this);

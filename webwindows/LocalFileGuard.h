@@ -12,8 +12,11 @@ public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
     void allow(const QString &folder);
+    // From now on nothing but the page itself loads: no address outside this computer either.
+    void blockRemote();
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
 
 private:
     QStringList m_folders;
+    bool m_blockRemote = false;
 };

@@ -68,12 +68,8 @@ TEST_F(NotBuiltYetTest, EntriesLeadingToMissingPartsAreDisabledWithWhatIsMissing
         QStringList screenshotMenu;
     };
     const QList<Case> cases = {
-        {"built-in annotation editor", 0,
-         {"Capture & Annotate", "Capture Screen Recording"},
-         {"Start Screen Recording...", "Compose Note...", "Capture & Annotate"},
-         {"Capture & Annotate"}},
-        {"outside annotation app", 1, {"Capture Screen Recording"},
-         {"Start Screen Recording...", "Compose Note..."}, {}},
+        {"built-in annotation editor", 0, {"Capture Screen Recording"}, {"Start Screen Recording..."}, {}},
+        {"outside annotation app", 1, {"Capture Screen Recording"}, {"Start Screen Recording..."}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,7 +97,7 @@ TEST_F(NotBuiltYetTest, EntriesLeadingToMissingPartsAreDisabledWithWhatIsMissing
 TEST_F(NotBuiltYetTest, ButtonsLeadingToMissingPartsAreDisabledWithWhatIsMissing)
 {
     openMenus();
-    for (const char *name : {"composeNoteButton", "startScreenRecordingButton"}) {
+    for (const char *name : {"startScreenRecordingButton"}) {
         SCOPED_TRACE(name);
         const auto *button = child<QAbstractButton>(name);
         EXPECT_FALSE(button->isEnabled());
@@ -113,6 +109,7 @@ TEST_F(NotBuiltYetTest, ButtonsLeadingToMissingPartsAreDisabledWithWhatIsMissing
         EXPECT_LT(opacity(disabled), opacity(normal) / 2);
     }
     EXPECT_TRUE(child<QAbstractButton>("captureScreenshotButton")->isEnabled());
+    EXPECT_TRUE(child<QAbstractButton>("composeNoteButton")->isEnabled());
     EXPECT_TRUE(child<QAbstractButton>("menuButton")->isEnabled());
 }
 

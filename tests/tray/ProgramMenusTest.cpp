@@ -54,6 +54,7 @@ const QMap<QString, QString> effects = {
     {"Preferences...", "window: QVSettingsViewController"},
     {"Upload History...", "window: QVHistoryViewController"},
     {"About Ferrywing", "window: QVCreditsWindowController"},
+    {"Compose Note...", "window: QVComposeNoteWindowController"},
     {"Help", "url: " + CoreStrings::supportSite},
     {"Quit Ferrywing", "quit"},
     {connectionName, "active connection: " + connectionKey},
@@ -379,7 +380,7 @@ TEST(ProgramMenusTest, InsideXvfb)
     EXPECT_TRUE(display.runsTestsInside("ProgramMenus.*", "FERRYWING_MENUS_XVFB", 3, 300000));
 }
 
-// With the built-in annotation editor chosen annotating is disabled; with an outside app it captures a selection.
+// Annotating captures a selection both for the built-in annotation editor and for an outside app.
 TEST_F(ProgramMenus, EveryEnabledEntryDoesSomethingAndEveryDisabledOneSaysWhatIsMissing)
 {
     for (const qint64 annotateApp : {0, 2}) {
@@ -439,7 +440,7 @@ TEST_F(ProgramMenus, Looks)
     };
     insideEventLoop([&] {
         pictureWithToolTip(Menu::Status, "Capture Screen Recording", "status-menu");
-        pictureWithToolTip(Menu::Popover, "Compose Note...", "popover-menu");
+        pictureWithToolTip(Menu::Popover, "Start Screen Recording...", "popover-menu");
         pictureWithToolTip(Menu::Screenshots, "Capture & Annotate", "popover-screenshot-menu");
     });
 }

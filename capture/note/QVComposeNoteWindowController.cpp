@@ -1,0 +1,140 @@
+#include "capture/note/QVComposeNoteWindowController.h"
+
+#include "capture/CaptureStrings.h"
+#include "capture/note/NoteTemplate.h"
+#include "capture/note/NoteTemplateEditor.h"
+#include "capture/note/QVTextView.h"
+#include "core/QVAppDelegate.h"
+#include "core/QVWindowController.h"
+#include "platform/Alert.h"
+#include "platform/FileLocations.h"
+#include "platform/PrivateFiles.h"
+#include "platform/UserDefaults.h"
+#include "upload/MarkdownPage.h"
+#include "upload/QVSSHUpload.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int randomCharacters = 10;
+
+// The delegate keeps the composer for the rest of the process.
+class ComposeNoteWindow : public QVWindowController
+{
+public:
+    void showWindow() override { m_controller.showWindow(); }
+
+private:
+    QVComposeNoteWindowController m_controller;
+};
+
+}
+
+QVComposeNoteWindowController::QVComposeNoteWindowController(QWidget *parent)
+    : QWidget(parent, Qt::Window), m_textView(new QVTextView), m_markdownButton(new QCheckBox(tr("Markdown"))),
+      m_templateButton(new QPushButton(tr("Template..."))), m_templateEditor(new NoteTemplateEditor(this))
+{
+    setObjectName(QStringLiteral("QVComposeNoteWindow"));
+    setWindowTitle(tr("Compose Note"));
+    resize(480, 360);
+    m_textView->setObjectName(QStringLiteral("textView"));
+    m_textView->setPlaceholderText(tr("Type your note. Shift+Return uploads it."));
+    m_markdownButton->setObjectName(QStringLiteral("markdownButton"));
+    m_templateButton->setObjectName(QStringLiteral("templateButton"));
+    auto *upload = new QPushButton(tr("Upload"));
+    upload->setObjectName(QStringLiteral("uploadButton"));
+    upload->setToolTip(tr("Upload the note (Shift+Return)"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_markdownButton);
+    buttons->addWidget(m_templateButton);
+    buttons->addStretch(1);
+    buttons->addWidget(upload);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_textView, 1);
+    layout->addLayout(buttons);
+
+    m_markdownButton->setChecked(!UserDefaults::standard().boolValue(CaptureStrings::plaintextNotes));
+    updateTemplateButton();
+    connect(m_textView, &QVTextView::uploadRequested, this, &QVComposeNoteWindowController::upload);
+    connect(upload, &QPushButton::clicked, this, &QVComposeNoteWindowController::upload);
+    connect(m_markdownButton, &QCheckBox::toggled, this, &QVComposeNoteWindowController::markdownAction);
+    connect(m_templateButton, &QPushButton::clicked, this, &QVComposeNoteWindowController::templateAction);
+}
+
+void QVComposeNoteWindowController::registerWith(QVAppDelegate &delegate)
+{
+    delegate.setWindowFactory(QVAppDelegate::Window::ComposeNote, [] { return std::make_unique<ComposeNoteWindow>(); });
+}
+
+void QVComposeNoteWindowController::showWindow()
+{
+    show();
+    raise();
+    activateWindow();
+    m_textView->setFocus();
+}
+
+// A note that cannot be written stays in the window, and nothing is uploaded.
+void QVComposeNoteWindowController::upload()
+{
+    const QString text = m_textView->toPlainText();
+    if (text.isEmpty()) {
+        Alert::run({QStringLiteral("You cannot upload an empty note."), QString()});
+        return;
+    }
+    const auto [bytes, extension] = noteFile(text);
+    // The private temporary folder; the engine removes the note when its upload ends, whichever way.
+    const QString folder = FileLocations::temporaryDirectory();
+    const QString path =
+        CaptureStrings::noteFileFormat.arg(QDir(folder).path(), QVSSHUpload::genRandStringLength(randomCharacters),
+                                           extension);
+    QSaveFile file(path);
+    if (folder.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        Alert::run({tr("The note could not be written."), file.errorString()});
+        return;
+    }
+    PrivateFiles::restrict(path);
+    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    engine->setDeleteZipAfterUpload(path);
+    engine->upload(path);
+    m_textView->clear();
+    close();
+}
+
+std::pair<QByteArray, QString> QVComposeNoteWindowController::noteFile(const QString &text) const
+{
+    if (UserDefaults::standard().boolValue(CaptureStrings::plaintextNotes))
+        return {text.toUtf8(), CaptureStrings::txtExtension};
+    const QString page = NoteTemplate::filled(NoteTemplate::current(), QString::fromUtf8(MarkdownPage::html(text)));
+    return {page.toUtf8(), CaptureStrings::htmlExtension};
+}
+
+void QVComposeNoteWindowController::markdownAction(bool markdown)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setObject(CaptureStrings::plaintextNotes, !markdown);
+    defaults.synchronize();
+    updateTemplateButton();
+}
+
+void QVComposeNoteWindowController::updateTemplateButton()
+{
+    m_templateButton->setEnabled(m_markdownButton->isChecked());
+}
+
+void QVComposeNoteWindowController::templateAction()
+{
+    m_templateEditor->open();
+}
+
+QVTextView *QVComposeNoteWindowController::textView() const
+{
+    return m_textView;
+}

@@ -9,7 +9,7 @@ build_packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev libpoppler-qt6-dev ffmpeg libspdlog-dev libcurl4-openssl-dev libsqlite3-dev
   libmicrohttpd-dev
   # The separate editor-and-preview program only; the tray program links neither
-  qt6-webengine-dev libqscintilla2-qt6-dev
+  qt6-webengine-dev qt6-webchannel-dev libqscintilla2-qt6-dev
   # Phone screenshots: Android's adb, and libimobiledevice with the usbmuxd daemon for iOS devices
   adb libimobiledevice-utils usbmuxd
   # What scripts/build-libssh2.sh needs to fetch and build libssh2 from Debian's source package

@@ -6,11 +6,11 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
+#include <memory>
 #include <utility>
 
-class QObject;
+class LoopbackTlsServer;
 
 // The product cloud's API on 127.0.0.1 over HTTPS with the test CA's certificate, in its own thread, and strict:
 // every request must use a route's method, carry the account's token and the vendor header, and send the body the
@@ -47,7 +47,7 @@ public:
     FakeCloudApi(const QString &certificateFile, const QString &keyFile);
     ~FakeCloudApi();
 
-    bool isListening() const { return m_port != 0; }
+    bool isListening() const;
     // "localhost:<port>", as the API host setting takes it.
     QString host() const;
 
@@ -63,17 +63,14 @@ public:
 private:
     class Connection;
 
-    void listen(const QString &certificateFile, const QString &keyFile);
     Reply handle(const Request &request);
     QString violation(const Request &request) const;
-
-    QThread m_thread;
-    QObject *m_context = nullptr;
-    quint16 m_port = 0;
 
     mutable QMutex m_mutex;
     QHash<QByteArray, Reply> m_replies;
     QList<std::pair<QByteArray, Reply>> m_queued;
     QList<Request> m_requests;
     QStringList m_violations;
+    // Last: it stops before the rest of what its connections use goes.
+    std::unique_ptr<LoopbackTlsServer> m_server;
 };

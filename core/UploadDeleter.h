@@ -22,4 +22,6 @@ public:
                               Finished finished) = 0;
     // One blob of an Azure container.
     virtual void deleteFromAzure(const QString &blobName, const QString &connectionKey, Finished finished) = 0;
+    // One file, landing page or page's folder of the product cloud account, by its name under the account's prefix.
+    virtual void deleteFromFWCloud(const QString &name, const QString &connectionKey, Finished finished) = 0;
 };

@@ -175,6 +175,8 @@ void WebWindowsClient::handle(const QJsonObject &event)
         emit previewLoaded(window, event.value(Protocol::ok).toBool());
     } else if (name == Protocol::pageHtml) {
         emit pageHtml(window, event.value(Protocol::html).toString());
+    } else {
+        emit windowEvent(window, event);
     }
 }
 

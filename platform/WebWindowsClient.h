@@ -36,6 +36,8 @@ signals:
     void closed(const QString &window);
     void previewLoaded(const QString &window, bool ok);
     void pageHtml(const QString &window, const QString &html);
+    // An event of a window's own kind, with all its fields.
+    void windowEvent(const QString &window, const QJsonObject &event);
     void failed(const QString &message);
 
 private:

@@ -38,4 +38,15 @@ inline const QString loaded = QStringLiteral("loaded");  // the preview finished
 inline const QString error = QStringLiteral("error");    // message: a command that could not be understood
 // pageHtml answers with html
 
+// The product cloud's sign-in window
+inline const QString kind = QStringLiteral("kind");  // of an "open" window: signIn, or an editor when absent
+inline const QString signIn = QStringLiteral("signIn");  // opened at url; headers go to siteRoot's origin only
+inline const QString url = QStringLiteral("url");
+inline const QString siteRoot = QStringLiteral("siteRoot");
+inline const QString headers = QStringLiteral("headers");  // header name -> value
+inline const QString credentials = QStringLiteral("credentials");  // event, on Save: token, email
+inline const QString token = QStringLiteral("token");
+inline const QString email = QStringLiteral("email");
+inline const QString cloudDelete = QStringLiteral("cloudDelete");  // event: the site asks to delete url's file
+
 }

@@ -11,7 +11,7 @@ build_packages=(
   # The drop zone's watch for drags in other programs, on X11
   libxcb-xfixes0-dev libxcb-xinput-dev
   # The separate editor-and-preview program only; the tray program links neither
-  qt6-webengine-dev libqscintilla2-qt6-dev
+  qt6-webengine-dev qt6-webchannel-dev libqscintilla2-qt6-dev
   # Phone screenshots: Android's adb, and libimobiledevice with the usbmuxd daemon for iOS devices
   adb libimobiledevice-utils usbmuxd
   # What scripts/build-libssh2.sh needs to fetch and build libssh2 from Debian's source package

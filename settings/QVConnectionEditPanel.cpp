@@ -2,6 +2,7 @@
 
 #include "core/ConnectionFields.h"
 #include "settings/ConnectionRecordRegions.h"
+#include "settings/QVSettings_ServerCloudViewController.h"
 #include "settings/SettingsImages.h"
 #include "settings/SettingsStrings.h"
 
@@ -324,6 +325,8 @@ QWidget *QVConnectionEditPanel::buildCloudPanel()
     QFormLayout *form;
     QWidget *view = page("cloudPanel", &form);
     form->addRow(hint(QStringLiteral("Ferrywing Cloud"), "cloudHeadline"));
+    m_cloudPane = new QVSettings_ServerCloudViewController;
+    form->addRow(m_cloudPane);
     return view;
 }
 

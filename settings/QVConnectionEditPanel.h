@@ -14,6 +14,7 @@ class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QTimer;
+class QVSettings_ServerCloudViewController;
 
 // The sheet in which one connection is edited: a page per connection type, the type tabs of the classic types,
 // and the buttons that save, test, close and cancel. It only shows and collects; the connection pane decides.
@@ -33,6 +34,7 @@ public:
     void setKeyTitles(const QString &privateKeyTitle, const QString &publicKeyTitle);
     void setControlsEnabled(bool enabled);
     void setTestEnabled(bool enabled);
+    QVSettings_ServerCloudViewController *cloudPane() const { return m_cloudPane; }
     // Hides the sheet without asking the pane.
     void closeSheet();
     // While the keychain is waited for the sheet takes no input and, after a moment, says what it waits for.
@@ -106,4 +108,5 @@ private:
     QPushButton *m_testConnection = nullptr;
     QPushButton *m_saveButton = nullptr;
     bool m_selectingTab = false;
+    QVSettings_ServerCloudViewController *m_cloudPane = nullptr;
 };

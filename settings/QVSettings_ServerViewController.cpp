@@ -13,6 +13,7 @@
 #include "settings/QVConnectionExchangeSheets.h"
 #include "settings/QVConnectionRenamePanel.h"
 #include "settings/QVConnectionTestPanel.h"
+#include "settings/QVSettings_ServerCloudViewController.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 #include "settings/SettingsStrings.h"
 #include "upload/QVTransportRegistry.h"
@@ -102,6 +103,10 @@ QVSettings_ServerViewController::QVSettings_ServerViewController(ConnectionStore
     m_exchangeSheets = new QVConnectionExchangeSheets(m_records, [this] { return getSelectedConnection(); }, this);
 
     connect(m_editPanel, &QVConnectionEditPanel::saveRequested, this, &QVSettings_ServerViewController::saveBtn);
+    connect(m_editPanel->cloudPane(), &QVSettings_ServerCloudViewController::closeEditConnection, this,
+            &QVSettings_ServerViewController::closeEditConnection);
+    connect(m_editPanel, &QDialog::finished, m_editPanel->cloudPane(),
+            &QVSettings_ServerCloudViewController::resetWebview);
     connect(m_editPanel, &QVConnectionEditPanel::doneRequested, this,
             &QVSettings_ServerViewController::closeEditConnection);
     connect(m_editPanel, &QVConnectionEditPanel::cancelRequested, this,
@@ -385,6 +390,8 @@ void QVSettings_ServerViewController::editConnection()
         return;
     m_editPanel->showConnection(record.type(), record.name());
     m_editPanel->open();
+    if (record.type() == Type::fwcloud)
+        m_editPanel->cloudPane()->setConnection(record.fields());
 }
 
 void QVSettings_ServerViewController::closeEditConnection()

@@ -25,3 +25,8 @@ void EngineUploadDeleter::deleteFromAzure(const QString &blobName, const QString
 {
     QVSSHUpload::create()->deleteFromAzure(blobName, connectionKey, std::move(finished));
 }
+
+void EngineUploadDeleter::deleteFromFWCloud(const QString &name, const QString &connectionKey, Finished finished)
+{
+    QVSSHUpload::create()->deleteFromFWCloud(name, connectionKey, std::move(finished));
+}

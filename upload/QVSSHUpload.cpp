@@ -432,6 +432,15 @@ void QVSSHUpload::deleteFromAzure(const QString &blobName, const QString &connec
         std::move(finished));
 }
 
+void QVSSHUpload::deleteFromFWCloud(const QString &name, const QString &connectionKey,
+                                    DeleteOutcome::Finished finished)
+{
+    QVConnectionCheck::deleteUpload(
+        shared_from_this(), connectionKey, name, {},
+        QStringLiteral("Ferrywing requires a working Internet connection to delete files from Ferrywing Cloud."),
+        std::move(finished));
+}
+
 void QVSSHUpload::copySuccessUrl(const QString &url, bool shortener, const QString &hash)
 {
     const QString link = hash.isEmpty() ? url : QStringLiteral("%1#%2").arg(url, hash);

@@ -1,6 +1,7 @@
 #include "webwindows/WebWindowsServer.h"
 
 #include "platform/WebWindowsProtocol.h"
+#include "webwindows/CloudSignInWindow.h"
 #include "webwindows/CommandChannel.h"
 #include "webwindows/EditorWindow.h"
 
@@ -18,8 +19,12 @@ void WebWindowsServer::handle(const QJsonObject &command)
 {
     const QString name = command.value(Protocol::command).toString();
     const QString id = command.value(Protocol::window).toString();
-    if (name == Protocol::open) {
+    if (name == Protocol::open && command.value(Protocol::kind).toString() != Protocol::signIn) {
         open(id, command);
+        return;
+    }
+    if (name == Protocol::open || (name == Protocol::close && m_signIns.value(id))) {
+        handleSignIn(name, id, command);
         return;
     }
     if (name != Protocol::preview && name != Protocol::close && name != Protocol::pageHtml) {
@@ -64,6 +69,32 @@ void WebWindowsServer::open(const QString &id, const QJsonObject &options)
     connect(created, &EditorWindow::previewLoaded, this,
             [this, id](bool ok) { report(Protocol::loaded, id, {{Protocol::ok, ok}}); });
     connect(created, &QObject::destroyed, this, [this, id] { m_windows.remove(id); });
+    created->show();
+    created->raise();
+    created->activateWindow();
+}
+
+// The product cloud's sign-in window; like an editor, an open one comes to the front as it is.
+void WebWindowsServer::handleSignIn(const QString &name, const QString &id, const QJsonObject &options)
+{
+    if (CloudSignInWindow *existing = m_signIns.value(id)) {
+        if (name == Protocol::close)
+            existing->close();
+        else
+            existing->raise();
+        return;
+    }
+    auto *created = new CloudSignInWindow(options);
+    m_signIns.insert(id, created);
+    connect(created, &CloudSignInWindow::saved, this, [this, id](const QString &token, const QString &email) {
+        report(Protocol::credentials, id, {{Protocol::token, token}, {Protocol::email, email}});
+    });
+    connect(created, &CloudSignInWindow::deleteRequested, this,
+            [this, id](const QString &url) { report(Protocol::cloudDelete, id, {{Protocol::url, url}}); });
+    connect(created, &CloudSignInWindow::loaded, this,
+            [this, id](bool ok) { report(Protocol::loaded, id, {{Protocol::ok, ok}}); });
+    connect(created, &CloudSignInWindow::closed, this, [this, id] { report(Protocol::closed, id); });
+    connect(created, &QObject::destroyed, this, [this, id] { m_signIns.remove(id); });
     created->show();
     created->raise();
     created->activateWindow();

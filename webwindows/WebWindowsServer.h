@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+class CloudSignInWindow;
 class CommandChannel;
 class EditorWindow;
 
@@ -21,7 +22,9 @@ public:
 private:
     void open(const QString &id, const QJsonObject &options);
     void report(const QString &event, const QString &id, QJsonObject fields = {});
+    void handleSignIn(const QString &name, const QString &id, const QJsonObject &options);
 
     CommandChannel &m_channel;
     QHash<QString, QPointer<EditorWindow>> m_windows;
+    QHash<QString, QPointer<CloudSignInWindow>> m_signIns;
 };

@@ -25,6 +25,11 @@ void FakeUploadDeleter::deleteFromAzure(const QString &blobName, const QString &
     answer({QStringLiteral("deleteFromAzure"), blobName, connectionKey}, std::move(finished));
 }
 
+void FakeUploadDeleter::deleteFromFWCloud(const QString &name, const QString &connectionKey, Finished finished)
+{
+    answer({QStringLiteral("deleteFromFWCloud"), name, connectionKey}, std::move(finished));
+}
+
 void FakeUploadDeleter::answer(const Call &call, Finished finished)
 {
     m_calls.append(call);

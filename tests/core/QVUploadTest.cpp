@@ -67,6 +67,11 @@ Call azure(const QString &path)
     return {QStringLiteral("deleteFromAzure"), path, connectionKey};
 }
 
+Call fwcloud(const QString &name, const QString &key = connectionKey)
+{
+    return {QStringLiteral("deleteFromFWCloud"), name, key};
+}
+
 Call b2(const QString &fileId, const QString &fileName)
 {
     return {QStringLiteral("deleteFromB2"), fileId, connectionKey, fileName};
@@ -214,7 +219,10 @@ TEST_F(QVUploadTest, DeletesWhatTheRecordNamesOnItsService)
         {"product cloud from another machine, same account here",
          {{CoreStrings::connection, QStringLiteral("cloud-elsewhere")}, {CoreStrings::hasBeenSynced, true},
           {CoreStrings::uploadType, ConnectionFields::Type::fwcloud}, {CoreStrings::fwcEmail, email}},
-         false, {}, {}, false, {notAvailable(QStringLiteral("Ferrywing Cloud"))}, true},
+         false, {}, {fwcloud(QStringLiteral("shot.png"), cloudKey)}, true, {}, false},
+        {"product cloud with a landing page: the folder, then the file in it",
+         {{CoreStrings::uploadType, ConnectionFields::Type::fwcloud}, {CoreStrings::landingPageFolder, page}}, false,
+         {}, {fwcloud(page), fwcloud(page + QStringLiteral("/shot.png"))}, true, {}, false},
         {"product cloud from another machine, another account",
          {{CoreStrings::connection, QStringLiteral("cloud-elsewhere")}, {CoreStrings::hasBeenSynced, true},
           {CoreStrings::uploadType, ConnectionFields::Type::fwcloud}, {CoreStrings::fwcEmail, "other@example.net"}},

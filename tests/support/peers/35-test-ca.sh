@@ -1,5 +1,6 @@
 # Sourced by test.sh: a throw-away certificate authority that only the test runs trust, and one server certificate
-# from it for every HTTPS peer (Azurite, the fake B2 server) under the service host names the tests map to loopback.
+# from it for every HTTPS peer (Azurite, the fake B2 server, the fake product cloud, the TLS relay to s3rver) under
+# the service host names the tests map to loopback.
 test_ca_folder="$peer_folder/test-ca"
 mkdir -p "$test_ca_folder"
 (
@@ -9,7 +10,7 @@ mkdir -p "$test_ca_folder"
     -keyout ca.key -out ca.pem 2>/dev/null
   openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout server.key -out server.csr 2>/dev/null
   printf 'subjectAltName=%s\nextendedKeyUsage=serverAuth\n' \
-    "DNS:localhost,IP:127.0.0.1,DNS:*.backblazeb2.com,DNS:*.blob.core.windows.net" >server.ext
+    "DNS:localhost,IP:127.0.0.1,DNS:*.backblazeb2.com,DNS:*.blob.core.windows.net,DNS:*.amazonaws.com" >server.ext
   openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile server.ext \
     -out server.pem 2>/dev/null
 )

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SyncSetUp.h"
 #include "capture/ScreenshotCommands.h"
 #include "capture/SystemScreenshotDetection.h"
 #include "capture/phone/AndroidScreenshot.h"
@@ -33,6 +34,7 @@ private:
     void uploadOpenedFiles(const QStringList &paths);
 
     QVAppDelegate m_delegate;
+    SyncSetUp m_sync{m_delegate};
     EngineUploadStarter m_uploads;
     QVServicesProvider m_services;
     ScreenshotCommands m_screenshots;

@@ -285,7 +285,7 @@ void QVAppController::storeInHistory(const QVariantMap &record)
                          .arg(record.value(CoreStrings::identifier).toString(), *error));
         alertHistoryNotSaved();
     }
-    // Handing the record to history sync follows once sync exists.
+    delegate().sendUpdate(record, QStringLiteral("create"));
 }
 
 void QVAppController::uploadQueue()

@@ -3,6 +3,7 @@
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "core/UploadQueue.h"
+#include "core/sync/QVSyncDriver.h"
 #include "platform/Alert.h"
 #include "platform/AppearanceMonitor.h"
 #include "platform/Dispatch.h"
@@ -78,6 +79,22 @@ void QVAppDelegate::setUploadDeleter(std::shared_ptr<UploadDeleter> deleter)
 std::shared_ptr<UploadDeleter> QVAppDelegate::uploadDeleter() const
 {
     return m_uploadDeleter;
+}
+
+void QVAppDelegate::setSyncDriver(QVSyncDriver *driver)
+{
+    m_syncDriver = driver;
+}
+
+QVSyncDriver *QVAppDelegate::syncDriver() const
+{
+    return m_syncDriver;
+}
+
+void QVAppDelegate::sendUpdate(const QVariantMap &record, const QString &action)
+{
+    if (m_syncDriver)
+        m_syncDriver->sendUpdate(record, action);
 }
 
 void QVAppDelegate::setLandingPageImporter(std::function<void(const QString &)> importer)

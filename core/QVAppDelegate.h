@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+class QVSyncDriver;
+
 // The application's one delegate: launch, the connection store, the network flag, the in-progress record and
 // the window openers through which every subsystem brings up a window.
 class QVAppDelegate : public QObject
@@ -62,6 +64,11 @@ public:
     // The upload engine plugs in here to carry out the history's remote deletes; null until it has.
     void setUploadDeleter(std::shared_ptr<UploadDeleter> deleter);
     std::shared_ptr<UploadDeleter> uploadDeleter() const;
+    // History sync plugs in here; until it has, changes of the history are not pushed anywhere.
+    void setSyncDriver(QVSyncDriver *driver);
+    QVSyncDriver *syncDriver() const;
+    // Pushes a change of the history ("create" or "delete") to history sync.
+    void sendUpdate(const QVariantMap &record, const QString &action);
 
     void applicationDidFinishLaunching();
     bool didFinishLaunching() const;
@@ -109,6 +116,7 @@ private:
     ConnectionChooser m_connectionChooser;
     FilesHandler m_openFilesUploader;
     std::shared_ptr<UploadDeleter> m_uploadDeleter;
+    QVSyncDriver *m_syncDriver = nullptr;
     std::function<void(const QString &)> m_landingPageImporter;
     std::vector<NotificationCenter::Observer> m_observers;
 

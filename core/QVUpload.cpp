@@ -148,6 +148,9 @@ void QVUpload::setFromSync(bool fromSync)
 
 void QVUpload::deleteFromServer(std::function<void(bool deleted)> finished)
 {
+    // Other machines hear of every delete, also of one refused below or one that came from them.
+    QVAppDelegate::shared()->sendUpdate({{CoreStrings::identifier, m_data.value(CoreStrings::identifier)}},
+                                        QStringLiteral("delete"));
     const QString key = connectionKey();
     if (key.isEmpty()) {
         answerLater(std::move(finished), false);

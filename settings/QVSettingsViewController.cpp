@@ -6,6 +6,7 @@
 #include "settings/QVSettings_LandingPageViewController.h"
 #include "settings/QVSettings_ScreenshotsViewController.h"
 #include "settings/QVSettings_SettingsViewController.h"
+#include "settings/QVSettings_SyncViewController.h"
 #include "settings/QVSettings_UploadsViewController.h"
 #include "settings/SettingsStrings.h"
 
@@ -23,6 +24,7 @@ namespace Window = SettingsStrings::Window;
 namespace {
 
 constexpr int landingPageTag = 4;
+constexpr int syncTag = 5;
 
 struct PaneItem
 {
@@ -59,6 +61,8 @@ QVSettingsViewController::QVSettingsViewController(QVAppDelegate &delegate, Conn
     m_panes[2] = new QVSettings_UploadsViewController(this);
     m_panes[3] = new QVSettings_ScreenshotsViewController(delegate, this);
     m_panes[landingPageTag] = new QVSettings_LandingPageViewController(this);
+    if (QVSyncDriver *sync = delegate.syncDriver())
+        m_panes[syncTag] = new QVSettings_SyncViewController(*sync, this);
     m_panes[6] = new QVSettings_AndroidScreenshotViewController(this);
     for (int tag = 0; tag < paneCount; ++tag) {
         if (m_panes[tag])

@@ -2,7 +2,9 @@
 
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
+#include "core/sync/QVSyncDriver.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/FileLocations.h"
@@ -272,6 +274,8 @@ void QVSettings_LandingPageViewController::saveLandingPage(const QString &text)
 {
     m_previewTimer.stop();
     QVLandingPageService::saveCustomLandingPage(text);
+    if (QVSyncDriver *sync = QVAppDelegate::shared() ? QVAppDelegate::shared()->syncDriver() : nullptr)
+        sync->client().doSyncLandingPage();
 }
 
 // Cancel: the edits are dropped with the window.

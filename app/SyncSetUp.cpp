@@ -1,0 +1,37 @@
+#include "app/SyncSetUp.h"
+
+#include "connectors/landingpage/QVLandingPageService.h"
+#include "core/QVAppDelegate.h"
+#include "core/QVCoreDataService.h"
+#include "core/SecureDefaults.h"
+#include "core/sync/SyncStrings.h"
+#include "platform/FileLocations.h"
+#include "platform/MachineSerial.h"
+#include "platform/UserDefaults.h"
+#include "upload/StringInflections.h"
+
+#include <QSysInfo>
+
+SyncSetUp::SyncSetUp(QVAppDelegate &delegate)
+    : m_delegate(delegate),
+      m_context{UserDefaults::standard(),
+                SecureDefaults::shared(),
+                QVCoreDataService::sharedInstance(),
+                FileLocations::applicationSupportDirectory(),
+                SyncStrings::keychainService,
+                StringInflections::slugalize(QSysInfo::machineHostName()),
+                MachineSerial::serialNumber(),
+                [&delegate] { return delegate.hasInternetConnection(); },
+                &QVLandingPageService::customLandingPage,
+                &QVLandingPageService::saveCustomLandingPage},
+      m_client(m_context), m_driver(m_client)
+{
+    delegate.setSyncDriver(&m_driver);
+    delegate.setStep(QVAppDelegate::Step::SetUpSync, [this] { m_driver.setUpSync(); });
+    delegate.setStep(QVAppDelegate::Step::DoSync, [this] { m_driver.doSync(); });
+}
+
+SyncSetUp::~SyncSetUp()
+{
+    m_delegate.setSyncDriver(nullptr);
+}

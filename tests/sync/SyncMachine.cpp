@@ -1,0 +1,98 @@
+#include "tests/sync/SyncMachine.h"
+
+#include "core/CoreStrings.h"
+#include "core/sync/SyncStrings.h"
+#include "platform/Keychain.h"
+#include "tests/sync/FakeSyncService.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <optional>
+
+SyncMachine::SyncMachine(const QString &name, const QString &serviceAddress)
+    : defaults(root.filePath(QStringLiteral("defaults.plist"))), secureDefaults(defaults),
+      history(root.filePath(QStringLiteral("History.sqlite"))),
+      context{defaults,
+              secureDefaults,
+              history,
+              root.path() + QStringLiteral("/support/"),
+              // Keychain items of their own, also apart from those of earlier tests of the process
+              QStringLiteral("Ferrywing %1 %2").arg(name, root.path()),
+              name,
+              {},
+              [this] { return online.load(); },
+              [] { return QString(); },
+              [](const QString &) {}},
+      client(context), driver(client)
+{
+    QDir().mkpath(context.applicationSupport);
+    secureDefaults.setSecret(SecureDefaults::defaultSecret());
+    defaults.setObject(SyncStrings::syncServiceAddress, serviceAddress);
+    defaults.setObject(SyncStrings::syncClientId, FakeSyncService::clientId);
+    defaults.setObject(SyncStrings::syncClientSecret, FakeSyncService::clientSecret);
+    context.requestTimeoutSeconds = 20;
+}
+
+SyncSignIn::Outcome SyncMachine::signIn(const QString &email, const QString &password)
+{
+    std::optional<SyncSignIn::Outcome> outcome;
+    SyncSignIn::signIn(driver, email, password, [&outcome](SyncSignIn::Outcome result) { outcome = result; });
+    if (!QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 10000))
+        return SyncSignIn::Outcome::Failed;
+    if (*outcome == SyncSignIn::Outcome::SignedIn)
+        waitForStatus(SyncStrings::initialDataSent);
+    return *outcome;
+}
+
+QVariantMap SyncMachine::recordUpload(const QString &identifier, const QString &fileName)
+{
+    const QVariantMap record{{CoreStrings::identifier, identifier},
+                             {CoreStrings::originalFilename, fileName},
+                             {QStringLiteral("url"), QStringLiteral("https://files.example.net/%1").arg(fileName)},
+                             {CoreStrings::uploadType, QStringLiteral("scp")},
+                             {CoreStrings::connection, QStringLiteral("conn-%1").arg(context.node)},
+                             {CoreStrings::uploadedTo, QStringLiteral("/srv/up/%1").arg(fileName)},
+                             {QStringLiteral("isImage"), true},
+                             {CoreStrings::date, QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26))}};
+    history.newUploadFromDict(record);
+    history.save();
+    driver.sendUpdate(record, SyncStrings::create);
+    return record;
+}
+
+bool SyncMachine::pull()
+{
+    driver.doSync();
+    return QTest::qWaitFor([this] { return !driver.isSyncing(); }, 10000);
+}
+
+bool SyncMachine::waitForStatus(const QString &message, int timeoutMs) const
+{
+    return QTest::qWaitFor(
+        [this, message] { return driver.syncStatus().value(SyncStrings::statusMessage).toString() == message; },
+        timeoutMs);
+}
+
+bool SyncMachine::hasEntry(const QString &identifier)
+{
+    return history.uploadById(identifier).has_value();
+}
+
+QString SyncMachine::thumbnailPath(const QString &identifier) const
+{
+    return context.applicationSupport + identifier + QStringLiteral("-medium.png");
+}
+
+QString SyncMachine::passPhrase() const
+{
+    return client.passPhrase();
+}
+
+void SyncMachine::setPassPhrase(const QString &passPhrase)
+{
+    if (passPhrase.isEmpty())
+        Keychain::shared().deletePassword(context.keychainService, SyncStrings::passPhraseAccount);
+    else
+        Keychain::shared().setPassword(context.keychainService, SyncStrings::passPhraseAccount, passPhrase);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/QVCoreDataService.h"
+#include "core/SecureDefaults.h"
+#include "core/sync/QVSync.h"
+#include "core/sync/QVSyncDriver.h"
+#include "core/sync/SyncContext.h"
+#include "core/sync/SyncSignIn.h"
+#include "platform/UserDefaults.h"
+
+#include <QTemporaryDir>
+
+#include <atomic>
+
+// One machine of the account: its own settings, history, application-support folder and keychain items, with a
+// sync client and driver pointed at the fake service.
+class SyncMachine
+{
+public:
+    SyncMachine(const QString &name, const QString &serviceAddress);
+
+    // Signs in as the sync pane does and waits for the answer (and for the initial set when signed in).
+    SyncSignIn::Outcome signIn(const QString &email, const QString &password);
+    // A finished upload as the status-item controller records it: stored, then handed to sync.
+    QVariantMap recordUpload(const QString &identifier, const QString &fileName);
+    // Pulls once and waits until the merge has ended; false when it did not end in time.
+    bool pull();
+    // Waits for the driver's status to show this message.
+    bool waitForStatus(const QString &message, int timeoutMs = 10000) const;
+    bool hasEntry(const QString &identifier);
+    QString thumbnailPath(const QString &identifier) const;
+    QString passPhrase() const;
+    void setPassPhrase(const QString &passPhrase);
+
+    QTemporaryDir root;
+    UserDefaults defaults;
+    SecureDefaults secureDefaults;
+    QVCoreDataService history;
+    std::atomic_bool online{true};
+    SyncContext context;
+    QVSync client;
+    QVSyncDriver driver;
+};

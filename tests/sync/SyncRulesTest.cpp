@@ -1,0 +1,245 @@
+#include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
+#include "core/sync/SyncCipher.h"
+#include "core/sync/QVSyncDriver.h"
+#include "core/sync/SyncStrings.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/sync/SyncFixture.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QTest>
+
+namespace {
+
+const QString expiredText = QStringLiteral("Sync Failure: Your Ferrywing Sync session has expired and you need to log "
+                                           "in again.");
+const QString serverErrorText = QStringLiteral("Sync Failure: Ferrywing Sync reported a server error. Sync has been "
+                                               "stopped.");
+const QString noPassPhraseText = QStringLiteral("Sync Failure: Ferrywing Sync did not find a valid passphrase. Please "
+                                                "log in again.");
+
+QString entryText(const QString &identifier)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("identifier"), identifier},
+                                                       {QStringLiteral("originalFilename"), identifier + ".txt"},
+                                                       {QStringLiteral("date"), QStringLiteral("2026-01-02 03:04:05")}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+// The second machine's history after one pull from the first's account, the first signed in alone.
+class SyncRulesTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_EQ(second->signIn(FakeSyncService::email, FakeSyncService::password), SyncSignIn::Outcome::SignedIn);
+    }
+
+    QJsonObject create(const QString &identifier) const
+    {
+        return {{QStringLiteral("action"), QStringLiteral("create")},
+                {QStringLiteral("identifier"), identifier},
+                {QStringLiteral("payload"), service->encrypt(entryText(identifier))}};
+    }
+};
+
+TEST_F(SyncRulesTest, IntervalComesFromTheSettingsWithSixtySecondsWhenUnset)
+{
+    const struct
+    {
+        qint64 stored;
+        int seconds;
+    } cases[] = {{0, 60}, {30, 30}, {300, 300}, {1800, 1800}};
+    for (const auto &c : cases) {
+        second->secureDefaults.setInteger(c.stored, SyncStrings::syncInterval);
+        second->driver.setUpSync();
+        EXPECT_TRUE(second->driver.isTimerRunning()) << c.stored;
+        EXPECT_EQ(second->driver.timerIntervalMilliseconds(), c.seconds * second->context.millisecondsPerSecond)
+            << c.stored;
+    }
+    second->driver.stopSync();
+}
+
+TEST_F(SyncRulesTest, APullWhileAnotherRunsSendsNothing)
+{
+    second->driver.doSync();
+    second->driver.doSync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second->driver.isSyncing(); }, 10000));
+    EXPECT_EQ(service->requestsTo(SyncStrings::updatesPath).size(), 1);
+}
+
+TEST_F(SyncRulesTest, ACreateAndADeleteOfOneEntryInOneBatchLeaveTheHistoryAlone)
+{
+    service->addRawUpdate(create(QStringLiteral("both")));
+    service->addRawUpdate({{QStringLiteral("action"), QStringLiteral("delete")}, {QStringLiteral("identifier"), QStringLiteral("both")}});
+    ASSERT_TRUE(second->pull());
+    EXPECT_FALSE(second->hasEntry(QStringLiteral("both")));
+    EXPECT_TRUE(notifications.isEmpty());
+    EXPECT_EQ(second->driver.syncStatus().value(SyncStrings::statusMessage), SyncStrings::successfullySynchronized);
+}
+
+// A 401 or 500 stops the timer and signs out; other failures leave sync running.
+TEST_F(SyncRulesTest, ServiceFailuresStopSyncOnlyFor401And500)
+{
+    const struct
+    {
+        int status;
+        bool stops;
+        QString notification;
+    } cases[] = {{401, true, expiredText}, {500, true, serverErrorText}, {404, false, {}}, {200, false, {}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        notifications.clear();
+        if (!second->client.isSignedIn()) {
+            ASSERT_EQ(second->signIn(FakeSyncService::email, FakeSyncService::password), SyncSignIn::Outcome::SignedIn);
+        }
+        second->driver.setUpSync();
+        // 200 with a body that is no JSON counts as a failure too.
+        service->failNext(SyncStrings::updatesPath, c.status, c.status == 200 ? "<html>" : "{\"detail\":\"no\"}");
+        ASSERT_TRUE(second->pull());
+        EXPECT_EQ(second->driver.syncStatus().value(SyncStrings::statusMessage), SyncStrings::syncError);
+        EXPECT_EQ(second->driver.isTimerRunning(), !c.stops);
+        EXPECT_EQ(second->client.isSignedIn(), !c.stops);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !c.stops || !notifications.isEmpty(); }, 5000));
+        EXPECT_EQ(notifications, c.stops ? QStringList{c.notification} : QStringList());
+    }
+}
+
+TEST_F(SyncRulesTest, AMissingPassPhraseDuringAMergeStopsSyncUntilTheNextSignIn)
+{
+    second->driver.setUpSync();
+    service->addRawUpdate(create(QStringLiteral("later")));
+    second->setPassPhrase({});
+    ASSERT_TRUE(second->pull());
+    EXPECT_FALSE(second->hasEntry(QStringLiteral("later")));
+    EXPECT_FALSE(second->driver.isTimerRunning());
+    EXPECT_FALSE(second->client.isSignedIn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.contains(noPassPhraseText); }, 5000));
+
+    // Seconds pass as milliseconds from here on, so the timer's first pull comes at once.
+    second->context.millisecondsPerSecond = 1;
+    ASSERT_EQ(second->signIn(FakeSyncService::email, FakeSyncService::password), SyncSignIn::Outcome::SignedIn);
+    EXPECT_TRUE(second->driver.isTimerRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->hasEntry(QStringLiteral("later")); }, 10000));
+}
+
+TEST_F(SyncRulesTest, PushingWithoutAPassPhraseSendsNothingAndTellsTheUser)
+{
+    second->setPassPhrase({});
+    second->recordUpload(QStringLiteral("kept-here"), QStringLiteral("a.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.contains(noPassPhraseText); }, 5000));
+    EXPECT_TRUE(service->requestsTo(SyncStrings::updatePath).isEmpty());
+}
+
+// Base64 ciphertext holds "+" and "/", which a form must escape or the service reads a space.
+TEST_F(SyncRulesTest, CiphertextWithPlusSignsArrivesIntact)
+{
+    auto sentWithPlus = [&] {
+        for (const FakeSyncService::Request &request : service->requestsTo(SyncStrings::updatePath)) {
+            if (request.fields.value(SyncStrings::data).contains(QLatin1Char('+')))
+                return true;
+        }
+        return false;
+    };
+    for (int n = 0; n < 20 && !sentWithPlus(); ++n) {
+        second->recordUpload(QStringLiteral("plus%1").arg(n), QStringLiteral("plus.txt"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service->requestsTo(SyncStrings::updatePath).size() == n + 1; }, 10000));
+    }
+    EXPECT_TRUE(sentWithPlus());
+    EXPECT_EQ(service->changes().size(), service->requestsTo(SyncStrings::updatePath).size());
+}
+
+TEST_F(SyncRulesTest, SignInFailuresAreTold)
+{
+    EXPECT_EQ(first->signIn(FakeSyncService::email, QStringLiteral("wrong")), SyncSignIn::Outcome::Failed);
+    service->failNext(SyncStrings::accessTokenPath, 200, "{\"token_type\":\"Bearer\"}");
+    EXPECT_EQ(first->signIn(FakeSyncService::email, FakeSyncService::password), SyncSignIn::Outcome::NoToken);
+    EXPECT_FALSE(first->client.isSignedIn());
+    EXPECT_TRUE(first->passPhrase().isEmpty());
+}
+
+TEST_F(SyncRulesTest, SignInStoresTheSyncKeyOfExactlyTheTypedTexts)
+{
+    EXPECT_EQ(second->passPhrase().size(), 88);
+    EXPECT_EQ(second->passPhrase(), SyncCipher::syncKey(FakeSyncService::email, FakeSyncService::password));
+    EXPECT_NE(SyncCipher::syncKey(FakeSyncService::email.toUpper(), FakeSyncService::password), second->passPhrase());
+}
+
+TEST_F(SyncRulesTest, SignOutStopsSyncAndRemovesTheKeyAndToken)
+{
+    second->driver.setUpSync();
+    SyncSignIn::signOut(second->driver);
+    EXPECT_FALSE(second->driver.isTimerRunning());
+    EXPECT_TRUE(second->passPhrase().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second->client.isSignedIn(); }, 10000));
+    EXPECT_EQ(service->requestsTo(SyncStrings::logoutPath).size(), 1);
+}
+
+// Bad changes from the service are skipped one by one; the good change of the same batch and the rest of the
+// history stay.
+TEST_F(SyncRulesTest, BadChangesAreSkippedAndTheRestIsMerged)
+{
+    second->history.newUploadFromDict({{CoreStrings::identifier, QStringLiteral("mine")},
+                                       {CoreStrings::date, QDateTime::currentDateTime()}});
+    const QString parent = QDir(second->context.applicationSupport).absoluteFilePath(QStringLiteral(".."));
+    const struct
+    {
+        const char *name;
+        QJsonObject update;
+        QString absent;  // the entry that must not exist afterwards
+    } cases[] = {
+        {"not our ciphertext",
+         {{QStringLiteral("action"), QStringLiteral("create")}, {QStringLiteral("identifier"), QStringLiteral("alien")},
+          {QStringLiteral("payload"), QStringLiteral("bm90IGEgY2lwaGVydGV4dCBhdCBhbGw=")}},
+         QStringLiteral("alien")},
+        {"no JSON inside",
+         {{QStringLiteral("action"), QStringLiteral("create")}, {QStringLiteral("identifier"), QStringLiteral("garbled")},
+          {QStringLiteral("payload"), service->encrypt(QStringLiteral("{\"identifier\": garbled"))}},
+         QStringLiteral("garbled")},
+        {"a slash in the identifier",
+         {{QStringLiteral("action"), QStringLiteral("create")}, {QStringLiteral("identifier"), QStringLiteral("../escape")},
+          {QStringLiteral("payload"), service->encrypt(entryText(QStringLiteral("../escape")))},
+          {QStringLiteral("image_payload"), QStringLiteral("AAAA")}},
+         QStringLiteral("../escape")},
+        {"the identifier ..",
+         {{QStringLiteral("action"), QStringLiteral("create")}, {QStringLiteral("identifier"), QStringLiteral("..")},
+          {QStringLiteral("payload"), service->encrypt(entryText(QStringLiteral("..")))}},
+         QStringLiteral("..")},
+        {"a delete of ..",
+         {{QStringLiteral("action"), QStringLiteral("delete")}, {QStringLiteral("identifier"), QStringLiteral("..")}},
+         QStringLiteral("..")},
+    };
+    for (const auto &c : cases)
+        service->addRawUpdate(c.update);
+    QJsonObject huge = create(QStringLiteral("huge"));
+    huge.insert(QStringLiteral("image_payload"), QString(8 * 1024 * 1024, QLatin1Char('A')));
+    service->addRawUpdate(huge);
+    service->addRawUpdate(create(QStringLiteral("good")));
+
+    ASSERT_TRUE(second->pull());
+    for (const auto &c : cases)
+        EXPECT_FALSE(second->hasEntry(c.absent)) << c.name;
+    EXPECT_TRUE(second->hasEntry(QStringLiteral("good")));
+    EXPECT_TRUE(second->hasEntry(QStringLiteral("mine")));
+    EXPECT_TRUE(second->hasEntry(QStringLiteral("huge")));
+    EXPECT_FALSE(QFile::exists(second->thumbnailPath(QStringLiteral("huge"))));
+    EXPECT_FALSE(QFile::exists(parent + QStringLiteral("/escape-medium.png")));
+    EXPECT_EQ(second->driver.syncStatus().value(SyncStrings::statusMessage), SyncStrings::successfullySynchronized);
+    EXPECT_FALSE(second->secureDefaults.stringForKey(SyncStrings::syncLatest).isEmpty());
+}
+
+// The marker of a pull is kept only once its changes are merged, so a merge stopped early is pulled again.
+TEST_F(SyncRulesTest, TheMarkerMovesOnlyAfterAMerge)
+{
+    const QString before = second->secureDefaults.stringForKey(SyncStrings::syncLatest);
+    service->addRawUpdate(create(QStringLiteral("again")));
+    second->setPassPhrase({});
+    ASSERT_TRUE(second->pull());
+    EXPECT_EQ(second->secureDefaults.stringForKey(SyncStrings::syncLatest), before);
+}
+
+}

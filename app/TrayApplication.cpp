@@ -1,6 +1,7 @@
 #include "app/TrayApplication.h"
 
 #include "app/CommandLine.h"
+#include "capture/ScreenRecording/QVScreenRecordWindowController.h"
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
@@ -27,6 +28,7 @@ TrayApplication::TrayApplication()
     m_delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [this] { m_screenshotDetection.reloadObserverStatus(); });
     m_delegate.setStep(QVAppDelegate::Step::StopScreenshotQuery, [this] { m_screenshotDetection.stopQuery(); });
     QVHistoryViewController::registerWith(m_delegate);
+    QVScreenRecordWindowController::registerWith(m_delegate);
     QVSettingsViewController::registerWith(m_delegate,
                                            [](const QString &key) { QVSSHUpload::create()->testConnectionWith(key); });
     const QVPopupViewController::CaptureActions captures{

@@ -14,7 +14,6 @@ NotBuiltYet NotBuiltYet::inThisVersion()
     return NotBuiltYet({
         {Part::AboutWindow, QStringLiteral("The About window is not available in this version yet.")},
         {Part::NoteComposer, QStringLiteral("Composing notes is not available in this version yet.")},
-        {Part::ScreenRecording, QStringLiteral("Screen recording is not available in this version yet.")},
         {Part::AnnotationEditor,
          QStringLiteral("The built-in annotation editor is not available in this version yet.")},
         {Part::ConnectionChooser,

@@ -69,11 +69,10 @@ TEST_F(NotBuiltYetTest, EntriesLeadingToMissingPartsAreDisabledWithWhatIsMissing
     };
     const QList<Case> cases = {
         {"built-in annotation editor", 0,
-         {"Capture & Annotate", "Capture Screen Recording", "About Ferrywing"},
-         {"Start Screen Recording...", "Compose Note...", "Capture & Annotate", "About Ferrywing"},
+         {"Capture & Annotate", "About Ferrywing"},
+         {"Compose Note...", "Capture & Annotate", "About Ferrywing"},
          {"Capture & Annotate"}},
-        {"outside annotation app", 1, {"Capture Screen Recording", "About Ferrywing"},
-         {"Start Screen Recording...", "Compose Note...", "About Ferrywing"}, {}},
+        {"outside annotation app", 1, {"About Ferrywing"}, {"Compose Note...", "About Ferrywing"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,7 +100,7 @@ TEST_F(NotBuiltYetTest, EntriesLeadingToMissingPartsAreDisabledWithWhatIsMissing
 TEST_F(NotBuiltYetTest, ButtonsLeadingToMissingPartsAreDisabledWithWhatIsMissing)
 {
     openMenus();
-    for (const char *name : {"composeNoteButton", "startScreenRecordingButton"}) {
+    for (const char *name : {"composeNoteButton"}) {
         SCOPED_TRACE(name);
         const auto *button = child<QAbstractButton>(name);
         EXPECT_FALSE(button->isEnabled());
@@ -113,6 +112,7 @@ TEST_F(NotBuiltYetTest, ButtonsLeadingToMissingPartsAreDisabledWithWhatIsMissing
         EXPECT_LT(opacity(disabled), opacity(normal) / 2);
     }
     EXPECT_TRUE(child<QAbstractButton>("captureScreenshotButton")->isEnabled());
+    EXPECT_TRUE(child<QAbstractButton>("startScreenRecordingButton")->isEnabled());
     EXPECT_TRUE(child<QAbstractButton>("menuButton")->isEnabled());
 }
 

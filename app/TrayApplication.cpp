@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "capture/annotation/QVScreenshotAnnotationWindowController.h"
 #include "capture/note/QVComposeNoteWindowController.h"
+#include "capture/ScreenRecording/QVScreenRecordWindowController.h"
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
@@ -33,6 +34,7 @@ TrayApplication::TrayApplication()
     QVHistoryViewController::registerWith(m_delegate);
     QVCreditsWindowController::registerWith(m_delegate);
     QVComposeNoteWindowController::registerWith(m_delegate);
+    QVScreenRecordWindowController::registerWith(m_delegate);
     QVSettingsViewController::registerWith(m_delegate,
                                            [](const QString &key) { QVSSHUpload::create()->testConnectionWith(key); });
     const QVPopupViewController::CaptureActions captures{

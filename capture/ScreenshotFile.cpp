@@ -42,7 +42,7 @@ QString ScreenshotFile::extension(Format format)
     return format == Format::Jpeg ? CaptureStrings::jpgExtension : CaptureStrings::pngExtension;
 }
 
-ScreenshotFile::Written ScreenshotFile::write(const QImage &image, Format format, const QString &nameFormat)
+ScreenshotFile::Written ScreenshotFile::create(const QString &nameFormat, const QString &extension)
 {
     const QString folder = FileLocations::applicationSupportDirectory();
     if (folder.isEmpty())
@@ -53,16 +53,25 @@ ScreenshotFile::Written ScreenshotFile::write(const QImage &image, Format format
         issued = {stamp, {}};
     QFile file;
     for (int attempt = 1; attempt <= maximumAttempts; ++attempt) {
-        file.setFileName(pathFor(nameFormat, folder, stamp, attempt, format));
+        file.setFileName(pathFor(nameFormat, folder, stamp, attempt, extension));
         if (!file.exists() && !issued.paths.contains(file.fileName())) {
             file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
             issued.paths.insert(file.fileName());
             break;
         }
     }
-    FW_LOG_INFO(QStringLiteral("saving temporary screenshot file: %1").arg(file.fileName()));
-    if (!file.isOpen()) {
-        const QString error = file.errorString();
+    if (!file.isOpen())
+        return {{}, file.errorString()};
+    return {file.fileName(), {}};
+}
+
+ScreenshotFile::Written ScreenshotFile::write(const QImage &image, Format format, const QString &nameFormat)
+{
+    const Written created = create(nameFormat, extension(format));
+    QFile file(created.path);
+    FW_LOG_INFO(QStringLiteral("saving temporary screenshot file: %1").arg(created.path));
+    if (created.path.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+        const QString error = created.path.isEmpty() ? created.error : file.errorString();
         FW_LOG_INFO(QStringLiteral("error while writing temporary screenshot file: %1").arg(error));
         return {{}, error};
     }
@@ -80,8 +89,8 @@ ScreenshotFile::Written ScreenshotFile::write(const QImage &image, Format format
 }
 
 QString ScreenshotFile::pathFor(const QString &nameFormat, const QString &folder, const QString &stamp, int attempt,
-                                Format format)
+                                const QString &extension)
 {
     const QString name = attempt == 1 ? stamp : QStringLiteral("%1-%2").arg(stamp).arg(attempt);
-    return nameFormat.arg(folder, name, extension(format));
+    return nameFormat.arg(folder, name, extension);
 }

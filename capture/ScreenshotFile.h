@@ -28,7 +28,10 @@ public:
     static Written write(const QImage &image, Format format,
                          const QString &nameFormat = CaptureStrings::screenshotFileFormat);
 
+    // Creates a new empty file under such a unique name, for a capture that another program writes.
+    static Written create(const QString &nameFormat, const QString &extension);
+
 private:
     static QString pathFor(const QString &nameFormat, const QString &folder, const QString &stamp, int attempt,
-                           Format format);
+                           const QString &extension);
 };

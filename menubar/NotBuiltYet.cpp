@@ -12,7 +12,6 @@ NotBuiltYet::NotBuiltYet(std::map<Part, QString> missing) : m_missing(std::move(
 NotBuiltYet NotBuiltYet::inThisVersion()
 {
     return NotBuiltYet({
-        {Part::ScreenRecording, QStringLiteral("Screen recording is not available in this version yet.")},
     });
 }
 

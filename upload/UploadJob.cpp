@@ -39,7 +39,8 @@ void offMainThread(Dispatch::Work work)
 }
 
 // The files of a finished upload: the thumbnail (which runs cleanup and so removes the staging folder) or cleanup,
-// then a temporary item of the program's own, such as text handed over by another program.
+// then a temporary item of the program's own, such as text handed over by another program. A screen recording is
+// kept: it stays in the application-support folder after its upload.
 void finishFiles(QVSSHUpload &engine, const UploadValues &values, const QString &identifier)
 {
     if (values.isImage || values.isPDF || values.isMovie) {
@@ -48,7 +49,8 @@ void finishFiles(QVSSHUpload &engine, const UploadValues &values, const QString 
     } else {
         engine.cleanup();
     }
-    engine.removeTemporaryFile(values.uploadFile);
+    if (!engine.recording())
+        engine.removeTemporaryFile(values.uploadFile);
     UploadBusyFlag::releaseLater(engine.busyTicket());
 }
 

@@ -12,7 +12,8 @@ void FakeUploadTransport::upload(const std::shared_ptr<UploadJob> &job)
     file.open(QIODevice::ReadOnly);
     {
         QMutexLocker lock(&m_mutex);
-        m_items << SentItem{path, file.readAll(), job->engine().screenshot().value_or(false), job->engine().legacyScreenshot()};
+        m_items << SentItem{path, file.readAll(), job->engine().screenshot().value_or(false), job->engine().legacyScreenshot(),
+                            job->engine().recording()};
     }
     job->setLink(QStringLiteral("https://files.example/item"));
     // Off the main thread the completion runs the thumbnail and removal steps before it returns.

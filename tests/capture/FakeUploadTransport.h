@@ -15,6 +15,7 @@ struct SentItem
     QByteArray bytes;
     bool screenshot = false;
     bool legacyScreenshot = false;
+    bool recording = false;
 };
 
 // The transport of the test connection type: keeps each item and completes its upload at once.

@@ -68,8 +68,8 @@ TEST_F(NotBuiltYetTest, EntriesLeadingToMissingPartsAreDisabledWithWhatIsMissing
         QStringList screenshotMenu;
     };
     const QList<Case> cases = {
-        {"built-in annotation editor", 0, {"Capture Screen Recording"}, {"Start Screen Recording..."}, {}},
-        {"outside annotation app", 1, {"Capture Screen Recording"}, {"Start Screen Recording..."}, {}},
+        {"built-in annotation editor", 0, {}, {}, {}},
+        {"outside annotation app", 1, {}, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,25 +92,6 @@ TEST_F(NotBuiltYetTest, EntriesLeadingToMissingPartsAreDisabledWithWhatIsMissing
             EXPECT_EQ(found, disabled);
         }
     }
-}
-
-TEST_F(NotBuiltYetTest, ButtonsLeadingToMissingPartsAreDisabledWithWhatIsMissing)
-{
-    openMenus();
-    for (const char *name : {"startScreenRecordingButton"}) {
-        SCOPED_TRACE(name);
-        const auto *button = child<QAbstractButton>(name);
-        EXPECT_FALSE(button->isEnabled());
-        EXPECT_NE(button->toolTip(), button->accessibleName());
-        EXPECT_TRUE(button->toolTip().contains("not available")) << button->toolTip().toStdString();
-        // White art on the dark bar: the disabled form must look fainter, not just grey.
-        const QImage normal = button->icon().pixmap(button->iconSize(), QIcon::Normal).toImage();
-        const QImage disabled = button->icon().pixmap(button->iconSize(), QIcon::Disabled).toImage();
-        EXPECT_LT(opacity(disabled), opacity(normal) / 2);
-    }
-    EXPECT_TRUE(child<QAbstractButton>("captureScreenshotButton")->isEnabled());
-    EXPECT_TRUE(child<QAbstractButton>("composeNoteButton")->isEnabled());
-    EXPECT_TRUE(child<QAbstractButton>("menuButton")->isEnabled());
 }
 
 TEST_F(NotBuiltYetTest, WithNothingMissingEverythingIsEnabled)

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The screen recorder side by side with ffmpeg's own command line, on a 10 s 1280x800 recording:
+#  - re-encoding to MPEG-4 through the recorder against the same ffmpeg arguments typed by hand (best of 3);
+#  - the recorder's GIF against ffmpeg's default GIF of the same movie (size);
+#  - the recording program's own memory during a 10 s recording of an Xvfb screen (the encoder is a process of its
+#    own, so its memory is shown apart).
+#   FERRYWING_BUILD_DIR=... bench/recording.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+bench="$build_dir/bench/recording_bench"
+work=$(mktemp -d /tmp/ferrywing-bench-XXXXXX)
+xvfb=
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+seconds_of() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+}
+best() { printf '%s\n' "$@" | sort -g | head -1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+
+# The movie as the recorder writes it: lossless H.264 of a moving picture.
+movie="$work/Screen-Recording-bench.mov"
+ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=1280x800:rate=30 -t 10 \
+  -c:v libx264 -preset ultrafast -qp 0 -f mov "$movie"
+
+mapfile -t arguments < <("$bench" mp4-arguments "$movie")
+ours=() theirs=()
+for _ in 1 2 3; do
+  ours+=("$(seconds_of "$bench" mp4 "$movie" "$work/ours.mp4")")
+  theirs+=("$(seconds_of ffmpeg -nostdin -hide_banner -loglevel error -y "${arguments[@]}" "$work/theirs.mp4")")
+done
+echo "MPEG-4 re-encoding: recorder $(best "${ours[@]}") s, ffmpeg command line $(best "${theirs[@]}") s," \
+  "ratio $(ratio "$(best "${ours[@]}")" "$(best "${theirs[@]}")") (goal: at most 1.1)"
+
+"$bench" gif "$movie"
+ffmpeg -nostdin -hide_banner -loglevel error -y -i "$movie" "$work/default.gif"
+gif_ours=$(stat -c %s "${movie%.mov}.gif")
+gif_default=$(stat -c %s "$work/default.gif")
+echo "GIF: recorder $gif_ours bytes, ffmpeg's default $gif_default bytes, ratio $(ratio "$gif_ours" "$gif_default")" \
+  "(goal: below 1)"
+
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  DISPLAY=":$(cat "$work/display")" "$bench" record 10 1280x800 "$work/recording.mov"
+else
+  echo "Xvfb is missing: no memory figures"
+fi

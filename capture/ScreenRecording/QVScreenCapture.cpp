@@ -1,0 +1,409 @@
+#include "capture/ScreenRecording/QVScreenCapture.h"
+
+#include "capture/ScreenRecording/ElapsedText.h"
+#include "capture/ScreenRecording/GifConversion.h"
+#include "capture/ScreenRecording/QVConvertAsset.h"
+#include "capture/ScreenRecording/QVScreenRecordingWindow.h"
+#include "capture/ScreenRecording/RecordingArea.h"
+#include "capture/ScreenRecording/RecordingStrings.h"
+#include "capture/ScreenRecording/RecordingWindowPlacement.h"
+#include "capture/ScreenshotFile.h"
+#include "core/CoreStrings.h"
+#include "platform/Alert.h"
+#include "platform/AreaSelectionOverlay.h"
+#include "platform/Log.h"
+#include "upload/QVSSHUpload.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+constexpr int statusItemIntervalMs = 500;
+constexpr int framesPerSecond = 30;
+// A smaller drag counts as a click: the whole display.
+constexpr int smallestArea = 10;
+// Converting takes a fraction of the recording's length on any machine still able to record it.
+constexpr int conversionBaseSeconds = 60;
+constexpr int conversionSecondsPerSecond = 10;
+const QColor recordingMark(220, 40, 40);
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+QString rectText(const QRect &rect)
+{
+    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+}
+
+QVScreenCapture::QVScreenCapture(QVScreenRecordingWindow *window)
+    : m_window(window), m_display(QGuiApplication::primaryScreen())
+{
+    connect(window->toggleRecordingButton(), &QToolButton::clicked, this, &QVScreenCapture::toggleRecording);
+    connect(window->selectionButton(), &QToolButton::clicked, this, &QVScreenCapture::setDisplayAndCropRect);
+    connect(window->convertToGIF(), &QCheckBox::clicked, this, &QVScreenCapture::convertToGIFAction);
+    connect(window->recordHQ(), &QCheckBox::clicked, this, &QVScreenCapture::updateStates);
+    connect(window->recordMicrophone(), &QCheckBox::clicked, this, &QVScreenCapture::updateStates);
+    m_recordingMenu.addAction(RecordingStrings::stopRecording, this, &QVScreenCapture::stopRecording);
+    m_recordingMenu.addAction(RecordingStrings::cancelRecording, this, &QVScreenCapture::cancelRecording);
+    connect(&m_recorder, &ScreenAreaRecorder::finished, this, &QVScreenCapture::recordingFinished);
+    connect(&m_recorder, &ScreenAreaRecorder::microphoneUnavailable, this, [](const QString &reason) {
+        FW_LOG_INFO(QStringLiteral("Failed to add microphone: %1").arg(reason));
+    });
+    m_statusItemTimer.setInterval(statusItemIntervalMs);
+    connect(&m_statusItemTimer, &QTimer::timeout, this, &QVScreenCapture::updateStatusItem);
+}
+
+QVScreenCapture::~QVScreenCapture()
+{
+    cancelSelection();
+}
+
+void QVScreenCapture::windowControllerDidLoadNib()
+{
+    FW_LOG_INFO(QStringLiteral("Initializing Capture Window"));
+    m_options = RecordingOptions::load();
+    m_window->recordHQ()->setChecked(m_options.hqVideo);
+    m_window->convertToGIF()->setChecked(m_options.gifImage);
+    m_window->recordMicrophone()->setChecked(m_options.microphoneAudio);
+    m_realOriginalWindowFrame = QRect();
+    setDisplayAndCropRect();
+    m_window->secondsLabel()->hide();
+}
+
+void QVScreenCapture::close()
+{
+    cancelSelection();
+    m_statusItemTimer.stop();
+    m_statusItem.reset();
+    // A recording thrown away while ffmpeg still finishes it: the file goes now, the process with this object.
+    if (m_isAbort && !m_moviePath.isEmpty())
+        QFile::remove(m_moviePath);
+}
+
+void QVScreenCapture::setDisplayAndCropRect()
+{
+    restoreOriginalWindowFrame();
+    cancelSelection();
+    bool first = true;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        auto *overlay = new AreaSelectionOverlay(screen, RecordingStrings::helpText);
+        connect(overlay, &AreaSelectionOverlay::pressed, this, &QVScreenCapture::removeHelpTextView);
+        connect(overlay, &AreaSelectionOverlay::selected, this,
+                [this, overlay](const QRect &rect) { drawMouseBoxViewDidSelectRect(overlay, rect); });
+        connect(overlay, &AreaSelectionOverlay::escapePressed, this, &QVScreenCapture::escapeDuringSelection);
+        overlay->start(first);
+        first = false;
+        m_shadeWindows.append(overlay);
+    }
+}
+
+void QVScreenCapture::cancelSelection()
+{
+    for (const QPointer<AreaSelectionOverlay> &overlay : std::as_const(m_shadeWindows)) {
+        if (overlay)
+            overlay->close();
+    }
+    m_shadeWindows.clear();
+}
+
+void QVScreenCapture::removeHelpTextView()
+{
+    for (const QPointer<AreaSelectionOverlay> &overlay : std::as_const(m_shadeWindows)) {
+        if (overlay)
+            overlay->removeHelpText();
+    }
+}
+
+// The selection is recorded on the overlay's own screen; a real one stays framed, click-through, until the
+// recording stops or another selection starts.
+void QVScreenCapture::drawMouseBoxViewDidSelectRect(AreaSelectionOverlay *view, QRect rect)
+{
+    QScreen *screen = view ? view->targetScreen() : nullptr;
+    const QPoint viewOrigin = view ? view->geometry().topLeft() : QPoint();
+    if (rect.width() <= smallestArea || rect.height() <= smallestArea) {
+        cancelSelection();
+        rect = QRect();
+    } else {
+        for (const QPointer<AreaSelectionOverlay> &overlay : std::as_const(m_shadeWindows)) {
+            if (overlay)
+                overlay->frameArea(overlay == view ? rect : QRect());
+        }
+    }
+    if (screen) {
+        m_display = screen;
+        m_cropRect = rect;
+        if (m_realOriginalWindowFrame.isNull())
+            m_realOriginalWindowFrame = m_window->geometry();
+        const std::optional<QRect> frame = RecordingWindowPlacement::place(
+            rect.translated(viewOrigin), m_window->geometry(), screen->availableGeometry(), m_realOriginalWindowFrame);
+        if (frame)
+            m_window->setGeometry(*frame);
+    }
+    m_window->show();
+    m_window->raise();
+}
+
+void QVScreenCapture::escapeDuringSelection()
+{
+    drawMouseBoxViewDidSelectRect(nullptr, QRect());
+    cancelSelection();
+    restoreOriginalWindowFrame();
+    close();
+    if (m_cancelAndClose)
+        m_cancelAndClose();
+}
+
+void QVScreenCapture::restoreOriginalWindowFrame()
+{
+    if (!m_realOriginalWindowFrame.isNull())
+        m_window->setGeometry(m_realOriginalWindowFrame);
+}
+
+void QVScreenCapture::toggleRecording()
+{
+    if (isRecording())
+        stopRecording();
+    else
+        startRecording();
+}
+
+void QVScreenCapture::startRecording()
+{
+    if (isRecording() || !m_display)
+        return;
+    const ScreenshotFile::Written movie =
+        ScreenshotFile::create(RecordingStrings::fileFormat, RecordingStrings::movieExtension);
+    if (movie.path.isEmpty()) {
+        Alert::show({RecordingStrings::recordingFailed, movie.error});
+        return;
+    }
+    m_statusItem = std::make_unique<TitledStatusItem>();
+    m_statusItem->setMark(recordingMark);
+    m_statusItem->setMenu(&m_recordingMenu);
+    m_window->showRecording(true);
+    m_window->selectionButton()->setEnabled(false);
+    const qreal scale = m_display->devicePixelRatio();
+    const QRect area = RecordingArea::devicePixels(m_display->geometry(), scale, m_cropRect);
+    FW_LOG_INFO(QStringLiteral("Capturing Screen with: Minimum Frame Duration: %1, Crop Rect: %2, Scale Factor: %3, "
+                               "Capture Mouse Clicks: %4, Capture Mouse Cursor: %5, Remove Duplicate Frames: %6")
+                    .arg(1.0 / framesPerSecond, 0, 'f', 6)
+                    .arg(rectText(area))
+                    .arg(scale, 0, 'f', 6)
+                    .arg(yesNo(false), yesNo(m_options.mouseCursor), yesNo(true)));
+    m_isAbort = false;
+    if (m_cropRect.isEmpty() || globalCropRect().intersects(m_window->geometry()))
+        m_window->hide();
+    m_moviePath = movie.path;
+    FW_LOG_INFO(QStringLiteral("Saving to: %1").arg(QUrl::fromLocalFile(m_moviePath).toString()));
+    m_recorder.start({qEnvironmentVariable("DISPLAY"), area, m_options.mouseCursor,
+                      m_window->recordMicrophone()->isChecked(), m_moviePath});
+    m_recordingStarted.start();
+    m_statusItemTimer.start();
+    updateStatusItem();
+    m_options.microphoneAudio = m_window->recordMicrophone()->isChecked();
+    m_options.hqVideo = m_window->recordHQ()->isChecked();
+    m_options.gifImage = m_window->convertToGIF()->isChecked();
+    m_options.store();
+    enableOptions(false);
+}
+
+void QVScreenCapture::updateStatusItem()
+{
+    const QString elapsed = ElapsedText::shortForm(m_recordingStarted.elapsed() / 1000);
+    m_window->secondsLabel()->setText(elapsed);
+    m_window->secondsLabel()->show();
+    if (m_statusItem)
+        m_statusItem->setTitle(elapsed);
+}
+
+void QVScreenCapture::stopRecording()
+{
+    if (!isRecording())
+        return;
+    cancelSelection();
+    m_recordedSeconds = m_recordingStarted.elapsed() / 1000;
+    resetInterface();
+    m_recorder.stop();
+    m_window->show();
+}
+
+// Back to ready: the options free again, no elapsed time, no recording tray item.
+void QVScreenCapture::resetInterface()
+{
+    enableOptions(true);
+    m_window->secondsLabel()->hide();
+    m_window->secondsLabel()->clear();
+    m_statusItemTimer.stop();
+    m_statusItem.reset();
+    m_window->showRecording(false);
+    m_window->selectionButton()->setEnabled(true);
+}
+
+void QVScreenCapture::cancelRecording()
+{
+    m_isAbort = true;
+    stopRecording();
+    restoreOriginalWindowFrame();
+}
+
+void QVScreenCapture::forceStop()
+{
+    m_isAbort = true;
+    stopRecording();
+}
+
+void QVScreenCapture::updateStates()
+{
+    if (m_window->recordHQ()->isChecked() || m_window->recordMicrophone()->isChecked())
+        m_window->convertToGIF()->setChecked(false);
+}
+
+void QVScreenCapture::convertToGIFAction()
+{
+    if (!m_window->convertToGIF()->isChecked())
+        return;
+    m_window->recordHQ()->setChecked(false);
+    m_window->recordMicrophone()->setChecked(false);
+    if (FfmpegConversion::program().isEmpty())
+        ffmpegNotInstalled();
+}
+
+void QVScreenCapture::ffmpegNotInstalled()
+{
+    m_window->convertToGIF()->setChecked(false);
+    const int answer = Alert::run({RecordingStrings::ffmpegNotInstalled, RecordingStrings::ffmpegNotInstalledInfo,
+                                   {RecordingStrings::close, RecordingStrings::learnMore}});
+    if (answer == 1)
+        QDesktopServices::openUrl(QUrl(CoreStrings::productWebSite + RecordingStrings::helpPage));
+}
+
+void QVScreenCapture::enableOptions(bool enabled)
+{
+    m_window->convertToGIF()->setEnabled(enabled);
+    m_window->recordHQ()->setEnabled(enabled);
+    m_window->recordMicrophone()->setEnabled(enabled);
+}
+
+void QVScreenCapture::recordingFinished(const QString &error)
+{
+    if (m_isAbort) {
+        QFile::remove(m_moviePath);
+        m_moviePath.clear();
+        return;
+    }
+    if (!error.isEmpty()) {
+        captureSessionRuntimeError(error);
+        return;
+    }
+    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    m_window->toggleRecordingButton()->setEnabled(false);
+    m_window->selectionButton()->setEnabled(false);
+    m_window->showConverting(true);
+    m_statusItem = std::make_unique<TitledStatusItem>();
+    m_statusItem->setTitle(RecordingStrings::convertingTitle);
+    m_window->secondsLabel()->hide();
+    m_window->secondsLabel()->clear();
+    m_window->hide();
+    if (m_window->convertToGIF()->isChecked())
+        convertToGifAndUpload(engine);
+    else
+        convertToMpeg4AndUpload(engine);
+}
+
+// ffmpeg ended the recording by itself: what it wrote is of no use.
+void QVScreenCapture::captureSessionRuntimeError(const QString &error)
+{
+    FW_LOG_ERROR(QStringLiteral("Screen recording failed: %1").arg(error));
+    resetInterface();
+    conversionEnded();
+    QFile::remove(m_moviePath);
+    m_moviePath.clear();
+    m_window->show();
+    Alert::show({RecordingStrings::recordingFailed, error});
+}
+
+void QVScreenCapture::convertToMpeg4AndUpload(const std::shared_ptr<QVSSHUpload> &engine)
+{
+    const QString movie = m_moviePath;
+    const ScreenshotFile::Written output =
+        ScreenshotFile::create(RecordingStrings::fileFormat, RecordingStrings::mpeg4Extension);
+    FW_LOG_INFO(QStringLiteral("Converting to: %1").arg(output.path));
+    const auto failed = [this, movie, output] {
+        conversionEnded();
+        QFile::remove(movie);
+        if (!output.path.isEmpty())
+            QFile::remove(output.path);
+        Alert::show({RecordingStrings::mpeg4Failed, {}});
+    };
+    if (output.path.isEmpty()) {
+        FW_LOG_ERROR(QStringLiteral("Converting error: %1").arg(output.error));
+        failed();
+        return;
+    }
+    m_mpeg4Conversion = std::make_unique<QVConvertAsset>();
+    m_mpeg4Conversion->setSuccessBlock([this, engine, movie, output] {
+        QFile::remove(movie);
+        uploadAfterSuccessfulConverting(engine, output.path);
+    });
+    m_mpeg4Conversion->setFailureBlock(failed);
+    m_mpeg4Conversion->convertAsset(movie, output.path, !m_window->recordHQ()->isChecked(), conversionTimeLimitMs());
+}
+
+void QVScreenCapture::convertToGifAndUpload(const std::shared_ptr<QVSSHUpload> &engine)
+{
+    // ffmpeg may have gone since the box was ticked.
+    if (FfmpegConversion::program().isEmpty()) {
+        conversionEnded();
+        ffmpegNotInstalled();
+        return;
+    }
+    const QString movie = m_moviePath;
+    m_gifConversion = std::make_unique<GifConversion>();
+    m_gifConversion->convert(movie, conversionTimeLimitMs(), [this, engine, movie](bool succeeded, const QString &gif) {
+        if (!succeeded) {
+            conversionEnded();
+            Alert::show({RecordingStrings::gifFailed, {}, {RecordingStrings::understood}});
+            return;
+        }
+        QFile::remove(movie);
+        uploadAfterSuccessfulConverting(engine, gif);
+    });
+}
+
+void QVScreenCapture::conversionEnded()
+{
+    m_window->toggleRecordingButton()->setEnabled(true);
+    m_window->selectionButton()->setEnabled(true);
+    m_window->showConverting(false);
+}
+
+void QVScreenCapture::uploadAfterSuccessfulConverting(const std::shared_ptr<QVSSHUpload> &engine, const QString &path)
+{
+    conversionEnded();
+    m_moviePath.clear();
+    engine->setRecording(true);
+    engine->upload(path);
+    if (m_cancelAndClose)
+        m_cancelAndClose();
+}
+
+int QVScreenCapture::conversionTimeLimitMs() const
+{
+    return (conversionBaseSeconds + conversionSecondsPerSecond * int(m_recordedSeconds)) * 1000;
+}
+
+QRect QVScreenCapture::globalCropRect() const
+{
+    return m_display ? m_cropRect.translated(m_display->geometry().topLeft()) : m_cropRect;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "capture/ScreenRecording/RecordingOptions.h"
+#include "platform/ScreenAreaRecorder.h"
+#include "platform/TitledStatusItem.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QScreen>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class AreaSelectionOverlay;
+class GifConversion;
+class QVConvertAsset;
+class QVSSHUpload;
+class QVScreenRecordingWindow;
+
+// The screen recorder behind one recording window: the area selection, the recording with ffmpeg, the elapsed time
+// in a tray item of its own, and at the end the movie turned into an MPEG-4 video or a GIF and handed to a new
+// upload as a recording. Main thread only.
+class QVScreenCapture : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QVScreenCapture(QVScreenRecordingWindow *window);
+    ~QVScreenCapture() override;
+
+    // The window controller's closing of the window; called on Escape during a selection.
+    void setDelegate(std::function<void()> cancelAndClose) { m_cancelAndClose = std::move(cancelAndClose); }
+
+    // The window has been made: the options, then the area selection.
+    void windowControllerDidLoadNib();
+    void close();
+
+    // Area selection
+    void setDisplayAndCropRect();
+    void cancelSelection();
+    void removeHelpTextView();
+
+    // Actions
+    void toggleRecording();
+    void startRecording();
+    void stopRecording();
+    void cancelRecording();
+    void forceStop();
+    void updateStates();
+    void convertToGIFAction();
+
+    bool isRecording() const { return m_recorder.isRecording(); }
+    const TitledStatusItem *statusItem() const { return m_statusItem.get(); }
+    QMenu *recordingMenu() { return &m_recordingMenu; }
+    QScreen *display() const { return m_display; }
+    QRect cropRect() const { return m_cropRect; }
+
+private:
+    void drawMouseBoxViewDidSelectRect(AreaSelectionOverlay *view, QRect rect);
+    void escapeDuringSelection();
+    void restoreOriginalWindowFrame();
+    void updateStatusItem();
+    void resetInterface();
+    void recordingFinished(const QString &error);
+    void captureSessionRuntimeError(const QString &error);
+    void convertToMpeg4AndUpload(const std::shared_ptr<QVSSHUpload> &engine);
+    void convertToGifAndUpload(const std::shared_ptr<QVSSHUpload> &engine);
+    void conversionEnded();
+    void uploadAfterSuccessfulConverting(const std::shared_ptr<QVSSHUpload> &engine, const QString &path);
+    void ffmpegNotInstalled();
+    void enableOptions(bool enabled);
+    int conversionTimeLimitMs() const;
+    QRect globalCropRect() const;
+
+    QVScreenRecordingWindow *m_window;
+    std::function<void()> m_cancelAndClose;
+    RecordingOptions m_options;
+    ScreenAreaRecorder m_recorder;
+    QPointer<QScreen> m_display;
+    QRect m_cropRect;  // relative to the display, logical pixels; empty for the whole display
+    bool m_isAbort = false;
+    QString m_moviePath;
+    std::unique_ptr<TitledStatusItem> m_statusItem;
+    QMenu m_recordingMenu;
+    QTimer m_statusItemTimer;
+    QElapsedTimer m_recordingStarted;
+    qint64 m_recordedSeconds = 0;
+    QRect m_realOriginalWindowFrame;
+    QList<QPointer<AreaSelectionOverlay>> m_shadeWindows;
+    std::unique_ptr<QVConvertAsset> m_mpeg4Conversion;
+    std::unique_ptr<GifConversion> m_gifConversion;
+};

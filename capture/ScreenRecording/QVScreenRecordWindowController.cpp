@@ -1,0 +1,76 @@
+#include "capture/ScreenRecording/QVScreenRecordWindowController.h"
+
+#include "capture/ScreenRecording/QVScreenCapture.h"
+#include "capture/ScreenRecording/QVScreenRecordingWindow.h"
+#include "capture/ScreenRecording/RecordingStrings.h"
+#include "core/QVAppDelegate.h"
+#include "platform/Alert.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+QVScreenRecordWindowController::QVScreenRecordWindowController() = default;
+
+QVScreenRecordWindowController::~QVScreenRecordWindowController()
+{
+    if (m_window)
+        windowWillClose();
+}
+
+void QVScreenRecordWindowController::registerWith(QVAppDelegate &delegate)
+{
+    delegate.setWindowFactory(QVAppDelegate::Window::ScreenRecording,
+                              [] { return std::make_unique<QVScreenRecordWindowController>(); });
+}
+
+void QVScreenRecordWindowController::showWindow()
+{
+    // x11grab reads the X server; a Wayland session shows other programs' windows to no X client.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        Alert::show({RecordingStrings::needsX11, {}});
+        return;
+    }
+    if (!m_window) {
+        windowDidLoad();
+        return;
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+// The window is shown before the selection starts, so the overlays come above it.
+void QVScreenRecordWindowController::windowDidLoad()
+{
+    m_window = std::make_unique<QVScreenRecordingWindow>();
+    m_recording = std::make_unique<QVScreenCapture>(m_window.get());
+    m_recording->setDelegate([this] { closeWindow(); });
+    connect(m_window.get(), &QVScreenRecordingWindow::closing, this, &QVScreenRecordWindowController::windowWillClose);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect visible = screen->availableGeometry();
+        m_window->move(visible.x() + visible.width() - m_window->width(), visible.y());
+    }
+    m_window->show();
+    m_recording->windowControllerDidLoadNib();
+}
+
+void QVScreenRecordWindowController::closeWindow()
+{
+    if (!m_window)
+        return;
+    m_recording->cancelSelection();
+    m_window->hide();
+    windowWillClose();
+}
+
+// Called from the window's and the recorder's own handlers, so both go once those have returned.
+void QVScreenRecordWindowController::windowWillClose()
+{
+    if (!m_window)
+        return;
+    m_recording->forceStop();
+    m_recording->close();
+    m_window->disconnect(this);
+    m_recording.release()->deleteLater();
+    m_window.release()->deleteLater();
+}

@@ -1,0 +1,143 @@
+#include "platform/AreaSelectionOverlay.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QScreen>
+
+namespace {
+
+const QColor idleShade(0, 0, 0, 128);
+const QColor bandShade(0, 0, 0, 178);
+constexpr int borderWidth = 2;
+constexpr int helpMargin = 40;
+constexpr int helpRaise = 25;
+constexpr int helpPixelSize = 52;
+
+}
+
+AreaSelectionOverlay::AreaSelectionOverlay(QScreen *screen, const QString &helpText)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint | Qt::Tool),
+      m_screen(screen), m_stillPicture(screen->grabWindow(0)), m_helpText(helpText)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setCursor(Qt::CrossCursor);
+    setGeometry(screen->geometry());
+}
+
+void AreaSelectionOverlay::start(bool takeKeyboard)
+{
+    m_takeKeyboard = takeKeyboard;
+    show();
+    raise();
+    activateWindow();
+}
+
+void AreaSelectionOverlay::removeHelpText()
+{
+    m_helpText.clear();
+    update();
+}
+
+void AreaSelectionOverlay::frameArea(const QRect &area)
+{
+    m_selection = area;
+    if (m_keyboardTaken)
+        releaseKeyboard();
+    m_keyboardTaken = false;
+    m_takeKeyboard = false;
+    setWindowFlag(Qt::WindowTransparentForInput);
+    setMask(QRegion(rect()).subtracted(QRegion(area)));
+    show();
+    update();
+}
+
+void AreaSelectionOverlay::paintEvent(QPaintEvent *)
+{
+    // The keyboard can only be grabbed once the window is viewable, which it is by its first paint.
+    if (m_takeKeyboard && !m_keyboardTaken) {
+        grabKeyboard();
+        m_keyboardTaken = true;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(rect(), m_stillPicture);
+    if (m_selection.isEmpty())
+        painter.fillRect(rect(), idleShade);
+    else
+        paintFrame(painter);
+    if (m_helpText.isEmpty())
+        return;
+    QFont font = painter.font();
+    font.setPixelSize(helpPixelSize);
+    font.setWeight(QFont::Thin);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    // Centred, wrapped to the screen's width, its last line ending just above the middle.
+    const int flags = Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap;
+    const QRect bounds = painter.boundingRect(QRect(helpMargin, 0, width() - 2 * helpMargin, height()), flags,
+                                              m_helpText);
+    painter.drawText(QRect(helpMargin, height() / 2 - helpRaise - bounds.height(), width() - 2 * helpMargin,
+                           bounds.height()),
+                     flags, m_helpText);
+}
+
+// Darker bands around the area, a white border just outside it, and the area itself left as it is.
+void AreaSelectionOverlay::paintFrame(QPainter &painter) const
+{
+    const QRect &s = m_selection;
+    const int w = width();
+    const int h = height();
+    const int right = s.x() + s.width();
+    const int bottom = s.y() + s.height();
+    painter.fillRect(QRect(0, 0, w, s.y()), bandShade);
+    painter.fillRect(QRect(0, bottom, w, h - bottom), bandShade);
+    painter.fillRect(QRect(0, s.y() - 2 * borderWidth, s.x(), s.height() + 4 * borderWidth), bandShade);
+    painter.fillRect(QRect(right, s.y() - 2 * borderWidth, w - right, s.height() + 4 * borderWidth), bandShade);
+    painter.fillRect(QRect(s.x(), s.y() - borderWidth, s.width(), borderWidth), Qt::white);
+    painter.fillRect(QRect(s.x(), bottom, s.width(), borderWidth), Qt::white);
+    painter.fillRect(QRect(s.x() - borderWidth, s.y() - borderWidth, borderWidth, s.height() + 2 * borderWidth),
+                     Qt::white);
+    painter.fillRect(QRect(right, s.y() - borderWidth, borderWidth, s.height() + 2 * borderWidth), Qt::white);
+    painter.drawPixmap(s, m_stillPicture, QRectF(QPointF(s.topLeft()) * m_stillPicture.devicePixelRatio(),
+                                                 QSizeF(s.size()) * m_stillPicture.devicePixelRatio()));
+}
+
+void AreaSelectionOverlay::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_dragging = true;
+    m_pressedAt = event->position().toPoint();
+    emit pressed();
+}
+
+void AreaSelectionOverlay::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragging)
+        return;
+    m_selection = spannedTo(event->position().toPoint());
+    update();
+}
+
+void AreaSelectionOverlay::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_dragging)
+        return;
+    m_dragging = false;
+    emit selected(spannedTo(event->position().toPoint()));
+}
+
+void AreaSelectionOverlay::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        emit escapePressed();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+QRect AreaSelectionOverlay::spannedTo(QPoint point) const
+{
+    return QRect(std::min(point.x(), m_pressedAt.x()), std::min(point.y(), m_pressedAt.y()),
+                 std::abs(point.x() - m_pressedAt.x()), std::abs(point.y() - m_pressedAt.y()));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class QScreen;
+
+// A window over one screen that shows a dimmed still picture of it with a help text; the user drags out an area or
+// just clicks. Once an area is chosen the window can stay as a frame around it: the area is cut out of the window
+// with a shape mask, which needs no compositor, and every click goes through to the windows below.
+class AreaSelectionOverlay : public QWidget
+{
+    Q_OBJECT
+public:
+    AreaSelectionOverlay(QScreen *screen, const QString &helpText);
+
+    // Shows the window; takeKeyboard makes Escape reach it whatever had the focus.
+    void start(bool takeKeyboard);
+    void removeHelpText();
+    // Keeps the window up around the area (widget coordinates), letting the screen show and the mouse pass there.
+    void frameArea(const QRect &area);
+    QScreen *targetScreen() const { return m_screen; }
+    QRect selection() const { return m_selection; }
+
+signals:
+    void pressed();
+    // Widget coordinates; a click without dragging gives an empty rectangle at the click.
+    void selected(const QRect &area);
+    void escapePressed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QRect spannedTo(QPoint point) const;
+    void paintFrame(QPainter &painter) const;
+
+    QScreen *m_screen;
+    QPixmap m_stillPicture;
+    QString m_helpText;
+    QPoint m_pressedAt;
+    QRect m_selection;
+    bool m_dragging = false;
+    bool m_takeKeyboard = false;
+    bool m_keyboardTaken = false;
+};

@@ -1,0 +1,126 @@
+#include "platform/ScreenAreaRecorder.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+const QString ffmpeg = QStringLiteral("ffmpeg");
+constexpr int probeLimitMs = 5000;
+// After "q": time for ffmpeg to finish the file, then a termination request, then the kill.
+constexpr int stopStepMs = 5000;
+constexpr int errorTailBytes = 2000;
+
+}
+
+ScreenAreaRecorder::ScreenAreaRecorder(QObject *parent) : QObject(parent)
+{
+}
+
+ScreenAreaRecorder::~ScreenAreaRecorder()
+{
+    if (!m_process)
+        return;
+    m_process->disconnect(this);
+    m_process->kill();
+    m_process->waitForFinished();
+}
+
+QStringList ScreenAreaRecorder::arguments(const Settings &settings, bool sound)
+{
+    const QRect &area = settings.area;
+    QStringList arguments{"-hide_banner", "-loglevel", "error", "-nostats", "-y",
+                          "-f", "x11grab", "-draw_mouse", settings.cursor ? "1" : "0", "-framerate", "30",
+                          "-video_size", QStringLiteral("%1x%2").arg(area.width()).arg(area.height()),
+                          "-i", QStringLiteral("%1+%2,%3").arg(settings.display).arg(area.x()).arg(area.y())};
+    if (sound)
+        arguments << "-f" << "pulse" << "-i" << "default" << "-c:a" << "pcm_s16le";
+    // Nearly free to encode and lossless, so the later re-encoding starts from the screen as it was.
+    arguments << "-vf" << "mpdecimate" << "-fps_mode" << "vfr" << "-c:v" << "libx264" << "-preset" << "ultrafast"
+              << "-qp" << "0" << "-f" << "mov" << settings.outputPath;
+    return arguments;
+}
+
+void ScreenAreaRecorder::start(const Settings &settings)
+{
+    m_settings = settings;
+    m_stopping = false;
+    if (!settings.microphone) {
+        startEncoder(false);
+        return;
+    }
+    // A source that cannot be opened would end the whole recording, so it is tried on its own first.
+    m_probe.start(QStandardPaths::findExecutable(ffmpeg),
+                  {"-nostdin", "-hide_banner", "-loglevel", "error", "-f", "pulse", "-i", "default", "-t", "0.1", "-f",
+                   "null", "-"},
+                  probeLimitMs, [this](const ChildProcess::Result &result) {
+                      if (!result.succeeded)
+                          emit microphoneUnavailable(result.summary());
+                      if (m_stopping)
+                          emit finished(QStringLiteral("The recording was stopped before it began."));
+                      else
+                          startEncoder(result.succeeded);
+                  });
+}
+
+void ScreenAreaRecorder::startEncoder(bool sound)
+{
+    m_process = std::make_unique<QProcess>();
+    QProcess *process = m_process.get();
+    process->setProgram(QStandardPaths::findExecutable(ffmpeg));
+    process->setArguments(arguments(m_settings, sound));
+    process->setStandardOutputFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+        const QString tail = QString::fromUtf8(process->readAllStandardError().right(errorTailBytes)).trimmed();
+        // ffmpeg ends a file it was asked to finish with a status of its own when a signal was needed.
+        if (m_stopping && QFileInfo(m_settings.outputPath).size() > 0)
+            encoderEnded({});
+        else if (status != QProcess::NormalExit || exitCode != 0)
+            encoderEnded(QStringLiteral("ffmpeg ended with status %1: %2").arg(exitCode).arg(tail));
+        else
+            encoderEnded(QStringLiteral("ffmpeg ended the recording on its own: %1").arg(tail));
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            encoderEnded(QStringLiteral("ffmpeg could not be started: %1").arg(process->errorString()));
+    });
+    process->start();
+}
+
+void ScreenAreaRecorder::stop()
+{
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    if (!m_process)
+        return;
+    m_process->write("q");
+    escalate(m_process.get(), 0);
+}
+
+void ScreenAreaRecorder::escalate(QProcess *process, int step)
+{
+    QTimer::singleShot(stopStepMs, this, [this, process = QPointer<QProcess>(process), step] {
+        if (!process || process != m_process.get() || process->state() == QProcess::NotRunning)
+            return;
+        if (step == 0) {
+            process->terminate();
+            escalate(process, 1);
+        } else {
+            process->kill();
+        }
+    });
+}
+
+void ScreenAreaRecorder::encoderEnded(const QString &error)
+{
+    if (!m_process)
+        return;
+    QProcess *process = m_process.release();
+    process->disconnect(this);
+    process->deleteLater();
+    emit finished(error);
+}

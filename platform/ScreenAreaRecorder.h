@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/ChildProcess.h"
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+class QProcess;
+
+// Records an area of an X11 screen into a movie with the ffmpeg program: the cursor when asked, the default
+// PulseAudio (or PipeWire-Pulse) source as sound when asked and available, unchanged frames left out. The encoder
+// runs in its own process; stopping asks it to finish the file, so the movie stays readable.
+class ScreenAreaRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    struct Settings
+    {
+        QString display;      // the X display, ":0"
+        QRect area;           // device pixels of the X screen; even sizes
+        bool cursor = true;
+        bool microphone = false;
+        QString outputPath;   // replaced when present
+    };
+
+    explicit ScreenAreaRecorder(QObject *parent = nullptr);
+    ~ScreenAreaRecorder() override;
+
+    void start(const Settings &settings);
+    // Ends the recording; finished() follows once the movie is complete.
+    void stop();
+    bool isRecording() const { return m_process != nullptr || m_probe.isRunning(); }
+
+    // The ffmpeg arguments of a recording; sound: whether the microphone goes in.
+    static QStringList arguments(const Settings &settings, bool sound);
+
+signals:
+    // The microphone could not be opened; the recording goes on without sound.
+    void microphoneUnavailable(const QString &reason);
+    // error is empty when the movie was written completely.
+    void finished(const QString &error);
+
+private:
+    void startEncoder(bool sound);
+    void encoderEnded(const QString &error);
+    void escalate(QProcess *process, int step);
+
+    Settings m_settings;
+    ChildProcess m_probe;
+    std::unique_ptr<QProcess> m_process;
+    bool m_stopping = false;
+};

@@ -1,0 +1,329 @@
+#include "capture/ScreenRecording/QVScreenCapture.h"
+#include "capture/ScreenRecording/QVScreenRecordWindowController.h"
+#include "capture/ScreenRecording/QVScreenRecordingWindow.h"
+#include "capture/ScreenRecording/RecordingStrings.h"
+#include "platform/AreaSelectionOverlay.h"
+#include "platform/FileLocations.h"
+#include "platform/UserDefaults.h"
+#include "tests/capture/CaptureFixture.h"
+#include "tests/recording/FakeFfmpeg.h"
+#include "tests/recording/LogLines.h"
+#include "tests/recording/MediaFiles.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/VirtualDisplay.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <optional>
+
+// Real recordings of a real X server: this suite starts Xvfb and runs the Recorder tests of this program again
+// inside it, on the xcb platform, with a window moving about the screen.
+namespace {
+
+const QSize screenSize(1280, 720);
+const char *const marker = "FERRYWING_RECORDING_XVFB";
+constexpr int conversionLimitMs = 120000;
+
+bool insideXvfb()
+{
+    return QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIsSet(marker);
+}
+
+class Recorder : public CaptureFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CaptureFixture::SetUpTestSuite();
+        LogLines::setUp();
+    }
+
+    void SetUp() override
+    {
+        if (!insideXvfb())
+            GTEST_SKIP() << "runs inside the Xvfb of RecorderTest.InsideXvfb";
+        CaptureFixture::SetUp();
+        UserDefaults::standard().remove(RecordingStrings::screenRecordingDefaults);
+        m_mover.setStyleSheet("background: #2a7");
+        m_mover.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        m_mover.setGeometry(0, 150, 160, 120);
+        m_mover.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_mover));
+        m_moving.setInterval(40);
+        QObject::connect(&m_moving, &QTimer::timeout, &m_mover, [this] {
+            m_mover.move((m_mover.x() + 12) % (screenSize.width() - m_mover.width()), m_mover.y());
+        });
+        m_moving.start();
+    }
+
+    void TearDown() override
+    {
+        m_controller.reset();
+        QTest::qWait(50);
+        CaptureFixture::TearDown();
+    }
+
+    static QList<AreaSelectionOverlay *> overlays()
+    {
+        QList<AreaSelectionOverlay *> found;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *overlay = qobject_cast<AreaSelectionOverlay *>(window); overlay && overlay->isVisible())
+                found << overlay;
+        }
+        return found;
+    }
+
+    static QStringList recordingFiles()
+    {
+        return QDir(FileLocations::applicationSupportDirectory()).entryList({"Screen-Recording-*"}, QDir::Files);
+    }
+
+    QVScreenCapture *recording() const { return m_controller->recording(); }
+    QVScreenRecordingWindow *window() const { return m_controller->window(); }
+
+    // Opens the window and chooses an area by dragging, or the whole display by a click.
+    void openAndSelect(std::optional<QRect> area = std::nullopt)
+    {
+        m_controller->showWindow();
+        ASSERT_TRUE(waitFor([] { return !overlays().isEmpty(); }));
+        AreaSelectionOverlay *overlay = overlays().first();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
+        if (area) {
+            QTest::mousePress(overlay, Qt::LeftButton, {}, area->topLeft());
+            QTest::mouseMove(overlay, area->center());
+            QTest::mouseMove(overlay, area->topLeft() + QPoint(area->width(), area->height()));
+            QTest::mouseRelease(overlay, Qt::LeftButton, {}, area->topLeft() + QPoint(area->width(), area->height()));
+        } else {
+            QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(640, 360));
+        }
+        QTest::qWait(100);
+    }
+
+    void record(int seconds)
+    {
+        window()->toggleRecordingButton()->click();
+        ASSERT_TRUE(recording()->isRecording());
+        QTest::qWait(seconds * 1000);
+        ASSERT_NE(recording()->statusItem(), nullptr);
+        recording()->recordingMenu()->actions().at(0)->trigger();
+    }
+
+    void saveScreen(const QString &name) const
+    {
+        QDir().mkpath(FW_TEST_OUTPUT_DIR);
+        const QString path = QStringLiteral(FW_TEST_OUTPUT_DIR "/%1.png").arg(name);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+        std::printf("screenshot: %s\n", qPrintable(path));
+    }
+
+    QStringList alertMessages() const
+    {
+        QStringList messages;
+        for (const AlertRequest &alert : alerts())
+            messages << alert.message;
+        return messages;
+    }
+
+    std::unique_ptr<QVScreenRecordWindowController> m_controller = std::make_unique<QVScreenRecordWindowController>();
+    QWidget m_mover;
+    QTimer m_moving;
+};
+
+}
+
+TEST(RecorderTest, InsideXvfb)
+{
+    if (insideXvfb())
+        GTEST_SKIP() << "already inside Xvfb";
+    for (const char *tool : {"Xvfb", "ffmpeg", "ffprobe"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.start(screenSize));
+    EXPECT_TRUE(display.runsTestsInside("Recorder.*", marker, 7, 600000));
+}
+
+TEST_F(Recorder, WholeDisplayIsUploadedAsMpeg4Recording)
+{
+    openAndSelect();
+    EXPECT_TRUE(overlays().isEmpty());
+    EXPECT_EQ(recording()->cropRect(), QRect());
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window()->geometry().topRight(), visible.topRight());
+    record(3);
+    ASSERT_TRUE(waitFor([] { return transport().finished() >= 1; }, conversionLimitMs));
+    flushMainThread();
+
+    ASSERT_EQ(transport().items().size(), 1);
+    const SentItem sent = transport().items().first();
+    EXPECT_TRUE(sent.recording);
+    EXPECT_FALSE(sent.screenshot);
+    EXPECT_TRUE(QRegularExpression("/Screen-Recording-\\d{4}(-\\d\\d){5}\\.mp4$").match(sent.path).hasMatch())
+        << sent.path.toStdString();
+    const MediaInfo info = MediaFiles::probe(sent.path);
+    EXPECT_EQ(info.streams, QStringList{"video h264"});
+    EXPECT_EQ(info.size, screenSize);
+    EXPECT_EQ(info.pixelFormat, "yuv420p");
+    EXPECT_GE(info.duration, 2.5);
+    EXPECT_LE(info.duration, 4.0);
+    EXPECT_EQ(recordingFiles(), QStringList{QFileInfo(sent.path).fileName()});
+    EXPECT_EQ(m_controller->window(), nullptr);
+    EXPECT_TRUE(LogLines::contain("Converting to: " + sent.path));
+    const QVariantMap stored = UserDefaults::standard().object(RecordingStrings::screenRecordingDefaults).toMap();
+    EXPECT_EQ(stored.value(RecordingStrings::mouseCursor), QVariant(true));
+}
+
+TEST_F(Recorder, ChosenAreaIsRecordedAtItsSizeWithoutAFailingMicrophone)
+{
+    const ScopedEnvironment noSoundServer("PULSE_SERVER", "unix:/nonexistent/pulse");
+    openAndSelect(QRect(100, 100, 400, 300));
+    EXPECT_EQ(recording()->cropRect(), QRect(100, 100, 400, 300));
+    EXPECT_EQ(window()->pos(), QPoint(98, 405));
+    ASSERT_EQ(overlays().size(), 1);
+    EXPECT_TRUE(overlays().first()->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    saveScreen("area-selected");
+    window()->recordMicrophone()->click();
+    record(2);
+    ASSERT_TRUE(waitFor([] { return transport().finished() >= 1; }, conversionLimitMs));
+    const MediaInfo info = MediaFiles::probe(transport().items().first().path);
+    EXPECT_EQ(info.size, QSize(400, 300));
+    EXPECT_EQ(info.streams, QStringList{"video h264"});
+    EXPECT_TRUE(LogLines::contain("Failed to add microphone: "));
+}
+
+TEST_F(Recorder, GifRecordingIsUploadedAsAnimatedGif)
+{
+    openAndSelect(QRect(0, 100, 640, 360));
+    window()->convertToGIF()->click();
+    record(2);
+    ASSERT_TRUE(waitFor([] { return transport().finished() >= 1; }, conversionLimitMs));
+    flushMainThread();
+    const SentItem sent = transport().items().first();
+    EXPECT_TRUE(sent.recording);
+    EXPECT_TRUE(sent.path.endsWith(".gif"));
+    EXPECT_TRUE(sent.bytes.startsWith("GIF89a"));
+    EXPECT_GT(MediaFiles::probe(sent.path).frames, 1);
+    EXPECT_EQ(recordingFiles(), QStringList{QFileInfo(sent.path).fileName()});
+}
+
+TEST_F(Recorder, CancelAndCloseLeaveNoFileAndUploadNothing)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void()> end;
+    } cases[] = {
+        {"cancel", [this] { recording()->recordingMenu()->actions().at(1)->trigger(); }},
+        {"close", [this] { window()->close(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        openAndSelect();
+        window()->toggleRecordingButton()->click();
+        QTest::qWait(1500);
+        ASSERT_EQ(recordingFiles().size(), 1);
+        c.end();
+        EXPECT_TRUE(waitFor([] { return recordingFiles().isEmpty(); }));
+        QTest::qWait(1000);
+        EXPECT_TRUE(recordingFiles().isEmpty());
+        EXPECT_TRUE(transport().items().isEmpty());
+        EXPECT_TRUE(alerts().isEmpty());
+        if (m_controller->recording()) {
+            EXPECT_EQ(m_controller->recording()->statusItem(), nullptr);
+        }
+        m_controller = std::make_unique<QVScreenRecordWindowController>();
+    }
+}
+
+TEST_F(Recorder, EscapeBeforeAnyClickClosesWindowAndRecorder)
+{
+    m_controller->showWindow();
+    ASSERT_TRUE(waitFor([] { return !overlays().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlays().first()));
+    saveScreen("area-selection");
+    QTest::keyClick(overlays().first(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([] { return overlays().isEmpty(); }));
+    EXPECT_EQ(m_controller->window(), nullptr);
+    EXPECT_EQ(m_controller->recording(), nullptr);
+    EXPECT_TRUE(recordingFiles().isEmpty());
+}
+
+TEST_F(Recorder, FfmpegFailuresGiveTheirAlertsAndNeverHang)
+{
+    const struct
+    {
+        const char *what;
+        FakeFfmpeg::Mode mode;
+        bool gif;
+        QString alert;
+        bool movieKept;
+    } cases[] = {
+        {"recording fails", FakeFfmpeg::Mode::FailRecording, false, RecordingStrings::recordingFailed, false},
+        {"MPEG-4 fails", FakeFfmpeg::Mode::FailConversion, false, RecordingStrings::mpeg4Failed, false},
+        {"GIF fails", FakeFfmpeg::Mode::FailConversion, true, RecordingStrings::gifFailed, true},
+        {"GIF exits 0 without a file", FakeFfmpeg::Mode::ConvertNothing, true,
+         "Ferrywing was unable to convert the screen recording to a GIF", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(FileLocations::applicationSupportDirectory()).removeRecursively();
+        UserDefaults::standard().remove(RecordingStrings::screenRecordingDefaults);
+        clearAlerts();
+        const FakeFfmpeg fake(c.mode);
+        openAndSelect(QRect(100, 100, 200, 150));
+        if (c.gif)
+            window()->convertToGIF()->click();
+        window()->toggleRecordingButton()->click();
+        QTest::qWait(1500);
+        if (recording() && recording()->isRecording())
+            window()->toggleRecordingButton()->click();
+        ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }, conversionLimitMs));
+        EXPECT_EQ(alertMessages(), QStringList{c.alert});
+        EXPECT_EQ(recordingFiles().filter(".mov").size(), c.movieKept ? 1 : 0) << recordingFiles().join(' ').toStdString();
+        EXPECT_TRUE(recordingFiles().filter(QRegularExpression("\\.(mp4|gif)$")).isEmpty());
+        EXPECT_TRUE(transport().items().isEmpty());
+        if (m_controller->window()) {
+            EXPECT_TRUE(window()->toggleRecordingButton()->isEnabled());
+            EXPECT_FALSE(window()->progress()->isVisible());
+        }
+        m_controller = std::make_unique<QVScreenRecordWindowController>();
+    }
+    EXPECT_TRUE(LogLines::contain("Error while performing task: "));
+}
+
+TEST_F(Recorder, GifBoxTurnsTheOtherOptionsOffAndChecksForFfmpeg)
+{
+    openAndSelect();
+    QCheckBox *gif = window()->convertToGIF();
+    window()->recordHQ()->click();
+    window()->recordMicrophone()->click();
+    gif->click();
+    EXPECT_TRUE(gif->isChecked());
+    EXPECT_FALSE(window()->recordHQ()->isChecked());
+    EXPECT_FALSE(window()->recordMicrophone()->isChecked());
+    window()->recordHQ()->click();
+    EXPECT_FALSE(gif->isChecked());
+    gif->click();
+    gif->click();
+    EXPECT_FALSE(gif->isChecked());
+    EXPECT_TRUE(alerts().isEmpty());
+    {
+        const ScopedEnvironment noFfmpeg("PATH", "/nonexistent");
+        gif->click();
+    }
+    EXPECT_FALSE(gif->isChecked());
+    EXPECT_EQ(alertMessages(), QStringList{RecordingStrings::ffmpegNotInstalled});
+    EXPECT_EQ(alerts().first().buttons, (QStringList{"Close", "Learn more..."}));
+}

@@ -2,6 +2,7 @@
 
 #include "connectors/azure/QVAzureTransport.h"
 #include "connectors/b2/QVB2Transport.h"
+#include "connectors/rackspace/QVRackspaceTransport.h"
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "core/ConnectionFields.h"
 #include "upload/LandingPageTemplates.h"
@@ -18,5 +19,6 @@ void registerTransports()
     registry.add(ConnectionFields::Type::customS3, s3);
     registry.add(ConnectionFields::Type::b2, std::make_shared<QVB2Transport>());
     registry.add(ConnectionFields::Type::azure, std::make_shared<QVAzureTransport>());
+    registry.add(ConnectionFields::Type::rackspace, std::make_shared<QVRackspaceTransport>());
     LandingPageTemplates::setCustomSource(&QVLandingPageService::customLandingPage);
 }

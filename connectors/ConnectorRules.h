@@ -14,4 +14,5 @@ struct ConnectorRules
 
     static const ConnectorRules b2;
     static const ConnectorRules azure;
+    static const ConnectorRules rackspace;
 };

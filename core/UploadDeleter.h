@@ -22,4 +22,6 @@ public:
                               Finished finished) = 0;
     // One blob of an Azure container.
     virtual void deleteFromAzure(const QString &blobName, const QString &connectionKey, Finished finished) = 0;
+    // One object of a Rackspace Cloud Files container.
+    virtual void deleteFromRackspace(const QString &objectName, const QString &connectionKey, Finished finished) = 0;
 };

@@ -25,3 +25,9 @@ void EngineUploadDeleter::deleteFromAzure(const QString &blobName, const QString
 {
     QVSSHUpload::create()->deleteFromAzure(blobName, connectionKey, std::move(finished));
 }
+
+void EngineUploadDeleter::deleteFromRackspace(const QString &objectName, const QString &connectionKey,
+                                              Finished finished)
+{
+    QVSSHUpload::create()->deleteFromRackspace(objectName, connectionKey, std::move(finished));
+}

@@ -11,4 +11,5 @@ public:
     void deleteFromB2(const QString &fileId, const QString &fileName, const QString &connectionKey,
                       Finished finished) override;
     void deleteFromAzure(const QString &blobName, const QString &connectionKey, Finished finished) override;
+    void deleteFromRackspace(const QString &objectName, const QString &connectionKey, Finished finished) override;
 };

@@ -32,6 +32,7 @@ public:
     void deleteFromB2(const QString &fileId, const QString &fileName, const QString &connectionKey,
                       Finished finished) override;
     void deleteFromAzure(const QString &blobName, const QString &connectionKey, Finished finished) override;
+    void deleteFromRackspace(const QString &objectName, const QString &connectionKey, Finished finished) override;
 
     void setAnswers(const QList<bool> &answers) { m_answers = answers; }
     const QList<Call> &calls() const { return m_calls; }

@@ -4,6 +4,7 @@
 #include "connectors/b2/QVB2Transport.h"
 #include "connectors/fwcloud/QVFWCloudTransport.h"
 #include "connectors/landingpage/QVLandingPageService.h"
+#include "connectors/rackspace/QVRackspaceTransport.h"
 #include "core/ConnectionFields.h"
 #include "upload/LandingPageTemplates.h"
 #include "upload/QVTransportRegistry.h"
@@ -20,5 +21,6 @@ void registerTransports()
     registry.add(ConnectionFields::Type::b2, std::make_shared<QVB2Transport>());
     registry.add(ConnectionFields::Type::azure, std::make_shared<QVAzureTransport>());
     registry.add(ConnectionFields::Type::fwcloud, std::make_shared<QVFWCloudTransport>());
+    registry.add(ConnectionFields::Type::rackspace, std::make_shared<QVRackspaceTransport>());
     LandingPageTemplates::setCustomSource(&QVLandingPageService::customLandingPage);
 }

@@ -15,4 +15,5 @@ struct ConnectorRules
     static const ConnectorRules b2;
     static const ConnectorRules azure;
     static const ConnectorRules fwcloud;
+    static const ConnectorRules rackspace;
 };

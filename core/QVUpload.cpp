@@ -26,7 +26,6 @@ const QMap<QString, QString> &servicesWithoutDelete()
 {
     using namespace ConnectionFields::Type;
     static const QMap<QString, QString> services{
-        {rackspace, QStringLiteral("Rackspace Cloud Files")},
         {drive, QStringLiteral("Google Drive")},
     };
     return services;
@@ -58,7 +57,7 @@ void runInOrder(QList<Step> steps, Finished finished)
 
 using DeleteOne = void (UploadDeleter::*)(const QString &path, const QString &connectionKey, Finished finished);
 
-// An S3, Azure or product cloud upload with a landing page is the page's object and the file's object under it.
+// An S3, Azure, Cloud Files or product cloud upload with a landing page is the page's object and the file's object under it.
 QList<Step> pageThenFileSteps(const std::shared_ptr<UploadDeleter> &deleter, DeleteOne deleteOne,
                               const QVariantMap &record, const QString &key)
 {
@@ -100,6 +99,8 @@ QList<Step> deleteSteps(const std::shared_ptr<UploadDeleter> &deleter, const QVa
         return pageThenFileSteps(deleter, &UploadDeleter::deleteFromS3, record, key);
     if (type == azure)
         return pageThenFileSteps(deleter, &UploadDeleter::deleteFromAzure, record, key);
+    if (type == rackspace)
+        return pageThenFileSteps(deleter, &UploadDeleter::deleteFromRackspace, record, key);
     if (type == b2)
         return b2Steps(deleter, record, key);
     if (type == fwcloud)

@@ -24,4 +24,6 @@ public:
     virtual void deleteFromAzure(const QString &blobName, const QString &connectionKey, Finished finished) = 0;
     // One file, landing page or page's folder of the product cloud account, by its name under the account's prefix.
     virtual void deleteFromFWCloud(const QString &name, const QString &connectionKey, Finished finished) = 0;
+    // One object of a Rackspace Cloud Files container.
+    virtual void deleteFromRackspace(const QString &objectName, const QString &connectionKey, Finished finished) = 0;
 };

@@ -30,3 +30,9 @@ void EngineUploadDeleter::deleteFromFWCloud(const QString &name, const QString &
 {
     QVSSHUpload::create()->deleteFromFWCloud(name, connectionKey, std::move(finished));
 }
+
+void EngineUploadDeleter::deleteFromRackspace(const QString &objectName, const QString &connectionKey,
+                                              Finished finished)
+{
+    QVSSHUpload::create()->deleteFromRackspace(objectName, connectionKey, std::move(finished));
+}

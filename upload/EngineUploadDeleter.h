@@ -12,4 +12,5 @@ public:
                       Finished finished) override;
     void deleteFromAzure(const QString &blobName, const QString &connectionKey, Finished finished) override;
     void deleteFromFWCloud(const QString &name, const QString &connectionKey, Finished finished) override;
+    void deleteFromRackspace(const QString &objectName, const QString &connectionKey, Finished finished) override;
 };

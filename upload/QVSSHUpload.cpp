@@ -441,6 +441,15 @@ void QVSSHUpload::deleteFromFWCloud(const QString &name, const QString &connecti
         std::move(finished));
 }
 
+void QVSSHUpload::deleteFromRackspace(const QString &objectName, const QString &connectionKey,
+                                      DeleteOutcome::Finished finished)
+{
+    QVConnectionCheck::deleteUpload(
+        shared_from_this(), connectionKey, objectName, {},
+        QStringLiteral("Ferrywing requires a working Internet connection to delete files from Rackspace Cloud Files."),
+        std::move(finished));
+}
+
 void QVSSHUpload::copySuccessUrl(const QString &url, bool shortener, const QString &hash)
 {
     const QString link = hash.isEmpty() ? url : QStringLiteral("%1#%2").arg(url, hash);

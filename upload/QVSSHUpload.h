@@ -88,6 +88,9 @@ public:
     void deleteFromAzure(const QString &blobName, const QString &connectionKey, DeleteOutcome::Finished finished = {});
     // Ferrywing Cloud: a name under the account's prefix.
     void deleteFromFWCloud(const QString &name, const QString &connectionKey, DeleteOutcome::Finished finished = {});
+    // Rackspace Cloud Files: one object of the connection's container.
+    void deleteFromRackspace(const QString &objectName, const QString &connectionKey,
+                             DeleteOutcome::Finished finished = {});
 
     // Puts the link (with "#" and the hash when one is given) on the clipboard; with shortener, replaces it a
     // moment later by its short link, which this engine remembers for the next copy of the same link.

@@ -10,6 +10,7 @@
 #include "platform/Pasteboard.h"
 #include "tests/connectors/ConnectorFixture.h"
 #include "tests/connectors/FakeB2Server.h"
+#include "tests/connectors/SwiftPeer.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadJob.h"
@@ -39,6 +40,10 @@ struct ConnectorCase
     const ConnectorRules *rules;
     // Whether the peer holds a file of that name after the case.
     std::function<bool(const QString &name)> stores;
+    // How a landing page's "__PATH__" to its file begins.
+    QString pagePathStart = QStringLiteral("<html>/");
+    // The alert's title when the credentials are refused; empty: uploadFailureTitle.
+    QString badCredentialsTitle = {};
 };
 
 QByteArray fetchB2(const QString &link)
@@ -103,6 +108,29 @@ const QList<ConnectorCase> &connectorCases()
                         .statusCode
                     == 200;
          }},
+        {"Rackspace",
+         ConnectionFields::Type::rackspace,
+         [] { return ConnectorFixture::rackspaceConnection(); },
+         [] { return SwiftPeer::apiKey; },
+         QStringLiteral("wrong-key"),
+         SwiftPeer::fetchAnonymously,
+         [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record) {
+             engine->deleteFromRackspace(record.value(UploadStrings::uploadedTo).toString(),
+                                         QString::fromLatin1(ConnectorFixture::rackspaceKey));
+         },
+         QStringLiteral("Ferrywing was unable to upload the file to Rackspace Cloud Files."),
+         {},
+         QStringLiteral("Ferrywing requires a working Internet connection to delete files from Rackspace Cloud Files."),
+         [] {
+             SwiftPeer::request("POST", QLatin1Char('/') + SwiftPeer::publicContainer,
+                                {{QStringLiteral("X-Container-Meta-Quota-Bytes"), QStringLiteral("0")}});
+             return QStringLiteral("Request failed: request entity too large (413)");
+         },
+         &ConnectorRules::rackspace,
+         [](const QString &name) { return SwiftPeer::hasObject(SwiftPeer::publicContainer, name); },
+         // The page lies at the top of the container and reaches its file by a relative address.
+         QStringLiteral("<html>paged/"),
+         QStringLiteral("Ferrywing was unable to authenticate with Rackspace.")},
     };
     return cases;
 }
@@ -113,7 +141,7 @@ protected:
     void SetUp() override
     {
         ConnectorFixture::SetUp();
-        if (!hasB2() || !hasAzurite())
+        if (!hasPeers())
             return;
         useConnection(GetParam().connection(), GetParam().goodSecret());
     }
@@ -171,7 +199,7 @@ TEST_P(ConnectorConformanceTest, UploadsThePageFirstAndTheFileUnderIt)
     const QString file = record.value(UploadStrings::directUrl).toString();
     EXPECT_EQ(GetParam().fetch(file), content);
     const QByteArray pageText = GetParam().fetch(page);
-    EXPECT_TRUE(pageText.startsWith("<html>/")) << pageText.toStdString();
+    EXPECT_TRUE(pageText.startsWith(GetParam().pagePathStart.toUtf8())) << pageText.toStdString();
     EXPECT_TRUE(pageText.contains("paged/paged.txt")) << pageText.toStdString();
     EXPECT_EQ(record.value(UploadStrings::uploadedTo).toString(), QStringLiteral("paged.txt"));
 }
@@ -218,8 +246,9 @@ TEST_P(ConnectorConformanceTest, BadCredentialsEndTheUploadWithAnAlertAndNoRecor
 
     EXPECT_TRUE(record.isEmpty());
     ASSERT_EQ(alerts().size(), 1);
-    EXPECT_TRUE(alerts().first().message.startsWith(GetParam().uploadFailureTitle))
-        << alerts().first().message.toStdString();
+    const QString title =
+        GetParam().badCredentialsTitle.isEmpty() ? GetParam().uploadFailureTitle : GetParam().badCredentialsTitle;
+    EXPECT_TRUE(alerts().first().message.startsWith(title)) << alerts().first().message.toStdString();
     if (!GetParam().badCredentialsText.isEmpty())
         EXPECT_EQ(alerts().first().informativeText, GetParam().badCredentialsText);
     EXPECT_FALSE(GetParam().stores(QStringLiteral("refused.txt")));

@@ -3,6 +3,8 @@
 #include "connectors/azure/AzureBlobContainer.h"
 #include "connectors/azure/QVAzureTransport.h"
 #include "connectors/b2/QVB2Transport.h"
+#include "connectors/rackspace/QVRackspaceTransport.h"
+#include "connectors/rackspace/RSClient.h"
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
@@ -12,6 +14,7 @@
 #include "platform/Keychain.h"
 #include "core/ConnectionKeychain.h"
 #include "tests/connectors/AzureSas.h"
+#include "tests/connectors/SwiftPeer.h"
 #include "tests/support/TestEnvironment.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
@@ -31,7 +34,8 @@ void ConnectorFixture::SetUpTestSuite()
                                           TestEnvironment::peer("FW_TEST_TLS_KEY"), partSize);
     QVTransportRegistry::shared().add(ConnectionFields::Type::b2, std::make_shared<QVB2Transport>());
     QVTransportRegistry::shared().add(ConnectionFields::Type::azure, std::make_shared<QVAzureTransport>());
-    if (!hasB2() || !hasAzurite())
+    QVTransportRegistry::shared().add(ConnectionFields::Type::rackspace, std::make_shared<QVRackspaceTransport>());
+    if (!hasPeers())
         return;
     mapHosts();
     azureRequest("PUT", QStringLiteral("https://%1/%2?restype=container").arg(azureHost(), azureContainer));
@@ -52,9 +56,12 @@ void ConnectorFixture::TearDownTestSuite()
 void ConnectorFixture::SetUp()
 {
     EngineFixture::SetUp();
-    if (!hasB2() || !hasAzurite())
+    if (!hasPeers())
         return;
     mapHosts();
+    UserDefaults::standard().setObject(RSClient::unitedStatesAuthSetting, SwiftPeer::authURL());
+    UserDefaults::standard().setObject(RSClient::unitedKingdomAuthSetting, SwiftPeer::unitedKingdomAuthURL());
+    SwiftPeer::resetContainers();
     // Each test starts without a cached upload ticket of the fake's account and bucket.
     for (const char *format : {"b2-uploadUrl-%1-%2", "b2-authToken-%1-%2", "b2-timestamp-%1-%2"})
         SecureDefaults::shared().defaults().remove(
@@ -75,6 +82,11 @@ bool ConnectorFixture::hasB2()
 bool ConnectorFixture::hasAzurite()
 {
     return !TestEnvironment::peer("FW_TEST_AZURE_PORT").isEmpty() && !TestEnvironment::peer("FW_TEST_TLS_CA").isEmpty();
+}
+
+bool ConnectorFixture::hasPeers()
+{
+    return hasB2() && hasAzurite() && SwiftPeer::isRunning();
 }
 
 FakeB2Server &ConnectorFixture::b2()
@@ -101,6 +113,19 @@ QVariantMap ConnectorFixture::azureConnection(const QVariantMap &extra)
                            {CoreStrings::uploadMethod, ConnectionFields::Type::azure},
                            {ConnectionFields::Field::azureStorageAccount, azureAccount()},
                            {ConnectionFields::Field::azureContainer, azureContainer}};
+    connection.insert(extra);
+    return connection;
+}
+
+QVariantMap ConnectorFixture::rackspaceConnection(const QVariantMap &extra)
+{
+    QVariantMap connection{{CoreStrings::key, QString::fromLatin1(rackspaceKey)},
+                           {CoreStrings::name, QStringLiteral("Cloud Files")},
+                           {CoreStrings::uploadMethod, ConnectionFields::Type::rackspace},
+                           {ConnectionFields::Field::rackspaceUsername, SwiftPeer::username},
+                           {ConnectionFields::Field::rackspaceContainer, SwiftPeer::publicContainer},
+                           {ConnectionFields::Field::rackspaceRegion, QStringLiteral("us")},
+                           {ConnectionFields::Field::rackspaceSsl, true}};
     connection.insert(extra);
     return connection;
 }

@@ -12,14 +12,15 @@
 class UploadJob;
 struct UploadValues;
 
-// The engine fixture with the B2 and Azure transports registered, against the fake B2 server and the Azurite of
-// ./test.sh, both over HTTPS with the test CA, which these tests alone trust. The service host names reach them
-// through the HTTP client's connect-to map.
+// The engine fixture with the B2, Azure and Cloud Files transports registered, against the fake B2 server, and the
+// Azurite and the Swift of ./test.sh, all over HTTPS with the test CA, which these tests alone trust. The service host
+// names reach them through the HTTP client's connect-to map; Cloud Files through its authentication settings.
 class ConnectorFixture : public EngineFixture
 {
 public:
     static constexpr const char *b2Key = "b2-key";
     static constexpr const char *azureKey = "azure-key";
+    static constexpr const char *rackspaceKey = "rackspace-key";
     static constexpr qint64 partSize = 64 * 1024;
     static inline const QString azureContainer = QStringLiteral("uploads");
 
@@ -30,10 +31,13 @@ public:
 
     static bool hasB2();
     static bool hasAzurite();
+    static bool hasPeers();
     static FakeB2Server &b2();
 
     static QVariantMap b2Connection(const QVariantMap &extra = {});
     static QVariantMap azureConnection(const QVariantMap &extra = {});
+    // The public container of the Swift account, links over HTTPS, the United States region.
+    static QVariantMap rackspaceConnection(const QVariantMap &extra = {});
     // Saves the record as the only, active connection, with its secret in the keychain.
     static void useConnection(const QVariantMap &connection, const QString &secret);
     static QString azureAccount();
@@ -55,5 +59,6 @@ private:
 };
 
 #define SKIP_WITHOUT_PEERS()                                                                                           \
-    if (!ConnectorFixture::hasB2() || !ConnectorFixture::hasAzurite())                                                 \
-    GTEST_SKIP() << "the test CA and Azurite of ./test.sh are not there (FW_TEST_TLS_CA, FW_TEST_AZURE_PORT unset)"
+    if (!ConnectorFixture::hasPeers())                                                                                 \
+    GTEST_SKIP() << "the test CA, Azurite and Swift of ./test.sh are not there (FW_TEST_TLS_CA, FW_TEST_AZURE_PORT, "  \
+                    "FW_TEST_SWIFT_SHIM_PORT unset)"

@@ -36,3 +36,9 @@ void FakeUploadDeleter::answer(const Call &call, Finished finished)
     const bool deleted = m_answers.isEmpty() || m_answers.takeFirst();
     Dispatch::main([finished = std::move(finished), deleted] { finished(deleted); });
 }
+
+void FakeUploadDeleter::deleteFromRackspace(const QString &objectName, const QString &connectionKey,
+                                            Finished finished)
+{
+    answer({QStringLiteral("deleteFromRackspace"), objectName, connectionKey}, std::move(finished));
+}

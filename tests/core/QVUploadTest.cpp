@@ -72,6 +72,11 @@ Call fwcloud(const QString &name, const QString &key = connectionKey)
     return {QStringLiteral("deleteFromFWCloud"), name, key};
 }
 
+Call rackspace(const QString &objectName)
+{
+    return {QStringLiteral("deleteFromRackspace"), objectName, connectionKey};
+}
+
 Call b2(const QString &fileId, const QString &fileName)
 {
     return {QStringLiteral("deleteFromB2"), fileId, connectionKey, fileName};
@@ -242,8 +247,11 @@ TEST_F(QVUploadTest, DeletesWhatTheRecordNamesOnItsService)
         {"azure with a landing page",
          {{CoreStrings::uploadType, ConnectionFields::Type::azure}, {CoreStrings::landingPageFolder, page}}, false, {},
          {azure(page), azure(page + QStringLiteral("/shot.png"))}, true, {}, false},
-        {"rackspace", {{CoreStrings::uploadType, ConnectionFields::Type::rackspace}}, false, {}, {}, false,
-         {notAvailable(QStringLiteral("Rackspace Cloud Files"))}, true},
+        {"rackspace", {{CoreStrings::uploadType, ConnectionFields::Type::rackspace}}, false, {},
+         {rackspace(QStringLiteral("shot.png"))}, true, {}, false},
+        {"rackspace with a landing page: the page first",
+         {{CoreStrings::uploadType, ConnectionFields::Type::rackspace}, {CoreStrings::landingPageFolder, page}}, false,
+         {}, {rackspace(page), rackspace(page + QStringLiteral("/shot.png"))}, true, {}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/HttpResponse.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// The OpenStack Swift of ./test.sh with the Cloud Files shim in front of it: the test account "test:tester", a
+// public container (published on the shim's CDN) and a private one, and the service's own requests to check what
+// the connector left behind.
+class SwiftPeer
+{
+public:
+    static inline const QString username = QStringLiteral("test:tester");
+    static inline const QString apiKey = QStringLiteral("testing");
+    static inline const QString publicContainer = QStringLiteral("uploads");
+    static inline const QString privateContainer = QStringLiteral("private");
+
+    static bool isRunning();
+    // The shim's authentication addresses of the two regions.
+    static QString authURL();
+    static QString unitedKingdomAuthURL();
+    // Swift's own address of the account's storage.
+    static QString storageURL();
+
+    // Makes both containers exist, the public one readable by anyone, neither with a quota.
+    static void resetContainers();
+    // An authenticated request on the account's storage; path begins with "/".
+    static HttpResponse request(const QByteArray &method, const QString &path,
+                                const QList<QPair<QString, QString>> &headers = {}, const QByteArray &body = {});
+    // Whether the container holds that object.
+    static bool hasObject(const QString &container, const QString &name);
+    // The object as anyone fetches it from a public link; null when it does not answer with 200.
+    static QByteArray fetchAnonymously(const QString &link);
+
+private:
+    static QString token();
+};

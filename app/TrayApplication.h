@@ -5,14 +5,18 @@
 #include "capture/phone/AndroidScreenshot.h"
 #include "capture/phone/IosScreenshot.h"
 #include "core/QVAppController.h"
+#include "core/FirstRunUpgrades.h"
 #include "core/QVAppDelegate.h"
 #include "core/QVServicesProvider.h"
+#include "core/QVWelcomeFerrywing4WindowController.h"
 #include "menubar/popover/QVPopupViewController.h"
 #include "menubar/status/DropRoutine.h"
 #include "menubar/status/EngineUploadStarter.h"
 #include "menubar/status/StatusMenu.h"
 
 #include <QStringList>
+
+#include <memory>
 
 // The tray program put together: the delegate, the status-item controller with the tray icon and its popover,
 // the drop targets and the command-line requests, all handing their items to the upload engine.
@@ -29,6 +33,9 @@ public:
 
 private:
     void uploadOpenedFiles(const QStringList &paths);
+    // Each command's shortcut does what the menus' entry does.
+    void setUpShortcuts(const QVPopupViewController::CaptureActions &captures);
+    void setUpFirstRun();
 
     QVAppDelegate m_delegate;
     EngineUploadStarter m_uploads;
@@ -37,6 +44,8 @@ private:
     AndroidScreenshot m_androidScreenshots;
     IosScreenshot m_iOSScreenshots;
     SystemScreenshotDetection m_screenshotDetection;
+    FirstRunUpgrades m_upgrades;
+    std::unique_ptr<QVWelcomeFerrywing4WindowController> m_welcomeFerrywing4WindowController;
     DropRoutine m_drops;
     StatusMenu m_statusMenu;
     QVPopupViewController m_popup;

@@ -17,3 +17,29 @@ wait_for() {
   done
   return 1
 }
+
+# Starts Xvfb with a screen of the given geometry on a display number it picks itself, and points DISPLAY at it;
+# the process joins the caller's `background` list, its files go to the caller's `work` folder.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  background+=($!)
+  wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
+  export DISPLAY=":$(cat "$work/display")"
+}
+
+# A home of the run's own in the `work` folder, so no other run meets its settings, files or sockets.
+isolate_home() {
+  home="$work/home"
+  export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+  export XDG_STATE_HOME="$home/.local/state" XDG_CACHE_HOME="$home/.cache" TMPDIR="$work/tmp"
+  export QT_QPA_PLATFORM=xcb
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$TMPDIR"
+}
+
+# Starts the program with its output in `log` and waits until it has launched; its process id is in app_pid.
+start_launched() {
+  "$1" >"$log" 2>&1 &
+  app_pid=$!
+  background+=("$app_pid")
+  wait_for 20 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
+}

@@ -9,6 +9,7 @@ namespace {
 
 const QString uploadTextOption = QStringLiteral("--upload-text");
 const QString uploadClipboardOption = QStringLiteral("--upload-clipboard");
+const QString commandOption = QStringLiteral("--command");
 
 QString standardInput()
 {
@@ -26,6 +27,8 @@ QStringList CommandLine::message(const QStringList &arguments)
         return {uploadTextOption, standardInput()};
     if (arguments.value(0) == uploadClipboardOption)
         return {uploadClipboardOption};
+    if (arguments.value(0) == commandOption)
+        return {commandOption, arguments.value(1)};
     QStringList paths;
     for (const QString &argument : arguments)
         paths << QFileInfo(argument).absoluteFilePath();
@@ -41,6 +44,8 @@ CommandLine::Kind CommandLine::kind(const QStringList &message)
         return Kind::UploadText;
     if (message.first() == uploadClipboardOption)
         return Kind::UploadClipboard;
+    if (message.first() == commandOption)
+        return Kind::Command;
     return Kind::OpenFiles;
 }
 
@@ -52,4 +57,9 @@ QStringList CommandLine::files(const QStringList &message)
 QString CommandLine::text(const QStringList &message)
 {
     return kind(message) == Kind::UploadText ? message.value(1) : QString();
+}
+
+QString CommandLine::command(const QStringList &message)
+{
+    return kind(message) == Kind::Command ? message.value(1) : QString();
 }

@@ -7,20 +7,28 @@
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
+#include "core/QVShortcut.h"
+#include "core/SecureDefaults.h"
 #include "menubar/NotBuiltYet.h"
 #include "menubar/about/QVCreditsWindowController.h"
 #include "menubar/history/QVHistoryViewController.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
+#include "platform/FileLocations.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "settings/QVSettingsViewController.h"
 #include "upload/EngineUploadDeleter.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStaging.h"
 
+#include <QStandardPaths>
+
 TrayApplication::TrayApplication()
-    : m_services(m_uploads), m_drops(m_uploads), m_chooser(m_delegate.connectionStore(), m_drops),
-      m_zone(m_drops),
+    : m_services(m_uploads),
+      m_upgrades(SecureDefaults::shared(), QVCoreDataService::sharedInstance(),
+                 FileLocations::applicationSupportDirectory()),
+      m_drops(m_uploads), m_chooser(m_delegate.connectionStore(), m_drops), m_zone(m_drops),
       m_statusMenu({[this] { m_controller.openSettingsWindow(); }, [this] { m_controller.openAboutWindow(); },
                     [this] { m_controller.quitApp(); }}),
       m_controller(QVCoreDataService::sharedInstance(), m_uploads)
@@ -51,11 +59,45 @@ TrayApplication::TrayApplication()
     m_screenshots.setAnnotationEditor(&QVScreenshotAnnotationWindowController::openEditor);
     m_statusMenu.setCaptureActions(captures);
     m_popup.setCaptureActions(captures);
+    setUpShortcuts(captures);
+    setUpFirstRun();
     const NotBuiltYet notBuiltYet = NotBuiltYet::inThisVersion();
     m_statusMenu.setNotBuiltYet(notBuiltYet);
     m_popup.setNotBuiltYet(notBuiltYet);
     m_delegate.setConnectionChooser(
         [this](QVAppDelegate::ConnectionChoice choice) { m_chooser.showConnectionChooser(std::move(choice)); });
+}
+
+void TrayApplication::setUpShortcuts(const QVPopupViewController::CaptureActions &captures)
+{
+    GlobalShortcuts &shortcuts = m_delegate.shortcuts();
+    shortcuts.setCommandAction(CoreStrings::Shortcut::captureSelection,
+                               [captures] { captures.captureAndUploadScreenshot(true); });
+    shortcuts.setCommandAction(CoreStrings::Shortcut::captureAnnotate, captures.captureAndAnnotate);
+    shortcuts.setCommandAction(CoreStrings::Shortcut::captureScreen,
+                               [captures] { captures.captureAndUploadScreenshot(false); });
+    shortcuts.setCommandAction(CoreStrings::Shortcut::captureAndroid, captures.captureAndroidScreenshot);
+    shortcuts.setCommandAction(CoreStrings::Shortcut::captureiOS, captures.captureiOSScreenshot);
+    m_popup.setShortcutReader([](const QByteArray &archive) -> std::optional<QKeySequence> {
+        const std::optional<QVShortcut> shortcut = QVShortcut::unarchive(archive);
+        return shortcut && shortcut->hasKey() ? std::optional(shortcut->keySequence()) : std::nullopt;
+    });
+}
+
+void TrayApplication::setUpFirstRun()
+{
+    m_delegate.setStep(QVAppDelegate::Step::ImportOldHistory, [this] { m_upgrades.importOldHistory(); });
+    m_delegate.setStep(QVAppDelegate::Step::LandingPageUpgrade, [this] {
+        m_upgrades.landingPageUpgrade(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                      &QVLandingPageService::saveCustomLandingPage);
+    });
+    m_delegate.setStep(QVAppDelegate::Step::WelcomeFerrywing4, [this] {
+        QVWelcomeFerrywing4WindowController::welcomeFerrywing4([this] {
+            m_welcomeFerrywing4WindowController = std::make_unique<QVWelcomeFerrywing4WindowController>(
+                [this] { m_delegate.openConnectionSettingsAndCreateNewCloud(); });
+            return m_welcomeFerrywing4WindowController.get();
+        });
+    });
 }
 
 QVAppDelegate &TrayApplication::delegate()
@@ -71,6 +113,8 @@ void TrayApplication::launch()
         return item;
     });
     UploadStaging::removeLeftovers();
+    // Shortcuts stored by another program (a script, the desktop's settings tools) take effect at once too.
+    UserDefaults::standard().followExternalChanges();
     m_delegate.applicationDidFinishLaunching();
 }
 
@@ -87,6 +131,9 @@ void TrayApplication::handle(const QStringList &message)
         break;
     case CommandLine::Kind::UploadClipboard:
         NotificationCenter::defaultCenter().post(CoreStrings::uploadClipboard);
+        break;
+    case CommandLine::Kind::Command:
+        m_delegate.shortcuts().runCommand(CommandLine::command(message));
         break;
     }
 }

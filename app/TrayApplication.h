@@ -6,8 +6,10 @@
 #include "capture/phone/AndroidScreenshot.h"
 #include "capture/phone/IosScreenshot.h"
 #include "core/QVAppController.h"
+#include "core/FirstRunUpgrades.h"
 #include "core/QVAppDelegate.h"
 #include "core/QVServicesProvider.h"
+#include "core/QVWelcomeFerrywing4WindowController.h"
 #include "menubar/chooser/ConnectionChooser.h"
 #include "menubar/dropzone/DropZone.h"
 #include "menubar/popover/QVPopupViewController.h"
@@ -16,6 +18,8 @@
 #include "menubar/status/StatusMenu.h"
 
 #include <QStringList>
+
+#include <memory>
 
 // The tray program put together: the delegate, the status-item controller with the tray icon and its popover,
 // the drop targets and the command-line requests, all handing their items to the upload engine.
@@ -32,6 +36,9 @@ public:
 
 private:
     void uploadOpenedFiles(const QStringList &paths);
+    // Each command's shortcut does what the menus' entry does.
+    void setUpShortcuts(const QVPopupViewController::CaptureActions &captures);
+    void setUpFirstRun();
 
     QVAppDelegate m_delegate;
     SyncSetUp m_sync{m_delegate};
@@ -41,6 +48,8 @@ private:
     AndroidScreenshot m_androidScreenshots;
     IosScreenshot m_iOSScreenshots;
     SystemScreenshotDetection m_screenshotDetection;
+    FirstRunUpgrades m_upgrades;
+    std::unique_ptr<QVWelcomeFerrywing4WindowController> m_welcomeFerrywing4WindowController;
     DropRoutine m_drops;
     ConnectionChooser m_chooser;
     DropZone m_zone;

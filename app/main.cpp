@@ -3,6 +3,7 @@
 #include "app/TransportSetUp.h"
 #include "app/WebserverSetUp.h"
 #include "core/CoreStrings.h"
+#include "core/GlobalShortcuts.h"
 #include "core/QVLocalEndpoint.h"
 #include "platform/FileLocations.h"
 #include "platform/PrivateFiles.h"
@@ -23,6 +24,12 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QStringList request = CommandLine::message(application.arguments().mid(1));
+    if (CommandLine::kind(request) == CommandLine::Kind::Command
+        && !GlobalShortcuts::commands().contains(CommandLine::command(request))) {
+        std::fprintf(stderr, "Unknown command \"%s\". The commands are: %s\n",
+                     qPrintable(CommandLine::command(request)), qPrintable(GlobalShortcuts::commands().join(", ")));
+        return 2;
+    }
     SingleInstance instance(CoreStrings::singleInstanceName);
     if (instance.forwardToRunningInstance(request))
         return 0;

@@ -51,6 +51,12 @@ inline const QString welcomeWindowSeen = QStringLiteral("welcomeWindowSeen");
 inline const QString ciWindowSeen = QStringLiteral("CIWindowSeen");
 inline const QString omitLandingPage = QStringLiteral("omitLandingPage");
 inline const QString multipleConnectionsImport = QStringLiteral("multipleConnectionsImport");
+inline const QString oldHistoryImport = QStringLiteral("oldHistoryImport");
+// Plain first-run markers and the history list of earlier versions
+inline const QString welcomeFerrywing4Seen = QStringLiteral("WelcomeFerrywing4Seen");
+inline const QString ferrywing3PreferencesImported = QStringLiteral("Ferrywing3PreferencesImported");
+inline const QString legacyLandingPageImported = QStringLiteral("legacyLandingPageImported");
+inline const QString history = QStringLiteral("history");
 
 // Connection record fields
 inline const QString key = QStringLiteral("key");
@@ -78,6 +84,8 @@ inline const QString b2LandingPageName = QStringLiteral("b2_landingPageName");
 
 // Files in the application-support folder
 inline const QString historyStoreFile = QStringLiteral("History.sqlite");
+inline const QString historyBackupFile = QStringLiteral("history-backup.plist");
+inline const QString legacyLandingPageFile = QStringLiteral("Ferrywing-LandingPage.html");
 
 // The product's web pages
 inline const QString productWebSite = QStringLiteral("https://ferrywing.quorvo.net");
@@ -90,5 +98,17 @@ inline const QString loginHelperIdentifier = QStringLiteral("net.quorvo.Ferrywin
 
 // Files opened with the application
 inline const QString landingPageExtension = QStringLiteral("ferrywinglandingpage");
+
+// Plain settings holding the commands' global shortcuts
+namespace Shortcut {
+inline const QString pasteboardUpload = QStringLiteral("pasteboardUploadShortcut");
+inline const QString screenRecording = QStringLiteral("screenRecordingShortcut");
+inline const QString composeNote = QStringLiteral("composeNoteShortcut");
+inline const QString captureSelection = QStringLiteral("captureSelectionShortcut");
+inline const QString captureAnnotate = QStringLiteral("captureAnnotateShortcut");
+inline const QString captureScreen = QStringLiteral("captureScreenShortcut");
+inline const QString captureAndroid = QStringLiteral("captureAndroidShortcut");
+inline const QString captureiOS = QStringLiteral("captureiOSShortcut");
+}
 
 }

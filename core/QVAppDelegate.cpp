@@ -27,9 +27,13 @@ void post(const QString &name)
 
 }
 
-QVAppDelegate::QVAppDelegate() : m_connectionStore(SecureDefaults::shared())
+QVAppDelegate::QVAppDelegate()
+    : m_connectionStore(SecureDefaults::shared()), m_shortcuts(UserDefaults::standard(), m_connectionStore)
 {
     instance = this;
+    m_shortcuts.setCommandAction(CoreStrings::Shortcut::pasteboardUpload, [] { post(CoreStrings::uploadClipboard); });
+    m_shortcuts.setCommandAction(CoreStrings::Shortcut::screenRecording, [this] { openScreenRecordingWindow(); });
+    m_shortcuts.setCommandAction(CoreStrings::Shortcut::composeNote, [this] { composeNote(); });
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
@@ -107,6 +111,26 @@ ConnectionStore &QVAppDelegate::connectionStore()
     return m_connectionStore;
 }
 
+GlobalShortcuts &QVAppDelegate::shortcuts()
+{
+    return m_shortcuts;
+}
+
+void QVAppDelegate::resetShortcutRegistration()
+{
+    m_shortcuts.resetShortcutRegistration();
+}
+
+void QVAppDelegate::registerConnectionShortcuts()
+{
+    m_shortcuts.registerConnectionShortcuts();
+}
+
+void QVAppDelegate::unregisterShortcutForConnection(const QString &connectionKey)
+{
+    m_shortcuts.unregisterShortcutForConnection(connectionKey);
+}
+
 void QVAppDelegate::runStep(Step step)
 {
     const auto found = m_steps.find(step);
@@ -144,10 +168,10 @@ void QVAppDelegate::applicationDidFinishLaunching()
 
     runStep(Step::InstallServicesProvider);
     setUpLogging();
-    runStep(Step::ResetShortcutRegistration);
+    resetShortcutRegistration();
     importAndUpgrade();
     runStep(Step::LandingPageUpgrade);
-    runStep(Step::RegisterConnectionShortcuts);
+    registerConnectionShortcuts();
     runStep(Step::SetUpSync);
     setUpYosemiteStuff();
     runStep(Step::WelcomeFerrywing4);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ConnectionStore.h"
+#include "core/GlobalShortcuts.h"
 #include "core/QVWindowController.h"
 #include "core/UploadDeleter.h"
 #include "platform/NotificationCenter.h"
@@ -36,10 +37,8 @@ public:
         StopiOSCaptureSession,
         DoSync,
         InstallServicesProvider,
-        ResetShortcutRegistration,
         ImportOldHistory,
         LandingPageUpgrade,
-        RegisterConnectionShortcuts,
         SetUpSync,
         WelcomeFerrywing4,
         SetUpZone,
@@ -61,6 +60,11 @@ public:
     void setLandingPageImporter(std::function<void(const QString &text)> importer);
 
     ConnectionStore &connectionStore();
+    // The system-wide shortcuts; subsystems give the commands their actions here.
+    GlobalShortcuts &shortcuts();
+    void resetShortcutRegistration();
+    void registerConnectionShortcuts();
+    void unregisterShortcutForConnection(const QString &connectionKey);
     // The upload engine plugs in here to carry out the history's remote deletes; null until it has.
     void setUploadDeleter(std::shared_ptr<UploadDeleter> deleter);
     std::shared_ptr<UploadDeleter> uploadDeleter() const;
@@ -110,6 +114,7 @@ private:
     bool importLandingPage(const QString &path);
 
     ConnectionStore m_connectionStore;
+    GlobalShortcuts m_shortcuts;
     std::map<Step, Work> m_steps;
     std::map<Window, WindowFactory> m_windowFactories;
     std::map<Window, std::unique_ptr<QVWindowController>> m_windows;

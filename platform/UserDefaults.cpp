@@ -4,12 +4,15 @@
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -49,6 +52,12 @@ bool createFolder(const QString &path)
 UserDefaults::UserDefaults(QString filePath) : m_filePath(std::move(filePath))
 {
     load();
+}
+
+// The watcher belongs to the application, which may outlive this store.
+UserDefaults::~UserDefaults()
+{
+    delete m_watcher.data();
 }
 
 UserDefaults &UserDefaults::standard()
@@ -92,8 +101,7 @@ QVariantList UserDefaults::array(const QString &key) const
 
 void UserDefaults::setObject(const QString &key, const QVariant &value)
 {
-    QMutexLocker locker(&m_mutex);
-    changeLocked(key, value);
+    update(key, [&value](const QVariant &) { return value; });
 }
 
 void UserDefaults::remove(const QString &key)
@@ -103,8 +111,76 @@ void UserDefaults::remove(const QString &key)
 
 void UserDefaults::update(const QString &key, const std::function<QVariant(const QVariant &)> &change)
 {
-    QMutexLocker locker(&m_mutex);
-    changeLocked(key, change(m_values.value(key)));
+    bool changed = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        changed = changeLocked(key, change(m_values.value(key)));
+    }
+    if (changed) {
+        notify({key});
+    }
+}
+
+int UserDefaults::addObserver(const QString &key, Observer observer)
+{
+    QMutexLocker locker(&m_observersMutex);
+    m_observers.emplace(key, std::make_pair(++m_lastObserverId, std::move(observer)));
+    return m_lastObserverId;
+}
+
+void UserDefaults::removeObserver(int id)
+{
+    QMutexLocker locker(&m_observersMutex);
+    std::erase_if(m_observers, [id](const auto &entry) { return entry.second.first == id; });
+}
+
+void UserDefaults::notify(const QStringList &keys)
+{
+    std::vector<Observer> observers;
+    {
+        QMutexLocker locker(&m_observersMutex);
+        for (const QString &key : keys) {
+            const auto [first, last] = m_observers.equal_range(key);
+            for (auto entry = first; entry != last; ++entry) {
+                observers.push_back(entry->second.second);
+            }
+        }
+    }
+    for (const Observer &observer : observers) {
+        observer();
+    }
+}
+
+// The file is replaced as a whole, so it is the folder that shows a new version.
+void UserDefaults::followExternalChanges()
+{
+    if (m_watcher || m_filePath.isEmpty() || !createFolder(QFileInfo(m_filePath).path())) {
+        return;
+    }
+    m_watcher = new QFileSystemWatcher({QFileInfo(m_filePath).path()}, QCoreApplication::instance());
+    QObject::connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watcher, [this] { reload(); });
+}
+
+// Our own writes read back unchanged; values not yet saved here are never replaced by the file's.
+void UserDefaults::reload()
+{
+    QStringList changedKeys;
+    {
+        QMutexLocker locker(&m_mutex);
+        const std::optional<QVariantMap> contents = readFile(nullptr);
+        if (m_unsaved || !contents || *contents == m_values) {
+            return;
+        }
+        QSet<QString> keys(m_values.keyBegin(), m_values.keyEnd());
+        keys.unite(QSet<QString>(contents->keyBegin(), contents->keyEnd()));
+        for (const QString &key : keys) {
+            if (m_values.value(key) != contents->value(key)) {
+                changedKeys << key;
+            }
+        }
+        m_values = *contents;
+    }
+    notify(changedKeys);
 }
 
 bool UserDefaults::synchronize()
@@ -120,29 +196,45 @@ QString UserDefaults::filePath() const
 
 void UserDefaults::load()
 {
-    QFile file(m_filePath);
-    if (m_filePath.isEmpty() || !file.exists()) {
+    if (m_filePath.isEmpty() || !QFile::exists(m_filePath)) {
         return;
     }
     QString reason;
-    std::optional<QVariant> contents;
-    if (file.open(QIODevice::ReadOnly)) {
-        contents = PropertyList::read(file.readAll(), &reason);
-    } else {
-        reason = file.errorString();
-    }
-    if (contents && contents->typeId() == QMetaType::QVariantMap) {
-        m_values = contents->toMap();
+    if (const std::optional<QVariantMap> contents = readFile(&reason)) {
+        m_values = *contents;
         return;
     }
     m_damaged = true;
     FW_LOG_WARNING(QStringLiteral("The user defaults in %1 cannot be read (%2); starting with empty defaults, "
                                   "the file is kept under another name when they are first saved")
-                       .arg(m_filePath, contents ? QStringLiteral("not a dictionary") : reason));
+                       .arg(m_filePath, reason));
 }
 
-void UserDefaults::changeLocked(const QString &key, const QVariant &value)
+std::optional<QVariantMap> UserDefaults::readFile(QString *reason) const
 {
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (reason) {
+            *reason = file.errorString();
+        }
+        return std::nullopt;
+    }
+    const std::optional<QVariant> contents = PropertyList::read(file.readAll(), reason);
+    if (!contents) {
+        return std::nullopt;
+    }
+    if (contents->typeId() != QMetaType::QVariantMap) {
+        if (reason) {
+            *reason = QStringLiteral("not a dictionary");
+        }
+        return std::nullopt;
+    }
+    return contents->toMap();
+}
+
+bool UserDefaults::changeLocked(const QString &key, const QVariant &value)
+{
+    const QVariant previous = m_values.value(key);
     QVariantMap changed = m_values;
     if (value.isValid()) {
         changed.insert(key, value);
@@ -154,10 +246,11 @@ void UserDefaults::changeLocked(const QString &key, const QVariant &value)
     const QByteArray contents = PropertyList::toBinary(changed, &error);
     if (contents.isEmpty()) {
         FW_LOG_WARNING(QStringLiteral("Cannot store the user default %1: %2").arg(key, error));
-        return;
+        return false;
     }
     m_values = changed;
     writeLocked(contents);
+    return previous != value;
 }
 
 bool UserDefaults::writeLocked(const QByteArray &contents)

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QMutex>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <functional>
+#include <map>
+#include <optional>
+
+class QFileSystemWatcher;
 
 // The user defaults of one domain, kept as a binary property list (mode 0600, written atomically).
 // Values are property-list types: bool, integers, double, QString, QByteArray, QDateTime, QVariantList, QVariantMap.
@@ -13,7 +19,12 @@
 class UserDefaults
 {
 public:
+    using Observer = std::function<void()>;
+
     explicit UserDefaults(QString filePath);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults &) = delete;
+    UserDefaults &operator=(const UserDefaults &) = delete;
 
     // The application's domain: $XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist.
     static UserDefaults &standard();
@@ -29,13 +40,24 @@ public:
     // change runs under the lock and must not call back into this store; an invalid result removes the key.
     void update(const QString &key, const std::function<QVariant(const QVariant &current)> &change);
 
+    // Calls the observer after each change of the key's value, on the thread that changed it; changes another
+    // program writes to the file are seen once followExternalChanges() runs, and reported on the main thread.
+    int addObserver(const QString &key, Observer observer);
+    void removeObserver(int id);
+    // Reads the file again whenever another program replaces it (call on the main thread, once).
+    void followExternalChanges();
+
     // Every change is written at once; this writes again only what an earlier write failed to store.
     bool synchronize();
     QString filePath() const;
 
 private:
     void load();
-    void changeLocked(const QString &key, const QVariant &value);
+    void reload();
+    void notify(const QStringList &keys);
+    std::optional<QVariantMap> readFile(QString *reason) const;
+    // True when the key's value is now another.
+    bool changeLocked(const QString &key, const QVariant &value);
     bool writeLocked(const QByteArray &contents);
     bool setDamagedFileAside();
 
@@ -46,4 +68,9 @@ private:
     bool m_damaged = false;
     // The values in memory differ from the file because the last write failed.
     bool m_unsaved = false;
+
+    mutable QMutex m_observersMutex;
+    std::multimap<QString, std::pair<int, Observer>> m_observers;
+    int m_lastObserverId = 0;
+    QPointer<QFileSystemWatcher> m_watcher;
 };

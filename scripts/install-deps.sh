@@ -8,8 +8,8 @@ build_packages=(
   qtkeychain-qt6-dev libsecret-1-dev libglib2.0-dev libplist-dev libssl-dev libzip-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libpoppler-qt6-dev ffmpeg libspdlog-dev libcurl4-openssl-dev libsqlite3-dev
   libmicrohttpd-dev
-  # The drop zone's watch for drags in other programs, on X11
-  libxcb-xfixes0-dev libxcb-xinput-dev
+  # X11 through xcb: key grabs for global shortcuts, and the drop zone's watch for drags in other programs
+  libxcb1-dev libxcb-keysyms1-dev libxcb-xfixes0-dev libxcb-xinput-dev
   # The separate editor-and-preview program only; the tray program links neither
   qt6-webengine-dev qt6-webchannel-dev libqscintilla2-qt6-dev
   # Phone screenshots: Android's adb, and libimobiledevice with the usbmuxd daemon for iOS devices
@@ -20,7 +20,7 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool trayer imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
-  openssh-server openssh-client sqlite3 zip unzip curl nodejs python3 openssl
+  openssh-server openssh-client sqlite3 zip unzip curl nodejs python3 openssl xclip
   iproute2 desktop-file-utils locales
   # OpenStack Swift behind the Cloud Files tests, and its command-line client for the benchmark
   memcached python3-swiftclient swift-account swift-container swift-object swift-proxy

@@ -343,6 +343,9 @@ QWidget *QVConnectionEditPanel::buildButtons()
     m_testConnection = new QPushButton(QStringLiteral("Test Connection"));
     m_testConnection->setObjectName(QStringLiteral("testConnection"));
     connect(m_testConnection, &QPushButton::clicked, this, &QVConnectionEditPanel::testRequested);
+    auto *shortcut = new QPushButton(QStringLiteral("Shortcut\u2026"));
+    shortcut->setObjectName(QStringLiteral("shortcutBtn"));
+    connect(shortcut, &QPushButton::clicked, this, &QVConnectionEditPanel::shortcutRequested);
     m_saveButton = new QPushButton(QStringLiteral("Save"));
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     connect(m_saveButton, &QPushButton::clicked, this, &QVConnectionEditPanel::saveRequested);
@@ -355,11 +358,12 @@ QWidget *QVConnectionEditPanel::buildButtons()
     connect(done, &QPushButton::clicked, this, &QVConnectionEditPanel::doneRequested);
     layout->addWidget(help);
     layout->addWidget(m_testConnection);
+    layout->addWidget(shortcut);
     layout->addWidget(m_saveButton);
     layout->addStretch(1);
     layout->addWidget(cancel);
     layout->addWidget(done);
-    m_controls << m_testConnection << m_saveButton;
+    m_controls << m_testConnection << shortcut << m_saveButton;
     return row;
 }
 

@@ -48,6 +48,7 @@ signals:
     void doneRequested();
     void cancelRequested();
     void testRequested();
+    void shortcutRequested();
     void helpRequested();
     void privateKeyRequested();
     void publicKeyRequested();

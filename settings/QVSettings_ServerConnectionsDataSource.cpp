@@ -3,6 +3,7 @@
 #include "core/ConnectionFields.h"
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "settings/ConnectionRecord.h"
@@ -168,6 +169,8 @@ void QVSettings_ServerConnectionsDataSource::deleteConnection(bool force)
         if (answer != 1)
             return;
     }
+    if (QVAppDelegate *delegate = QVAppDelegate::shared())
+        delegate->unregisterShortcutForConnection(record.key());
     if (m_records.deleteConnection(record.key()))
         Alert::run({Editor::activeDeleted, Editor::activePromoted});
     reloadData();

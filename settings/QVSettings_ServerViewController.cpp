@@ -12,6 +12,7 @@
 #include "settings/QVConnectionEditPanel.h"
 #include "settings/QVConnectionExchangeSheets.h"
 #include "settings/QVConnectionRenamePanel.h"
+#include "settings/QVConnectionShortcutPanel.h"
 #include "settings/QVConnectionTestPanel.h"
 #include "settings/QVSettings_ServerCloudViewController.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
@@ -101,6 +102,11 @@ QVSettings_ServerViewController::QVSettings_ServerViewController(ConnectionStore
     m_testPanel = new QVConnectionTestPanel(this);
     m_renamePanel = new QVConnectionRenamePanel(this);
     m_exchangeSheets = new QVConnectionExchangeSheets(m_records, [this] { return getSelectedConnection(); }, this);
+    m_shortcutPanel = new QVConnectionShortcutPanel([this] { return getSelectedConnection(); },
+                                                    [this](const ConnectionRecord &record) { saveConnection(record); },
+                                                    this);
+    connect(m_editPanel, &QVConnectionEditPanel::shortcutRequested, m_shortcutPanel,
+            &QVConnectionShortcutPanel::shortcut);
 
     connect(m_editPanel, &QVConnectionEditPanel::saveRequested, this, &QVSettings_ServerViewController::saveBtn);
     connect(m_editPanel->cloudPane(), &QVSettings_ServerCloudViewController::closeEditConnection, this,
@@ -267,6 +273,7 @@ QMenu *QVSettings_ServerViewController::buildConnectionMenu()
     menu->addAction(QStringLiteral("Edit\u2026"), this, &QVSettings_ServerViewController::editConnection);
     menu->addAction(QStringLiteral("Rename\u2026"), this, &QVSettings_ServerViewController::renameConnection);
     menu->addAction(QStringLiteral("Make Active"), this, &QVSettings_ServerViewController::makeDefault);
+    menu->addAction(QStringLiteral("Shortcut\u2026"), this, &QVSettings_ServerViewController::editShortcut);
     menu->addAction(QStringLiteral("Export\u2026"), this, &QVSettings_ServerViewController::exportConnection);
     menu->addSeparator();
     menu->addAction(QStringLiteral("Delete\u2026"), this, &QVSettings_ServerViewController::deleteShortcut);
@@ -372,7 +379,7 @@ void QVSettings_ServerViewController::reloadTableKeepingSelection()
 bool QVSettings_ServerViewController::anySheetVisible() const
 {
     return m_editPanel->isVisible() || m_testPanel->isVisible() || m_renamePanel->isVisible()
-        || m_exchangeSheets->anySheetVisible();
+        || m_shortcutPanel->isVisible() || m_exchangeSheets->anySheetVisible();
 }
 
 bool QVSettings_ServerViewController::isUploading()
@@ -493,6 +500,16 @@ void QVSettings_ServerViewController::closeRenameConnection()
         reloadTableKeepingSelection();
     }
     m_renamePanel->accept();
+}
+
+void QVSettings_ServerViewController::editShortcut()
+{
+    if (anySheetVisible())
+        return;
+    if (isUploading())
+        Alert::run({Editor::providerLocked, Editor::providerLockedMessage});
+    else
+        m_shortcutPanel->shortcut();
 }
 
 void QVSettings_ServerViewController::deleteShortcut()

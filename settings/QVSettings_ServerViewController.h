@@ -15,6 +15,7 @@ class QMenu;
 class QVConnectionEditPanel;
 class QVConnectionExchangeSheets;
 class QVConnectionRenamePanel;
+class QVConnectionShortcutPanel;
 class QVConnectionTestPanel;
 class QVSettings_ServerConnectionsDataSource;
 
@@ -49,6 +50,7 @@ public:
     void renameConnection();
     void closeRenameConnection();
     // The row menu's delete, which asks first.
+    void editShortcut();
     void deleteShortcut();
     void privatKey();
     void publicKey();
@@ -95,6 +97,7 @@ private:
     QVConnectionEditPanel *m_editPanel = nullptr;
     QVConnectionTestPanel *m_testPanel = nullptr;
     QVConnectionRenamePanel *m_renamePanel = nullptr;
+    QVConnectionShortcutPanel *m_shortcutPanel = nullptr;
     QVConnectionExchangeSheets *m_exchangeSheets = nullptr;
     std::vector<NotificationCenter::Observer> m_observers;
 };

@@ -7,15 +7,22 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsStrings.h"
+#include "settings/ShortcutRecorder.h"
 #include "upload/UploadStrings.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
 
 namespace General = SettingsStrings::General;
 
-QVSettings_SettingsViewController::QVSettings_SettingsViewController(QVAppDelegate &delegate, QWidget *parent)
-    : QWidget(parent), m_delegate(delegate)
+QVSettings_SettingsViewController::QVSettings_SettingsViewController(QVAppDelegate &delegate, QWidget *parent,
+                                                                     CliInstaller cliInstaller)
+    : QWidget(parent), m_delegate(delegate), m_cliInstaller(std::move(cliInstaller))
 {
     setObjectName(QStringLiteral("QVSettings_SettingsViewController"));
     auto *layout = new QFormLayout(this);
@@ -36,6 +43,8 @@ QVSettings_SettingsViewController::QVSettings_SettingsViewController(QVAppDelega
     layout->addRow(QStringLiteral("Menu bar:"), m_monochrome);
     layout->addRow(QStringLiteral("Uploads:"), m_filenames);
     layout->addRow(QString(), m_shortener);
+    addShortcutRecorders(layout);
+    layout->addRow(QStringLiteral("Command line:"), buildCli());
     setFixedSize(sizeHint().expandedTo(QSize(480, 0)));
 
     restoreControls();
@@ -50,6 +59,19 @@ void QVSettings_SettingsViewController::addLaunchAtLogin()
     m_launchAtLogin->setAccessibleName(SettingsStrings::Accessible::launchAtLogin);
     m_launchAtLogin->setChecked(m_launchAtLoginCtrl->startAtLogin());
     connect(m_launchAtLogin, &QCheckBox::toggled, m_launchAtLoginCtrl, &QVLoginItemController::setStartAtLogin);
+}
+
+void QVSettings_SettingsViewController::addShortcutRecorders(QFormLayout *layout)
+{
+    layout->addRow(QStringLiteral("Upload from clipboard:"),
+                   new ShortcutRecorder("shortcutView", CoreStrings::Shortcut::pasteboardUpload,
+                                        SettingsStrings::Accessible::pasteboardUploadShortcut));
+    layout->addRow(QStringLiteral("Start screen recording:"),
+                   new ShortcutRecorder("shortcutRecording", CoreStrings::Shortcut::screenRecording,
+                                        SettingsStrings::Accessible::screenRecordingShortcut));
+    layout->addRow(QStringLiteral("Compose note:"),
+                   new ShortcutRecorder("shortcutComposeNote", CoreStrings::Shortcut::composeNote,
+                                        SettingsStrings::Accessible::composeNoteShortcut));
 }
 
 QCheckBox *QVSettings_SettingsViewController::addControl(const char *name, const QString &title)
@@ -77,8 +99,43 @@ void QVSettings_SettingsViewController::restoreControls()
 }
 
 // The popover's close button turns the tips off too, so the box is read again whenever the pane is shown.
+QWidget *QVSettings_SettingsViewController::buildCli()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_installCliButton = new QPushButton;
+    m_installCliButton->setObjectName(QStringLiteral("installCliButton"));
+    m_installCliButton->setAccessibleName(SettingsStrings::Accessible::installCli);
+    connect(m_installCliButton, &QPushButton::clicked, this, &QVSettings_SettingsViewController::installCliAction);
+    auto *help = new QToolButton;
+    help->setObjectName(QStringLiteral("cliHelpButton"));
+    help->setText(QStringLiteral("?"));
+    help->setAccessibleName(QStringLiteral("Help"));
+    connect(help, &QToolButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(CoreStrings::supportSite + General::cliHelpPage)); });
+    layout->addWidget(m_installCliButton);
+    layout->addWidget(help);
+    layout->addStretch(1);
+    reloadCliButton();
+    return row;
+}
+
+void QVSettings_SettingsViewController::installCliAction()
+{
+    m_cliInstaller.installCliAction();
+    reloadCliButton();
+}
+
+void QVSettings_SettingsViewController::reloadCliButton()
+{
+    m_installCliButton->setText(m_cliInstaller.isCliInstalled() ? SettingsStrings::Cli::uninstall
+                                                                : SettingsStrings::Cli::install);
+}
+
 void QVSettings_SettingsViewController::showEvent(QShowEvent *event)
 {
+    reloadCliButton();
     const QSignalBlocker blocker(m_tipsTricks);
     restoreTipsTricks();
     QWidget::showEvent(event);

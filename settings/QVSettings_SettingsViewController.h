@@ -1,18 +1,24 @@
 #pragma once
 
+#include "settings/CliInstaller.h"
+
 #include <QWidget>
 
 class QCheckBox;
+class QFormLayout;
+class QPushButton;
 class QVAppDelegate;
 class QVLoginItemController;
 
-// The general pane: the launch-at-login switch, the notification and tips switches and the three checkboxes. Every
-// change of the last five writes all five settings at once.
+// The general pane: the launch-at-login switch, the notification and tips switches, the three checkboxes and the
+// three command shortcuts, and the button that installs or removes the command-line tool. Every change of the
+// last five switches and boxes writes all five settings at once.
 class QVSettings_SettingsViewController : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QVSettings_SettingsViewController(QVAppDelegate &delegate, QWidget *parent = nullptr);
+    explicit QVSettings_SettingsViewController(QVAppDelegate &delegate, QWidget *parent = nullptr,
+                                               CliInstaller cliInstaller = CliInstaller::standard());
 
     void save();
 
@@ -25,6 +31,10 @@ private:
     void restoreTipsTricks();
 
     void addLaunchAtLogin();
+    void addShortcutRecorders(QFormLayout *layout);
+    QWidget *buildCli();
+    void installCliAction();
+    void reloadCliButton();
 
     QVAppDelegate &m_delegate;
     QVLoginItemController *m_launchAtLoginCtrl = nullptr;
@@ -34,4 +44,6 @@ private:
     QCheckBox *m_filenames = nullptr;
     QCheckBox *m_monochrome = nullptr;
     QCheckBox *m_shortener = nullptr;
+    CliInstaller m_cliInstaller;
+    QPushButton *m_installCliButton = nullptr;
 };

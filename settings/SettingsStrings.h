@@ -44,9 +44,36 @@ inline const QString region = QStringLiteral("region");
 
 // Settings of the general pane; "notifications" and "shortener" are the upload engine's keys
 namespace General {
+inline const QString cliHelpPage = QStringLiteral("hc/en-us/articles/command-line-tool");
+inline const QString shortcutRefused =
+    QStringLiteral("A shortcut needs Ctrl, Alt or Super, unless it is a function key.");
+inline const QString shortcutsNeedDesktop =
+    QStringLiteral("This desktop lets no program take keys for itself. To use this shortcut everywhere, add it in "
+                   "the desktop's keyboard settings with the command:\nferrywing --command %1");
 inline const QString filenames = QStringLiteral("filenames");
 inline const QString monochrome = QStringLiteral("monochrome");
 inline const QString disableHelp = QStringLiteral("disableHelp");  // plain
+}
+
+// The command-line tool of the general pane
+namespace Cli {
+inline const QString install = QStringLiteral("Install CLI");
+inline const QString uninstall = QStringLiteral("Uninstall CLI");
+inline const QString uninstallFailed = QStringLiteral("Failed to uninstall the Ferrywing CLI at\n\n%1\n\n%2");
+inline const QString uninstalled = QStringLiteral("The Ferrywing CLI has been successfully uninstalled.");
+inline const QString notOurScript = QStringLiteral("The file there is not the Ferrywing CLI, so it was left in place.");
+inline const QString createFailedLog = QStringLiteral("Error while creating %1: %2");
+inline const QString createFailed = QStringLiteral("Failed to create directory %1");
+inline const QString installFailed = QStringLiteral("Failed to install the Ferrywing CLI");
+inline const QString installFailedDetail =
+    QStringLiteral("Please make sure %1 does exist and is writable for the current user.\n\n%2\n\n%3");
+inline const QString installed = QStringLiteral("The Ferrywing CLI has been successfully installed.");
+inline const QString installedDetail =
+    QStringLiteral("The CLI is available at %1. Make sure this directory is in your PATH environment variable.");
+inline const QString systemFolderLocked = QStringLiteral("Ferrywing cannot write to %1");
+inline const QString userFolderOffer =
+    QStringLiteral("Only the system's administrator may install programs there. Install the Ferrywing CLI for you "
+                   "alone, in %1? Make sure that folder is in your PATH environment variable.");
 }
 
 // The landing-page pane; its two settings are the upload engine's keys
@@ -189,8 +216,6 @@ inline const QString pathMissing =
 inline const QString noFolder = QStringLiteral("No folder chosen");
 inline const QString unableToAccess = QStringLiteral("Unable to access directory.");
 inline const QString chosenFolderLog = QStringLiteral("URL: %1");
-inline const QString shortcutsMissing =
-    QStringLiteral("Global shortcuts are not available in Ferrywing for Linux yet.");
 inline const QString mirroringHelpPage = QStringLiteral("hc/en-us/articles/device-mirroring");
 }
 
@@ -223,6 +248,10 @@ inline const QString paneNotBuiltYet = QStringLiteral("The %1 settings are not a
 namespace Accessible {
 inline const QString launchAtLogin = QStringLiteral("Launch at Login");
 inline const QString notifications = QStringLiteral("Enable Notification Center");
+inline const QString pasteboardUploadShortcut = QStringLiteral("Upload from Clipboard shortcut");
+inline const QString screenRecordingShortcut = QStringLiteral("Start Screen Recording shortcut");
+inline const QString composeNoteShortcut = QStringLiteral("Compose Note shortcut");
+inline const QString installCli = QStringLiteral("Install CLI");
 inline const QString landingPageSwitch = QStringLiteral("Enable landing pages");
 inline const QString landingPageDesign = QStringLiteral("Choose between default and custom landing page");
 inline const QString deleteConnectionButton = QStringLiteral("Delete selected connection");

@@ -1,6 +1,11 @@
 #include "settings/ShortcutRecorder.h"
 
+#include "core/QVShortcut.h"
+#include "platform/HotKeys.h"
+#include "platform/UserDefaults.h"
 #include "settings/SettingsStrings.h"
+
+#include <QToolTip>
 
 ShortcutRecorder::ShortcutRecorder(const char *name, const QString &settingsKey, const QString &accessibleName,
                                    QWidget *parent)
@@ -8,11 +13,55 @@ ShortcutRecorder::ShortcutRecorder(const char *name, const QString &settingsKey,
 {
     setObjectName(QString::fromLatin1(name));
     setAccessibleName(accessibleName);
-    setEnabled(false);
-    setToolTip(SettingsStrings::Screenshots::shortcutsMissing);
+    setClearButtonEnabled(true);
+    if (!HotKeys::available() && !settingsKey.isEmpty())
+        setToolTip(SettingsStrings::General::shortcutsNeedDesktop.arg(settingsKey));
+    if (!settingsKey.isEmpty())
+        setShortcutData(UserDefaults::standard().object(settingsKey).toByteArray());
+    connect(this, &QKeySequenceEdit::editingFinished, this, &ShortcutRecorder::finishRecording);
+    // The clear button empties the sequence without finishing an edit.
+    connect(this, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence &sequence) {
+        if (sequence.isEmpty() && !m_recording && !m_shortcutData.isEmpty())
+            finishRecording();
+    });
 }
 
 QString ShortcutRecorder::settingsKey() const
 {
     return m_settingsKey;
+}
+
+QByteArray ShortcutRecorder::shortcutData() const
+{
+    return m_shortcutData;
+}
+
+void ShortcutRecorder::setShortcutData(const QByteArray &data)
+{
+    m_shortcutData = data;
+    const std::optional<QVShortcut> shortcut = QVShortcut::unarchive(data);
+    setKeySequence(shortcut ? shortcut->keySequence() : QKeySequence());
+}
+
+void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
+{
+    m_recording = true;
+    QKeySequenceEdit::keyPressEvent(event);
+}
+
+// Only the first combination counts; one a shortcut may not use brings the earlier shortcut back.
+void ShortcutRecorder::finishRecording()
+{
+    m_recording = false;
+    const std::optional<QVShortcut> recorded = QVShortcut::fromKeySequence(keySequence());
+    if (recorded && !recorded->isAllowed()) {
+        QToolTip::showText(mapToGlobal(rect().bottomLeft()), SettingsStrings::General::shortcutRefused, this);
+        setShortcutData(m_shortcutData);
+        return;
+    }
+    const QByteArray data = recorded ? recorded->archive() : QByteArray();
+    setShortcutData(data);
+    if (!m_settingsKey.isEmpty())
+        UserDefaults::standard().setObject(m_settingsKey, recorded ? QVariant(data) : QVariant());
+    emit shortcutDataChanged();
 }

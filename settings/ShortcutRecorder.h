@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QKeySequenceEdit>
 
-// A global shortcut's recorder, bound to its plain setting. Global shortcuts are still to come, so it shows
-// itself disabled, saying so, and records nothing yet.
+// Records one system-wide shortcut, kept in its stored form. With a settings key it shows and stores the plain
+// setting itself; without one its owner reads and sets the stored form.
 class ShortcutRecorder : public QKeySequenceEdit
 {
     Q_OBJECT
@@ -12,7 +13,22 @@ public:
                      QWidget *parent = nullptr);
 
     QString settingsKey() const;
+    // The stored form of the recorded shortcut; empty when there is none.
+    QByteArray shortcutData() const;
+    void setShortcutData(const QByteArray &data);
+
+signals:
+    // The user recorded or cleared a shortcut.
+    void shortcutDataChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void finishRecording();
+
     QString m_settingsKey;
+    QByteArray m_shortcutData;
+    // A recording empties the sequence on its first key, which is no clearing.
+    bool m_recording = false;
 };

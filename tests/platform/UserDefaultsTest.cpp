@@ -10,10 +10,12 @@
 #include <QPoint>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -229,6 +231,60 @@ TEST_F(UserDefaultsTest, ConcurrentAppendsLoseNothing)
         distinct.insert(entry.toString());
     }
     EXPECT_EQ(distinct.size(), threadCount * appendsPerThread);
+}
+
+TEST_F(UserDefaultsTest, ObserversHearRealChangesOfTheirKeyOnly)
+{
+    UserDefaults defaults(path());
+    int heard = 0;
+    const int observer = defaults.addObserver("watched", [&heard] { ++heard; });
+    const std::tuple<const char *, std::function<void()>, int> steps[] = {
+        {"set", [&] { defaults.setObject("watched", 1); }, 1},
+        {"set to the same value", [&] { defaults.setObject("watched", 1); }, 1},
+        {"another key", [&] { defaults.setObject("other", 2); }, 1},
+        {"updated", [&] { defaults.update("watched", [](const QVariant &v) { return v.toInt() + 1; }); }, 2},
+        {"removed", [&] { defaults.remove("watched"); }, 3},
+        {"after the observer left", [&] { defaults.removeObserver(observer); defaults.setObject("watched", 5); }, 3},
+    };
+    for (const auto &[what, step, expected] : steps) {
+        step();
+        EXPECT_EQ(heard, expected) << what;
+    }
+}
+
+TEST_F(UserDefaultsTest, FollowsWhatAnotherProgramWrites)
+{
+    UserDefaults defaults(path());
+    defaults.setObject("kept", true);
+    defaults.followExternalChanges();
+    QStringList heard;
+    for (const char *key : {"watched", "kept"})
+        defaults.addObserver(key, [&heard, key] { heard << key; });
+    {
+        UserDefaults otherProgram(path());
+        otherProgram.setObject("watched", "new");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.isEmpty(); }, 5000));
+    EXPECT_EQ(defaults.string("watched"), "new");
+    QTest::qWait(200);
+    EXPECT_EQ(heard, QStringList{"watched"}) << "only the changed key is reported";
+
+    // Its own writes read back as they are and report nothing again.
+    defaults.setObject("kept", false);
+    QTest::qWait(500);
+    EXPECT_EQ(heard, (QStringList{"watched", "kept"}));
+}
+
+TEST_F(UserDefaultsTest, AStoreGoneNoLongerFollowsTheFile)
+{
+    {
+        UserDefaults gone(path());
+        gone.followExternalChanges();
+    }
+    UserDefaults otherProgram(path());
+    otherProgram.setObject("watched", "new");
+    QTest::qWait(500);
+    EXPECT_EQ(UserDefaults(path()).string("watched"), "new");
 }
 
 TEST(UserDefaults, StandardDomainLivesInTheConfigFolder)

@@ -32,5 +32,14 @@ use_private_home() {
   home="$work/home"
   export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
   export XDG_STATE_HOME="$home/.local/state" XDG_CACHE_HOME="$home/.cache" TMPDIR="$work/tmp"
+  export QT_QPA_PLATFORM=xcb
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$TMPDIR"
+}
+
+# Starts the program with its output in `log` and waits until it has launched; its process id is in app_pid.
+start_launched() {
+  "$1" >"$log" 2>&1 &
+  app_pid=$!
+  background+=("$app_pid")
+  wait_for 20 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
 }

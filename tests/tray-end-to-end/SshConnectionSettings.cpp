@@ -41,5 +41,6 @@ int main(int argc, char **argv)
     // Marks the first start as done, so that launching keeps the connections.
     settings.setBool(true, CoreStrings::multipleConnectionsImport);
     settings.setBool(true, CoreStrings::welcomeWindowSeen);
+    defaults.setObject(CoreStrings::welcomeFerrywing4Seen, true);
     return defaults.synchronize() ? 0 : 1;
 }

@@ -1,0 +1,123 @@
+#include "core/GlobalShortcuts.h"
+
+#include "core/ConnectionFields.h"
+#include "core/ConnectionStore.h"
+#include "core/CoreStrings.h"
+#include "core/QVShortcut.h"
+#include "platform/HotKeys.h"
+#include "platform/Log.h"
+#include "platform/UserNotifications.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct Command {
+    QString key;
+    // Logged when pressed; the phone captures log their own request.
+    QString logText;
+};
+
+const std::vector<Command> &commandTable()
+{
+    static const std::vector<Command> table{
+        {CoreStrings::Shortcut::pasteboardUpload, {}},
+        {CoreStrings::Shortcut::screenRecording, {}},
+        {CoreStrings::Shortcut::composeNote, {}},
+        {CoreStrings::Shortcut::captureSelection, QStringLiteral("capturing selection...")},
+        {CoreStrings::Shortcut::captureAnnotate, QStringLiteral("capturing & annotating...")},
+        {CoreStrings::Shortcut::captureScreen, QStringLiteral("capturing screen...")},
+        {CoreStrings::Shortcut::captureAndroid, {}},
+        {CoreStrings::Shortcut::captureiOS, {}},
+    };
+    return table;
+}
+
+}
+
+GlobalShortcuts::GlobalShortcuts(UserDefaults &defaults, ConnectionStore &connections)
+    : m_binder(defaults), m_connections(connections)
+{
+}
+
+QStringList GlobalShortcuts::commands()
+{
+    QStringList keys;
+    for (const Command &command : commandTable())
+        keys << command.key;
+    return keys;
+}
+
+void GlobalShortcuts::setCommandAction(const QString &command, Action action)
+{
+    m_commandActions[command] = std::move(action);
+}
+
+bool GlobalShortcuts::runCommand(const QString &command)
+{
+    const auto found = std::find_if(commandTable().begin(), commandTable().end(),
+                                    [&command](const Command &entry) { return entry.key == command; });
+    if (found == commandTable().end())
+        return false;
+    if (!found->logText.isEmpty())
+        FW_LOG_INFO(found->logText);
+    const auto action = m_commandActions.find(command);
+    if (action != m_commandActions.end() && action->second)
+        action->second();
+    return true;
+}
+
+// Binding unbinds first, so this is safe to repeat.
+void GlobalShortcuts::resetShortcutRegistration()
+{
+    for (const Command &command : commandTable())
+        m_binder.bind(command.key, [this, key = command.key] { runCommand(key); });
+}
+
+void GlobalShortcuts::registerConnectionShortcuts()
+{
+    QVariantMap connections = m_connections.getConnections();
+    std::map<QString, QKeyCombination> previous;
+    previous.swap(m_connectionHotKeys);
+    for (auto entry = connections.begin(); entry != connections.end(); ++entry) {
+        const QVariantMap record = entry.value().toMap();
+        const QString key = record.value(CoreStrings::key).toString();
+        const std::optional<QVShortcut> shortcut =
+            QVShortcut::unarchive(record.value(ConnectionFields::Field::shortcutData).toByteArray());
+        if (!shortcut || !shortcut->hasKey())
+            continue;
+        const QKeyCombination combination = shortcut->combination();
+        HotKeys::shared().unregisterHotKey(combination);
+        const QString name = record.value(CoreStrings::name).toString();
+        if (HotKeys::shared().registerHotKey(combination, [this, key, name] { activate(key, name); }))
+            m_connectionHotKeys[key] = combination;
+    }
+    // A connection's earlier hot key goes once it holds another or none.
+    for (const auto &[key, combination] : previous) {
+        const bool stillHeld = std::any_of(m_connectionHotKeys.begin(), m_connectionHotKeys.end(),
+                                           [&](const auto &held) { return held.second == combination; });
+        if (!stillHeld)
+            HotKeys::shared().unregisterHotKey(combination);
+    }
+    // An unreadable store reads as empty and must not be overwritten with nothing.
+    if (!connections.isEmpty())
+        m_connections.saveConnections(connections);
+}
+
+void GlobalShortcuts::unregisterShortcutForConnection(const QString &connectionKey)
+{
+    const auto held = m_connectionHotKeys.find(connectionKey);
+    if (held == m_connectionHotKeys.end())
+        return;
+    HotKeys::shared().unregisterHotKey(held->second);
+    m_connectionHotKeys.erase(held);
+}
+
+void GlobalShortcuts::activate(const QString &connectionKey, const QString &name)
+{
+    if (m_connections.getCurrectlyActiveConnection().value(CoreStrings::key).toString() == connectionKey)
+        return;
+    m_connections.setActiveConnection(connectionKey);
+    UserNotifications::deliver(QStringLiteral("%1 is now active").arg(name), QString());
+}

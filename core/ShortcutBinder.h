@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QKeyCombination>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class UserDefaults;
+
+// Ties settings keys to actions: the shortcut stored under a key is taken as a system-wide hot key, follows every
+// later change of the key, and runs the action when pressed.
+class ShortcutBinder : public QObject
+{
+    Q_OBJECT
+public:
+    using Action = std::function<void()>;
+
+    explicit ShortcutBinder(UserDefaults &defaults);
+    ~ShortcutBinder() override;
+
+    // A key already tied is tied again, so binding is safe to repeat.
+    void bind(const QString &defaultsKey, Action action);
+    // Releases the key's hot key, if any, and stops following the key.
+    void unbind(const QString &defaultsKey);
+
+private:
+    struct Tie {
+        int observer = 0;
+        Action action;
+        std::optional<QKeyCombination> registered;
+    };
+
+    void follow(const QString &defaultsKey);
+
+    UserDefaults &m_defaults;
+    std::map<QString, Tie> m_ties;
+};

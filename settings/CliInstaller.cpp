@@ -1,0 +1,155 @@
+#include "settings/CliInstaller.h"
+
+#include "platform/Alert.h"
+#include "platform/Log.h"
+#include "settings/SettingsStrings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+// Outside any namespace, as Q_INIT_RESOURCE requires.
+static void initCliResources()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Q_INIT_RESOURCE(QVSettings_CliResources); });
+}
+
+namespace Cli = SettingsStrings::Cli;
+
+namespace {
+
+const QString toolName = QStringLiteral("fw");
+// The line that tells our script from any other program of the same name.
+const QByteArray scriptMarker = "# Ferrywing CLI:";
+
+void tell(const QString &message, const QString &informativeText = QString())
+{
+    Alert::run({message, informativeText, {QStringLiteral("Close")}});
+}
+
+// Without intermediate folders, as a missing parent means the system is not laid out as expected.
+bool createFolder(const QString &path, QString *error)
+{
+    std::error_code code;
+    std::filesystem::create_directory(path.toStdString(), code);
+    *error = QString::fromStdString(code.message());
+    return !code;
+}
+
+bool isOurScript(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4096).contains(scriptMarker);
+}
+
+QString shellQuoted(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
+}
+
+CliInstaller::CliInstaller(QString systemFolder, QString userFolder)
+    : m_systemFolder(std::move(systemFolder)), m_userFolder(std::move(userFolder))
+{
+}
+
+CliInstaller CliInstaller::standard()
+{
+    return CliInstaller(QStringLiteral("/usr/local/bin"), QDir::homePath() + QStringLiteral("/.local/bin"));
+}
+
+QString CliInstaller::installedPath() const
+{
+    for (const QString &folder : {m_systemFolder, m_userFolder}) {
+        const QString path = folder + QLatin1Char('/') + toolName;
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+bool CliInstaller::isCliInstalled() const
+{
+    return !installedPath().isEmpty();
+}
+
+void CliInstaller::installCliAction()
+{
+    const QString path = installedPath();
+    if (path.isEmpty())
+        install();
+    else
+        uninstall(path);
+}
+
+void CliInstaller::uninstall(const QString &path)
+{
+    QFile file(path);
+    if (!isOurScript(path))
+        tell(Cli::uninstallFailed.arg(path, Cli::notOurScript));
+    else if (!file.remove())
+        tell(Cli::uninstallFailed.arg(path, file.errorString()));
+    else
+        tell(Cli::uninstalled);
+}
+
+void CliInstaller::install()
+{
+    const QString folder = targetFolder();
+    if (folder.isEmpty())
+        return;
+    const QString path = folder + QLatin1Char('/') + toolName;
+    QFile file(path);
+    const QByteArray contents = script().toUtf8();
+    const bool copied = !contents.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        && file.write(contents) == contents.size();
+    QString error = contents.isEmpty() ? QStringLiteral("The script is missing from this build.") : file.errorString();
+    file.close();
+    // Tried even after a failed copy, as the permission error then tells more.
+    const bool permitted = file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                               | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    if (!permitted)
+        error = file.errorString();
+    if (copied && permitted)
+        tell(Cli::installed, Cli::installedDetail.arg(path));
+    else
+        tell(Cli::installFailed, Cli::installFailedDetail.arg(folder, path, error));
+}
+
+// The system folder when it can be written or made; otherwise the user's own folder, when the user agrees.
+QString CliInstaller::targetFolder()
+{
+    const QFileInfo system(m_systemFolder);
+    QString error;
+    if (system.isDir() ? system.isWritable() : createFolder(m_systemFolder, &error))
+        return m_systemFolder;
+    if (!system.isDir())
+        FW_LOG_ERROR(Cli::createFailedLog.arg(m_systemFolder, error));
+    const int answer = Alert::run({Cli::systemFolderLocked.arg(m_systemFolder), Cli::userFolderOffer.arg(m_userFolder),
+                                   {QStringLiteral("Install"), QStringLiteral("Cancel")}});
+    if (answer != 0)
+        return {};
+    if (!QFileInfo(m_userFolder).isDir() && !QDir().mkpath(m_userFolder)) {
+        tell(Cli::createFailed.arg(m_userFolder), QStringLiteral("The folder could not be created."));
+        return {};
+    }
+    return m_userFolder;
+}
+
+// The script names this program, wherever it was installed, so the tool works without it in the search path.
+QString CliInstaller::script() const
+{
+    initCliResources();
+    QFile resource(QStringLiteral(":/settings/fw.sh"));
+    if (!resource.open(QIODevice::ReadOnly))
+        return {};
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/ferrywing");
+    return QString::fromUtf8(resource.readAll()).replace(QStringLiteral("@FERRYWING@"), shellQuoted(program));
+}

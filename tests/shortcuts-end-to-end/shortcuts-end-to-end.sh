@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The real program under Xvfb, its shortcuts pressed through xdotool while another program stores them:
+#  - "pasteboardUploadShortcut" stored as Alt+Shift+U while the program runs: a press uploads the clipboard text
+#    over SSH, without a restart;
+#  - "captureScreenShortcut": a press logs "capturing screen..." and uploads a screenshot;
+#  - after the shortcut was stored again twice, one press uploads once.
+# Needs the SSH peer and the Secret Service of ./test.sh (FW_TEST_SSH_*, FW_TEST_SECRET_SERVICE); exit 77 (skipped)
+# without them or without Xvfb, xdotool, xclip or sqlite3.
+#   shortcuts-end-to-end.sh FERRYWING CONNECTION_TOOL SHORTCUT_TOOL OUTPUT
+set -euo pipefail
+program=$1
+connection_tool=$2
+shortcut_tool=$3
+output=$4
+
+for tool in Xvfb xdotool xclip sqlite3; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: skipping"; exit 77; }
+done
+if [ -z "${FW_TEST_SSH_PORT:-}" ] || [ -z "${FW_TEST_SECRET_SERVICE:-}" ] || [ "$(id -u)" -ne 0 ]; then
+  echo "no SSH peer or Secret Service (run through ./test.sh as root): skipping"
+  exit 77
+fi
+
+work=$(mktemp -d /tmp/ferrywing-shortcuts-XXXXXX)
+background=()
+cleanup() {
+  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work" "${upload_folder:-}"
+}
+trap cleanup EXIT
+mkdir -p "$output"
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+start_xvfb 1024x768x24
+use_private_home
+settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
+log="$work/ferrywing.log"
+
+upload_folder="$FW_TEST_SSH_HOME/shortcuts-$(basename "$work")"
+mkdir -p "$upload_folder"
+chown "$FW_TEST_SSH_USER:" "$upload_folder"
+"$connection_tool" "$settings" "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" "$upload_folder" \
+  "https://files.example/shortcuts" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+
+uploads() {
+  sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" "SELECT COUNT(*) FROM Upload" 2>/dev/null || echo 0
+}
+
+files_holding() {
+  grep -rl --fixed-strings "$1" "$upload_folder" 2>/dev/null | wc -l
+}
+
+# For wait_for, which runs a command again on each try.
+holding() {
+  [ "$(files_holding "$1")" -ge 1 ]
+}
+
+uploads_are() {
+  [ "$(uploads)" -eq "$1" ]
+}
+
+# Stores the shortcut, then gives the program a moment to take the keys.
+store_shortcut() {
+  "$shortcut_tool" "$settings" "$1" "$2"
+  sleep 1.5
+}
+
+start_launched "$program"
+
+# The clipboard, uploaded by a shortcut stored while the program runs.
+text="Shortcut text $RANDOM$RANDOM"
+printf '%s' "$text" | xclip -selection clipboard
+store_shortcut pasteboardUploadShortcut "Alt+Shift+U"
+xdotool key alt+shift+u
+wait_for 30 holding "$text" || fail "Alt+Shift+U did not upload the clipboard text"
+wait_for 10 uploads_are 1 || fail "the history holds $(uploads) uploads instead of 1"
+
+# Stored again twice (another shortcut, then this one): a press still uploads once.
+store_shortcut pasteboardUploadShortcut "Ctrl+Alt+V"
+store_shortcut pasteboardUploadShortcut "Alt+Shift+U"
+second="Second text $RANDOM$RANDOM"
+printf '%s' "$second" | xclip -selection clipboard
+xdotool key alt+shift+u
+wait_for 30 holding "$second" || fail "the shortcut stored again did not upload"
+sleep 3
+[ "$(files_holding "$second")" -eq 1 ] || fail "one press uploaded $(files_holding "$second") times"
+[ "$(uploads)" -eq 2 ] || fail "the history holds $(uploads) uploads instead of 2"
+
+# The screen, captured and uploaded.
+store_shortcut captureScreenShortcut "Ctrl+Alt+S"
+xdotool key ctrl+alt+s
+wait_for 10 grep -q 'capturing screen\.\.\.' "$log" || fail "Ctrl+Alt+S did not log \"capturing screen...\""
+wait_for 30 uploads_are 3 || fail "no screenshot was uploaded"
+screenshot=$(find "$upload_folder" -type f \( -name '*.png' -o -name '*.jpg' \) | head -n 1)
+if [ -n "$screenshot" ]; then
+  cp "$screenshot" "$output/shortcut-screenshot.${screenshot##*.}"
+  echo "screenshot: $output/shortcut-screenshot.${screenshot##*.}"
+else
+  fail "no screenshot file reached the server"
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
+echo "shortcuts end-to-end: all checks passed"

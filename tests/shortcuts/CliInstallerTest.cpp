@@ -1,0 +1,113 @@
+#include "core/QVAppDelegate.h"
+#include "platform/Alert.h"
+#include "settings/CliInstaller.h"
+#include "settings/QVSettings_SettingsViewController.h"
+#include "tests/support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CliInstallerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Alert::setPresenter([this](const AlertRequest &alert) {
+            m_alerts << alert;
+            return m_answer;
+        });
+    }
+    void TearDown() override { Alert::setPresenter({}); }
+
+    QString system() const { return m_folder.filePath("usr/local/bin"); }
+    QString user() const { return m_folder.filePath("home/.local/bin"); }
+    CliInstaller installer() const { return CliInstaller(system(), user()); }
+
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (const AlertRequest &alert : m_alerts)
+            texts << alert.message;
+        return texts;
+    }
+
+    QTemporaryDir m_folder;
+    QList<AlertRequest> m_alerts;
+    int m_answer = 0;
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}
+
+TEST_F(CliInstallerTest, InstallsIntoTheSystemFolderMadeWhenMissingThenRemovesIt)
+{
+    ASSERT_TRUE(QDir().mkpath(m_folder.filePath("usr/local")));
+    const QString tool = system() + "/fw";
+
+    installer().installCliAction();
+    ASSERT_TRUE(QFileInfo::exists(tool));
+    EXPECT_EQ(TestFiles::mode(tool), 0755u);
+    EXPECT_TRUE(contents(tool).contains("--upload-text"));
+    EXPECT_TRUE(installer().isCliInstalled());
+    ASSERT_EQ(m_alerts.size(), 1);
+    EXPECT_EQ(m_alerts[0].message, "The Ferrywing CLI has been successfully installed.");
+    EXPECT_EQ(m_alerts[0].informativeText, QString("The CLI is available at %1. Make sure this directory is in your "
+                                                   "PATH environment variable.").arg(tool));
+    EXPECT_EQ(m_alerts[0].buttons, QStringList{"Close"});
+
+    installer().installCliAction();
+    EXPECT_FALSE(QFileInfo::exists(tool));
+    EXPECT_EQ(messages().last(), "The Ferrywing CLI has been successfully uninstalled.");
+}
+
+TEST_F(CliInstallerTest, WhereTheSystemFolderCannotBeMadeTheUsersFolderIsOffered)
+{
+    // A file where a parent folder should be: the system folder cannot be made, not even by root.
+    ASSERT_TRUE(TestFiles::write(m_folder.filePath("usr"), "not a folder"));
+    for (const int answer : {1, 0}) {
+        m_alerts.clear();
+        m_answer = answer;
+        installer().installCliAction();
+        ASSERT_GE(m_alerts.size(), 1);
+        EXPECT_EQ(m_alerts[0].message, QString("Ferrywing cannot write to %1").arg(system()));
+        EXPECT_TRUE(m_alerts[0].informativeText.contains(user()));
+    }
+    EXPECT_EQ(installer().installedPath(), user() + "/fw") << "installed once the user agreed";
+    EXPECT_EQ(messages().last(), "The Ferrywing CLI has been successfully installed.");
+}
+
+TEST_F(CliInstallerTest, RemovesOnlyItsOwnScript)
+{
+    ASSERT_TRUE(TestFiles::write(system() + "/fw", "#!/bin/sh\necho another program\n"));
+    installer().installCliAction();
+    EXPECT_TRUE(QFileInfo::exists(system() + "/fw"));
+    ASSERT_EQ(m_alerts.size(), 1);
+    EXPECT_TRUE(m_alerts[0].message.startsWith(QString("Failed to uninstall the Ferrywing CLI at\n\n%1\n\n").arg(system() + "/fw")));
+}
+
+TEST_F(CliInstallerTest, ThePanesButtonSaysWhatItWillDo)
+{
+    ASSERT_TRUE(QDir().mkpath(system()));
+    QVAppDelegate delegate;
+    QVSettings_SettingsViewController pane(delegate, nullptr, installer());
+    auto *button = pane.findChild<QPushButton *>("installCliButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->accessibleName(), "Install CLI");
+    EXPECT_EQ(button->text(), "Install CLI");
+    button->click();
+    EXPECT_EQ(button->text(), "Uninstall CLI");
+    button->click();
+    EXPECT_EQ(button->text(), "Install CLI");
+}

@@ -1,0 +1,276 @@
+#include "core/ConnectionStore.h"
+#include "core/CoreStrings.h"
+#include "core/GlobalShortcuts.h"
+#include "core/QVShortcut.h"
+#include "core/SecureDefaults.h"
+#include "core/ShortcutBinder.h"
+#include "platform/HotKeys.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/NotificationRecorder.h"
+#include "tests/support/VirtualDisplay.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+#include <functional>
+
+// Hot keys need a real X server: this suite starts Xvfb and runs the OnX11 tests of this program again inside it,
+// pressing keys as a user would, through xdotool.
+namespace {
+
+const QKeyCombination altShiftU(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_U);
+const QKeyCombination ctrlAltJ(Qt::ControlModifier | Qt::AltModifier, Qt::Key_J);
+
+bool insideXvfb()
+{
+    return QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIsSet("FERRYWING_SHORTCUTS_XVFB");
+}
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(process.waitForFinished(10000) && process.exitCode() == 0) << arguments.join(' ').toStdString();
+}
+
+void press(const QString &keys)
+{
+    xdotool({QStringLiteral("key"), keys});
+}
+
+// Waits for what a press runs, then a little longer, so that a second run would show too.
+bool settlesAt(const std::function<int()> &count, int expected)
+{
+    if (expected > 0)
+        (void)QTest::qWaitFor([&] { return count() >= expected; }, 3000);
+    QTest::qWait(expected > 0 ? 300 : 1000);
+    return count() == expected;
+}
+
+bool settlesAt(const int &count, int expected)
+{
+    return settlesAt([&count] { return count; }, expected);
+}
+
+class OnX11 : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!insideXvfb())
+            GTEST_SKIP() << "runs inside the Xvfb of HotKeysTest.InsideXvfb";
+    }
+
+    void TearDown() override
+    {
+        for (const QKeyCombination combination : {altShiftU, ctrlAltJ})
+            HotKeys::shared().unregisterHotKey(combination);
+    }
+
+    int m_presses = 0;
+};
+
+class OnX11Binder : public OnX11
+{
+protected:
+    void store(const QString &key, std::optional<QKeyCombination> combination)
+    {
+        m_defaults.setObject(key, combination ? QVariant(QVShortcut(combination->key(), combination->keyboardModifiers()).archive())
+                                              : QVariant());
+    }
+
+    QTemporaryDir m_folder;
+    UserDefaults m_defaults{m_folder.filePath("defaults.plist")};
+    ShortcutBinder m_binder{m_defaults};
+};
+
+class OnX11Connections : public OnX11
+{
+protected:
+    void SetUp() override
+    {
+        OnX11::SetUp();
+        m_settings.setSecret(SecureDefaults::defaultSecret());
+        m_store.saveConnections({{"A", record("A", "Server A", std::nullopt)}, {"B", record("B", "Server B", altShiftU)}});
+        m_store.setActiveConnection("A");
+        m_recorder.startRecording();
+    }
+
+    static QVariantMap record(const QString &key, const QString &name, std::optional<QKeyCombination> combination)
+    {
+        QVariantMap fields{{CoreStrings::key, key}, {CoreStrings::name, name}};
+        if (combination)
+            fields.insert("shortcutData", QVShortcut(combination->key(), combination->keyboardModifiers()).archive());
+        return fields;
+    }
+
+    int activations() const { return int(m_recorder.delivered().size()); }
+
+    QTemporaryDir m_folder;
+    UserDefaults m_defaults{m_folder.filePath("defaults.plist")};
+    SecureDefaults m_settings{m_defaults};
+    ConnectionStore m_store{m_settings};
+    GlobalShortcuts m_shortcuts{m_defaults, m_store};
+    NotificationRecorder m_recorder;
+};
+
+}
+
+TEST(HotKeysTest, InsideXvfb)
+{
+    if (insideXvfb())
+        GTEST_SKIP() << "already inside Xvfb";
+    for (const char *tool : {"Xvfb", "xdotool"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh --test)";
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.start(QSize(640, 480)));
+
+    EXPECT_TRUE(display.runsTestsInside("OnX11*", "FERRYWING_SHORTCUTS_XVFB", 8, 240000));
+}
+
+// Num Lock and Caps Lock change the state a press carries, not what the user meant.
+TEST_F(OnX11, APressRunsTheActionOnceWhateverTheLockKeys)
+{
+    ASSERT_TRUE(HotKeys::shared().registerHotKey(altShiftU, [this] { ++m_presses; }));
+    const std::pair<const char *, QStringList> locks[] = {
+        {"no lock", {}}, {"Num Lock", {"Num_Lock"}}, {"Caps Lock", {"Caps_Lock"}}, {"both", {"Num_Lock", "Caps_Lock"}}};
+    for (const auto &[what, keys] : locks) {
+        m_presses = 0;
+        for (const QString &key : keys)
+            press(key);
+        press("alt+shift+u");
+        EXPECT_TRUE(settlesAt(m_presses, 1)) << what << ": " << m_presses << " presses";
+        for (const QString &key : keys)
+            press(key);
+    }
+    m_presses = 0;
+    press("alt+u");
+    EXPECT_TRUE(settlesAt(m_presses, 0)) << "another combination of the key ran the action";
+}
+
+TEST_F(OnX11, RegisteringAgainReplacesAndUnregisteringReleases)
+{
+    int replaced = 0;
+    ASSERT_TRUE(HotKeys::shared().registerHotKey(altShiftU, [this] { ++m_presses; }));
+    ASSERT_TRUE(HotKeys::shared().registerHotKey(altShiftU, [&replaced] { ++replaced; }));
+    press("alt+shift+u");
+    EXPECT_TRUE(settlesAt(replaced, 1));
+    EXPECT_EQ(m_presses, 0);
+
+    HotKeys::shared().unregisterHotKey(altShiftU);
+    EXPECT_FALSE(HotKeys::shared().isRegistered(altShiftU));
+    press("alt+shift+u");
+    EXPECT_TRUE(settlesAt(replaced, 1));
+}
+
+TEST_F(OnX11, ACombinationAnotherProgramHoldsIsRefused)
+{
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(other);
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, 'j');
+    ASSERT_NE(codes, nullptr);
+    const xcb_keycode_t j = codes[0];
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    xcb_generic_error_t *error =
+        xcb_request_check(other, xcb_grab_key_checked(other, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, j,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    ASSERT_EQ(error, nullptr);
+
+    EXPECT_FALSE(HotKeys::shared().registerHotKey(ctrlAltJ, [this] { ++m_presses; }));
+    EXPECT_FALSE(HotKeys::shared().isRegistered(ctrlAltJ));
+    xcb_disconnect(other);
+    QTest::qWait(300);  // the server lets go of a closed connection's grabs on its own time
+    EXPECT_TRUE(HotKeys::shared().registerHotKey(ctrlAltJ, [this] { ++m_presses; }));
+}
+
+TEST_F(OnX11Binder, FollowsTheSettingAsItChanges)
+{
+    m_binder.bind("pasteboardUploadShortcut", [this] { ++m_presses; });
+    press("alt+shift+u");
+    EXPECT_TRUE(settlesAt(m_presses, 0)) << "bound without a stored shortcut";
+
+    store("pasteboardUploadShortcut", altShiftU);
+    press("alt+shift+u");
+    EXPECT_TRUE(settlesAt(m_presses, 1));
+
+    store("pasteboardUploadShortcut", ctrlAltJ);
+    press("alt+shift+u");
+    EXPECT_TRUE(settlesAt(m_presses, 1)) << "the earlier shortcut still ran the action";
+    EXPECT_FALSE(HotKeys::shared().isRegistered(altShiftU));
+    press("ctrl+alt+j");
+    EXPECT_TRUE(settlesAt(m_presses, 2));
+
+    store("pasteboardUploadShortcut", std::nullopt);
+    EXPECT_FALSE(HotKeys::shared().isRegistered(ctrlAltJ));
+}
+
+TEST_F(OnX11Binder, BindingTwiceStillRunsOncePerPress)
+{
+    store("captureScreenShortcut", altShiftU);
+    m_binder.bind("captureScreenShortcut", [this] { ++m_presses; });
+    m_binder.bind("captureScreenShortcut", [this] { ++m_presses; });
+    press("alt+shift+u");
+    EXPECT_TRUE(settlesAt(m_presses, 1));
+
+    m_binder.unbind("captureScreenShortcut");
+    EXPECT_FALSE(HotKeys::shared().isRegistered(altShiftU));
+}
+
+// Another program writing the settings file, as a script or a second process would.
+TEST_F(OnX11Binder, FollowsAShortcutAnotherProgramStores)
+{
+    m_defaults.followExternalChanges();
+    m_binder.bind("composeNoteShortcut", [this] { ++m_presses; });
+    {
+        UserDefaults otherProgram(m_defaults.filePath());
+        otherProgram.setObject("composeNoteShortcut", QVShortcut(Qt::Key_U, Qt::AltModifier | Qt::ShiftModifier).archive());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return HotKeys::shared().isRegistered(altShiftU); }, 5000));
+    press("alt+shift+u");
+    EXPECT_TRUE(settlesAt(m_presses, 1));
+}
+
+TEST_F(OnX11Connections, AConnectionsShortcutMakesItActiveOnce)
+{
+    m_shortcuts.registerConnectionShortcuts();
+    m_shortcuts.registerConnectionShortcuts();
+    press("alt+shift+u");
+    EXPECT_TRUE(settlesAt([this] { return activations(); }, 1));
+    EXPECT_EQ(m_store.activeConnectionKey(), "B");
+    ASSERT_EQ(m_recorder.delivered().size(), 1);
+    EXPECT_EQ(m_recorder.delivered().first().title, "Server B is now active");
+    EXPECT_EQ(m_recorder.posted(CoreStrings::reloadConnectionsTable).size(), 1);
+
+    press("alt+shift+u");
+    EXPECT_TRUE(settlesAt([this] { return activations(); }, 1)) << "the active connection was announced again";
+}
+
+TEST_F(OnX11Connections, ANewShortcutOrADeleteReleasesTheOldHotKey)
+{
+    m_shortcuts.registerConnectionShortcuts();
+    ASSERT_TRUE(HotKeys::shared().isRegistered(altShiftU));
+    QVariantMap connections = m_store.getConnections();
+    connections["B"] = record("B", "Server B", ctrlAltJ);
+    m_store.saveConnections(connections);
+    m_shortcuts.registerConnectionShortcuts();
+    EXPECT_FALSE(HotKeys::shared().isRegistered(altShiftU));
+    EXPECT_TRUE(HotKeys::shared().isRegistered(ctrlAltJ));
+
+    m_shortcuts.unregisterShortcutForConnection("B");
+    EXPECT_FALSE(HotKeys::shared().isRegistered(ctrlAltJ));
+    press("ctrl+alt+j");
+    EXPECT_TRUE(settlesAt([this] { return activations(); }, 0));
+}

@@ -1,0 +1,106 @@
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "core/QVShortcut.h"
+#include "platform/UserDefaults.h"
+#include "settings/QVSettings_AndroidScreenshotViewController.h"
+#include "settings/QVSettings_ScreenshotsViewController.h"
+#include "settings/QVSettings_SettingsViewController.h"
+#include "settings/ShortcutRecorder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString key = CoreStrings::Shortcut::pasteboardUpload;
+
+QByteArray stored()
+{
+    return UserDefaults::standard().object(key).toByteArray();
+}
+
+class ShortcutRecorderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().setObject(key, QVShortcut(Qt::Key_K, Qt::ControlModifier).archive());
+        m_recorder = std::make_unique<ShortcutRecorder>("shortcutView", key, QStringLiteral("shortcut"));
+        m_recorder->show();
+        m_recorder->setFocus();
+    }
+
+    void TearDown() override { UserDefaults::standard().remove(key); }
+
+    // The recorder ends a recording a moment after the last key.
+    void record(Qt::Key keyPressed, Qt::KeyboardModifiers modifiers)
+    {
+        QSignalSpy finished(m_recorder.get(), &ShortcutRecorder::editingFinished);
+        QTest::keyClick(m_recorder.get(), keyPressed, modifiers);
+        ASSERT_TRUE(finished.wait(3000));
+    }
+
+    std::unique_ptr<ShortcutRecorder> m_recorder;
+};
+
+}
+
+TEST_F(ShortcutRecorderTest, ShowsTheStoredShortcutAndStoresWhatIsRecorded)
+{
+    EXPECT_EQ(m_recorder->keySequence(), QKeySequence("Ctrl+K"));
+    record(Qt::Key_U, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(stored(), QVShortcut(Qt::Key_U, Qt::AltModifier | Qt::ShiftModifier).archive());
+    EXPECT_EQ(m_recorder->shortcutData(), stored());
+}
+
+TEST_F(ShortcutRecorderTest, AShortcutThatWouldTakeAKeyFromTypingIsRefused)
+{
+    const QByteArray before = stored();
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        record(Qt::Key_U, modifiers);
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(m_recorder->keySequence(), QKeySequence("Ctrl+K"));
+    }
+}
+
+TEST_F(ShortcutRecorderTest, ClearingRemovesTheSetting)
+{
+    m_recorder->clear();
+    EXPECT_FALSE(UserDefaults::standard().object(key).isValid());
+    EXPECT_TRUE(m_recorder->shortcutData().isEmpty());
+}
+
+// Without X11 no program can take keys: the recorder names the command for the desktop's own settings instead.
+TEST_F(ShortcutRecorderTest, WithoutX11TheRecorderNamesTheCommand)
+{
+    EXPECT_TRUE(m_recorder->toolTip().contains("ferrywing --command pasteboardUploadShortcut"));
+}
+
+TEST(ShortcutRecorders, EveryPaneRecordsItsCommands)
+{
+    QVAppDelegate delegate;
+    QVSettings_SettingsViewController general(delegate);
+    QVSettings_ScreenshotsViewController screenshots(delegate);
+    QVSettings_AndroidScreenshotViewController mirroring;
+    const std::tuple<QWidget *, const char *, QString, QString> recorders[] = {
+        {&general, "shortcutView", "pasteboardUploadShortcut", "Upload from Clipboard shortcut"},
+        {&general, "shortcutRecording", "screenRecordingShortcut", "Start Screen Recording shortcut"},
+        {&general, "shortcutComposeNote", "composeNoteShortcut", "Compose Note shortcut"},
+        {&screenshots, "captureScreen", "captureScreenShortcut", "Capture Screen Shot shortcut"},
+        {&screenshots, "captureSelection", "captureSelectionShortcut", "Capture Screen Shot selection shortcut"},
+        {&screenshots, "captureAnnotate", "captureAnnotateShortcut", "Capture Screen Shot and annotate shortcut"},
+        {&mirroring, "captureAndroid", "captureAndroidShortcut", "Android screenshot shortcut"},
+        {&mirroring, "captureiOS", "captureiOSShortcut", "iOS screenshot shortcut"},
+    };
+    for (const auto &[pane, name, settingsKey, accessibleName] : recorders) {
+        const auto *recorder = pane->findChild<ShortcutRecorder *>(QString::fromLatin1(name));
+        ASSERT_NE(recorder, nullptr) << name;
+        EXPECT_EQ(recorder->settingsKey(), settingsKey) << name;
+        EXPECT_EQ(recorder->accessibleName(), accessibleName) << name;
+        EXPECT_TRUE(recorder->isEnabled()) << name;
+    }
+}

@@ -17,3 +17,24 @@ wait_for() {
   done
   return 1
 }
+
+# An Xvfb display of the given size (on a free number, exported as DISPLAY) with trayer as the tray host at the top
+# right, and a home of the program's own below $work; both servers join the array `background` for the clean-up.
+#   start_display_and_home 1280x800
+start_display_and_home() {
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  background+=($!)
+  wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
+  export DISPLAY=":$(cat "$work/display")"
+  trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd \
+    --SetDockType true >"$work/trayer.log" 2>&1 &
+  background+=($!)
+  wait_for 10 xdotool search --name '^panel$' || { echo "trayer did not start"; exit 1; }
+
+  # The single-instance socket lives in TMPDIR, so other runs never meet the program.
+  home="$work/home"
+  export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+  export XDG_STATE_HOME="$home/.local/state" XDG_CACHE_HOME="$home/.cache" TMPDIR="$work/tmp"
+  export QT_QPA_PLATFORM=xcb
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$TMPDIR"
+}

@@ -28,22 +28,7 @@ mkdir -p "$output"
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
-# The display: Xvfb picks a free number itself.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-background+=($!)
-wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd \
-  --SetDockType true >"$work/trayer.log" 2>&1 &
-background+=($!)
-wait_for 10 xdotool search --name '^panel$' || { echo "trayer did not start"; exit 1; }
-
-# The program's own home; its single-instance socket lives in TMPDIR, so other runs never meet it.
-home="$work/home"
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
-export XDG_STATE_HOME="$home/.local/state" XDG_CACHE_HOME="$home/.cache" TMPDIR="$work/tmp"
-export QT_QPA_PLATFORM=xcb
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$TMPDIR"
+start_display_and_home 1280x800
 log="$work/ferrywing.log"
 app_pid=
 

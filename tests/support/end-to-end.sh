@@ -43,3 +43,14 @@ start_launched() {
   background+=("$app_pid")
   wait_for 20 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
 }
+
+# An Xvfb display of the given size with trayer as the tray host at the top right, and a home of the program's own.
+#   start_display_and_home 1280x800
+start_display_and_home() {
+  start_xvfb "$1x24"
+  trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd \
+    --SetDockType true >"$work/trayer.log" 2>&1 &
+  background+=($!)
+  wait_for 10 xdotool search --name '^panel$' || { echo "trayer did not start"; exit 1; }
+  use_private_home
+}

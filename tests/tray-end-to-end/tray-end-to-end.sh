@@ -28,14 +28,7 @@ mkdir -p "$output"
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
-start_xvfb 1280x800x24
-trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd \
-  --SetDockType true >"$work/trayer.log" 2>&1 &
-background+=($!)
-wait_for 10 xdotool search --name '^panel$' || { echo "trayer did not start"; exit 1; }
-
-use_private_home
-export QT_QPA_PLATFORM=xcb
+start_display_and_home 1280x800
 log="$work/ferrywing.log"
 app_pid=
 

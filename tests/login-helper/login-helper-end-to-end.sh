@@ -44,7 +44,10 @@ count_is_at_least() {
   [ "$(count "$1")" -ge "$2" ]
 }
 
-start_xvfb 1024x768x24
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+background+=($!)
+wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
 
 home="$work/home"
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"

@@ -32,7 +32,8 @@ PY
 cleanups+=("kill $!")
 while [ ! -s "$sink_port_file" ]; do sleep 0.1; done
 
-post() { curl -sS --fail -o /dev/null -H "Expect:" -H "Content-Type: application/octet-stream" "$@" --data-binary "@$file"; }
+# -T streams the file; --data-binary would read all of it into memory first.
+post() { curl -sS --fail -o /dev/null -X POST -H "Expect:" -H "Content-Type: application/octet-stream" -T "$file" "$@"; }
 
 sink() { post "http://127.0.0.1:$(cat "$sink_port_file")/upload"; }
 

@@ -8,12 +8,19 @@
 #include "core/sync/SyncStrings.h"
 #include "platform/Log.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
 namespace {
 
 constexpr int longestIdentifier = 128;
+
+// The text carries no zone: each machine reads it as its own local time.
+QDateTime dateFromText(const QString &text)
+{
+    return QDateTime::fromString(text, SyncStrings::dateFormat);
+}
 
 }
 
@@ -52,13 +59,6 @@ bool SyncMerge::isSafeIdentifier(const QString &identifier)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*$"));
     return identifier.size() <= longestIdentifier && plain.match(identifier).hasMatch();
-}
-
-QDateTime SyncMerge::dateFromText(const QString &text)
-{
-    QDateTime date = QDateTime::fromString(text, SyncStrings::dateFormat);
-    date.setTimeSpec(Qt::LocalTime);
-    return date;
 }
 
 SyncMerge::Outcome SyncMerge::create(const QJsonObject &update, const QString &identifier)

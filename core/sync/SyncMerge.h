@@ -3,7 +3,6 @@
 #include "core/sync/SyncCipher.h"
 
 #include <QJsonArray>
-#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QVariantMap>
@@ -31,7 +30,6 @@ public:
 
     // A pulled identifier names files in the application-support folder: only a plain, visible file name is taken.
     static bool isSafeIdentifier(const QString &identifier);
-    static QDateTime dateFromText(const QString &text);
 
 private:
     enum class Outcome { Skipped, Counted, PassPhraseMissing };

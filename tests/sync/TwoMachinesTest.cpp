@@ -1,4 +1,6 @@
 #include "core/CoreStrings.h"
+#include "core/QVAppController.h"
+#include "core/UploadStarter.h"
 #include "core/sync/SyncStrings.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/sync/SyncFixture.h"
@@ -11,6 +13,29 @@ namespace {
 class TwoMachinesTest : public SyncFixture
 {
 };
+
+class NoUploads : public UploadStarter
+{
+public:
+    void upload(const Item &) override {}
+    void shorten(const QString &, bool) override {}
+    QString randomName(int) override { return {}; }
+};
+
+// What the status-item controller records at the end of an upload goes to sync as well.
+TEST_F(TwoMachinesTest, AFinishedUploadReachesTheOtherMachine)
+{
+    signInBoth();
+    delegate->setSyncDriver(&first->driver);
+    NoUploads uploads;
+    QVAppController controller(first->history, uploads);
+    controller.uploadEnd({{CoreStrings::identifier, QStringLiteral("finished1")},
+                          {CoreStrings::originalFilename, QStringLiteral("done.txt")}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->changes().isEmpty(); }, 10000));
+    EXPECT_EQ(service->changes().last().node, first->context.node);
+    ASSERT_TRUE(second->pull());
+    EXPECT_TRUE(second->hasEntry(QStringLiteral("finished1")));
+}
 
 // The first machine's upload reaches the second with its preview, and its delete follows.
 TEST_F(TwoMachinesTest, UploadAndDeleteOnOneMachineReachTheOther)

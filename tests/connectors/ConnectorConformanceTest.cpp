@@ -161,12 +161,6 @@ protected:
             text += alert.message.toStdString() + " / " + alert.informativeText.toStdString() + "\n";
         return text;
     }
-
-    QString lastStatusText() const
-    {
-        const QList<PostedNotification> statuses = posted(CoreStrings::setStatus);
-        return statuses.isEmpty() ? QString() : statuses.last().userInfo.value(UploadStrings::text).toString();
-    }
 };
 
 TEST_P(ConnectorConformanceTest, UploadsTheFileAndLinksIt)
@@ -208,16 +202,7 @@ TEST_P(ConnectorConformanceTest, ConnectionTestUploadsThePageAndCopiesItsLink)
 {
     SKIP_WITHOUT_PEERS();
     Pasteboard::setString({});
-    QVSSHUpload::create()->testConnectionWith(key());
-    ASSERT_TRUE(waitFor([this] {
-        const QList<PostedNotification> reports = posted(UploadStrings::testProgressNotification);
-        return !reports.isEmpty()
-               && (reports.last().userInfo.value(UploadStrings::success).toBool()
-                   || reports.last().userInfo.value(UploadStrings::failure).toBool());
-    }));
-    flushMainThread();
-
-    const QVariantMap last = posted(UploadStrings::testProgressNotification).last().userInfo;
+    const QVariantMap last = testConnectionAndWait(key());
     EXPECT_TRUE(last.value(UploadStrings::success).toBool());
     EXPECT_TRUE(GetParam().fetch(Pasteboard::string()).contains("<"));
 }

@@ -20,6 +20,7 @@
 #include "upload/QVTransportRegistry.h"
 #include "upload/RemoteNaming.h"
 #include "upload/UploadJob.h"
+#include "upload/UploadStrings.h"
 
 #include <QFileInfo>
 
@@ -191,4 +192,25 @@ QVariantMap ConnectorFixture::uploadRecord() const
 {
     const QList<PostedNotification> ends = posted(CoreStrings::uploadEnd);
     return ends.isEmpty() ? QVariantMap() : ends.last().userInfo;
+}
+
+QVariantMap ConnectorFixture::testConnectionAndWait(const QString &connectionKey)
+{
+    QVSSHUpload::create()->testConnectionWith(connectionKey);
+    const auto ended = [this] {
+        const QList<PostedNotification> reports = posted(UploadStrings::testProgressNotification);
+        return !reports.isEmpty()
+               && (reports.last().userInfo.value(UploadStrings::success).toBool()
+                   || reports.last().userInfo.value(UploadStrings::failure).toBool());
+    };
+    if (!waitFor(ended))
+        return {};
+    flushMainThread();
+    return posted(UploadStrings::testProgressNotification).last().userInfo;
+}
+
+QString ConnectorFixture::lastStatusText() const
+{
+    const QList<PostedNotification> statuses = posted(CoreStrings::setStatus);
+    return statuses.isEmpty() ? QString() : statuses.last().userInfo.value(UploadStrings::text).toString();
 }

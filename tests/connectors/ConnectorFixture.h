@@ -51,6 +51,10 @@ public:
     std::shared_ptr<UploadJob> landingPageJob(const QString &connectionType, const QString &connectionKey,
                                               const QString &path);
     QVariantMap uploadRecord() const;
+    // Runs the connection test of the connection and returns its last report, once that says success or failure.
+    QVariantMap testConnectionAndWait(const QString &connectionKey);
+    // The text of the last "setStatus"; empty before any.
+    QString lastStatusText() const;
 
 private:
     static void mapHosts();

@@ -40,25 +40,6 @@ protected:
         waitUntilDone(upload(path, key()));
         return uploadRecord();
     }
-
-    QVariantMap lastTestReport()
-    {
-        QVSSHUpload::create()->testConnectionWith(key());
-        EXPECT_TRUE(waitFor([this] {
-            const QList<PostedNotification> reports = posted(UploadStrings::testProgressNotification);
-            return !reports.isEmpty()
-                   && (reports.last().userInfo.value(UploadStrings::success).toBool()
-                       || reports.last().userInfo.value(UploadStrings::failure).toBool());
-        }));
-        flushMainThread();
-        return posted(UploadStrings::testProgressNotification).last().userInfo;
-    }
-
-    QString lastStatusText() const
-    {
-        const QList<PostedNotification> statuses = posted(CoreStrings::setStatus);
-        return statuses.isEmpty() ? QString() : statuses.last().userInfo.value(UploadStrings::text).toString();
-    }
 };
 
 TEST_F(RackspaceTransportTest, RegionChoosesTheAuthenticationEndpoint)
@@ -133,7 +114,7 @@ TEST_F(RackspaceTransportTest, ContainerNotPublishedOnTheCdnFailsUploadAndTestBu
     EXPECT_EQ(alerts().first().informativeText, notPublished.arg(SwiftPeer::privateContainer));
     EXPECT_FALSE(SwiftPeer::hasObject(SwiftPeer::privateContainer, QStringLiteral("private.txt")));
 
-    const QVariantMap report = lastTestReport();
+    const QVariantMap report = testConnectionAndWait(key());
     EXPECT_TRUE(report.value(UploadStrings::failure).toBool());
     EXPECT_EQ(report.value(UploadStrings::progressText).toString(), notPublished.arg(SwiftPeer::privateContainer));
     EXPECT_EQ(report.value(UploadStrings::originalError).toString(),

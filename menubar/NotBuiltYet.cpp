@@ -11,8 +11,7 @@ NotBuiltYet::NotBuiltYet(std::map<Part, QString> missing) : m_missing(std::move(
 
 NotBuiltYet NotBuiltYet::inThisVersion()
 {
-    return NotBuiltYet({
-    });
+    return NotBuiltYet();
 }
 
 QString NotBuiltYet::whatIsMissing(Part part) const

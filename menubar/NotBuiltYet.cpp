@@ -1,7 +1,5 @@
 #include "menubar/NotBuiltYet.h"
 
-#include "capture/ScreenshotAnnotation.h"
-
 #include <QAbstractButton>
 #include <QAction>
 
@@ -16,9 +14,6 @@ NotBuiltYet NotBuiltYet::inThisVersion()
 
 QString NotBuiltYet::whatIsMissing(Part part) const
 {
-    // Annotating needs the built-in editor only while the settings choose it over an outside application.
-    if (part == Part::AnnotationEditor && !ScreenshotAnnotation::opensBuiltInEditor())
-        return {};
     const auto missing = m_missing.find(part);
     return missing == m_missing.end() ? QString() : missing->second;
 }

@@ -60,14 +60,23 @@ QString describe(const QVSync::Reply &reply)
 
 QVSync::QVSync(SyncContext &context, QObject *parent) : QObject(parent), m_context(context)
 {
-    const KeychainResult stored = Keychain::shared().password(m_context.keychainService, SyncStrings::tokenAccount);
-    if (stored.ok())
-        m_token = stored.secret;
 }
 
 QString QVSync::token() const
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_tokenRead)
+            return m_token;
+    }
+    // Read on first use, not while the program starts, and outside the lock: the keyring may first ask the user
+    // to unlock it, and the interface thread keeps serving events meanwhile.
+    const KeychainResult stored = Keychain::shared().password(m_context.keychainService, SyncStrings::tokenAccount);
     QMutexLocker lock(&m_mutex);
+    if (!m_tokenRead) {
+        m_token = stored.ok() ? stored.secret : QString();
+        m_tokenRead = true;
+    }
     return m_token;
 }
 
@@ -81,6 +90,7 @@ void QVSync::setToken(const QString &token)
     {
         QMutexLocker lock(&m_mutex);
         m_token = token;
+        m_tokenRead = true;
     }
     Keychain &keychain = Keychain::shared();
     const KeychainResult result =

@@ -32,7 +32,7 @@ public:
 
     explicit QVSync(SyncContext &context, QObject *parent = nullptr);
 
-    // The token of the moment, read from the keychain when the client was made; empty when signed out.
+    // The token of the moment, kept in the keychain across runs; empty when signed out.
     QString token() const;
     bool isSignedIn() const;
     // Keeps the token and stores it in the keychain; an empty token signs out and removes the item.
@@ -78,5 +78,6 @@ private:
 
     SyncContext &m_context;
     mutable QMutex m_mutex;
-    QString m_token;
+    mutable QString m_token;
+    mutable bool m_tokenRead = false;
 };

@@ -72,7 +72,8 @@ TEST_F(SyncPaneTest, SigningInShowsTheAccountAndStartsSync)
                                 10000));
     EXPECT_TRUE(first->driver.isTimerRunning());
     EXPECT_EQ(first->passPhrase().size(), 88);
-    EXPECT_EQ(service->requestsTo(SyncStrings::initialPath).size(), 1);
+    // The history goes out from a worker thread, and may arrive after the account's e-mail.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->requestsTo(SyncStrings::initialPath).size() == 1; }, 10000));
 }
 
 TEST_F(SyncPaneTest, SignInFailuresShowTheirMessage)

@@ -9,7 +9,6 @@
 namespace {
 
 const QString ffmpeg = QStringLiteral("ffmpeg");
-constexpr int probeLimitMs = 5000;
 // After "q": time for ffmpeg to finish the file, then a termination request, then the kill.
 constexpr int stopStepMs = 5000;
 constexpr int errorTailBytes = 2000;
@@ -48,26 +47,12 @@ void ScreenAreaRecorder::start(const Settings &settings)
 {
     m_settings = settings;
     m_stopping = false;
-    if (!settings.microphone) {
-        startEncoder(false);
-        return;
-    }
-    // A source that cannot be opened would end the whole recording, so it is tried on its own first.
-    m_probe.start(QStandardPaths::findExecutable(ffmpeg),
-                  {"-nostdin", "-hide_banner", "-loglevel", "error", "-f", "pulse", "-i", "default", "-t", "0.1", "-f",
-                   "null", "-"},
-                  probeLimitMs, [this](const ChildProcess::Result &result) {
-                      if (!result.succeeded)
-                          emit microphoneUnavailable(result.summary());
-                      if (m_stopping)
-                          emit finished(QStringLiteral("The recording was stopped before it began."));
-                      else
-                          startEncoder(result.succeeded);
-                  });
+    startEncoder(settings.microphone);
 }
 
 void ScreenAreaRecorder::startEncoder(bool sound)
 {
+    m_sound = sound;
     m_process = std::make_unique<QProcess>();
     QProcess *process = m_process.get();
     process->setProgram(QStandardPaths::findExecutable(ffmpeg));
@@ -75,13 +60,20 @@ void ScreenAreaRecorder::startEncoder(bool sound)
     process->setStandardOutputFile(QProcess::nullDevice());
     connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
         const QString tail = QString::fromUtf8(process->readAllStandardError().right(errorTailBytes)).trimmed();
+        const bool written = QFileInfo(m_settings.outputPath).size() > 0;
         // ffmpeg ends a file it was asked to finish with a status of its own when a signal was needed.
-        if (m_stopping && QFileInfo(m_settings.outputPath).size() > 0)
+        if (m_stopping && written) {
             encoderEnded({});
-        else if (status != QProcess::NormalExit || exitCode != 0)
+        } else if (m_sound && !m_stopping) {
+            // A sound source that cannot be opened ends ffmpeg at once; the screen is recorded without it.
+            emit microphoneUnavailable(tail);
+            encoderEnded(QString(), false);
+            startEncoder(false);
+        } else if (status != QProcess::NormalExit || exitCode != 0) {
             encoderEnded(QStringLiteral("ffmpeg ended with status %1: %2").arg(exitCode).arg(tail));
-        else
+        } else {
             encoderEnded(QStringLiteral("ffmpeg ended the recording on its own: %1").arg(tail));
+        }
     });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -115,12 +107,13 @@ void ScreenAreaRecorder::escalate(QProcess *process, int step)
     });
 }
 
-void ScreenAreaRecorder::encoderEnded(const QString &error)
+void ScreenAreaRecorder::encoderEnded(const QString &error, bool report)
 {
     if (!m_process)
         return;
     QProcess *process = m_process.release();
     process->disconnect(this);
     process->deleteLater();
-    emit finished(error);
+    if (report)
+        emit finished(error);
 }

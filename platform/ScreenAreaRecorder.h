@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/ChildProcess.h"
-
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -32,7 +30,7 @@ public:
     void start(const Settings &settings);
     // Ends the recording; finished() follows once the movie is complete.
     void stop();
-    bool isRecording() const { return m_process != nullptr || m_probe.isRunning(); }
+    bool isRecording() const { return m_process != nullptr; }
 
     // The ffmpeg arguments of a recording; sound: whether the microphone goes in.
     static QStringList arguments(const Settings &settings, bool sound);
@@ -45,11 +43,11 @@ signals:
 
 private:
     void startEncoder(bool sound);
-    void encoderEnded(const QString &error);
+    void encoderEnded(const QString &error, bool report = true);
     void escalate(QProcess *process, int step);
 
     Settings m_settings;
-    ChildProcess m_probe;
     std::unique_ptr<QProcess> m_process;
+    bool m_sound = false;
     bool m_stopping = false;
 };

@@ -111,8 +111,11 @@ void QVScreenCapture::setDisplayAndCropRect()
 void QVScreenCapture::cancelSelection()
 {
     for (const QPointer<AreaSelectionOverlay> &overlay : std::as_const(m_shadeWindows)) {
-        if (overlay)
-            overlay->close();
+        if (!overlay)
+            continue;
+        // A closed overlay goes later; nothing it reports until then belongs to a selection.
+        overlay->disconnect(this);
+        overlay->close();
     }
     m_shadeWindows.clear();
 }

@@ -89,6 +89,16 @@ protected:
         return QDir(FileLocations::applicationSupportDirectory()).entryList({"Screen-Recording-*"}, QDir::Files);
     }
 
+    static bool movieStarted()
+    {
+        const QDir folder(FileLocations::applicationSupportDirectory());
+        for (const QFileInfo &movie : folder.entryInfoList({"Screen-Recording-*.mov"}, QDir::Files)) {
+            if (movie.size() > 0)
+                return true;
+        }
+        return false;
+    }
+
     QVScreenCapture *recording() const { return m_controller->recording(); }
     QVScreenRecordingWindow *window() const { return m_controller->window(); }
 
@@ -110,10 +120,12 @@ protected:
         QTest::qWait(100);
     }
 
+    // Counts from the movie's first bytes: a loaded machine can take a while to start ffmpeg.
     void record(int seconds)
     {
         window()->toggleRecordingButton()->click();
         ASSERT_TRUE(recording()->isRecording());
+        ASSERT_TRUE(waitFor([] { return movieStarted(); }, 30000));
         QTest::qWait(seconds * 1000);
         ASSERT_NE(recording()->statusItem(), nullptr);
         recording()->recordingMenu()->actions().at(0)->trigger();

@@ -51,6 +51,8 @@ const QMap<QString, QString> effects = {
     {"Capture Android Screen", "alert: No connected and running Android devices have been found"},
     {"Capture & Upload iOS Screen", "alert: No connected and running iOS devices found."},
     {"Capture iOS Screen", "alert: No connected and running iOS devices found."},
+    {"Capture Screen Recording", "window: QVScreenRecordingWindow"},
+    {"Start Screen Recording...", "window: QVScreenRecordingWindow"},
     {"Preferences...", "window: QVSettingsViewController"},
     {"Upload History...", "window: QVHistoryViewController"},
     {"About Ferrywing", "window: QVCreditsWindowController"},

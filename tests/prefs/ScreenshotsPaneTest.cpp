@@ -272,7 +272,7 @@ TEST_F(ScreenshotsPaneTest, becomingActiveOrInactiveChecksTheWatch)
     }
 }
 
-TEST_F(ScreenshotsPaneTest, shortcutRecordersWaitForGlobalShortcutsEachWithItsOwnKey)
+TEST_F(ScreenshotsPaneTest, shortcutRecordersEachRecordTheirOwnKey)
 {
     QVSettings_AndroidScreenshotViewController mirroring;
     struct Case
@@ -294,8 +294,9 @@ TEST_F(ScreenshotsPaneTest, shortcutRecordersWaitForGlobalShortcutsEachWithItsOw
         ASSERT_NE(recorder, nullptr) << c.recorder;
         EXPECT_EQ(recorder->settingsKey(), c.key);
         EXPECT_EQ(recorder->accessibleName(), c.accessibleName);
-        EXPECT_FALSE(recorder->isEnabled());
-        EXPECT_EQ(recorder->toolTip(), "Global shortcuts are not available in Ferrywing for Linux yet.");
+        EXPECT_TRUE(recorder->isEnabled());
+        // No X11 here: the recorder names the command for the desktop's own shortcut settings.
+        EXPECT_TRUE(recorder->toolTip().contains(QString("ferrywing --command ") + c.key)) << c.recorder;
     }
 }
 

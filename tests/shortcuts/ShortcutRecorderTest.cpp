@@ -2,8 +2,6 @@
 #include "core/QVAppDelegate.h"
 #include "core/QVShortcut.h"
 #include "platform/UserDefaults.h"
-#include "settings/QVSettings_AndroidScreenshotViewController.h"
-#include "settings/QVSettings_ScreenshotsViewController.h"
 #include "settings/QVSettings_SettingsViewController.h"
 #include "settings/ShortcutRecorder.h"
 
@@ -80,24 +78,18 @@ TEST_F(ShortcutRecorderTest, WithoutX11TheRecorderNamesTheCommand)
     EXPECT_TRUE(m_recorder->toolTip().contains("ferrywing --command pasteboardUploadShortcut"));
 }
 
-TEST(ShortcutRecorders, EveryPaneRecordsItsCommands)
+// The screenshot and mirroring panes' recorders are checked with those panes.
+TEST(ShortcutRecorders, TheGeneralPaneRecordsItsThreeCommands)
 {
     QVAppDelegate delegate;
     QVSettings_SettingsViewController general(delegate);
-    QVSettings_ScreenshotsViewController screenshots(delegate);
-    QVSettings_AndroidScreenshotViewController mirroring;
-    const std::tuple<QWidget *, const char *, QString, QString> recorders[] = {
-        {&general, "shortcutView", "pasteboardUploadShortcut", "Upload from Clipboard shortcut"},
-        {&general, "shortcutRecording", "screenRecordingShortcut", "Start Screen Recording shortcut"},
-        {&general, "shortcutComposeNote", "composeNoteShortcut", "Compose Note shortcut"},
-        {&screenshots, "captureScreen", "captureScreenShortcut", "Capture Screen Shot shortcut"},
-        {&screenshots, "captureSelection", "captureSelectionShortcut", "Capture Screen Shot selection shortcut"},
-        {&screenshots, "captureAnnotate", "captureAnnotateShortcut", "Capture Screen Shot and annotate shortcut"},
-        {&mirroring, "captureAndroid", "captureAndroidShortcut", "Android screenshot shortcut"},
-        {&mirroring, "captureiOS", "captureiOSShortcut", "iOS screenshot shortcut"},
+    const std::tuple<const char *, QString, QString> recorders[] = {
+        {"shortcutView", "pasteboardUploadShortcut", "Upload from Clipboard shortcut"},
+        {"shortcutRecording", "screenRecordingShortcut", "Start Screen Recording shortcut"},
+        {"shortcutComposeNote", "composeNoteShortcut", "Compose Note shortcut"},
     };
-    for (const auto &[pane, name, settingsKey, accessibleName] : recorders) {
-        const auto *recorder = pane->findChild<ShortcutRecorder *>(QString::fromLatin1(name));
+    for (const auto &[name, settingsKey, accessibleName] : recorders) {
+        const auto *recorder = general.findChild<ShortcutRecorder *>(QString::fromLatin1(name));
         ASSERT_NE(recorder, nullptr) << name;
         EXPECT_EQ(recorder->settingsKey(), settingsKey) << name;
         EXPECT_EQ(recorder->accessibleName(), accessibleName) << name;

@@ -41,8 +41,9 @@ idle_ms() {
     export XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state"
     unset DBUS_SESSION_BUS_ADDRESS
     if [ "$zone" = on ]; then
-      QT_QPA_PLATFORM=offscreen "$build_dir/tests/dropzone-end-to-end/dropzone_e2e_helper" settings \
-        "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" 7 1
+      mkdir -p "$XDG_CONFIG_HOME/Ferrywing"
+      python3 -c 'import plistlib, sys; plistlib.dump({"zone": True, "zonePosition": 7, "zoneSize": 1},
+                  open(sys.argv[1], "wb"), fmt=plistlib.FMT_BINARY)' "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
     fi
     xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/measure.sh" "$build_dir" "$home" "$seconds"
   )

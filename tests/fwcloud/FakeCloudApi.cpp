@@ -1,6 +1,6 @@
 #include "tests/fwcloud/FakeCloudApi.h"
 
-#include "tests/fwcloud/LoopbackTlsServer.h"
+#include "tests/support/LoopbackTlsServer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/fwcloud/LoopbackTlsServer.h"
+#include "tests/support/LoopbackTlsServer.h"
 
 #include <QString>
 

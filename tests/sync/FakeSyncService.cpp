@@ -2,11 +2,8 @@
 
 #include "platform/Crypto.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSslKey>
-#include <QSslServer>
 #include <QSslSocket>
 #include <QUrl>
 
@@ -95,52 +92,19 @@ private:
 };
 
 FakeSyncService::FakeSyncService(const QString &certificateFile, const QString &keyFile)
+    : m_server(std::make_unique<LoopbackTlsServer>(certificateFile, keyFile, [this](QSslSocket *socket) {
+          auto connection = std::make_shared<Connection>(*this, socket);
+          QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+          QObject::connect(socket, &QSslSocket::readyRead, socket, [connection] { connection->read(); });
+      }))
 {
-    if (certificateFile.isEmpty() || keyFile.isEmpty())
-        return;
-    m_thread.start();
-    m_context = new QObject;
-    m_context->moveToThread(&m_thread);
-    QMetaObject::invokeMethod(
-        m_context, [=, this] { listen(certificateFile, keyFile); }, Qt::BlockingQueuedConnection);
 }
 
-FakeSyncService::~FakeSyncService()
-{
-    if (!m_context)
-        return;
-    QMetaObject::invokeMethod(
-        m_context, [this] { delete m_context; }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-}
-
-void FakeSyncService::listen(const QString &certificateFile, const QString &keyFile)
-{
-    QFile certificate(certificateFile);
-    QFile key(keyFile);
-    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
-        return;
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(QSslCertificate(&certificate));
-    configuration.setPrivateKey(QSslKey(&key, QSsl::Rsa));
-    auto *server = new QSslServer(m_context);
-    server->setSslConfiguration(configuration);
-    if (!server->listen(QHostAddress::LocalHost))
-        return;
-    m_port = server->serverPort();
-    QObject::connect(server, &QTcpServer::pendingConnectionAvailable, server, [this, server] {
-        while (auto *socket = qobject_cast<QSslSocket *>(server->nextPendingConnection())) {
-            auto connection = std::make_shared<Connection>(*this, socket);
-            QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QSslSocket::readyRead, socket, [connection] { connection->read(); });
-        }
-    });
-}
+FakeSyncService::~FakeSyncService() = default;
 
 QString FakeSyncService::address() const
 {
-    return QStringLiteral("https://127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_server->port());
 }
 
 FakeSyncService::Reply FakeSyncService::handle(const Request &request)

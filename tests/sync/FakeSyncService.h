@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/LoopbackTlsServer.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -8,7 +10,8 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QThread>
+
+#include <memory>
 
 class QObject;
 
@@ -47,7 +50,7 @@ public:
     FakeSyncService(const QString &certificateFile, const QString &keyFile);
     ~FakeSyncService();
 
-    bool isListening() const { return m_port != 0; }
+    bool isListening() const { return m_server && m_server->isListening(); }
     QString address() const;
 
     // The next request to the path gets this answer instead of its own (once).
@@ -73,7 +76,6 @@ private:
     };
     class Connection;
 
-    void listen(const QString &certificateFile, const QString &keyFile);
     Reply handle(const Request &request);
     Reply route(const Request &request);
     Reply accessToken(const Request &request);
@@ -85,10 +87,6 @@ private:
     // The decrypted JSON object of an entry; records why not when it is none.
     std::optional<QJsonObject> decryptEntry(const QString &data);
 
-    QThread m_thread;
-    QObject *m_context = nullptr;
-    quint16 m_port = 0;
-
     mutable QMutex m_mutex;
     QList<Request> m_requests;
     QStringList m_unexpected;
@@ -99,4 +97,6 @@ private:
     QList<QJsonObject> m_raw;
     QString m_landingPage;
     int m_landingPageVersion = 0;
+    // Last: its thread stops before the state it serves goes.
+    std::unique_ptr<LoopbackTlsServer> m_server;
 };

@@ -1,4 +1,4 @@
-#include "tests/fwcloud/LoopbackTlsServer.h"
+#include "tests/support/LoopbackTlsServer.h"
 
 #include <QFile>
 #include <QSslKey>

@@ -2,12 +2,9 @@
 
 #include "platform/Crypto.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSslKey>
-#include <QSslServer>
 #include <QSslSocket>
 #include <QUrl>
 
@@ -135,55 +132,22 @@ private:
 };
 
 FakeB2Server::FakeB2Server(const QString &certificateFile, const QString &keyFile, qint64 recommendedPartSize)
-    : m_partSize(recommendedPartSize)
+    : m_partSize(recommendedPartSize),
+      m_server(std::make_unique<LoopbackTlsServer>(certificateFile, keyFile, [this](QSslSocket *socket) {
+          auto connection = std::make_shared<Connection>(*this, socket);
+          QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+          QObject::connect(socket, &QSslSocket::readyRead, socket, [connection] { connection->read(); });
+      }))
 {
-    if (certificateFile.isEmpty() || keyFile.isEmpty())
-        return;
-    m_thread.start();
-    m_context = new QObject;
-    m_context->moveToThread(&m_thread);
-    QMetaObject::invokeMethod(
-        m_context, [=, this] { listen(certificateFile, keyFile); }, Qt::BlockingQueuedConnection);
 }
 
-FakeB2Server::~FakeB2Server()
-{
-    if (!m_context)
-        return;
-    QMetaObject::invokeMethod(
-        m_context, [this] { delete m_context; }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-}
-
-void FakeB2Server::listen(const QString &certificateFile, const QString &keyFile)
-{
-    QFile certificate(certificateFile);
-    QFile key(keyFile);
-    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
-        return;
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(QSslCertificate(&certificate));
-    configuration.setPrivateKey(QSslKey(&key, QSsl::Rsa));
-    auto *server = new QSslServer(m_context);
-    server->setSslConfiguration(configuration);
-    if (!server->listen(QHostAddress::LocalHost))
-        return;
-    m_port = server->serverPort();
-    QObject::connect(server, &QTcpServer::pendingConnectionAvailable, server, [this, server] {
-        while (auto *socket = qobject_cast<QSslSocket *>(server->nextPendingConnection())) {
-            auto connection = std::make_shared<Connection>(*this, socket);
-            QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QSslSocket::readyRead, socket, [connection] { connection->read(); });
-        }
-    });
-}
+FakeB2Server::~FakeB2Server() = default;
 
 QStringList FakeB2Server::connectToMappings() const
 {
     QStringList mappings;
     for (const QString &host : {apiHost, downloadHost, uploadHost})
-        mappings << QStringLiteral("%1:443:127.0.0.1:%2").arg(host).arg(m_port);
+        mappings << QStringLiteral("%1:443:127.0.0.1:%2").arg(host).arg(port());
     return mappings;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/LoopbackTlsServer.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
@@ -7,7 +9,6 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <memory>
 
@@ -44,8 +45,8 @@ public:
     FakeB2Server(const QString &certificateFile, const QString &keyFile, qint64 recommendedPartSize);
     ~FakeB2Server();
 
-    bool isListening() const { return m_port != 0; }
-    quint16 port() const { return m_port; }
+    bool isListening() const { return m_server && m_server->isListening(); }
+    quint16 port() const { return m_server ? m_server->port() : 0; }
     // "host:443:127.0.0.1:port" for each of the three hosts.
     QStringList connectToMappings() const;
 
@@ -90,7 +91,6 @@ private:
     };
     class Connection;
 
-    void listen(const QString &certificateFile, const QString &keyFile);
     Reply handle(Request &request, const QByteArray &bodySha1);
     Reply authorize(const Request &request);
     Reply api(const QByteArray &name, const Request &request);
@@ -101,9 +101,6 @@ private:
     QString storeFile(StoredFile file);
 
     const qint64 m_partSize;
-    QThread m_thread;
-    QObject *m_context = nullptr;
-    quint16 m_port = 0;
 
     mutable QMutex m_mutex;
     QList<Request> m_requests;
@@ -116,4 +113,6 @@ private:
     QHash<QString, QString> m_partTokens;    // large file id -> token
     QHash<QString, LargeFile> m_largeFiles;
     QHash<QString, StoredFile> m_files;  // by name
+    // Last: its thread stops before the state it serves goes.
+    std::unique_ptr<LoopbackTlsServer> m_server;
 };

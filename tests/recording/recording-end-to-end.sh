@@ -87,8 +87,8 @@ record_through_tray() {
   read -r x y < <(position_of "$icon")
   xdotool mousemove $((x + 11)) $((y + 11)) click 3
   sleep 0.7
-  # From the bottom: "Quit Ferrywing", "Preferences..." ("About Ferrywing" is not built yet), then the recording.
-  xdotool key Up Up Up Return
+  # From the bottom: "Quit Ferrywing", "About Ferrywing", "Preferences...", then the recording.
+  xdotool key Up Up Up Up Return
   wait_for 10 xdotool search --name '^Screen Recording$' || { fail "$name: no recording window"; return; }
   sleep 1
   screenshot "$name-selection"

@@ -26,8 +26,8 @@ class QVSSHUpload;
 // Test and delete. The frame of checks (credentials, network, a running upload) runs first and then hands the
 // engine and the connection to testConnection() or deleteUpload() on the caller's thread; a step that blocks
 // moves itself to Dispatch::global(Low). A test reports only through TransportReport::test*(); a delete through
-// TransportReport::delete*() and ends with the engine's cleanup() on its failure paths. A delete calls
-// target.outcome->confirm() once the server has confirmed it, and keeps the target no longer than it works on it.
+// TransportReport::delete*() and ends with the engine's cleanup() on its failure paths; deleteSucceeded() confirms
+// the target's outcome to the caller. A delete keeps the target no longer than it works on it.
 class QVTransport
 {
 public:

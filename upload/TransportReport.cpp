@@ -6,6 +6,7 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserNotifications.h"
+#include "upload/DeleteOutcome.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/UploadStrings.h"
 
@@ -36,8 +37,9 @@ void TransportReport::testSuccess(const QString &progressText)
     postTestReport({{UploadStrings::success, true}, {UploadStrings::progressText, progressText}});
 }
 
-void TransportReport::deleteSucceeded(const QString &notificationText)
+void TransportReport::deleteSucceeded(DeleteOutcome &outcome, const QString &notificationText)
 {
+    outcome.confirm();
     MenuBarIcon::setStatus(UploadStrings::menuSuccess);
     Dispatch::main([notificationText] {
         NotificationCenter::defaultCenter().post(CoreStrings::setStatus,

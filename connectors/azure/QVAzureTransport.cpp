@@ -223,6 +223,8 @@ void QVAzureTransport::runDelete(const DeleteTarget &target)
         TransportReport::deleteFailed(QStringLiteral("An error occurred!"), notDeletedText);
         return;
     }
-    TransportReport::deleteSucceeded(QStringLiteral("The shared file has been successfully deleted from %1.")
-                                         .arg(ConnectorRules::azure.serviceName));
+    TransportReport::deleteSucceeded(
+        *target.outcome,
+        QStringLiteral("The shared file has been successfully deleted from %1.")
+            .arg(ConnectorRules::azure.serviceName));
 }

@@ -221,5 +221,6 @@ void QVB2Transport::runDelete(const DeleteTarget &target)
         return;
     }
     TransportReport::deleteSucceeded(
+        *target.outcome,
         QStringLiteral("The shared file has been successfully deleted from %1.").arg(ConnectorRules::b2.serviceName));
 }

@@ -292,7 +292,7 @@ void QVFWCloudTransport::runDelete(const DeleteTarget &target)
                                           .arg(serviceName, error->description));
         return;
     }
-    target.outcome->confirm();
     TransportReport::deleteSucceeded(
+        *target.outcome,
         QStringLiteral("The shared file has been successfully deleted from %1.").arg(serviceName));
 }

@@ -308,9 +308,10 @@ void QVRackspaceTransport::runDelete(const DeleteTarget &target)
                 .arg(failure->description()));
         return;
     }
-    target.outcome->confirm();
-    TransportReport::deleteSucceeded(QStringLiteral("The shared file has been successfully deleted from %1.")
-                                         .arg(ConnectorRules::rackspace.serviceName));
+    TransportReport::deleteSucceeded(
+        *target.outcome,
+        QStringLiteral("The shared file has been successfully deleted from %1.")
+            .arg(ConnectorRules::rackspace.serviceName));
     // The object is gone; a copy the CDN still serves is purged on a best-effort basis.
     if (const std::optional<RSClient::Failure> purge = client.purgeCDNObject(lookup.cdnContainer.name, target.target))
         FW_LOG_INFO(QStringLiteral("Failed to purge object from CDN: %1").arg(purge->description()));

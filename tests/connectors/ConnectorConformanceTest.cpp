@@ -11,12 +11,14 @@
 #include "tests/connectors/ConnectorFixture.h"
 #include "tests/connectors/FakeB2Server.h"
 #include "tests/connectors/SwiftPeer.h"
+#include "upload/DeleteOutcome.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -31,7 +33,8 @@ struct ConnectorCase
     // The bytes a link serves; null when it serves none.
     std::function<QByteArray(const QString &link)> fetch;
     // The delete entry of the engine for an upload's record.
-    std::function<void(const std::shared_ptr<QVSSHUpload> &, const QVariantMap &record)> deleteUploaded;
+    std::function<void(const std::shared_ptr<QVSSHUpload> &, const QVariantMap &record, DeleteOutcome::Finished)>
+        deleteUploaded;
     QString uploadFailureTitle;
     QString badCredentialsText;
     QString noNetworkText;
@@ -67,10 +70,10 @@ const QList<ConnectorCase> &connectorCases()
     static const QList<ConnectorCase> cases{
         {"B2", ConnectionFields::Type::b2, [] { return ConnectorFixture::b2Connection(); },
          [] { return FakeB2Server::applicationKey; }, QStringLiteral("wrong-key"), fetchB2,
-         [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record) {
+         [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record, DeleteOutcome::Finished finished) {
              engine->deleteFromB2(record.value(QVB2Transport::fileIdKey).toString(),
                                   record.value(QVB2Transport::fileNameKey).toString(),
-                                  QString::fromLatin1(ConnectorFixture::b2Key));
+                                  QString::fromLatin1(ConnectorFixture::b2Key), std::move(finished));
          },
          QStringLiteral("Unable to upload file to Backblaze B2"),
          QStringLiteral("A session token could not be created. Check log files for more information."),
@@ -87,9 +90,9 @@ const QList<ConnectorCase> &connectorCases()
          [] { return ConnectorFixture::validSas(); },
          ConnectorFixture::validSas().replace(QStringLiteral("sig="), QStringLiteral("sig=AAAA")),
          fetchAzure,
-         [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record) {
+         [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record, DeleteOutcome::Finished finished) {
              engine->deleteFromAzure(record.value(UploadStrings::uploadedTo).toString(),
-                                     QString::fromLatin1(ConnectorFixture::azureKey));
+                                     QString::fromLatin1(ConnectorFixture::azureKey), std::move(finished));
          },
          QStringLiteral("Unable to upload file to Azure"),
          {},
@@ -114,9 +117,9 @@ const QList<ConnectorCase> &connectorCases()
          [] { return SwiftPeer::apiKey; },
          QStringLiteral("wrong-key"),
          SwiftPeer::fetchAnonymously,
-         [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record) {
+         [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record, DeleteOutcome::Finished finished) {
              engine->deleteFromRackspace(record.value(UploadStrings::uploadedTo).toString(),
-                                         QString::fromLatin1(ConnectorFixture::rackspaceKey));
+                                         QString::fromLatin1(ConnectorFixture::rackspaceKey), std::move(finished));
          },
          QStringLiteral("Ferrywing was unable to upload the file to Rackspace Cloud Files."),
          {},
@@ -215,9 +218,12 @@ TEST_P(ConnectorConformanceTest, DeleteRemovesTheUploadedFile)
     const QString link = record.value(UploadStrings::url).toString();
     ASSERT_FALSE(GetParam().fetch(link).isNull());
 
-    GetParam().deleteUploaded(QVSSHUpload::create(), record);
+    // The history drops its row only on the delete's confirmation.
+    std::optional<bool> deleted;
+    GetParam().deleteUploaded(QVSSHUpload::create(), record, [&deleted](bool confirmed) { deleted = confirmed; });
     ASSERT_TRUE(waitFor([this] { return lastStatusText() == QStringLiteral("Successfully deleted!"); })) << alertText();
-    flushMainThread();
+    ASSERT_TRUE(waitFor([&deleted] { return deleted.has_value(); }));
+    EXPECT_TRUE(*deleted);
 
     EXPECT_TRUE(GetParam().fetch(link).isNull());
     EXPECT_FALSE(GetParam().stores(QStringLiteral("to-delete.txt")));
@@ -247,7 +253,7 @@ TEST_P(ConnectorConformanceTest, OfflineDeleteAsksForTheNetworkAndSendsNothing)
     setOnline(false);
     clearAlerts();
 
-    GetParam().deleteUploaded(QVSSHUpload::create(), record);
+    GetParam().deleteUploaded(QVSSHUpload::create(), record, {});
     ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
     flushMainThread();
 

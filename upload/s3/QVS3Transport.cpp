@@ -262,9 +262,8 @@ void QVS3Transport::runDelete(const DeleteTarget &target)
     client->deleteObjectWithPath(
         key,
         [engine = target.engine, outcome = target.outcome, serverName](const HttpResponse &) {
-            outcome->confirm();
             TransportReport::deleteSucceeded(
-                QStringLiteral("The shared file has been successfully deleted from %1.").arg(serverName));
+                *outcome, QStringLiteral("The shared file has been successfully deleted from %1.").arg(serverName));
         },
         [engine = target.engine, notDeleted](const Error &error) {
             if (engine->abortUpload())

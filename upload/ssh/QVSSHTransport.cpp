@@ -345,41 +345,40 @@ void QVSSHTransport::runTest(QVSSHUpload &engine, const QVariantMap &connection)
 
 void QVSSHTransport::deleteUpload(const DeleteTarget &target)
 {
-    Dispatch::global(Dispatch::Priority::Low, [target] {
-        if (runDelete(*target.engine, target.connection, target.target))
-            target.outcome->confirm();
-    });
+    Dispatch::global(Dispatch::Priority::Low, [target] { runDelete(target); });
 }
 
-bool QVSSHTransport::runDelete(QVSSHUpload &engine, const QVariantMap &connection, const QString &uploadedTo)
+void QVSSHTransport::runDelete(const DeleteTarget &target)
 {
+    QVSSHUpload &engine = *target.engine;
+    const QVariantMap &connection = target.connection;
     const Credentials credentials = readCredentials(connection);
     if (credentials.keyFileError.isError()) {
         const QVSSHError::Alert alert = credentials.keyFileError.deleteAlert();
         Alert::run({alert.message, alert.informativeText});
         engine.setAbortUpload(true);
         engine.cleanup();
-        return false;
+        return;
     }
     if (!credentials.keychainError.isEmpty()) {
         TransportReport::deleteFailed(keychainUnavailable, credentials.keychainError);
         engine.cleanup();
-        return false;
+        return;
     }
 
     QVSSHSession session(credentials.hostText, credentials.userName);
     QVSSHError error = openSession(session, credentials);
     if (!error.isError())
-        error = removeRemote(session, connection.value(Field::savePath).toString(), uploadedTo);
+        error = removeRemote(session, connection.value(Field::savePath).toString(), target.target);
     session.disconnect();
 
     if (error.isError()) {
         reportDeleteFailure(error);
         engine.cleanup();
-        return false;
+        return;
     }
-    TransportReport::deleteSucceeded(QStringLiteral("The shared file has been successfully deleted from the server."));
+    TransportReport::deleteSucceeded(*target.outcome,
+                                     QStringLiteral("The shared file has been successfully deleted from the server."));
     // Only what this engine took: the busy flag may belong to an upload running meanwhile.
     UploadBusyFlag::releaseLater(engine.busyTicket());
-    return true;
 }

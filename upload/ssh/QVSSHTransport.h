@@ -23,6 +23,5 @@ public:
 private:
     static void runUpload(UploadJob &job);
     static void runTest(QVSSHUpload &engine, const QVariantMap &connection);
-    // True when the server confirmed.
-    static bool runDelete(QVSSHUpload &engine, const QVariantMap &connection, const QString &uploadedTo);
+    static void runDelete(const DeleteTarget &target);
 };

@@ -9,7 +9,6 @@
 #include "core/QVCoreDataService.h"
 #include "core/QVShortcut.h"
 #include "core/SecureDefaults.h"
-#include "menubar/NotBuiltYet.h"
 #include "menubar/about/QVCreditsWindowController.h"
 #include "menubar/history/QVHistoryViewController.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
@@ -61,9 +60,6 @@ TrayApplication::TrayApplication()
     m_popup.setCaptureActions(captures);
     setUpShortcuts(captures);
     setUpFirstRun();
-    const NotBuiltYet notBuiltYet = NotBuiltYet::inThisVersion();
-    m_statusMenu.setNotBuiltYet(notBuiltYet);
-    m_popup.setNotBuiltYet(notBuiltYet);
     m_delegate.setConnectionChooser(
         [this](QVAppDelegate::ConnectionChoice choice) { m_chooser.showConnectionChooser(std::move(choice)); });
 }

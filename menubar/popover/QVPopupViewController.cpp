@@ -170,18 +170,14 @@ QAction *QVPopupViewController::addMenuItem(QMenu *menu, const QString &objectNa
 
 void QVPopupViewController::setUpMenus()
 {
-    using Part = NotBuiltYet::Part;
     m_screenshotMenu = new QMenu(this);
     m_screenshotMenu->setObjectName(QStringLiteral("screenshotMenu"));
-    m_screenshotMenu->setToolTipsVisible(true);
     addMenuItem(m_screenshotMenu, QStringLiteral("captureAndUploadMenu"), QStringLiteral("Capture Screen"),
                 &QVPopupViewController::captureAndUpload);
     addMenuItem(m_screenshotMenu, QStringLiteral("captureAndUploadSelectionMenu"), QStringLiteral("Capture Selection"),
                 &QVPopupViewController::captureAndUploadSelection);
-    m_partsNeeded.emplace_back(addMenuItem(m_screenshotMenu, QStringLiteral("captureAndAnnotateMenu"),
-                                           QStringLiteral("Capture & Annotate"),
-                                           &QVPopupViewController::captureAndAnnotate),
-                               Part::AnnotationEditor);
+    addMenuItem(m_screenshotMenu, QStringLiteral("captureAndAnnotateMenu"), QStringLiteral("Capture & Annotate"),
+                &QVPopupViewController::captureAndAnnotate);
     addMenuItem(m_screenshotMenu, QStringLiteral("captureAndroidMenu"), QStringLiteral("Capture Android Screen"),
                 &QVPopupViewController::captureAndroidScreenshot);
     addMenuItem(m_screenshotMenu, QStringLiteral("captureiOSMenu"), QStringLiteral("Capture iOS Screen"),
@@ -190,36 +186,27 @@ void QVPopupViewController::setUpMenus()
 
     m_mainMenu = new QMenu(this);
     m_mainMenu->setObjectName(QStringLiteral("mainMenu"));
-    m_mainMenu->setToolTipsVisible(true);
     addMenuItem(m_mainMenu, QStringLiteral("uploadFromClipboardMenuItem"), QStringLiteral("Upload from Clipboard"),
                 &QVPopupViewController::uploadFromClipboard);
-    m_partsNeeded.emplace_back(addMenuItem(m_mainMenu, QStringLiteral("captureScreenRecordingMenuItem"),
-                                           QStringLiteral("Start Screen Recording..."),
-                                           &QVPopupViewController::captureScreenRecording),
-                               Part::ScreenRecording);
-    m_partsNeeded.emplace_back(addMenuItem(m_mainMenu, QStringLiteral("composeNoteMenuItem"),
-                                           QStringLiteral("Compose Note..."), &QVPopupViewController::composeNote),
-                               Part::NoteComposer);
-    m_partsNeeded.emplace_back(addMenuItem(m_mainMenu, QStringLiteral("captureAndAnnotateMenuButton"),
-                                           QStringLiteral("Capture & Annotate"),
-                                           &QVPopupViewController::captureAndAnnotate),
-                               Part::AnnotationEditor);
+    addMenuItem(m_mainMenu, QStringLiteral("captureScreenRecordingMenuItem"),
+                QStringLiteral("Start Screen Recording..."), &QVPopupViewController::captureScreenRecording);
+    addMenuItem(m_mainMenu, QStringLiteral("composeNoteMenuItem"), QStringLiteral("Compose Note..."),
+                &QVPopupViewController::composeNote);
+    addMenuItem(m_mainMenu, QStringLiteral("captureAndAnnotateMenuButton"), QStringLiteral("Capture & Annotate"),
+                &QVPopupViewController::captureAndAnnotate);
     m_mainMenu->addSeparator();
     m_connectionsMenuItem =
         addMenuItem(m_mainMenu, QStringLiteral("connectionsMenuItem"), QStringLiteral("Active Connection"), nullptr);
     m_connectionsMenuItem->setData(connectionsMenuTag);
     m_connectionsMenuItem->setMenu(new QMenu(m_mainMenu));
     m_connectionsMenuItem->menu()->setToolTipsVisible(true);
-    m_partsNeeded.emplace_back(addMenuItem(m_mainMenu, QStringLiteral("openHistoryWindowMenuItem"),
-                                           QStringLiteral("Upload History..."),
-                                           &QVPopupViewController::openHistoryWindow),
-                               Part::HistoryWindow);
+    addMenuItem(m_mainMenu, QStringLiteral("openHistoryWindowMenuItem"), QStringLiteral("Upload History..."),
+                &QVPopupViewController::openHistoryWindow);
     m_mainMenu->addSeparator();
     addMenuItem(m_mainMenu, QStringLiteral("openSettingsWindowMenuItem"), QStringLiteral("Preferences..."),
                 &QVPopupViewController::openSettingsWindow);
-    m_partsNeeded.emplace_back(addMenuItem(m_mainMenu, QStringLiteral("openAboutWindowMenuItem"),
-                                           QStringLiteral("About Ferrywing"), &QVPopupViewController::openAboutWindow),
-                               Part::AboutWindow);
+    addMenuItem(m_mainMenu, QStringLiteral("openAboutWindowMenuItem"), QStringLiteral("About Ferrywing"),
+                &QVPopupViewController::openAboutWindow);
     addMenuItem(m_mainMenu, QStringLiteral("helpMenuItem"), QStringLiteral("Help"), &QVPopupViewController::help);
     m_mainMenu->addSeparator();
     addMenuItem(m_mainMenu, QStringLiteral("quitAppMenuItem"), QStringLiteral("Quit Ferrywing"),
@@ -282,22 +269,6 @@ void QVPopupViewController::setCaptureActions(CaptureActions actions)
     updateCaptureActionsVisibility();
 }
 
-void QVPopupViewController::setNotBuiltYet(NotBuiltYet notBuiltYet)
-{
-    m_notBuiltYet = std::move(notBuiltYet);
-    updateAvailability();
-}
-
-// Read again at each opening: whether annotating needs the missing editor follows the settings.
-void QVPopupViewController::updateAvailability()
-{
-    for (const auto &[action, part] : m_partsNeeded)
-        m_notBuiltYet.applyTo(action, part);
-    m_notBuiltYet.applyTo(m_ui->composeNoteButton, NotBuiltYet::Part::NoteComposer, MenubarStrings::composeNote);
-    m_notBuiltYet.applyTo(m_ui->startScreenRecordingButton, NotBuiltYet::Part::ScreenRecording,
-                          MenubarStrings::startScreenRecording);
-}
-
 void QVPopupViewController::setShortcutReader(ShortcutReader reader)
 {
     m_shortcutReader = std::move(reader);
@@ -345,7 +316,6 @@ void QVPopupViewController::popoverWillBeShown()
         return;
     AnimatedSetString::setStringValue(m_ui->statusText, QString());
     m_ui->successImage->hide();
-    updateAvailability();
     rebuildConnectionsMenu();
     applyQuickActionShortcuts();
     NotificationCenter::defaultCenter().post(CoreStrings::doSync);

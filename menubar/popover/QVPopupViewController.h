@@ -1,6 +1,5 @@
 #pragma once
 
-#include "menubar/NotBuiltYet.h"
 #include "platform/NotificationCenter.h"
 
 #include <QKeySequence>
@@ -51,8 +50,6 @@ public:
     void setStatusItemPopup(QVMenuBarPopoverItem *item);
     QVMenuBarPopoverItem *statusItemPopup() const;
     void setCaptureActions(CaptureActions actions);
-    // Entries and buttons leading to parts that are missing are disabled.
-    void setNotBuiltYet(NotBuiltYet notBuiltYet);
     void setShortcutReader(ShortcutReader reader);
 
     // The popover host's header art ("Topbar", "Topbar-Right"); a null image takes the header away.
@@ -118,7 +115,6 @@ private:
     void setStatus(const QString &text);
     void reloadPopover();
     void updateCaptureActionsVisibility();
-    void updateAvailability();
 
     std::unique_ptr<Ui::PopupView> m_ui;
     std::shared_ptr<Shared> m_shared;
@@ -126,8 +122,6 @@ private:
     QPointer<QVMenuBarPopoverItem> m_statusItemPopup;
     CaptureActions m_captureActions;
     ShortcutReader m_shortcutReader;
-    NotBuiltYet m_notBuiltYet;
-    std::vector<std::pair<QAction *, NotBuiltYet::Part>> m_partsNeeded;
     PCProgressView *m_progressView = nullptr;
     QTimer m_imageTimer;
     QMenu *m_mainMenu = nullptr;

@@ -20,15 +20,12 @@ void post(const QString &name)
 
 StatusMenu::StatusMenu(Commands commands, QObject *parent) : QObject(parent)
 {
-    using Part = NotBuiltYet::Part;
     m_menu.setObjectName(QStringLiteral("statusMenu"));
-    m_menu.setToolTipsVisible(true);
     addQuickAction(QStringLiteral("Upload From Clipboard"), [this] { uploadFromClipboard(); });
     m_fullScreenshot = addQuickAction(QStringLiteral("Capture & Upload Screen"), [this] { uploadFullScreenshot(); });
     m_selectionScreenshot =
         addQuickAction(QStringLiteral("Capture & Upload Selection"), [this] { uploadSelectionScreenshot(); });
     m_annotateScreenshot = addQuickAction(QStringLiteral("Capture & Annotate"), [this] { uploadAnnotateScreenshot(); });
-    m_partsNeeded.emplace_back(m_annotateScreenshot, Part::AnnotationEditor);
     m_androidScreenshot = addQuickAction(QStringLiteral("Capture & Upload Android Screen"), [this] {
         if (m_capture.captureAndroidScreenshot)
             m_capture.captureAndroidScreenshot();
@@ -37,18 +34,12 @@ StatusMenu::StatusMenu(Commands commands, QObject *parent) : QObject(parent)
         if (m_capture.captureiOSScreenshot)
             m_capture.captureiOSScreenshot();
     });
-    m_partsNeeded.emplace_back(
-        addQuickAction(QStringLiteral("Capture Screen Recording"), [this] { uploadScreenRecording(); }),
-        Part::ScreenRecording);
+    addQuickAction(QStringLiteral("Capture Screen Recording"), [this] { uploadScreenRecording(); });
     m_menu.addSeparator();
     addItem(QStringLiteral("Preferences..."), std::move(commands.openSettingsWindow));
-    m_partsNeeded.emplace_back(addItem(QStringLiteral("About Ferrywing"), std::move(commands.openAboutWindow)),
-                               Part::AboutWindow);
+    addItem(QStringLiteral("About Ferrywing"), std::move(commands.openAboutWindow));
     addItem(QStringLiteral("Quit Ferrywing"), std::move(commands.quitApp));
-    connect(&m_menu, &QMenu::aboutToShow, this, [this] {
-        post(CoreStrings::closePopover);
-        updateAvailability();
-    });
+    connect(&m_menu, &QMenu::aboutToShow, this, [] { post(CoreStrings::closePopover); });
     setCaptureActions({});
 }
 
@@ -60,12 +51,6 @@ void StatusMenu::setCaptureActions(CaptureActions actions)
     m_annotateScreenshot->setVisible(bool(m_capture.captureAndAnnotate));
     m_androidScreenshot->setVisible(bool(m_capture.captureAndroidScreenshot));
     m_iOSScreenshot->setVisible(bool(m_capture.captureiOSScreenshot));
-}
-
-void StatusMenu::setNotBuiltYet(NotBuiltYet notBuiltYet)
-{
-    m_notBuiltYet = std::move(notBuiltYet);
-    updateAvailability();
 }
 
 QMenu *StatusMenu::menu()
@@ -84,13 +69,6 @@ QAction *StatusMenu::addQuickAction(const QString &title, std::function<void()> 
         post(CoreStrings::closePopover);
         action();
     });
-}
-
-// Read again at each opening: whether annotating needs the missing editor follows the settings.
-void StatusMenu::updateAvailability()
-{
-    for (const auto &[action, part] : m_partsNeeded)
-        m_notBuiltYet.applyTo(action, part);
 }
 
 void StatusMenu::uploadFromClipboard()

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "menubar/NotBuiltYet.h"
 #include "menubar/popover/QVPopupViewController.h"
 
 #include <QMenu>
 #include <QObject>
 
-#include <utility>
-#include <vector>
+#include <functional>
 
 // The status icon's menu: the quick actions (clipboard upload and captures) and the application's commands.
 // Opening it closes the popover.
@@ -27,14 +25,11 @@ public:
     explicit StatusMenu(Commands commands, QObject *parent = nullptr);
     // Capture items are hidden until the captures are there.
     void setCaptureActions(CaptureActions actions);
-    // Entries leading to parts that are missing are disabled.
-    void setNotBuiltYet(NotBuiltYet notBuiltYet);
     QMenu *menu();
 
 private:
     QAction *addItem(const QString &title, std::function<void()> action);
     QAction *addQuickAction(const QString &title, std::function<void()> action);
-    void updateAvailability();
     void uploadFromClipboard();
     void uploadFullScreenshot();
     void uploadSelectionScreenshot();
@@ -43,8 +38,6 @@ private:
 
     QMenu m_menu;
     CaptureActions m_capture;
-    NotBuiltYet m_notBuiltYet;
-    std::vector<std::pair<QAction *, NotBuiltYet::Part>> m_partsNeeded;
     QAction *m_fullScreenshot = nullptr;
     QAction *m_selectionScreenshot = nullptr;
     QAction *m_annotateScreenshot = nullptr;

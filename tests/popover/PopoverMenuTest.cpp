@@ -131,6 +131,8 @@ TEST_F(PopoverMenuTest, NoConnectionsGivesOneItemThatDoesNothing)
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0]->text(), MenubarStrings::noConnectionsAvailable);
     EXPECT_FALSE(items[0]->isEnabled());
+    EXPECT_EQ(items[0]->toolTip(), MenubarStrings::setUpConnectionInPreferences);
+    EXPECT_TRUE(connectionsMenu()->toolTipsVisible());
 }
 
 TEST_F(PopoverMenuTest, ChoosingAConnection)

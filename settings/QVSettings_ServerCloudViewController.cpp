@@ -85,7 +85,6 @@ void QVSettings_ServerCloudViewController::load(const QString &path)
     resetWebview();
     const QString root = FWCloudHosts::siteRoot();
     m_webWindows.open(signInWindow, {{Protocol::kind, Protocol::signIn},
-                                     {Protocol::title, QStringLiteral("Ferrywing Cloud")},
                                      {Protocol::url, root + path},
                                      {Protocol::siteRoot, root},
                                      {Protocol::headers, requestHeaders()}});

@@ -106,10 +106,7 @@ QString QVFWCloudManager::authorizationHeader() const
 
 void QVFWCloudManager::saveConnection() const
 {
-    ConnectionStore &store = QVAppDelegate::shared()->connectionStore();
-    QVariantMap connections = store.getConnections();
-    connections.insert(text(CoreStrings::key), m_connection);
-    store.saveConnections(connections);
+    QVAppDelegate::shared()->connectionStore().saveConnection(text(CoreStrings::key), m_connection);
 }
 
 QVFWCloudManager::Reply QVFWCloudManager::send(const QByteArray &method, const QString &pathAndQuery,

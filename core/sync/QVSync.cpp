@@ -241,6 +241,16 @@ void QVSync::updatePreview(const QString &identifier)
 {
     if (!syncPreviewImages())
         return;
+    // Scaling the thumbnail and reading the pass phrase take a while: not on the interface thread, where the
+    // completions that call this run.
+    Dispatch::global(Dispatch::Priority::Low, [guard = QPointer<QVSync>(this), identifier] {
+        if (guard)
+            guard->sendPreview(identifier);
+    });
+}
+
+void QVSync::sendPreview(const QString &identifier)
+{
     const QString thumbnail = QStringLiteral("%1%2-medium.png").arg(m_context.applicationSupport, identifier);
     if (!QFile::exists(thumbnail))
         return;

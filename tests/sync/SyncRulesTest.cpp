@@ -117,6 +117,23 @@ TEST_F(SyncRulesTest, SyncStartsAtLaunchWithoutTheInterfaceThreadWaitingForTheKe
     TestEnvironment::installTestBackends();
 }
 
+// Scaling the thumbnail and reading the pass phrase happen on a worker, not on the interface thread.
+TEST_F(SyncRulesTest, APreviewIsSentWithoutTheInterfaceThreadWaitingForTheKeyring)
+{
+    second->client.setSyncPreviewImages(true);
+    writeThumbnail(*second, QStringLiteral("shown"), QSize(460, 230));
+    Keychain &keychain = Keychain::shared();
+    keychain.setBackend(std::make_unique<SlowReadingKeychain>());
+    second->setPassPhrase(SyncCipher::syncKey(FakeSyncService::email, FakeSyncService::password));
+    QSignalSpy waiting(&keychain, &Keychain::interfaceWaiting);
+
+    second->client.updatePreview(QStringLiteral("shown"));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->requestsTo(SyncStrings::updatePath).size() == 1; }, 10000));
+    EXPECT_TRUE(waiting.isEmpty()) << "the interface thread waited for the keyring";
+    TestEnvironment::installTestBackends();
+}
+
 // A 401 or 500 stops the timer and signs out; other failures leave sync running.
 TEST_F(SyncRulesTest, ServiceFailuresStopSyncOnlyFor401And500)
 {

@@ -27,7 +27,7 @@ SyncSetUp::SyncSetUp(QVAppDelegate &delegate)
       m_client(m_context), m_driver(m_client)
 {
     delegate.setSyncDriver(&m_driver);
-    delegate.setStep(QVAppDelegate::Step::SetUpSync, [this] { m_driver.setUpSync(); });
+    delegate.setStep(QVAppDelegate::Step::SetUpSync, [this] { m_driver.setUpSyncAtLaunch(); });
     delegate.setStep(QVAppDelegate::Step::DoSync, [this] { m_driver.doSync(); });
 }
 

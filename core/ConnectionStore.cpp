@@ -30,6 +30,13 @@ void ConnectionStore::saveConnections(const QVariantMap &connections)
     m_settings.defaults().synchronize();
 }
 
+void ConnectionStore::saveConnection(const QString &key, const QVariantMap &record)
+{
+    QVariantMap connections = getConnections();
+    connections.insert(key, record);
+    saveConnections(connections);
+}
+
 QVariantMap ConnectionStore::getConnectionWithKey(const QString &key) const
 {
     return getConnections().value(key).toMap();

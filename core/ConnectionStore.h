@@ -17,6 +17,8 @@ public:
     QVariantMap getConnections() const;  // empty when absent or unreadable
     bool hasConnections() const;
     void saveConnections(const QVariantMap &connections);
+    // Replaces the record under key, or adds it.
+    void saveConnection(const QString &key, const QVariantMap &record);
     QVariantMap getConnectionWithKey(const QString &key) const;  // empty when missing
     void setActiveConnection(const QString &key);
     QString activeConnectionKey() const;

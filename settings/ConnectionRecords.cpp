@@ -211,9 +211,7 @@ void ConnectionRecords::saveConnection(const ConnectionRecord &record)
 {
     if (record.isNull())
         return;
-    QVariantMap connections = m_store.getConnections();
-    connections.insert(record.key(), record.fields());
-    m_store.saveConnections(connections);
+    m_store.saveConnection(record.key(), record.fields());
 }
 
 bool ConnectionRecords::deleteConnection(const QString &key)

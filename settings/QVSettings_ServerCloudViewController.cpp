@@ -85,7 +85,6 @@ void QVSettings_ServerCloudViewController::load(const QString &path)
     resetWebview();
     const QString root = FWCloudHosts::siteRoot();
     m_webWindows.open(signInWindow, {{Protocol::kind, Protocol::signIn},
-                                     {Protocol::title, QStringLiteral("Ferrywing Cloud")},
                                      {Protocol::url, root + path},
                                      {Protocol::siteRoot, root},
                                      {Protocol::headers, requestHeaders()}});
@@ -168,10 +167,8 @@ void QVSettings_ServerCloudViewController::saveConnection()
     if (m_connection.value(CoreStrings::name).toString() == newConnectionName
         && !m_connection.value(Field::email).toString().isEmpty())
         m_connection.insert(CoreStrings::name, m_connection.value(Field::email));
-    ConnectionStore &store = QVAppDelegate::shared()->connectionStore();
-    QVariantMap connections = store.getConnections();
-    connections.insert(m_connection.value(CoreStrings::key).toString(), m_connection);
-    store.saveConnections(connections);
+    QVAppDelegate::shared()->connectionStore().saveConnection(m_connection.value(CoreStrings::key).toString(),
+                                                              m_connection);
     showAccount();
 }
 

@@ -1,5 +1,7 @@
 #include "webwindows/CloudSignInWindow.h"
 
+#include "platform/WebWindowsProtocol.h"
+
 #include <QDesktopServices>
 #include <QFile>
 #include <QHBoxLayout>
@@ -145,13 +147,13 @@ private:
 };
 
 CloudSignInWindow::CloudSignInWindow(const QJsonObject &options, QWidget *parent)
-    : QWidget(parent), m_siteRoot(options.value(QStringLiteral("siteRoot")).toString())
+    : QWidget(parent), m_siteRoot(options.value(WebWindowsProtocol::siteRoot).toString())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Ferrywing Cloud"));
     m_profile = new QWebEngineProfile(this);
     m_profile->setUrlRequestInterceptor(
-        new HeaderInterceptor(m_siteRoot, options.value(QStringLiteral("headers")).toObject(), m_profile));
+        new HeaderInterceptor(m_siteRoot, options.value(WebWindowsProtocol::headers).toObject(), m_profile));
     m_view = new QWebEngineView;
     m_view->setPage(new SignInPage(m_profile, m_siteRoot, m_view));
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
@@ -186,7 +188,7 @@ CloudSignInWindow::CloudSignInWindow(const QJsonObject &options, QWidget *parent
 
     connect(m_view, &QWebEngineView::loadStarted, this, [this] { setActivity(true); });
     connect(m_view, &QWebEngineView::loadFinished, this, &CloudSignInWindow::finishLoad);
-    m_view->load(QUrl(options.value(QStringLiteral("url")).toString()));
+    m_view->load(QUrl(options.value(WebWindowsProtocol::url).toString()));
 }
 
 // The page goes before the profile it uses.

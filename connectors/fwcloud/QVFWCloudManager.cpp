@@ -106,10 +106,7 @@ QString QVFWCloudManager::authorizationHeader() const
 
 void QVFWCloudManager::saveConnection() const
 {
-    ConnectionStore &store = QVAppDelegate::shared()->connectionStore();
-    QVariantMap connections = store.getConnections();
-    connections.insert(text(CoreStrings::key), m_connection);
-    store.saveConnections(connections);
+    QVAppDelegate::shared()->connectionStore().saveConnection(text(CoreStrings::key), m_connection);
 }
 
 QVFWCloudManager::Reply QVFWCloudManager::send(const QByteArray &method, const QString &pathAndQuery,
@@ -251,13 +248,12 @@ std::optional<Error> QVFWCloudManager::setTagsForURL(const QString &objectUrl, c
         FW_LOG_ERROR(QStringLiteral("FWCloud: Error while setting upload tag: %1").arg(signingError.description));
         return signingError;
     }
-    const HttpResponse response = HttpClient().send(signedRequest);
-    if (response.statusCode == 0 || response.statusCode > 299) {
-        const Error error = response.statusCode == 0
-            ? response.error()
-            : Error{statusErrorDomain, response.statusCode, response.error().description};
+    // S3 answers in XML: no "message" of the service's can stand in for the status.
+    const Reply reply{HttpClient().send(signedRequest), {}};
+    if (!reply.statusAtMost299()) {
+        const Error error = reply.error(Fallback::HttpStatus);
         FW_LOG_ERROR(QStringLiteral("FWCloud: Error while setting upload tag: %1\n%2")
-                         .arg(error.description, QString::fromUtf8(response.body)));
+                         .arg(error.description, QString::fromUtf8(reply.response.body)));
         return error;
     }
     FW_LOG_INFO(QStringLiteral("FWCloud: Set expiry tag for %1").arg(objectUrl));

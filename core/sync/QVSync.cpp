@@ -56,6 +56,14 @@ QString describe(const QVSync::Reply &reply)
     return reply.error ? reply.error->description : QStringLiteral("succeeded (%1)").arg(reply.statusCode);
 }
 
+// Logs a failed request for the landing page; true when it failed.
+bool landingPageFailed(const QVSync::Reply &reply)
+{
+    if (reply.error)
+        FW_LOG_INFO(QStringLiteral("Ferrywing Sync: syncLandingPage error: %1").arg(reply.error->description));
+    return reply.error.has_value();
+}
+
 }
 
 QVSync::QVSync(SyncContext &context, QObject *parent) : QObject(parent), m_context(context)
@@ -188,8 +196,8 @@ void QVSync::getUser(Completion completion)
 void QVSync::getUpdates(Completion completion)
 {
     const QString latest = m_context.secureDefaults.stringForKey(SyncStrings::syncLatest);
-    send("GET", SyncStrings::updatesPath, {{SyncStrings::latest, latest.isNull() ? QString() : latest}}, true,
-         QStringLiteral("getUpdates"), std::move(completion));
+    send("GET", SyncStrings::updatesPath, {{SyncStrings::latest, latest}}, true, QStringLiteral("getUpdates"),
+         std::move(completion));
 }
 
 void QVSync::sendInitialData(Completion completion, QList<QVariantMap> entries)
@@ -233,6 +241,16 @@ void QVSync::updatePreview(const QString &identifier)
 {
     if (!syncPreviewImages())
         return;
+    // Scaling the thumbnail and reading the pass phrase take a while: not on the interface thread, where the
+    // completions that call this run.
+    Dispatch::global(Dispatch::Priority::Low, [guard = QPointer<QVSync>(this), identifier] {
+        if (guard)
+            guard->sendPreview(identifier);
+    });
+}
+
+void QVSync::sendPreview(const QString &identifier)
+{
     const QString thumbnail = QStringLiteral("%1%2-medium.png").arg(m_context.applicationSupport, identifier);
     if (!QFile::exists(thumbnail))
         return;
@@ -275,10 +293,8 @@ void QVSync::doSyncLandingPage()
         return;
     const QString html = SyncCipher(*phrase).encrypt(m_context.customLandingPage());
     send("POST", SyncStrings::landingPagePath, {{SyncStrings::html, html}}, true, {}, [this](const Reply &reply) {
-        if (reply.error) {
-            FW_LOG_INFO(QStringLiteral("Ferrywing Sync: syncLandingPage error: %1").arg(reply.error->description));
+        if (landingPageFailed(reply))
             return;
-        }
         FW_LOG_INFO(QStringLiteral("Ferrywing Sync: syncLandingPage: %1").arg(describe(reply)));
         if (reply.body.contains(SyncStrings::latest))
             storeLandingPageVersion(reply.body);
@@ -291,11 +307,8 @@ void QVSync::checkForLandingPageUpdate()
         return;
     send("GET", SyncStrings::landingPagePath, {{QStringLiteral("ts"), QStringLiteral("1")}}, true, {},
          [this](const Reply &reply) {
-             if (reply.error) {
-                 FW_LOG_INFO(
-                     QStringLiteral("Ferrywing Sync: syncLandingPage error: %1").arg(reply.error->description));
+             if (landingPageFailed(reply))
                  return;
-             }
              FW_LOG_INFO(QStringLiteral("Ferrywing Sync: syncLandingPage: %1").arg(describe(reply)));
              const QString stored = m_context.defaults.string(SyncStrings::latestLandingPageVersion);
              const QJsonValue latest = reply.body.value(SyncStrings::latest);
@@ -309,10 +322,8 @@ void QVSync::updateLandingPage()
     if (!isLandingPageSynced())
         return;
     send("GET", SyncStrings::landingPagePath, {}, true, {}, [this](const Reply &reply) {
-        if (reply.error) {
-            FW_LOG_INFO(QStringLiteral("Ferrywing Sync: syncLandingPage error: %1").arg(reply.error->description));
+        if (landingPageFailed(reply))
             return;
-        }
         FW_LOG_INFO(QStringLiteral("Ferrywing Sync: syncLandingPage, updated to %1")
                         .arg(reply.body.value(SyncStrings::latest).toVariant().toString()));
         if (!reply.body.contains(SyncStrings::html))

@@ -75,6 +75,7 @@ private:
     // A plain setting, or its default when unset.
     QString setting(const QString &key, const QString &fallback) const;
     void storeLandingPageVersion(const QJsonObject &reply);
+    void sendPreview(const QString &identifier);
 
     SyncContext &m_context;
     mutable QMutex m_mutex;

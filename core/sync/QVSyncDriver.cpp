@@ -53,6 +53,19 @@ void QVSyncDriver::setUpSync()
     setSyncStatus(SyncStrings::waitingForFirstSync);
 }
 
+void QVSyncDriver::setUpSyncAtLaunch()
+{
+    Dispatch::global(Dispatch::Priority::Low, [guard = QPointer<QVSyncDriver>(this)] {
+        if (!guard)
+            return;
+        guard->m_client.token();  // the client keeps it: setUpSync then reads no keychain
+        Dispatch::main([guard] {
+            if (guard)
+                guard->setUpSync();
+        });
+    });
+}
+
 void QVSyncDriver::stopSync()
 {
     m_timer.stop();

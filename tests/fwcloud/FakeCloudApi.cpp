@@ -1,5 +1,6 @@
 #include "tests/fwcloud/FakeCloudApi.h"
 
+#include "tests/support/HttpRequestHead.h"
 #include "tests/support/LoopbackTlsServer.h"
 
 #include <QJsonDocument>
@@ -74,34 +75,17 @@ public:
             const qsizetype end = m_buffer.indexOf("\r\n\r\n");
             if (end < 0)
                 return;
-            Request request = parseHead(m_buffer.left(end));
-            const qsizetype length = request.headers.value("content-length").toLongLong();
+            const HttpRequestHead head = HttpRequestHead::parse(m_buffer.left(end));
+            const qsizetype length = head.contentLength();
             if (m_buffer.size() < end + 4 + length)
                 return;
-            request.body = m_buffer.mid(end + 4, length);
+            const Request request{head.method, head.path, head.query, head.headers, m_buffer.mid(end + 4, length)};
             m_buffer.remove(0, end + 4 + length);
             answer(m_api.handle(request));
         }
     }
 
 private:
-    static Request parseHead(const QByteArray &head)
-    {
-        Request request;
-        const QList<QByteArray> lines = head.split('\n');
-        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-        request.method = requestLine.value(0);
-        const QByteArray target = requestLine.value(1);
-        const qsizetype question = target.indexOf('?');
-        request.path = question < 0 ? target : target.left(question);
-        request.query = question < 0 ? QByteArray() : target.mid(question + 1);
-        for (const QByteArray &line : lines.mid(1)) {
-            const qsizetype colon = line.indexOf(':');
-            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-        }
-        return request;
-    }
-
     void answer(const Reply &reply)
     {
         if (reply.stall)

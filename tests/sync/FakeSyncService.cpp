@@ -1,6 +1,7 @@
 #include "tests/sync/FakeSyncService.h"
 
 #include "platform/Crypto.h"
+#include "tests/support/HttpRequestHead.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,27 +56,16 @@ public:
         const qsizetype end = m_data.indexOf("\r\n\r\n");
         if (end < 0 || m_answered)
             return;
-        Request request;
-        qsizetype length = 0;
-        const QList<QByteArray> lines = m_data.left(end).split('\n');
-        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            const QByteArray name = lines[i].left(colon).trimmed().toLower();
-            const QByteArray value = lines[i].mid(colon + 1).trimmed();
-            request.headers.insert(name, value);
-            if (name == "content-length")
-                length = value.toLongLong();
-        }
+        const HttpRequestHead head = HttpRequestHead::parse(m_data.left(end));
+        const qsizetype length = head.contentLength();
         if (m_data.size() < end + 4 + length)
             return;
-        request.method = requestLine.value(0);
-        const QByteArray target = requestLine.value(1);
-        const qsizetype question = target.indexOf('?');
-        request.path = QString::fromLatin1(question < 0 ? target : target.left(question));
+        Request request;
+        request.method = head.method;
+        request.path = QString::fromLatin1(head.path);
+        request.headers = head.headers;
         request.rawBody = m_data.mid(end + 4, length);
-        request.fields = decodedForm(request.method == "GET" ? (question < 0 ? QByteArray() : target.mid(question + 1))
-                                                             : request.rawBody);
+        request.fields = decodedForm(request.method == "GET" ? head.query : request.rawBody);
         const Reply reply = m_service.handle(request);
         m_answered = true;
         m_socket->write("HTTP/1.1 " + QByteArray::number(reply.status)

@@ -3,12 +3,19 @@
 #include "core/sync/SyncCipher.h"
 #include "core/sync/QVSyncDriver.h"
 #include "core/sync/SyncStrings.h"
+#include "platform/InMemoryKeychain.h"
+#include "platform/Keychain.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/sync/SyncFixture.h"
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -26,6 +33,17 @@ QString entryText(const QString &identifier)
                                                        {QStringLiteral("date"), QStringLiteral("2026-01-02 03:04:05")}})
                                  .toJson(QJsonDocument::Compact));
 }
+
+// Reads take a while, as while a keyring asks the user to unlock it.
+class SlowReadingKeychain : public InMemoryKeychain
+{
+public:
+    KeychainResult read(const QString &service, const QString &account) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return InMemoryKeychain::read(service, account);
+    }
+};
 
 // The second machine's history after one pull from the first's account, the first signed in alone.
 class SyncRulesTest : public SyncFixture
@@ -80,6 +98,40 @@ TEST_F(SyncRulesTest, ACreateAndADeleteOfOneEntryInOneBatchLeaveTheHistoryAlone)
     EXPECT_FALSE(second->hasEntry(QStringLiteral("both")));
     EXPECT_TRUE(notifications.isEmpty());
     EXPECT_EQ(second->driver.syncStatus().value(SyncStrings::statusMessage), SyncStrings::successfullySynchronized);
+}
+
+// The program's start does not wait for the keyring: only a worker reads the token.
+TEST_F(SyncRulesTest, SyncStartsAtLaunchWithoutTheInterfaceThreadWaitingForTheKeyring)
+{
+    Keychain &keychain = Keychain::shared();
+    keychain.setBackend(std::make_unique<SlowReadingKeychain>());
+    keychain.setPassword(second->context.keychainService, SyncStrings::tokenAccount, QStringLiteral("token"));
+    QVSync client(second->context);
+    QVSyncDriver driver(client);
+    QSignalSpy waiting(&keychain, &Keychain::interfaceWaiting);
+
+    driver.setUpSyncAtLaunch();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver.isTimerRunning(); }, 10000));
+    EXPECT_TRUE(waiting.isEmpty()) << "the interface thread waited for the keyring";
+    TestEnvironment::installTestBackends();
+}
+
+// Scaling the thumbnail and reading the pass phrase happen on a worker, not on the interface thread.
+TEST_F(SyncRulesTest, APreviewIsSentWithoutTheInterfaceThreadWaitingForTheKeyring)
+{
+    second->client.setSyncPreviewImages(true);
+    writeThumbnail(*second, QStringLiteral("shown"), QSize(460, 230));
+    Keychain &keychain = Keychain::shared();
+    keychain.setBackend(std::make_unique<SlowReadingKeychain>());
+    second->setPassPhrase(SyncCipher::syncKey(FakeSyncService::email, FakeSyncService::password));
+    QSignalSpy waiting(&keychain, &Keychain::interfaceWaiting);
+
+    second->client.updatePreview(QStringLiteral("shown"));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->requestsTo(SyncStrings::updatePath).size() == 1; }, 10000));
+    EXPECT_TRUE(waiting.isEmpty()) << "the interface thread waited for the keyring";
+    TestEnvironment::installTestBackends();
 }
 
 // A 401 or 500 stops the timer and signs out; other failures leave sync running.

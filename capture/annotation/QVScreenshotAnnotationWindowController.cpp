@@ -246,32 +246,32 @@ void QVScreenshotAnnotationWindowController::cropAction()
     showToolControls(m_cropControls);
 }
 
-void QVScreenshotAnnotationWindowController::annotate(int type, QWidget *controls)
+void QVScreenshotAnnotationWindowController::annotate(AnnotatingImageView::AnnotationType type, QWidget *controls)
 {
     m_imageView->disableOverlay();
     m_imageView->setToolMode(AnnotatingImageView::ToolMode::Annotate);
-    m_imageView->setAnnotationType(AnnotatingImageView::AnnotationType(type));
+    m_imageView->setAnnotationType(type);
     showToolControls(controls);
 }
 
 void QVScreenshotAnnotationWindowController::circleAnnotationAction()
 {
-    annotate(int(AnnotatingImageView::AnnotationType::Oval), m_strokeControls);
+    annotate(AnnotatingImageView::AnnotationType::Oval, m_strokeControls);
 }
 
 void QVScreenshotAnnotationWindowController::squareAnnotationAction()
 {
-    annotate(int(AnnotatingImageView::AnnotationType::Rectangle), m_strokeControls);
+    annotate(AnnotatingImageView::AnnotationType::Rectangle, m_strokeControls);
 }
 
 void QVScreenshotAnnotationWindowController::textAnnotationAction()
 {
-    annotate(int(AnnotatingImageView::AnnotationType::Text), m_fontControls);
+    annotate(AnnotatingImageView::AnnotationType::Text, m_fontControls);
 }
 
 void QVScreenshotAnnotationWindowController::arrowAnnotationAction()
 {
-    annotate(int(AnnotatingImageView::AnnotationType::Arrow), m_strokeControls);
+    annotate(AnnotatingImageView::AnnotationType::Arrow, m_strokeControls);
 }
 
 void QVScreenshotAnnotationWindowController::changeFontAction()

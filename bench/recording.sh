@@ -17,15 +17,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-seconds_of() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
-}
-best() { printf '%s\n' "$@" | sort -g | head -1; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+# shellcheck source=bench/timing.sh
+source "$root/bench/timing.sh"
 
 # The movie as the recorder writes it: lossless H.264 of a moving picture.
 movie="$work/Screen-Recording-bench.mov"

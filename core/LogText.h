@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QVariant>
 
@@ -8,4 +9,6 @@ class LogText
 {
 public:
     static QString describe(const QVariant &value);
+    // "{{x, y}, {width, height}}".
+    static QString rect(const QRectF &rect);
 };

@@ -1,7 +1,6 @@
 #include "platform/AreaSelectionOverlay.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
@@ -18,20 +17,14 @@ constexpr int helpPixelSize = 52;
 }
 
 AreaSelectionOverlay::AreaSelectionOverlay(QScreen *screen, const QString &helpText)
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint | Qt::Tool),
-      m_screen(screen), m_stillPicture(screen->grabWindow(0)), m_helpText(helpText)
+    : StillScreenOverlay(screen->grabWindow(0), screen->geometry(), Qt::Tool), m_screen(screen), m_helpText(helpText)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setCursor(Qt::CrossCursor);
-    setGeometry(screen->geometry());
 }
 
 void AreaSelectionOverlay::start(bool takeKeyboard)
 {
     m_takeKeyboard = takeKeyboard;
-    show();
-    raise();
-    activateWindow();
+    StillScreenOverlay::start();
 }
 
 void AreaSelectionOverlay::removeHelpText()
@@ -42,7 +35,7 @@ void AreaSelectionOverlay::removeHelpText()
 
 void AreaSelectionOverlay::frameArea(const QRect &area)
 {
-    m_selection = area;
+    setSelection(area);
     if (m_keyboardTaken)
         releaseKeyboard();
     m_keyboardTaken = false;
@@ -61,8 +54,8 @@ void AreaSelectionOverlay::paintEvent(QPaintEvent *)
         m_keyboardTaken = true;
     }
     QPainter painter(this);
-    painter.drawPixmap(rect(), m_stillPicture);
-    if (m_selection.isEmpty())
+    painter.drawPixmap(rect(), stillPicture());
+    if (selection().isEmpty())
         painter.fillRect(rect(), idleShade);
     else
         paintFrame(painter);
@@ -85,7 +78,7 @@ void AreaSelectionOverlay::paintEvent(QPaintEvent *)
 // Darker bands around the area, a white border just outside it, and the area itself left as it is.
 void AreaSelectionOverlay::paintFrame(QPainter &painter) const
 {
-    const QRect &s = m_selection;
+    const QRect s = selection();
     const int w = width();
     const int h = height();
     const int right = s.x() + s.width();
@@ -99,33 +92,18 @@ void AreaSelectionOverlay::paintFrame(QPainter &painter) const
     painter.fillRect(QRect(s.x() - borderWidth, s.y() - borderWidth, borderWidth, s.height() + 2 * borderWidth),
                      Qt::white);
     painter.fillRect(QRect(right, s.y() - borderWidth, borderWidth, s.height() + 2 * borderWidth), Qt::white);
-    painter.drawPixmap(s, m_stillPicture, QRectF(QPointF(s.topLeft()) * m_stillPicture.devicePixelRatio(),
-                                                 QSizeF(s.size()) * m_stillPicture.devicePixelRatio()));
+    const qreal ratio = stillPicture().devicePixelRatio();
+    painter.drawPixmap(s, stillPicture(), QRectF(QPointF(s.topLeft()) * ratio, QSizeF(s.size()) * ratio));
 }
 
-void AreaSelectionOverlay::mousePressEvent(QMouseEvent *event)
+void AreaSelectionOverlay::dragStarted()
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_dragging = true;
-    m_pressedAt = event->position().toPoint();
     emit pressed();
 }
 
-void AreaSelectionOverlay::mouseMoveEvent(QMouseEvent *event)
+void AreaSelectionOverlay::dragEnded(const QRect &area)
 {
-    if (!m_dragging)
-        return;
-    m_selection = spannedTo(event->position().toPoint());
-    update();
-}
-
-void AreaSelectionOverlay::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !m_dragging)
-        return;
-    m_dragging = false;
-    emit selected(spannedTo(event->position().toPoint()));
+    emit selected(area);
 }
 
 void AreaSelectionOverlay::keyPressEvent(QKeyEvent *event)
@@ -134,10 +112,4 @@ void AreaSelectionOverlay::keyPressEvent(QKeyEvent *event)
         emit escapePressed();
     else
         QWidget::keyPressEvent(event);
-}
-
-QRect AreaSelectionOverlay::spannedTo(QPoint point) const
-{
-    return QRect(std::min(point.x(), m_pressedAt.x()), std::min(point.y(), m_pressedAt.y()),
-                 std::abs(point.x() - m_pressedAt.x()), std::abs(point.y() - m_pressedAt.y()));
 }

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QPixmap>
-#include <QPoint>
+#include "platform/StillScreenOverlay.h"
+
 #include <QRect>
 #include <QString>
-#include <QWidget>
 
 class QScreen;
 
 // A window over one screen that shows a dimmed still picture of it with a help text; the user drags out an area or
 // just clicks. Once an area is chosen the window can stay as a frame around it: the area is cut out of the window
 // with a shape mask, which needs no compositor, and every click goes through to the windows below.
-class AreaSelectionOverlay : public QWidget
+class AreaSelectionOverlay : public StillScreenOverlay
 {
     Q_OBJECT
 public:
@@ -23,7 +22,6 @@ public:
     // Keeps the window up around the area (widget coordinates), letting the screen show and the mouse pass there.
     void frameArea(const QRect &area);
     QScreen *targetScreen() const { return m_screen; }
-    QRect selection() const { return m_selection; }
 
 signals:
     void pressed();
@@ -33,21 +31,15 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragStarted() override;
+    void dragEnded(const QRect &area) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QRect spannedTo(QPoint point) const;
     void paintFrame(QPainter &painter) const;
 
     QScreen *m_screen;
-    QPixmap m_stillPicture;
     QString m_helpText;
-    QPoint m_pressedAt;
-    QRect m_selection;
-    bool m_dragging = false;
     bool m_takeKeyboard = false;
     bool m_keyboardTaken = false;
 };

@@ -1,7 +1,6 @@
 #include "platform/ScreenSelectionOverlay.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -9,29 +8,12 @@ namespace {
 const QColor dimming(0, 0, 0, 110);
 const QColor selectionBorder(80, 160, 255);
 
-QRect spannedBy(QPoint from, QPoint to)
-{
-    const QPoint topLeft(std::min(from.x(), to.x()), std::min(from.y(), to.y()));
-    return QRect(topLeft, QSize(std::abs(to.x() - from.x()), std::abs(to.y() - from.y())));
-}
-
 }
 
 ScreenSelectionOverlay::ScreenSelectionOverlay(const QPixmap &frozenScreen, const QRect &screenGeometry)
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
-      m_frozenScreen(frozenScreen)
+    : StillScreenOverlay(frozenScreen, screenGeometry)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setCursor(Qt::CrossCursor);
     setMouseTracking(true);
-    setGeometry(screenGeometry);
-}
-
-void ScreenSelectionOverlay::start()
-{
-    show();
-    raise();
-    activateWindow();
 }
 
 void ScreenSelectionOverlay::paintEvent(QPaintEvent *)
@@ -43,47 +25,33 @@ void ScreenSelectionOverlay::paintEvent(QPaintEvent *)
         m_inputGrabbed = true;
     }
     QPainter painter(this);
-    painter.drawPixmap(rect(), m_frozenScreen);
+    painter.drawPixmap(rect(), stillPicture());
     painter.fillRect(rect(), dimming);
-    if (m_selection.isEmpty())
+    const QRect shown = selection();
+    if (shown.isEmpty())
         return;
-    painter.drawPixmap(m_selection, m_frozenScreen, pixelArea(m_selection));
+    painter.drawPixmap(shown, stillPicture(), pixelArea(shown));
     painter.setPen(selectionBorder);
-    painter.drawRect(m_selection.adjusted(0, 0, -1, -1));
+    painter.drawRect(shown.adjusted(0, 0, -1, -1));
 }
 
-void ScreenSelectionOverlay::mousePressEvent(QMouseEvent *event)
+void ScreenSelectionOverlay::dragStarted()
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_dragging = true;
-    m_origin = event->position().toPoint();
-    m_selection = QRect();
-    update();
-}
-
-void ScreenSelectionOverlay::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_dragging)
-        return;
-    m_selection = spannedBy(m_origin, event->position().toPoint());
+    setSelection(QRect());
     update();
 }
 
 // A click without a drag selects nothing; the overlay stays until an area is dragged out or Escape is pressed.
-void ScreenSelectionOverlay::mouseReleaseEvent(QMouseEvent *event)
+void ScreenSelectionOverlay::dragEnded(const QRect &area)
 {
-    if (event->button() != Qt::LeftButton || !m_dragging)
-        return;
-    m_dragging = false;
-    m_selection = spannedBy(m_origin, event->position().toPoint());
-    if (m_selection.isEmpty()) {
+    setSelection(area);
+    if (area.isEmpty()) {
         update();
         return;
     }
-    const QRect area = pixelArea(m_selection);
+    const QRect chosen = pixelArea(area);
     finish();
-    emit selected(area);
+    emit selected(chosen);
 }
 
 void ScreenSelectionOverlay::keyPressEvent(QKeyEvent *event)
@@ -107,10 +75,10 @@ void ScreenSelectionOverlay::closeEvent(QCloseEvent *event)
 
 QRect ScreenSelectionOverlay::pixelArea(const QRect &logicalArea) const
 {
-    const qreal ratio = m_frozenScreen.devicePixelRatio();
+    const qreal ratio = stillPicture().devicePixelRatio();
     const QRect scaled(qRound(logicalArea.x() * ratio), qRound(logicalArea.y() * ratio), qRound(logicalArea.width() * ratio),
                        qRound(logicalArea.height() * ratio));
-    return scaled & QRect(QPoint(0, 0), m_frozenScreen.size());
+    return scaled & QRect(QPoint(0, 0), stillPicture().size());
 }
 
 void ScreenSelectionOverlay::finish()

@@ -38,7 +38,6 @@ void TitledStatusItem::setMark(const QColor &mark)
 
 void TitledStatusItem::setMenu(QMenu *menu)
 {
-    m_menu = menu;
     if (m_icon)
         m_icon->setContextMenu(menu);
 }

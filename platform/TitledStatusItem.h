@@ -9,8 +9,8 @@ class QMenu;
 class QSystemTrayIcon;
 
 // A tray icon of its own next to the program's icon, with a short title and an optional menu. Trays show no text
-// beside an icon, so the title is drawn into the icon and given as its tooltip. Where no tray is available only the
-// title and menu are kept, so callers behave the same everywhere.
+// beside an icon, so the title is drawn into the icon and given as its tooltip. Where no tray is available nothing
+// shows, and callers behave the same everywhere.
 class TitledStatusItem
 {
 public:
@@ -20,17 +20,14 @@ public:
     TitledStatusItem &operator=(const TitledStatusItem &) = delete;
 
     void setTitle(const QString &title);
-    QString title() const { return m_title; }
     // A null mark shows the title alone.
     void setMark(const QColor &mark);
     void setMenu(QMenu *menu);
-    QMenu *menu() const { return m_menu; }
 
 private:
     void redraw();
 
     QString m_title;
     QColor m_mark;
-    QMenu *m_menu = nullptr;
     std::unique_ptr<QSystemTrayIcon> m_icon;
 };

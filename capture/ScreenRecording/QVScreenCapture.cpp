@@ -9,6 +9,7 @@
 #include "capture/ScreenRecording/RecordingWindowPlacement.h"
 #include "capture/ScreenshotFile.h"
 #include "core/CoreStrings.h"
+#include "core/LogText.h"
 #include "platform/Alert.h"
 #include "platform/AreaSelectionOverlay.h"
 #include "platform/Log.h"
@@ -37,11 +38,6 @@ const QColor recordingMark(220, 40, 40);
 QString yesNo(bool value)
 {
     return value ? QStringLiteral("Yes") : QStringLiteral("No");
-}
-
-QString rectText(const QRect &rect)
-{
-    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
 }
@@ -201,7 +197,7 @@ void QVScreenCapture::startRecording()
     FW_LOG_INFO(QStringLiteral("Capturing Screen with: Minimum Frame Duration: %1, Crop Rect: %2, Scale Factor: %3, "
                                "Capture Mouse Clicks: %4, Capture Mouse Cursor: %5, Remove Duplicate Frames: %6")
                     .arg(1.0 / framesPerSecond, 0, 'f', 6)
-                    .arg(rectText(area))
+                    .arg(LogText::rect(area))
                     .arg(scale, 0, 'f', 6)
                     .arg(yesNo(false), yesNo(m_options.mouseCursor), yesNo(true)));
     m_isAbort = false;

@@ -56,7 +56,6 @@ public:
     bool isRecording() const { return m_recorder.isRecording(); }
     const TitledStatusItem *statusItem() const { return m_statusItem.get(); }
     QMenu *recordingMenu() { return &m_recordingMenu; }
-    QScreen *display() const { return m_display; }
     QRect cropRect() const { return m_cropRect; }
 
 private:

@@ -26,11 +26,6 @@ qreal squaredDistance(const QPointF &a, const QPointF &b)
     return d.x() * d.x() + d.y() * d.y();
 }
 
-QRectF spanning(const QPointF &a, const QPointF &b)
-{
-    return QRectF(a, b).normalized();
-}
-
 // Overlays cover whole pixels (edges rounded), so what is blurred on the screen is what is blurred in the image.
 QRectF wholePixels(const QRectF &rect)
 {
@@ -128,17 +123,6 @@ void MEOverlayView::selectOverlayIndexes(const QList<int> &indexes, bool byExten
             m_selection << m_cache.value(index);
     }
     emit selectionDidChange();
-}
-
-void MEOverlayView::deselectAllOverlays()
-{
-    m_selection.clear();
-    emit selectionDidChange();
-}
-
-QList<QRectF> MEOverlayView::selectedOverlays() const
-{
-    return m_selection;
 }
 
 int MEOverlayView::selectedOverlayIndex() const
@@ -384,7 +368,7 @@ void MEOverlayView::createGesture(const QPointF &from, const QPointF &to, bool d
 {
     if (!m_activeLayer)
         m_activeLayer = newLayer(QRectF(), true, true, false);
-    const QRectF rect = spanning(from, to);
+    const QRectF rect = QRectF(from, to).normalized();
     if (done && rect.width() < minimumSize && rect.height() < minimumSize) {
         delete m_activeLayer;
         m_activeLayer = nullptr;

@@ -56,8 +56,6 @@ public:
     void cleanup();
 
     void selectOverlayIndexes(const QList<int> &indexes, bool byExtendingSelection);
-    void deselectAllOverlays();
-    QList<QRectF> selectedOverlays() const;
     // The index of the last selected overlay, or -1.
     int selectedOverlayIndex() const;
     int clickedOverlay() const { return m_clickedOverlay; }

@@ -2,6 +2,7 @@
 
 #include "capture/annotation/BoxBlur.h"
 #include "capture/annotation/MEOverlayView.h"
+#include "core/LogText.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
@@ -31,11 +32,6 @@ QPointer<QVScreenshotAnnotationWindowController> openController;
 constexpr QSize smallestWindow(800, 640);
 constexpr int screenMargin = 200;
 constexpr int secondZoomDelayMs = 250;
-
-QString rectText(const QRectF &rect)
-{
-    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
-}
 
 QLabel *hint(const QString &text, const char *name)
 {
@@ -246,32 +242,32 @@ void QVScreenshotAnnotationWindowController::cropAction()
     showToolControls(m_cropControls);
 }
 
-void QVScreenshotAnnotationWindowController::annotate(int type, QWidget *controls)
+void QVScreenshotAnnotationWindowController::annotate(AnnotatingImageView::AnnotationType type, QWidget *controls)
 {
     m_imageView->disableOverlay();
     m_imageView->setToolMode(AnnotatingImageView::ToolMode::Annotate);
-    m_imageView->setAnnotationType(AnnotatingImageView::AnnotationType(type));
+    m_imageView->setAnnotationType(type);
     showToolControls(controls);
 }
 
 void QVScreenshotAnnotationWindowController::circleAnnotationAction()
 {
-    annotate(int(AnnotatingImageView::AnnotationType::Oval), m_strokeControls);
+    annotate(AnnotatingImageView::AnnotationType::Oval, m_strokeControls);
 }
 
 void QVScreenshotAnnotationWindowController::squareAnnotationAction()
 {
-    annotate(int(AnnotatingImageView::AnnotationType::Rectangle), m_strokeControls);
+    annotate(AnnotatingImageView::AnnotationType::Rectangle, m_strokeControls);
 }
 
 void QVScreenshotAnnotationWindowController::textAnnotationAction()
 {
-    annotate(int(AnnotatingImageView::AnnotationType::Text), m_fontControls);
+    annotate(AnnotatingImageView::AnnotationType::Text, m_fontControls);
 }
 
 void QVScreenshotAnnotationWindowController::arrowAnnotationAction()
 {
-    annotate(int(AnnotatingImageView::AnnotationType::Arrow), m_strokeControls);
+    annotate(AnnotatingImageView::AnnotationType::Arrow, m_strokeControls);
 }
 
 void QVScreenshotAnnotationWindowController::changeFontAction()
@@ -387,7 +383,7 @@ QRectF QVScreenshotAnnotationWindowController::overlayView(MEOverlayView *, int 
 
 void QVScreenshotAnnotationWindowController::overlayViewDidCreateOverlay(MEOverlayView *view, const QRectF &rect)
 {
-    FW_LOG_INFO(QStringLiteral("overlay created: %1").arg(rectText(rect)));
+    FW_LOG_INFO(QStringLiteral("overlay created: %1").arg(LogText::rect(rect)));
     m_overlays << rect;
     view->reloadData();
 }
@@ -395,7 +391,7 @@ void QVScreenshotAnnotationWindowController::overlayViewDidCreateOverlay(MEOverl
 void QVScreenshotAnnotationWindowController::overlayViewDidModifyOverlay(MEOverlayView *view, const QRectF &overlay,
                                                                          const QRectF &newRect)
 {
-    FW_LOG_INFO(QStringLiteral("overlay %1 got new rectangle %2").arg(rectText(overlay), rectText(newRect)));
+    FW_LOG_INFO(QStringLiteral("overlay %1 got new rectangle %2").arg(LogText::rect(overlay), LogText::rect(newRect)));
     m_overlays.removeOne(overlay);
     m_overlays << newRect;
     view->reloadData();
@@ -403,7 +399,7 @@ void QVScreenshotAnnotationWindowController::overlayViewDidModifyOverlay(MEOverl
 
 void QVScreenshotAnnotationWindowController::overlayViewDidDeleteOverlay(MEOverlayView *view, const QRectF &overlay)
 {
-    FW_LOG_INFO(QStringLiteral("overlay %1 deleted").arg(rectText(overlay)));
+    FW_LOG_INFO(QStringLiteral("overlay %1 deleted").arg(LogText::rect(overlay)));
     m_overlays.removeOne(overlay);
     view->reloadData();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/annotation/AnnotatingImageView.h"
 #include "capture/annotation/MEOverlayViewDataSource.h"
 #include "capture/annotation/MEOverlayViewDelegate.h"
 
@@ -9,8 +10,6 @@
 #include <QWidget>
 
 class MEOverlayView;
-class QAbstractButton;
-class QLabel;
 class QSpinBox;
 
 // The built-in annotation editor: one screenshot with blur, crop, circle, rectangle, arrow and text tools. Ctrl-U
@@ -64,7 +63,7 @@ private:
 
     QWidget *buildToolBar();
     void showToolControls(QWidget *shown);
-    void annotate(int type, QWidget *controls);
+    void annotate(AnnotatingImageView::AnnotationType type, QWidget *controls);
     // Writes the picture over the screenshot file in the format its extension names; the error, empty on success.
     QString save(const QImage &image) const;
 

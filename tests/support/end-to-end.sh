@@ -1,6 +1,39 @@
-# Shared by the end-to-end scripts that drive the real programs: counted failures and waiting with retries.
+# Shared by the end-to-end scripts that drive the real programs: the checks that skip a run, its work folder and
+# background processes, counted failures and waiting with retries.
 # shellcheck shell=bash
 failures=0
+
+# Exits 77 (skipped) unless every tool named is installed.
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: skipping"; exit 77; }
+  done
+}
+
+# Exits 77 (skipped) without the SSH peer and the Secret Service that ./test.sh starts as root.
+require_ssh_peer() {
+  if [ -z "${FW_TEST_SSH_PORT:-}" ] || [ -z "${FW_TEST_SECRET_SERVICE:-}" ] || [ "$(id -u)" -ne 0 ]; then
+    echo "no SSH peer or Secret Service (run through ./test.sh as root): skipping"
+    exit 77
+  fi
+}
+
+# The run's own folder in $work and the array background, whose processes end with the run; the folder goes then
+# too, and so do the paths added to the array leftovers.
+#   start_run tray
+start_run() {
+  work=$(mktemp -d "/tmp/ferrywing-$1-XXXXXX")
+  background=()
+  leftovers=()
+  trap end_run EXIT
+}
+
+end_run() {
+  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work" "${leftovers[@]}"
+}
 
 fail() {
   echo "FAIL: $*"
@@ -18,8 +51,7 @@ wait_for() {
   return 1
 }
 
-# Starts Xvfb on a free display of the size given ("1280x800x24") and exports DISPLAY. Needs $work and the array
-# background, whose processes the script ends on exit.
+# Starts Xvfb on a free display of the size given ("1280x800x24") and exports DISPLAY; after start_run.
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   background+=($!)
@@ -42,6 +74,24 @@ start_launched() {
   app_pid=$!
   background+=("$app_pid")
   wait_for 20 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
+}
+
+# Ends the program started last (app_pid).
+stop_program() {
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+}
+
+# A folder of this run on the SSH peer, in upload_folder and removed with the run, and a connection to it that the
+# given tool stores in the program's settings before the program starts; after use_private_home.
+#   connect_to_ssh_peer SETTINGS_TOOL NAME
+connect_to_ssh_peer() {
+  upload_folder="$FW_TEST_SSH_HOME/$2-$(basename "$work")"
+  leftovers+=("$upload_folder")
+  mkdir -p "$upload_folder"
+  chown "$FW_TEST_SSH_USER:" "$upload_folder"
+  "$1" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" \
+    "$upload_folder" "https://files.example/$2" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
 }
 
 # An Xvfb display of the given size with trayer as the tray host at the top right, and a home of the program's own.

@@ -12,22 +12,12 @@ program=$1
 settings_tool=$2
 output=$3
 
-for tool in Xvfb trayer xdotool import convert sqlite3; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: skipping"; exit 77; }
-done
-
-work=$(mktemp -d /tmp/ferrywing-tray-XXXXXX)
-background=()
-cleanup() {
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$output"
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
+require_tools Xvfb trayer xdotool import convert sqlite3
+start_run tray
+mkdir -p "$output"
 start_display_and_home 1280x800
 log="$work/ferrywing.log"
 app_pid=
@@ -37,11 +27,6 @@ start_program() {
   env "$@" "$program" >>"$log" 2>&1 &
   app_pid=$!
   background+=("$app_pid")
-}
-
-stop_program() {
-  kill "$app_pid" 2>/dev/null || true
-  wait "$app_pid" 2>/dev/null || true
 }
 
 icons() {
@@ -77,11 +62,7 @@ tray_screenshot() {
 # A connection to the SSH peer, in a folder of this run, before the program first starts.
 upload_folder=
 if [ -n "${FW_TEST_SSH_PORT:-}" ] && [ -n "${FW_TEST_SECRET_SERVICE:-}" ] && [ "$(id -u)" -eq 0 ]; then
-  upload_folder="$FW_TEST_SSH_HOME/tray-$(basename "$work")"
-  mkdir -p "$upload_folder"
-  chown "$FW_TEST_SSH_USER:" "$upload_folder"
-  "$settings_tool" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "127.0.0.1:$FW_TEST_SSH_PORT" \
-    "$FW_TEST_SSH_USER" "$upload_folder" "https://files.example/tray" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+  connect_to_ssh_peer "$settings_tool" tray
 else
   echo "note: no SSH peer or Secret Service (run through ./test.sh as root): the upload part is skipped"
   unset DBUS_SESSION_BUS_ADDRESS
@@ -144,7 +125,6 @@ if [ -n "$upload_folder" ]; then
   stored=$(sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" "SELECT originalFilename FROM Upload")
   [ "$stored" = "Tray upload.bin" ] || fail "history holds \"$stored\""
   [ -n "$(find "$upload_folder" -type f -size 24M)" ] || fail "the file did not reach the server"
-  rm -rf "$upload_folder"
 fi
 
 # The tray menu, then its last entry from the keyboard: the program ends.

@@ -63,5 +63,4 @@ void ShortcutRecorder::finishRecording()
     setShortcutData(data);
     if (!m_settingsKey.isEmpty())
         UserDefaults::standard().setObject(m_settingsKey, recorded ? QVariant(data) : QVariant());
-    emit shortcutDataChanged();
 }

@@ -17,10 +17,6 @@ public:
     QByteArray shortcutData() const;
     void setShortcutData(const QByteArray &data);
 
-signals:
-    // The user recorded or cleared a shortcut.
-    void shortcutDataChanged();
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 

@@ -34,24 +34,11 @@ background+=($!)
 wait_for 10 xdotool search --name '^xmessage$' || { echo "xmessage did not start"; exit 1; }
 mover=$(xdotool search --name '^xmessage$' | head -n 1)
 
-# The program's tray icons, as trayer embeds them.
-icon_windows() {
-  local window
-  for window in $(xdotool search --classname '^ferrywing$'); do
-    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1x1' || echo "$window"
-  done
-}
-
-position_of() {
-  xdotool getwindowgeometry "$1" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'
-}
-
 screenshot() {
   import -window root "$output/$1.png"
   echo "screenshot: $output/$1.png"
 }
 
-has_icon() { [ -n "$(icon_windows)" ]; }
 # The recording's own tray item, once it is there.
 new_icon() { comm -13 <(echo "$before") <(icon_windows | sort) | head -n 1; }
 has_new_icon() { [ -n "$(new_icon)" ]; }

@@ -11,12 +11,14 @@ require_tools() {
   done
 }
 
-# Exits 77 (skipped) without the SSH peer and the Secret Service that ./test.sh starts as root.
+# Whether the SSH peer and the Secret Service that ./test.sh starts as root are there.
+has_ssh_peer() {
+  [ -n "${FW_TEST_SSH_PORT:-}" ] && [ -n "${FW_TEST_SECRET_SERVICE:-}" ] && [ "$(id -u)" -eq 0 ]
+}
+
+# Exits 77 (skipped) without the SSH peer.
 require_ssh_peer() {
-  if [ -z "${FW_TEST_SSH_PORT:-}" ] || [ -z "${FW_TEST_SECRET_SERVICE:-}" ] || [ "$(id -u)" -ne 0 ]; then
-    echo "no SSH peer or Secret Service (run through ./test.sh as root): skipping"
-    exit 77
-  fi
+  has_ssh_peer || { echo "no SSH peer or Secret Service (run through ./test.sh as root): skipping"; exit 77; }
 }
 
 # The run's own folder in $work and the array background, whose processes end with the run; the folder goes then
@@ -103,4 +105,19 @@ start_display_and_home() {
   background+=($!)
   wait_for 10 xdotool search --name '^panel$' || { echo "trayer did not start"; exit 1; }
   use_private_home
+}
+
+# The program's tray icons, as trayer embeds them (Qt's own 1x1 windows of the class are none).
+icon_windows() {
+  local window
+  for window in $(xdotool search --classname '^ferrywing$'); do
+    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1x1' || echo "$window"
+  done
+}
+
+has_icon() { [ -n "$(icon_windows)" ]; }
+
+# "X Y" of a window's top left corner.
+position_of() {
+  xdotool getwindowgeometry "$1" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'
 }

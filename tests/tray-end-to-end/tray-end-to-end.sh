@@ -37,15 +37,6 @@ last_icon_is() {
   [ "$(icons | tail -n 1)" = "$1" ]
 }
 
-# The tray icon's window, as trayer embeds it.
-icon_window() {
-  local window
-  for window in $(xdotool search --classname '^ferrywing$'); do
-    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1x1' || { echo "$window"; return 0; }
-  done
-  return 1
-}
-
 screenshot() {
   local file="$output/$1.png"
   shift
@@ -61,7 +52,7 @@ tray_screenshot() {
 
 # A connection to the SSH peer, in a folder of this run, before the program first starts.
 upload_folder=
-if [ -n "${FW_TEST_SSH_PORT:-}" ] && [ -n "${FW_TEST_SECRET_SERVICE:-}" ] && [ "$(id -u)" -eq 0 ]; then
+if has_ssh_peer; then
   connect_to_ssh_peer "$settings_tool" tray
 else
   echo "note: no SSH peer or Secret Service (run through ./test.sh as root): the upload part is skipped"
@@ -70,11 +61,11 @@ fi
 
 # Idle, then the popover.
 start_program
-wait_for 20 icon_window || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 wait_for 10 last_icon_is menu || fail "the idle icon is not \"menu\": $(icons | tr '\n' ' ')"
 sleep 0.5
 tray_screenshot tray-idle
-read -r x y < <(xdotool getwindowgeometry "$(icon_window)" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+read -r x y < <(position_of "$(icon_windows | head -n 1)")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
 wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
 sleep 0.7
@@ -137,7 +128,7 @@ stop_program
 
 # Offline: the no-network icon.
 start_program FERRYWING_FORCE_OFFLINE=1
-wait_for 20 icon_window || fail "no tray icon when offline"
+wait_for 20 has_icon || fail "no tray icon when offline"
 wait_for 10 last_icon_is menu-nonet || fail "the offline icon is not \"menu-nonet\": $(icons | tr '\n' ' ')"
 sleep 1
 last_icon_is menu-nonet || fail "the offline icon did not stay: $(icons | tr '\n' ' ')"

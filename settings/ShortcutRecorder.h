@@ -11,6 +11,7 @@ class ShortcutRecorder : public QKeySequenceEdit
 public:
     ShortcutRecorder(const char *name, const QString &settingsKey, const QString &accessibleName,
                      QWidget *parent = nullptr);
+    ~ShortcutRecorder() override;
 
     QString settingsKey() const;
     // The stored form of the recorded shortcut; empty when there is none.
@@ -19,6 +20,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // The hot keys rest while the recorder has the focus, so that it can take a combination already in use.
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void finishRecording();

@@ -38,20 +38,20 @@ QVWelcomeFerrywing4WindowController::QVWelcomeFerrywing4WindowController(std::fu
                                &QVWelcomeFerrywing4WindowController::helpAction));
     rightRow->addStretch(1);
 
-    m_leftView = panel("leftView", QStringLiteral("Welcome to Ferrywing 4"),
-                       QStringLiteral("Upload files, screenshots and text to your own servers and storage services "
-                                      "and share the link at once. Drop files on the tray icon, use the global "
-                                      "shortcuts or the command line."),
-                       leftButtons);
-    m_rightView = panel("rightView", QStringLiteral("Ferrywing Cloud"),
-                        QStringLiteral("No server of your own? Ferrywing Cloud keeps your uploads and their links "
-                                       "for you, ready in a minute."),
-                        rightButtons);
+    QWidget *leftView = panel("leftView", QStringLiteral("Welcome to Ferrywing 4"),
+                              QStringLiteral("Upload files, screenshots and text to your own servers and storage "
+                                             "services and share the link at once. Drop files on the tray icon, use "
+                                             "the global shortcuts or the command line."),
+                              leftButtons);
+    QWidget *rightView = panel("rightView", QStringLiteral("Ferrywing Cloud"),
+                               QStringLiteral("No server of your own? Ferrywing Cloud keeps your uploads and their "
+                                              "links for you, ready in a minute."),
+                               rightButtons);
 
     auto *panels = new QHBoxLayout;
     panels->setSpacing(16);
-    panels->addWidget(m_leftView);
-    panels->addWidget(m_rightView);
+    panels->addWidget(leftView);
+    panels->addWidget(rightView);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
     auto *close = button("closeButton", QStringLiteral("Close"), &QVWelcomeFerrywing4WindowController::closeAction);

@@ -29,6 +29,4 @@ private:
     QWidget *panel(const char *name, const QString &title, const QString &text, QWidget *buttons);
 
     std::function<void()> m_cloud;
-    QWidget *m_leftView = nullptr;
-    QWidget *m_rightView = nullptr;
 };

@@ -10,16 +10,9 @@ namespace MenubarStrings {
 // Notifications
 inline const QString openSettingsWindow = QStringLiteral("openSettingsWindow");
 
-// Plain settings; "disableHelp" is the general pane's (SettingsStrings::General)
+// Plain settings; "disableHelp" is the general pane's (SettingsStrings::General), the shortcuts' keys are the
+// core's (CoreStrings::Shortcut)
 inline const QString popupShows = QStringLiteral("popupShows");
-inline const QString captureScreenShortcut = QStringLiteral("captureScreenShortcut");
-inline const QString captureSelectionShortcut = QStringLiteral("captureSelectionShortcut");
-inline const QString captureAnnotateShortcut = QStringLiteral("captureAnnotateShortcut");
-inline const QString pasteboardUploadShortcut = QStringLiteral("pasteboardUploadShortcut");
-inline const QString screenRecordingShortcut = QStringLiteral("screenRecordingShortcut");
-inline const QString composeNoteShortcut = QStringLiteral("composeNoteShortcut");
-inline const QString captureAndroidShortcut = QStringLiteral("captureAndroidShortcut");
-inline const QString captureiOSShortcut = QStringLiteral("captureiOSShortcut");
 
 // Texts
 inline const QString composeNote = QStringLiteral("Compose Note");

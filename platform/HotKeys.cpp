@@ -111,7 +111,7 @@ bool HotKeys::registerHotKey(QKeyCombination combination, Action action)
         return false;
     Grab wanted{keyCodes(x11, keySymbol(combination.key())), x11Modifiers(combination.keyboardModifiers()),
                 std::move(action)};
-    if (wanted.keyCodes.empty() || !grab(wanted))
+    if (wanted.keyCodes.empty() || (!m_suspended && !grab(wanted)))
         return false;
     m_grabs.emplace(combination.toCombined(), std::move(wanted));
     return true;
@@ -122,13 +122,30 @@ void HotKeys::unregisterHotKey(QKeyCombination combination)
     const auto known = m_grabs.find(combination.toCombined());
     if (known == m_grabs.end())
         return;
-    ungrab(known->second);
+    if (!m_suspended)
+        ungrab(known->second);
     m_grabs.erase(known);
 }
 
 bool HotKeys::isRegistered(QKeyCombination combination) const
 {
     return m_grabs.count(combination.toCombined()) > 0;
+}
+
+// The keys are given back to the system meanwhile: a grabbed press would not reach the focused window at all.
+void HotKeys::setSuspended(bool suspended)
+{
+    if (suspended == m_suspended)
+        return;
+    m_suspended = suspended;
+    for (auto held = m_grabs.begin(); held != m_grabs.end();) {
+        if (suspended)
+            ungrab(held++->second);
+        else if (grab(held->second))
+            ++held;
+        else
+            held = m_grabs.erase(held);  // another program took the combination meanwhile
+    }
 }
 
 // All variants or none: a grab another program already holds is refused as a whole.
@@ -167,7 +184,7 @@ void HotKeys::ungrab(const Grab &grab)
 
 bool HotKeys::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (eventType != "xcb_generic_event_t")
+    if (m_suspended || eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     if ((event->response_type & 0x7f) != XCB_KEY_PRESS)

@@ -26,6 +26,10 @@ public:
     bool registerHotKey(QKeyCombination combination, Action action);
     void unregisterHotKey(QKeyCombination combination);
     bool isRegistered(QKeyCombination combination) const;
+    // While suspended, the registered combinations are ordinary keys that reach the focused window, so that a
+    // shortcut recorder can take one; registering meanwhile takes effect when the suspension ends, and a
+    // combination another program took meanwhile is then no longer registered.
+    void setSuspended(bool suspended);
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -41,4 +45,5 @@ private:
     void ungrab(const Grab &grab);
 
     std::map<int, Grab> m_grabs;
+    bool m_suspended = false;
 };

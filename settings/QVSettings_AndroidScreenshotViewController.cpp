@@ -16,10 +16,10 @@ QVSettings_AndroidScreenshotViewController::QVSettings_AndroidScreenshotViewCont
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("QVSettings_AndroidScreenshotViewController"));
-    m_captureAndroid = new ShortcutRecorder("captureAndroid", Screenshots::captureAndroidShortcut,
+    m_captureAndroid = new ShortcutRecorder("captureAndroid", CoreStrings::Shortcut::captureAndroid,
                                             QStringLiteral("Android screenshot shortcut"));
-    m_captureiOS =
-        new ShortcutRecorder("captureiOS", Screenshots::captureiOSShortcut, QStringLiteral("iOS screenshot shortcut"));
+    m_captureiOS = new ShortcutRecorder("captureiOS", CoreStrings::Shortcut::captureiOS,
+                                        QStringLiteral("iOS screenshot shortcut"));
     auto *intro = new QLabel(QStringLiteral(
         "Take a screenshot of a connected Android or iOS device and upload it. The device must be connected by USB; "
         "an Android device needs USB debugging turned on."));

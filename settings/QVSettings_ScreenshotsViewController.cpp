@@ -76,11 +76,11 @@ QWidget *QVSettings_ScreenshotsViewController::buildShortcuts()
 {
     auto *box = new QGroupBox(QStringLiteral("Shortcuts"));
     auto *form = new QFormLayout(box);
-    m_captureScreen = new ShortcutRecorder("captureScreen", Screenshots::captureScreenShortcut,
+    m_captureScreen = new ShortcutRecorder("captureScreen", CoreStrings::Shortcut::captureScreen,
                                            Accessible::captureScreen);
-    m_captureSelection = new ShortcutRecorder("captureSelection", Screenshots::captureSelectionShortcut,
+    m_captureSelection = new ShortcutRecorder("captureSelection", CoreStrings::Shortcut::captureSelection,
                                               Accessible::captureSelection);
-    m_captureAnnotate = new ShortcutRecorder("captureAnnotate", Screenshots::captureAnnotateShortcut,
+    m_captureAnnotate = new ShortcutRecorder("captureAnnotate", CoreStrings::Shortcut::captureAnnotate,
                                              Accessible::captureAnnotate);
     form->addRow(QStringLiteral("Capture screen:"), m_captureScreen);
     form->addRow(QStringLiteral("Capture selection:"), m_captureSelection);

@@ -98,7 +98,6 @@ void QVSettings_SettingsViewController::restoreControls()
     m_notifications->setChecked(!settings.boolForKey(UploadStrings::notifications));
 }
 
-// The popover's close button turns the tips off too, so the box is read again whenever the pane is shown.
 QWidget *QVSettings_SettingsViewController::buildCli()
 {
     auto *row = new QWidget;
@@ -133,6 +132,7 @@ void QVSettings_SettingsViewController::reloadCliButton()
                                                                 : SettingsStrings::Cli::install);
 }
 
+// The popover's close button turns the tips off too, so the box is read again whenever the pane is shown.
 void QVSettings_SettingsViewController::showEvent(QShowEvent *event)
 {
     reloadCliButton();

@@ -205,11 +205,6 @@ inline const QString userGuidePage = QStringLiteral("hc/en-us/articles/uploads")
 
 // The screenshot and mirroring panes; their settings keys are the capture's, in capture/CaptureStrings.h
 namespace Screenshots {
-inline const QString captureScreenShortcut = QStringLiteral("captureScreenShortcut");
-inline const QString captureSelectionShortcut = QStringLiteral("captureSelectionShortcut");
-inline const QString captureAnnotateShortcut = QStringLiteral("captureAnnotateShortcut");
-inline const QString captureAndroidShortcut = QStringLiteral("captureAndroidShortcut");
-inline const QString captureiOSShortcut = QStringLiteral("captureiOSShortcut");
 inline const QString builtInEditor = QStringLiteral("Ferrywing");
 inline const QString pathMissing =
     QStringLiteral("The path has to be specified in order to upload screenshots automatically.");

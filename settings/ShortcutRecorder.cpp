@@ -26,6 +26,13 @@ ShortcutRecorder::ShortcutRecorder(const char *name, const QString &settingsKey,
     });
 }
 
+// A recorder deleted with the focus gets no focus-out event of its own.
+ShortcutRecorder::~ShortcutRecorder()
+{
+    if (hasFocus())
+        HotKeys::shared().setSuspended(false);
+}
+
 QString ShortcutRecorder::settingsKey() const
 {
     return m_settingsKey;
@@ -49,6 +56,18 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
     QKeySequenceEdit::keyPressEvent(event);
 }
 
+void ShortcutRecorder::focusInEvent(QFocusEvent *event)
+{
+    HotKeys::shared().setSuspended(true);
+    QKeySequenceEdit::focusInEvent(event);
+}
+
+void ShortcutRecorder::focusOutEvent(QFocusEvent *event)
+{
+    HotKeys::shared().setSuspended(false);
+    QKeySequenceEdit::focusOutEvent(event);
+}
+
 // Only the first combination counts; one a shortcut may not use brings the earlier shortcut back.
 void ShortcutRecorder::finishRecording()
 {
@@ -63,5 +82,4 @@ void ShortcutRecorder::finishRecording()
     setShortcutData(data);
     if (!m_settingsKey.isEmpty())
         UserDefaults::standard().setObject(m_settingsKey, recorded ? QVariant(data) : QVariant());
-    emit shortcutDataChanged();
 }

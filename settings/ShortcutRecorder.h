@@ -11,18 +11,18 @@ class ShortcutRecorder : public QKeySequenceEdit
 public:
     ShortcutRecorder(const char *name, const QString &settingsKey, const QString &accessibleName,
                      QWidget *parent = nullptr);
+    ~ShortcutRecorder() override;
 
     QString settingsKey() const;
     // The stored form of the recorded shortcut; empty when there is none.
     QByteArray shortcutData() const;
     void setShortcutData(const QByteArray &data);
 
-signals:
-    // The user recorded or cleared a shortcut.
-    void shortcutDataChanged();
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // The hot keys rest while the recorder has the focus, so that it can take a combination already in use.
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void finishRecording();

@@ -393,14 +393,14 @@ void QVPopupViewController::applyQuickActionShortcuts()
         const QString &setting;
         QList<const char *> items;
     } pairs[] = {
-        {MenubarStrings::captureScreenShortcut, {"captureAndUploadMenu"}},
-        {MenubarStrings::captureSelectionShortcut, {"captureAndUploadSelectionMenu"}},
-        {MenubarStrings::captureAnnotateShortcut, {"captureAndAnnotateMenu", "captureAndAnnotateMenuButton"}},
-        {MenubarStrings::captureAndroidShortcut, {"captureAndroidMenu"}},
-        {MenubarStrings::captureiOSShortcut, {"captureiOSMenu"}},
-        {MenubarStrings::pasteboardUploadShortcut, {"uploadFromClipboardMenuItem"}},
-        {MenubarStrings::screenRecordingShortcut, {"captureScreenRecordingMenuItem"}},
-        {MenubarStrings::composeNoteShortcut, {"composeNoteMenuItem"}},
+        {CoreStrings::Shortcut::captureScreen, {"captureAndUploadMenu"}},
+        {CoreStrings::Shortcut::captureSelection, {"captureAndUploadSelectionMenu"}},
+        {CoreStrings::Shortcut::captureAnnotate, {"captureAndAnnotateMenu", "captureAndAnnotateMenuButton"}},
+        {CoreStrings::Shortcut::captureAndroid, {"captureAndroidMenu"}},
+        {CoreStrings::Shortcut::captureiOS, {"captureiOSMenu"}},
+        {CoreStrings::Shortcut::pasteboardUpload, {"uploadFromClipboardMenuItem"}},
+        {CoreStrings::Shortcut::screenRecording, {"captureScreenRecordingMenuItem"}},
+        {CoreStrings::Shortcut::composeNote, {"composeNoteMenuItem"}},
     };
     for (const auto &pair : pairs) {
         const QVariant archive = UserDefaults::standard().object(pair.setting);

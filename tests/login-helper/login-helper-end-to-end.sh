@@ -10,20 +10,17 @@ switch=$1
 helper=$(readlink -f "$2")
 program=$(readlink -f "$3")
 
-for tool in Xvfb gio; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: skipping"; exit 77; }
-done
-
-work=$(mktemp -d /tmp/ferrywing-login-XXXXXX)
-background=()
-cleanup() {
-  for pid in "${background[@]}" $(ours "$program"); do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+require_tools Xvfb gio
+start_run login
+# The Ferrywing the helper starts is no child of this script.
+cleanup() {
+  for pid in $(ours "$program"); do kill "$pid" 2>/dev/null || true; done
+  end_run
+}
+trap cleanup EXIT
 
 # The processes of this run that execute the given program: other runs on this machine have other markers.
 ours() {
@@ -44,17 +41,10 @@ count_is_at_least() {
   [ "$(count "$1")" -ge "$2" ]
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-background+=($!)
-wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-
-home="$work/home"
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
-export XDG_STATE_HOME="$home/.local/state" XDG_CACHE_HOME="$home/.cache" TMPDIR="$work/tmp"
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb FW_LOGIN_TEST_RUN="$work"
+start_xvfb 1024x768x24
+use_private_home
+export XDG_RUNTIME_DIR="$work/runtime" FW_LOGIN_TEST_RUN="$work"
 unset DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$TMPDIR"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 entry="$XDG_CONFIG_HOME/autostart/net.quorvo.Ferrywing4Helper.desktop"
 log="$work/helper.log"

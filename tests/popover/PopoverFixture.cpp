@@ -13,7 +13,7 @@ void PopoverFixture::SetUp()
     SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
     UserDefaults &defaults = UserDefaults::standard();
     for (const QString &key : {CoreStrings::queue, CoreStrings::isUploading, MenubarStrings::popupShows,
-                               SettingsStrings::General::disableHelp, MenubarStrings::composeNoteShortcut})
+                               SettingsStrings::General::disableHelp, CoreStrings::Shortcut::composeNote})
         defaults.remove(key);
     m_delegate.connectionStore().saveConnections({});
     Alert::setPresenter([this](const AlertRequest &request) {

@@ -172,8 +172,8 @@ TEST_F(PopoverMenuTest, ChoosingAConnection)
 
 TEST_F(PopoverMenuTest, RecordedShortcutsAreShownBesideQuickActions)
 {
-    UserDefaults::standard().setObject(MenubarStrings::composeNoteShortcut, QByteArray("note"));
-    UserDefaults::standard().setObject(MenubarStrings::pasteboardUploadShortcut, QByteArray("unreadable"));
+    UserDefaults::standard().setObject(CoreStrings::Shortcut::composeNote, QByteArray("note"));
+    UserDefaults::standard().setObject(CoreStrings::Shortcut::pasteboardUpload, QByteArray("unreadable"));
     m_popover->setShortcutReader([](const QByteArray &archive) -> std::optional<QKeySequence> {
         if (archive == "note")
             return QKeySequence("Ctrl+Shift+N");
@@ -183,5 +183,5 @@ TEST_F(PopoverMenuTest, RecordedShortcutsAreShownBesideQuickActions)
     EXPECT_EQ(item("composeNoteMenuItem")->shortcut(), QKeySequence("Ctrl+Shift+N"));
     EXPECT_TRUE(item("composeNoteMenuItem")->isShortcutVisibleInContextMenu());
     EXPECT_TRUE(item("uploadFromClipboardMenuItem")->shortcut().isEmpty());
-    UserDefaults::standard().remove(MenubarStrings::pasteboardUploadShortcut);
+    UserDefaults::standard().remove(CoreStrings::Shortcut::pasteboardUpload);
 }

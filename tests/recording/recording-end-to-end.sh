@@ -13,38 +13,20 @@ program=$1
 settings_tool=$2
 output=$3
 
-for tool in Xvfb trayer xdotool xmessage ffprobe import python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: skipping"; exit 77; }
-done
-if [ -z "${FW_TEST_SSH_PORT:-}" ] || [ -z "${FW_TEST_SECRET_SERVICE:-}" ] || [ "$(id -u)" -ne 0 ]; then
-  echo "no SSH peer or Secret Service (run through ./test.sh as root): skipping"
-  exit 77
-fi
-
-work=$(mktemp -d /tmp/ferrywing-recording-XXXXXX)
-background=()
-cleanup() {
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work" "${upload_folder:-}"
-}
-trap cleanup EXIT
-mkdir -p "$output"
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
+require_tools Xvfb trayer xdotool xmessage ffprobe import python3
+require_ssh_peer
+start_run recording
+mkdir -p "$output"
 start_display_and_home 1280x720
 settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
 support="$XDG_DATA_HOME/Ferrywing"
 log="$work/ferrywing.log"
 app_pid=
 stopped_after=0
-
-upload_folder="$FW_TEST_SSH_HOME/recording-$(basename "$work")"
-mkdir -p "$upload_folder"
-chown "$FW_TEST_SSH_USER:" "$upload_folder"
-"$settings_tool" "$settings" "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" "$upload_folder" \
-  "https://files.example/recording" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+connect_to_ssh_peer "$settings_tool" recording
 
 # A window for the recording to show moving.
 xmessage -geometry 300x120+100+300 "moving window" >/dev/null 2>&1 &
@@ -52,24 +34,11 @@ background+=($!)
 wait_for 10 xdotool search --name '^xmessage$' || { echo "xmessage did not start"; exit 1; }
 mover=$(xdotool search --name '^xmessage$' | head -n 1)
 
-# The program's tray icons, as trayer embeds them.
-icon_windows() {
-  local window
-  for window in $(xdotool search --classname '^ferrywing$'); do
-    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1x1' || echo "$window"
-  done
-}
-
-position_of() {
-  xdotool getwindowgeometry "$1" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'
-}
-
 screenshot() {
   import -window root "$output/$1.png"
   echo "screenshot: $output/$1.png"
 }
 
-has_icon() { [ -n "$(icon_windows)" ]; }
 # The recording's own tray item, once it is there.
 new_icon() { comm -13 <(echo "$before") <(icon_windows | sort) | head -n 1; }
 has_new_icon() { [ -n "$(new_icon)" ]; }
@@ -118,11 +87,6 @@ record_through_tray() {
   sleep 0.7
   xdotool key Down Return
   stopped_after=$((($(date +%s%N) - start) / 1000000))
-}
-
-stop_program() {
-  kill "$app_pid" 2>/dev/null || true
-  wait "$app_pid" 2>/dev/null || true
 }
 
 uploaded() {

@@ -13,36 +13,18 @@ connection_tool=$2
 shortcut_tool=$3
 output=$4
 
-for tool in Xvfb xdotool xclip sqlite3; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: skipping"; exit 77; }
-done
-if [ -z "${FW_TEST_SSH_PORT:-}" ] || [ -z "${FW_TEST_SECRET_SERVICE:-}" ] || [ "$(id -u)" -ne 0 ]; then
-  echo "no SSH peer or Secret Service (run through ./test.sh as root): skipping"
-  exit 77
-fi
-
-work=$(mktemp -d /tmp/ferrywing-shortcuts-XXXXXX)
-background=()
-cleanup() {
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work" "${upload_folder:-}"
-}
-trap cleanup EXIT
-mkdir -p "$output"
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
+require_tools Xvfb xdotool xclip sqlite3
+require_ssh_peer
+start_run shortcuts
+mkdir -p "$output"
 start_xvfb 1024x768x24
 use_private_home
 settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
 log="$work/ferrywing.log"
-
-upload_folder="$FW_TEST_SSH_HOME/shortcuts-$(basename "$work")"
-mkdir -p "$upload_folder"
-chown "$FW_TEST_SSH_USER:" "$upload_folder"
-"$connection_tool" "$settings" "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" "$upload_folder" \
-  "https://files.example/shortcuts" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+connect_to_ssh_peer "$connection_tool" shortcuts
 
 uploads() {
   sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" "SELECT COUNT(*) FROM Upload" 2>/dev/null || echo 0

@@ -6,11 +6,13 @@
 #include "core/ShortcutBinder.h"
 #include "platform/HotKeys.h"
 #include "platform/UserDefaults.h"
+#include "settings/ShortcutRecorder.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +23,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 // Hot keys need a real X server: this suite starts Xvfb and runs the OnX11 tests of this program again inside it,
 // pressing keys as a user would, through xdotool.
@@ -135,7 +138,7 @@ TEST(HotKeysTest, InsideXvfb)
     VirtualDisplay display;
     ASSERT_TRUE(display.start(QSize(640, 480)));
 
-    EXPECT_TRUE(display.runsTestsInside("OnX11*", "FERRYWING_SHORTCUTS_XVFB", 8, 240000));
+    EXPECT_TRUE(display.runsTestsInside("OnX11*", "FERRYWING_SHORTCUTS_XVFB", 9, 240000));
 }
 
 // Num Lock and Caps Lock change the state a press carries, not what the user meant.
@@ -171,6 +174,26 @@ TEST_F(OnX11, RegisteringAgainReplacesAndUnregisteringReleases)
     EXPECT_FALSE(HotKeys::shared().isRegistered(altShiftU));
     press("alt+shift+u");
     EXPECT_TRUE(settlesAt(replaced, 1));
+}
+
+// Taking a combination that is already a hot key, to move it to another command or record it again.
+TEST_F(OnX11, ARecorderWithTheFocusRecordsAHotKeyInsteadOfRunningIt)
+{
+    ASSERT_TRUE(HotKeys::shared().registerHotKey(altShiftU, [this] { ++m_presses; }));
+    auto recorder = std::make_unique<ShortcutRecorder>("shortcutView", QString(), QStringLiteral("shortcut"));
+    recorder->show();
+    recorder->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(recorder.get()));
+    recorder->setFocus();
+    QSignalSpy finished(recorder.get(), &ShortcutRecorder::editingFinished);
+    press("alt+shift+u");
+    ASSERT_TRUE(finished.wait(3000)) << "the recorder saw no press";
+    EXPECT_EQ(recorder->shortcutData(), QVShortcut(Qt::Key_U, Qt::AltModifier | Qt::ShiftModifier).archive());
+    EXPECT_EQ(m_presses, 0);
+
+    recorder.reset();
+    press("alt+shift+u");
+    EXPECT_TRUE(settlesAt(m_presses, 1)) << "the hot key stayed off after the recorder went";
 }
 
 TEST_F(OnX11, ACombinationAnotherProgramHoldsIsRefused)

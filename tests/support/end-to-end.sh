@@ -1,6 +1,41 @@
-# Shared by the end-to-end scripts that drive the real programs: counted failures and waiting with retries.
+# Shared by the end-to-end scripts that drive the real programs: the checks that skip a run, its work folder and
+# background processes, counted failures and waiting with retries.
 # shellcheck shell=bash
 failures=0
+
+# Exits 77 (skipped) unless every tool named is installed.
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: skipping"; exit 77; }
+  done
+}
+
+# Whether the SSH peer and the Secret Service that ./test.sh starts as root are there.
+has_ssh_peer() {
+  [ -n "${FW_TEST_SSH_PORT:-}" ] && [ -n "${FW_TEST_SECRET_SERVICE:-}" ] && [ "$(id -u)" -eq 0 ]
+}
+
+# Exits 77 (skipped) without the SSH peer.
+require_ssh_peer() {
+  has_ssh_peer || { echo "no SSH peer or Secret Service (run through ./test.sh as root): skipping"; exit 77; }
+}
+
+# The run's own folder in $work and the array background, whose processes end with the run; the folder goes then
+# too, and so do the paths added to the array leftovers.
+#   start_run tray
+start_run() {
+  work=$(mktemp -d "/tmp/ferrywing-$1-XXXXXX")
+  background=()
+  leftovers=()
+  trap end_run EXIT
+}
+
+end_run() {
+  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work" "${leftovers[@]}"
+}
 
 fail() {
   echo "FAIL: $*"
@@ -18,8 +53,7 @@ wait_for() {
   return 1
 }
 
-# Starts Xvfb on a free display of the size given ("1280x800x24") and exports DISPLAY. Needs $work and the array
-# background, whose processes the script ends on exit.
+# Starts Xvfb on a free display of the size given ("1280x800x24") and exports DISPLAY; after start_run.
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   background+=($!)
@@ -44,6 +78,24 @@ start_launched() {
   wait_for 20 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
 }
 
+# Ends the program started last (app_pid).
+stop_program() {
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+}
+
+# A folder of this run on the SSH peer, in upload_folder and removed with the run, and a connection to it that the
+# given tool stores in the program's settings before the program starts; after use_private_home.
+#   connect_to_ssh_peer SETTINGS_TOOL NAME
+connect_to_ssh_peer() {
+  upload_folder="$FW_TEST_SSH_HOME/$2-$(basename "$work")"
+  leftovers+=("$upload_folder")
+  mkdir -p "$upload_folder"
+  chown "$FW_TEST_SSH_USER:" "$upload_folder"
+  "$1" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" \
+    "$upload_folder" "https://files.example/$2" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+}
+
 # An Xvfb display of the given size with trayer as the tray host at the top right, and a home of the program's own.
 #   start_display_and_home 1280x800
 start_display_and_home() {
@@ -53,4 +105,19 @@ start_display_and_home() {
   background+=($!)
   wait_for 10 xdotool search --name '^panel$' || { echo "trayer did not start"; exit 1; }
   use_private_home
+}
+
+# The program's tray icons, as trayer embeds them (Qt's own 1x1 windows of the class are none).
+icon_windows() {
+  local window
+  for window in $(xdotool search --classname '^ferrywing$'); do
+    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1x1' || echo "$window"
+  done
+}
+
+has_icon() { [ -n "$(icon_windows)" ]; }
+
+# "X Y" of a window's top left corner.
+position_of() {
+  xdotool getwindowgeometry "$1" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'
 }

@@ -12,22 +12,12 @@ program=$1
 settings_tool=$2
 output=$3
 
-for tool in Xvfb trayer xdotool import convert sqlite3; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: skipping"; exit 77; }
-done
-
-work=$(mktemp -d /tmp/ferrywing-tray-XXXXXX)
-background=()
-cleanup() {
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$output"
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
+require_tools Xvfb trayer xdotool import convert sqlite3
+start_run tray
+mkdir -p "$output"
 start_display_and_home 1280x800
 log="$work/ferrywing.log"
 app_pid=
@@ -39,26 +29,12 @@ start_program() {
   background+=("$app_pid")
 }
 
-stop_program() {
-  kill "$app_pid" 2>/dev/null || true
-  wait "$app_pid" 2>/dev/null || true
-}
-
 icons() {
   grep -o 'Status icon: .*' "$log" | cut -d' ' -f3
 }
 
 last_icon_is() {
   [ "$(icons | tail -n 1)" = "$1" ]
-}
-
-# The tray icon's window, as trayer embeds it.
-icon_window() {
-  local window
-  for window in $(xdotool search --classname '^ferrywing$'); do
-    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1x1' || { echo "$window"; return 0; }
-  done
-  return 1
 }
 
 screenshot() {
@@ -76,12 +52,8 @@ tray_screenshot() {
 
 # A connection to the SSH peer, in a folder of this run, before the program first starts.
 upload_folder=
-if [ -n "${FW_TEST_SSH_PORT:-}" ] && [ -n "${FW_TEST_SECRET_SERVICE:-}" ] && [ "$(id -u)" -eq 0 ]; then
-  upload_folder="$FW_TEST_SSH_HOME/tray-$(basename "$work")"
-  mkdir -p "$upload_folder"
-  chown "$FW_TEST_SSH_USER:" "$upload_folder"
-  "$settings_tool" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "127.0.0.1:$FW_TEST_SSH_PORT" \
-    "$FW_TEST_SSH_USER" "$upload_folder" "https://files.example/tray" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+if has_ssh_peer; then
+  connect_to_ssh_peer "$settings_tool" tray
 else
   echo "note: no SSH peer or Secret Service (run through ./test.sh as root): the upload part is skipped"
   unset DBUS_SESSION_BUS_ADDRESS
@@ -89,11 +61,11 @@ fi
 
 # Idle, then the popover.
 start_program
-wait_for 20 icon_window || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 wait_for 10 last_icon_is menu || fail "the idle icon is not \"menu\": $(icons | tr '\n' ' ')"
 sleep 0.5
 tray_screenshot tray-idle
-read -r x y < <(xdotool getwindowgeometry "$(icon_window)" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+read -r x y < <(position_of "$(icon_windows | head -n 1)")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
 wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
 sleep 0.7
@@ -144,7 +116,6 @@ if [ -n "$upload_folder" ]; then
   stored=$(sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" "SELECT originalFilename FROM Upload")
   [ "$stored" = "Tray upload.bin" ] || fail "history holds \"$stored\""
   [ -n "$(find "$upload_folder" -type f -size 24M)" ] || fail "the file did not reach the server"
-  rm -rf "$upload_folder"
 fi
 
 # The tray menu, then its last entry from the keyboard: the program ends.
@@ -157,7 +128,7 @@ stop_program
 
 # Offline: the no-network icon.
 start_program FERRYWING_FORCE_OFFLINE=1
-wait_for 20 icon_window || fail "no tray icon when offline"
+wait_for 20 has_icon || fail "no tray icon when offline"
 wait_for 10 last_icon_is menu-nonet || fail "the offline icon is not \"menu-nonet\": $(icons | tr '\n' ' ')"
 sleep 1
 last_icon_is menu-nonet || fail "the offline icon did not stay: $(icons | tr '\n' ' ')"

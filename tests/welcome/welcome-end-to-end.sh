@@ -6,22 +6,12 @@ set -euo pipefail
 program=$1
 output=$2
 
-for tool in Xvfb xdotool import; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: skipping"; exit 77; }
-done
-
-work=$(mktemp -d /tmp/ferrywing-welcome-XXXXXX)
-background=()
-cleanup() {
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$output"
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
+require_tools Xvfb xdotool import
+start_run welcome
+mkdir -p "$output"
 start_xvfb 1024x768x24
 use_private_home
 unset DBUS_SESSION_BUS_ADDRESS
@@ -33,11 +23,6 @@ start() {
   sleep 1.5
 }
 
-stop() {
-  kill "$app_pid" 2>/dev/null || true
-  wait "$app_pid" 2>/dev/null || true
-}
-
 start
 if xdotool search --onlyvisible --name '^Welcome to Ferrywing$' >/dev/null; then
   import -window root "$output/welcome-window.png"
@@ -45,11 +30,11 @@ if xdotool search --onlyvisible --name '^Welcome to Ferrywing$' >/dev/null; then
 else
   fail "no welcome window at the first start"
 fi
-stop
+stop_program
 
 start
 xdotool search --onlyvisible --name '^Welcome to Ferrywing$' >/dev/null && fail "the welcome window showed again"
-stop
+stop_program
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
 echo "welcome end-to-end: all checks passed"

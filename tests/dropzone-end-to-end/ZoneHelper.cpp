@@ -2,6 +2,7 @@
 //   dropzone_e2e_helper settings SETTINGS_FILE POSITION SIZE   switches the zone on at POSITION and SIZE
 //   dropzone_e2e_helper drag-files FILE                         a window that drags FILE when pressed
 //   dropzone_e2e_helper drag-text                               a window that drags rich text when pressed
+// Each drag prints "dragging" once it runs.
 
 #include "platform/UserDefaults.h"
 
@@ -9,6 +10,7 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -31,6 +33,11 @@ protected:
     {
         auto *drag = new QDrag(this);
         drag->setMimeData(m_data());
+        // Runs inside the drag's own loop, so the drag has taken the selection by then.
+        QTimer::singleShot(0, this, [] {
+            std::puts("dragging");
+            std::fflush(stdout);
+        });
         drag->exec(Qt::CopyAction);
     }
 

@@ -88,7 +88,9 @@ sleep 0.3
 xdotool mousemove 641 24 mouseup 1
 wait_for 5 bash -c "! xdotool search --onlyvisible --name '^Ferrywing Zone$'" || fail "the zone stayed after mouse-up"
 if [ -n "$upload_folder" ]; then
-  wait_for 30 test -s "$upload_folder/Zone drop.txt" || fail "the dropped file did not reach the server"
+  # Stored under the name the upload gives it ("Zone-drop.txt"), perhaps in a landing page's folder.
+  wait_for 30 bash -c "find '$upload_folder' -type f -name 'Zone-drop.txt' -size +0 | grep -q ." ||
+    fail "the dropped file did not reach the server"
 fi
 kill "$source_pid" 2>/dev/null || true
 
@@ -97,7 +99,14 @@ source_pid=$(start_source drag-files "$work/Zone drop.txt")
 background+=("$source_pid")
 wait_for 10 xdotool search --onlyvisible --name '^Drag source$'
 sleep 0.3
-xdotool mousemove 200 400 mousedown 1 mousemove 205 395 mouseup 1
+# The release follows the drag's start: released before it, the drag would only begin after the release.
+drags=$(grep -c '^dragging$' "$work/source.log" || true)
+xdotool mousemove 200 400 mousedown 1
+for ((i = 0; i < 500; i++)); do
+  [ "$(grep -c '^dragging$' "$work/source.log" || true)" -gt "$drags" ] && break
+  sleep 0.01
+done
+xdotool mousemove 205 395 mouseup 1
 sleep 0.4
 zone_shown >/dev/null && fail "a release within 0.125 s showed the zone"
 kill "$source_pid" 2>/dev/null || true

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
@@ -166,6 +167,9 @@ TEST_P(ReleaseOverTheZoneTest, KeepsTheZoneUntilTheDragHasEnded)
     EXPECT_TRUE(zoneShown()) << "hidden before the drop could arrive";
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile("/files/first.png")});
+    // Through the window, as the platform sends them: the leave goes to the widget the enter found.
+    QWindow *window = m_zone.draggingWindow()->windowHandle();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QDragLeaveEvent leave;
     switch (GetParam()) {
     case DragEnd::Drop:
@@ -175,7 +179,8 @@ TEST_P(ReleaseOverTheZoneTest, KeepsTheZoneUntilTheDragHasEnded)
         EXPECT_EQ(m_uploads.uploads.size(), 1);
         break;
     case DragEnd::Leave:
-        QApplication::sendEvent(m_zone.draggingWindow(), &leave);
+        QApplication::sendEvent(window, &enter);
+        QApplication::sendEvent(window, &leave);
         EXPECT_FALSE(zoneShown());
         break;
     case DragEnd::Nothing:

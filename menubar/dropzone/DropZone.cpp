@@ -6,6 +6,7 @@
 #include "platform/X11DragWatch.h"
 #include "settings/SettingsStrings.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int showDelayMs = 125;
 constexpr int releaseDelayMs = 10000;
+constexpr int dropWaitMs = 1000;
 constexpr int largeZoneSize = 1;
 constexpr int largeLength = 650;
 constexpr int smallLength = 250;
@@ -30,6 +32,9 @@ DropZone::DropZone(DropRoutine &drops, QObject *parent) : QObject(parent), m_dro
     m_draggingTimer.setSingleShot(true);
     m_draggingTimer.setInterval(showDelayMs);
     connect(&m_draggingTimer, &QTimer::timeout, this, &DropZone::showDraggingWindow);
+    m_dropWaitTimer.setSingleShot(true);
+    m_dropWaitTimer.setInterval(dropWaitMs);
+    connect(&m_dropWaitTimer, &QTimer::timeout, this, &DropZone::hideDraggingWindow);
     m_releaseTimer.setSingleShot(true);
     m_releaseTimer.setInterval(releaseDelayMs);
     connect(&m_releaseTimer, &QTimer::timeout, this, &DropZone::releaseDraggingWindow);
@@ -68,11 +73,17 @@ void DropZone::mouseUp()
 {
     m_draggingType = DraggingType::None;
     m_draggingTimer.stop();
-    hideDraggingWindow();
+    // X11 reports the release before the dragging program has made its last move and sent its drop; both need the
+    // zone still there to find it under the pointer.
+    if (m_draggingWindow && m_draggingWindow->isVisible() && m_draggingWindow->geometry().contains(QCursor::pos()))
+        m_dropWaitTimer.start();
+    else
+        hideDraggingWindow();
 }
 
 void DropZone::hideDraggingWindow()
 {
+    m_dropWaitTimer.stop();
     if (!m_draggingWindow)
         return;
     m_draggingWindow->hide();
@@ -132,12 +143,20 @@ void DropZone::showDraggingWindow()
                                          Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
         m_draggingWindow->setAttribute(Qt::WA_ShowWithoutActivating);
         m_draggingWindow->setWindowTitle(QStringLiteral("Ferrywing Zone"));
+        connect(m_draggingWindow, &QVZoneDropView::dragEnded, this, &DropZone::zoneDragEnded);
     }
+    m_dropWaitTimer.stop();
     m_releaseTimer.stop();
     m_draggingWindow->setZonePosition(int(position));
     m_draggingWindow->setGeometry(rect);
     m_draggingWindow->show();
     m_draggingWindow->raise();
+}
+
+void DropZone::zoneDragEnded()
+{
+    if (m_dropWaitTimer.isActive())
+        hideDraggingWindow();
 }
 
 void DropZone::releaseDraggingWindow()

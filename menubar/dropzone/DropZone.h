@@ -12,9 +12,10 @@ class QVZoneDropView;
 class X11DragWatch;
 
 // The Ferrywing Zone: with "zone" on, a small window at an edge of the screen while the user drags files in any
-// program, shown 0.125 s after the drag starts and hidden at mouse-up. Drops on it go to the drop routine. The
-// window is kept for drags that follow within 10 s of its hiding and dropped after that. Each showing reads the
-// size and position settings again, so changes take effect at the next drag.
+// program, shown 0.125 s after the drag starts and hidden at mouse-up, or once the drop has arrived when the drag
+// was released over it. Drops on it go to the drop routine. The window is kept for drags that follow within 10 s
+// of its hiding and dropped after that. Each showing reads the size and position settings again, so changes take
+// effect at the next drag.
 class DropZone : public QObject
 {
     Q_OBJECT
@@ -39,12 +40,15 @@ private:
     enum class DraggingType { None, Ignored, Files };
 
     void showDraggingWindow();
+    void zoneDragEnded();
     void releaseDraggingWindow();
 
     DropRoutine &m_drops;
     std::unique_ptr<X11DragWatch> m_watch;
     DraggingType m_draggingType = DraggingType::None;
     QTimer m_draggingTimer;
+    // Runs from a release over the zone until the drop arrives; a drop that never comes hides the zone at its end.
+    QTimer m_dropWaitTimer;
     // One restartable release: a window hidden, shown and hidden again stays its full 10 s.
     QTimer m_releaseTimer;
     QPointer<QVZoneDropView> m_draggingWindow;

@@ -59,7 +59,13 @@ void QVZoneDropView::dragEnterEvent(QDragEnterEvent *event)
     m_drops.dragEnter(event);
 }
 
+void QVZoneDropView::dragLeaveEvent(QDragLeaveEvent *)
+{
+    emit dragEnded();
+}
+
 void QVZoneDropView::dropEvent(QDropEvent *event)
 {
     m_drops.drop(event);
+    emit dragEnded();
 }

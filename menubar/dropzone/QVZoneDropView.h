@@ -18,10 +18,15 @@ public:
     // screen.
     void setZonePosition(int position);
 
+signals:
+    // A drag over the view was dropped on it or left it.
+    void dragEnded();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:

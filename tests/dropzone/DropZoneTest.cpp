@@ -5,12 +5,14 @@
 #include "tests/support/MainThread.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
@@ -61,6 +63,8 @@ protected:
         defaults.setObject("zone", true);
         defaults.setObject("zonePosition", qlonglong(7));
         defaults.setObject("zoneSize", qlonglong(1));
+        // The middle of the screen, where no zone goes.
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
     }
 
     bool zoneShown() const { return m_zone.draggingWindow() && m_zone.draggingWindow()->isVisible(); }
@@ -68,6 +72,16 @@ protected:
     QRect expectedRect() const
     {
         return DropZone::draggingWindowRectWithZonePosition(7, 1, QGuiApplication::primaryScreen()->availableGeometry());
+    }
+
+    // What the dragging program sends to the zone at its drop.
+    void drop(QMimeData &data, Qt::KeyboardModifiers modifiers)
+    {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(m_zone.draggingWindow(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(m_zone.draggingWindow(), &drop);
     }
 
     DropZone m_zone{m_drops};
@@ -136,6 +150,55 @@ TEST_F(DropZoneTest, TheWindowIsReleasedTenSecondsAfterItsLastHiding)
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_zone.draggingWindow() == nullptr; }, 6000));
 }
 
+enum class DragEnd { Drop, Leave, Nothing };
+
+class ReleaseOverTheZoneTest : public DropZoneTest, public testing::WithParamInterface<DragEnd>
+{
+};
+
+// X11 tells of the release before the dragging program has made its last move and sent its drop: a zone hidden at
+// once is no longer found under the pointer, and the drop never comes.
+TEST_P(ReleaseOverTheZoneTest, KeepsTheZoneUntilTheDragHasEnded)
+{
+    m_zone.dragStarted(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoneShown(); }, waitLimitMs));
+    QCursor::setPos(m_zone.draggingWindow()->geometry().center());
+    m_zone.mouseUp();
+    EXPECT_TRUE(zoneShown()) << "hidden before the drop could arrive";
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/files/first.png")});
+    // Through the window, as the platform sends them: the leave goes to the widget the enter found.
+    QWindow *window = m_zone.draggingWindow()->windowHandle();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragLeaveEvent leave;
+    switch (GetParam()) {
+    case DragEnd::Drop:
+        drop(data, Qt::NoModifier);
+        EXPECT_FALSE(zoneShown());
+        MainThread::flush(waitLimitMs);
+        EXPECT_EQ(m_uploads.uploads.size(), 1);
+        break;
+    case DragEnd::Leave:
+        QApplication::sendEvent(window, &enter);
+        QApplication::sendEvent(window, &leave);
+        EXPECT_FALSE(zoneShown());
+        break;
+    case DragEnd::Nothing:
+        QTest::qWait(500);
+        EXPECT_TRUE(zoneShown());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !zoneShown(); }, waitLimitMs)) << "no drop came and it stayed";
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ReleaseOverTheZoneTest,
+                         testing::Values(DragEnd::Drop, DragEnd::Leave, DragEnd::Nothing),
+                         [](const testing::TestParamInfo<DragEnd> &info) {
+                             return std::string(info.param == DragEnd::Drop    ? "Drop"
+                                                : info.param == DragEnd::Leave ? "Leave"
+                                                                               : "Nothing");
+                         });
+
 TEST_F(DropZoneTest, WithoutAWayToSeeDragsItSaysSoOnce)
 {
     // The offscreen platform has no X11 display.
@@ -174,11 +237,7 @@ TEST_P(ZoneDropTest, DropsOnTheZoneUploadAsOnTheStatusIcon)
     ASSERT_TRUE(QTest::qWaitFor([&] { return zoneShown(); }, waitLimitMs));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile("/files/first.png"), QUrl::fromLocalFile("/files/second.png")});
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, c.modifiers);
-    QApplication::sendEvent(m_zone.draggingWindow(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, c.modifiers);
-    QApplication::sendEvent(m_zone.draggingWindow(), &drop);
+    drop(data, c.modifiers);
     m_zone.mouseUp();
     MainThread::flush(waitLimitMs);
     QTest::qWait(50);

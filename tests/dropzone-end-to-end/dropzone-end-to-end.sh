@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with the zone on (top centre, large), and a second program as the drag source:
+#  - a file drag held 0.2 s shows the zone at its place; dropping the file on it uploads the file over SSH;
+#  - a release within 0.125 s never shows it; a drag of text shows nothing.
+# A screenshot of the zone goes to OUTPUT. Exit 77 (skipped) without Xvfb, xdotool or ImageMagick.
+# The upload needs the SSH peer and the Secret Service of ./test.sh (FW_TEST_SSH_*, FW_TEST_SECRET_SERVICE).
+#   dropzone-end-to-end.sh FERRYWING HELPER SETTINGS_TOOL OUTPUT
+set -euo pipefail
+program=$1
+helper=$2
+settings_tool=$3
+output=$4
+
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: skipping"; exit 77; }
+done
+
+work=$(mktemp -d /tmp/ferrywing-zone-XXXXXX)
+background=()
+cleanup() {
+  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$output"
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+start_xvfb 1280x800x24
+use_private_home
+export QT_QPA_PLATFORM=xcb
+settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
+log="$work/ferrywing.log"
+
+upload_folder=
+if [ -n "${FW_TEST_SSH_PORT:-}" ] && [ -n "${FW_TEST_SECRET_SERVICE:-}" ] && [ "$(id -u)" -eq 0 ]; then
+  upload_folder="$FW_TEST_SSH_HOME/zone-$(basename "$work")"
+  mkdir -p "$upload_folder"
+  chown "$FW_TEST_SSH_USER:" "$upload_folder"
+  "$settings_tool" "$settings" "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" "$upload_folder" \
+    "https://files.example/zone" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+else
+  echo "note: no SSH peer or Secret Service (run through ./test.sh as root): the upload part is skipped"
+  unset DBUS_SESSION_BUS_ADDRESS
+fi
+"$helper" settings "$settings" 7 1
+
+"$program" >"$log" 2>&1 &
+background+=($!)
+wait_for 20 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
+
+zone_shown() {
+  xdotool search --onlyvisible --name '^Ferrywing Zone$'
+}
+
+# Starts a drag in a new source window; echoes its process id.
+start_source() {
+  "$helper" "$@" >>"$work/source.log" 2>&1 &
+  echo $!
+}
+
+press_and_move() {
+  wait_for 10 xdotool search --onlyvisible --name '^Drag source$' || fail "the drag source did not appear"
+  sleep 0.3
+  xdotool mousemove 200 400 mousedown 1
+  for step in 1 2 3 4; do xdotool mousemove $((200 + step * 5)) $((400 - step * 5)); done
+}
+
+# The expected place: 650 x 48, centred at the top of the 1280 x 800 screen.
+echo hello >"$work/Zone drop.txt"
+source_pid=$(start_source drag-files "$work/Zone drop.txt")
+background+=("$source_pid")
+press_and_move
+sleep 0.2
+if window=$(zone_shown | head -n 1) && [ -n "$window" ]; then
+  geometry=$(xdotool getwindowgeometry "$window" | tr '\n' ' ')
+  [[ "$geometry" == *"Position: 315,0 "* && "$geometry" == *"Geometry: 650x48"* ]] ||
+    fail "the zone is at $geometry instead of 315,0 650x48"
+  [ "$(xdotool getwindowfocus)" != "$window" ] || fail "the zone took the keyboard focus"
+  import -window root -crop 700x120+290+0 +repage "$output/dropzone.png"
+  echo "screenshot: $output/dropzone.png"
+else
+  fail "a file drag held 0.2 s showed no zone"
+fi
+xdotool mousemove 640 20
+sleep 0.3
+xdotool mousemove 641 24 mouseup 1
+wait_for 5 bash -c "! xdotool search --onlyvisible --name '^Ferrywing Zone$'" || fail "the zone stayed after mouse-up"
+if [ -n "$upload_folder" ]; then
+  # Stored under the name the upload gives it ("Zone-drop.txt"), perhaps in a landing page's folder.
+  wait_for 30 bash -c "find '$upload_folder' -type f -name 'Zone-drop.txt' -size +0 | grep -q ." ||
+    fail "the dropped file did not reach the server"
+fi
+kill "$source_pid" 2>/dev/null || true
+
+# Released within 0.125 s: never shown.
+source_pid=$(start_source drag-files "$work/Zone drop.txt")
+background+=("$source_pid")
+wait_for 10 xdotool search --onlyvisible --name '^Drag source$'
+sleep 0.3
+# The release follows the drag's start: released before it, the drag would only begin after the release.
+drags=$(grep -c '^dragging$' "$work/source.log" || true)
+xdotool mousemove 200 400 mousedown 1
+for ((i = 0; i < 500; i++)); do
+  [ "$(grep -c '^dragging$' "$work/source.log" || true)" -gt "$drags" ] && break
+  sleep 0.01
+done
+xdotool mousemove 205 395 mouseup 1
+sleep 0.4
+zone_shown >/dev/null && fail "a release within 0.125 s showed the zone"
+kill "$source_pid" 2>/dev/null || true
+
+# A drag of text: no zone.
+source_pid=$(start_source drag-text)
+background+=("$source_pid")
+press_and_move
+sleep 0.4
+zone_shown >/dev/null && fail "a text drag showed the zone"
+xdotool mouseup 1
+kill "$source_pid" 2>/dev/null || true
+
+[ -z "$upload_folder" ] || rm -rf "$upload_folder"
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
+echo "drop zone end-to-end: all checks passed"

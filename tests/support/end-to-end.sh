@@ -54,3 +54,12 @@ start_display_and_home() {
   wait_for 10 xdotool search --name '^panel$' || { echo "trayer did not start"; exit 1; }
   use_private_home
 }
+
+# The tray icon's window, as trayer embeds it.
+icon_window() {
+  local window
+  for window in $(xdotool search --classname '^ferrywing$'); do
+    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1x1' || { echo "$window"; return 0; }
+  done
+  return 1
+}

@@ -52,15 +52,6 @@ last_icon_is() {
   [ "$(icons | tail -n 1)" = "$1" ]
 }
 
-# The tray icon's window, as trayer embeds it.
-icon_window() {
-  local window
-  for window in $(xdotool search --classname '^ferrywing$'); do
-    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1x1' || { echo "$window"; return 0; }
-  done
-  return 1
-}
-
 screenshot() {
   local file="$output/$1.png"
   shift

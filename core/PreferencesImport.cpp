@@ -51,7 +51,7 @@ void PreferencesImport::importChosenFile(const QString &path)
     if (const std::optional<QVariantMap> preferences = read(path))
         importWithPreferences(*preferences);
     else
-        Alert::run({unreadable});
+        Alert::run({unreadable, {}});
 }
 
 std::optional<QVariantMap> PreferencesImport::read(const QString &path)

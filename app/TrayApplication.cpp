@@ -9,8 +9,10 @@
 #include "core/QVCoreDataService.h"
 #include "core/QVShortcut.h"
 #include "core/SecureDefaults.h"
+#include "menubar/ImportableSettings.h"
 #include "menubar/about/QVCreditsWindowController.h"
 #include "menubar/history/QVHistoryViewController.h"
+#include "menubar/popover/Ferrywing3PreferencesPanel.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
@@ -27,6 +29,7 @@ TrayApplication::TrayApplication()
     : m_services(m_uploads),
       m_upgrades(SecureDefaults::shared(), QVCoreDataService::sharedInstance(),
                  FileLocations::applicationSupportDirectory()),
+      m_preferencesImport(SecureDefaults::shared(), ImportableSettings::all(), &Ferrywing3PreferencesPanel::choose),
       m_drops(m_uploads), m_chooser(m_delegate.connectionStore(), m_drops), m_zone(m_drops),
       m_statusMenu({[this] { m_controller.openSettingsWindow(); }, [this] { m_controller.openAboutWindow(); },
                     [this] { m_controller.quitApp(); }}),
@@ -83,6 +86,8 @@ void TrayApplication::setUpShortcuts(const QVPopupViewController::CaptureActions
 void TrayApplication::setUpFirstRun()
 {
     m_delegate.setStep(QVAppDelegate::Step::ImportOldHistory, [this] { m_upgrades.importOldHistory(); });
+    m_delegate.setStep(QVAppDelegate::Step::ImportFerrywing3Preferences,
+                       [this] { m_preferencesImport.importFerrywing3Preferences(); });
     m_delegate.setStep(QVAppDelegate::Step::LandingPageUpgrade, [this] {
         m_upgrades.landingPageUpgrade(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                                       &QVLandingPageService::saveCustomLandingPage);

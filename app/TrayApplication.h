@@ -7,6 +7,7 @@
 #include "capture/phone/IosScreenshot.h"
 #include "core/QVAppController.h"
 #include "core/FirstRunUpgrades.h"
+#include "core/PreferencesImport.h"
 #include "core/QVAppDelegate.h"
 #include "core/QVServicesProvider.h"
 #include "core/QVWelcomeFerrywing4WindowController.h"
@@ -49,6 +50,7 @@ private:
     IosScreenshot m_iOSScreenshots;
     SystemScreenshotDetection m_screenshotDetection;
     FirstRunUpgrades m_upgrades;
+    PreferencesImport m_preferencesImport;
     std::unique_ptr<QVWelcomeFerrywing4WindowController> m_welcomeFerrywing4WindowController;
     DropRoutine m_drops;
     ConnectionChooser m_chooser;

@@ -87,6 +87,25 @@ inline const QString historyStoreFile = QStringLiteral("History.sqlite");
 inline const QString historyBackupFile = QStringLiteral("history-backup.plist");
 inline const QString legacyLandingPageFile = QStringLiteral("Ferrywing-LandingPage.html");
 
+// The import of the previous major version's preferences: its file, the open panel and the alerts
+namespace Ferrywing3 {
+inline const QString preferencesFile = QStringLiteral("net.quorvo.Ferrywing.plist");
+// Where a user who copied the Mac's Library folder into the home finds it
+inline const QString preferencesFolder = QStringLiteral("Library/Preferences");
+inline const QString preferencesExtension = QStringLiteral("plist");
+inline const QString panelTitle = QStringLiteral("Import Ferrywing 3 Preferences");
+inline const QString panelMessage = QStringLiteral("Please select \"net.quorvo.Ferrywing.plist\" and continue...");
+inline const QString unreadable = QStringLiteral("Unable to read Ferrywing preferences file. Please contact support.");
+inline const QString wrongFile = QStringLiteral("This is not a Ferrywing 3 preferences file");
+inline const QString wrongFileDetail = QStringLiteral(
+    "Please select the file named \"net.quorvo.Ferrywing.plist\" to import your Ferrywing for Mac 3 preferences.");
+inline const QString imported =
+    QStringLiteral("Your Ferrywing for Mac 3 connections and preferences have been successfully imported!");
+inline const QString importedDetail =
+    QStringLiteral("Please note that public and private key files for SCP connections need to be set up again. The "
+                   "access authorization to those files cannot be transferred to Ferrywing for Mac 3.");
+}
+
 // The product's web pages
 inline const QString productWebSite = QStringLiteral("https://ferrywing.quorvo.net");
 inline const QString supportSite = productWebSite + QStringLiteral("/support/");

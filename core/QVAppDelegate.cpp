@@ -204,6 +204,11 @@ void QVAppDelegate::importAndUpgrade()
     runStep(Step::ImportOldHistory);
 }
 
+void QVAppDelegate::importFerrywing3Preferences()
+{
+    runStep(Step::ImportFerrywing3Preferences);
+}
+
 // A setting may have changed while the program was in the background, or be changed in it now.
 void QVAppDelegate::applicationDidBecomeActive()
 {

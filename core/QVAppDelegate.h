@@ -41,6 +41,7 @@ public:
         LandingPageUpgrade,
         SetUpSync,
         WelcomeFerrywing4,
+        ImportFerrywing3Preferences,
         SetUpZone,
         SetUpWebserver,
     };
@@ -88,6 +89,8 @@ public:
     QString getIconName(const QString &state);
     void setUpLogging();
     void importAndUpgrade();
+    // The popover's offer to take over the previous major version's preferences.
+    void importFerrywing3Preferences();
     // Starts or stops the watch for new system screenshots after a setting changed.
     void reloadObserverStatus();
     // The desktop activated or deactivated the program: each checks the screenshot watch again.

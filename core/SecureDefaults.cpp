@@ -103,9 +103,11 @@ void SecureDefaults::setDouble(double value, const QString &key)
 QVariant SecureDefaults::objectForKey(const QString &key) const
 {
     const QVariant stored = m_defaults.object(key);
-    if (!stored.isValid()) {
-        return {};
-    }
+    return stored.isValid() ? decrypt(stored, key) : QVariant();
+}
+
+QVariant SecureDefaults::decrypt(const QVariant &stored, const QString &key) const
+{
     if (stored.typeId() != QMetaType::QByteArray) {
         logReadFailure(QStringLiteral("the value of %1 is not encrypted data").arg(key));
         return {};

@@ -36,6 +36,8 @@ public:
     void setDouble(double value, const QString &key);
 
     QVariant objectForKey(const QString &key) const;  // invalid (nil) when absent or unreadable
+    // The value a stored form of the setting key holds; invalid when it does not decrypt with the secret.
+    QVariant decrypt(const QVariant &stored, const QString &key) const;
     bool boolForKey(const QString &key) const;
     qint64 integerForKey(const QString &key) const;
     float floatForKey(const QString &key) const;

@@ -23,7 +23,8 @@ QMessageBox::ButtonRole roleFor(const QString &title, qsizetype index)
 int presentMessageBox(const AlertRequest &request)
 {
     const QStringList titles = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
-    QMessageBox box(QMessageBox::Warning, QString(), request.message);
+    QMessageBox box(request.informational ? QMessageBox::Information : QMessageBox::Warning, QString(),
+                    request.message);
     box.setInformativeText(request.informativeText);
     QList<QAbstractButton *> buttons;
     for (qsizetype i = 0; i < titles.size(); ++i)

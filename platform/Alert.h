@@ -10,6 +10,7 @@ struct AlertRequest
     QString message;
     QString informativeText;
     QStringList buttons{QStringLiteral("OK")};  // the first is the default
+    bool informational = false;  // an information icon instead of the warning one
 };
 
 // Modal warning alerts, always shown on the main thread. Tests replace the presenter to record alerts.

@@ -2,8 +2,10 @@
 
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
+#include "core/PreferencesImport.h"
 #include "core/QVCoreDataService.h"
 #include "menubar/MenubarStrings.h"
+#include "menubar/popover/QVImportFromFerrywing3ViewController.h"
 #include "menubar/popover/QVMoreUploadsInHistoryViewController.h"
 #include "menubar/popover/QVNoUploadsViewController.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
@@ -119,6 +121,10 @@ void RecentUploadsList::refresh(double runningPercentage)
 
 void RecentUploadsList::showEmptyState()
 {
+    if (PreferencesImport::isOffered(UserDefaults::standard())) {
+        install(new QVImportFromFerrywing3ViewController);
+        return;
+    }
     QVAppDelegate *delegate = QVAppDelegate::shared();
     const bool connections = delegate && !delegate->connectionStore().getConnectionsDictionaryCorrectlySorted().isEmpty();
     install(new QVNoUploadsViewController(connections ? QVNoUploadsViewController::Form::NoUploadsView2

@@ -11,7 +11,7 @@ class QVRecentUploadsViewController;
 
 // The middle of the popover, built anew on every refresh: the running upload, the queued files (last first), the
 // failed uploads (last first), the ten newest uploads of the history and, when there may be more, a footer that
-// opens the history window. With nothing to show, the empty state.
+// opens the history window. With nothing to show, the empty state, or the offer to import Ferrywing 3 preferences.
 class RecentUploadsList
 {
 public:

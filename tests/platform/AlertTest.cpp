@@ -63,6 +63,27 @@ TEST_P(AlertMessageBox, ReturnsTheIndexOfTheClickedButtonAndDefaultsToTheFirst)
     EXPECT_EQ(defaultTitle, buttonCase.buttons.first());
 }
 
+TEST_F(AlertTest, AnInformationalAlertShowsTheInformationIconAndAnyOtherTheWarning)
+{
+    for (const bool informational : {false, true}) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer answer;
+        answer.setInterval(0);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                answer.stop();
+                icon = box->icon();
+                box->buttons().first()->click();
+            }
+        });
+        answer.start();
+        AlertRequest request{"Imported.", {}};
+        request.informational = informational;
+        Alert::run(request);
+        EXPECT_EQ(icon, informational ? QMessageBox::Information : QMessageBox::Warning);
+    }
+}
+
 // The button sets of the program's alerts; Escape and the window's close box must take the harmless answer.
 struct EscapeCase
 {

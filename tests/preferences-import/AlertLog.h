@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/Alert.h"
+
+#include <QList>
+
+// Records the alerts shown while it lives, answering each with its first button.
+class AlertLog
+{
+public:
+    AlertLog();
+    ~AlertLog();
+
+    QList<AlertRequest> shown;
+};

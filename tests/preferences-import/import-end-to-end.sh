@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with trayer as the tray host, Ferrywing 3 preferences in the copied Mac Library of
+# its home: the popover offers the import, its button imports the settings and shows the success alert, and the
+# popover then shows the empty state. Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool,
+# ImageMagick or python3.
+#   import-end-to-end.sh FERRYWING OUTPUT
+set -euo pipefail
+program=$1
+output=$2
+
+for tool in Xvfb trayer xdotool import convert python3; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: skipping"; exit 77; }
+done
+
+work=$(mktemp -d /tmp/ferrywing-import-XXXXXX)
+background=()
+cleanup() {
+  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$output"
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+start_display_and_home 1280x800
+unset DBUS_SESSION_BUS_ADDRESS
+log="$work/ferrywing.log"
+settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
+
+# The welcome window of a first start is not part of this run.
+mkdir -p "$(dirname "$settings")"
+cat >"$settings" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0">
+<dict>
+	<key>WelcomeFerrywing4Seen</key>
+	<true/>
+</dict>
+</plist>
+PLIST
+chmod 600 "$settings"
+
+# A setting, a run-time flag and a key of no setting, as Ferrywing 3 left them.
+mkdir -p "$HOME/Library/Preferences"
+cat >"$HOME/Library/Preferences/net.quorvo.Ferrywing.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>appendFilehash</key>
+	<true/>
+	<key>isUploading</key>
+	<true/>
+	<key>SUEnableAutomaticChecks</key>
+	<false/>
+</dict>
+</plist>
+PLIST
+
+# The value of a key in the program's settings, as Python prints it.
+setting() {
+  python3 -c 'import plistlib, sys; print(plistlib.load(open(sys.argv[1], "rb")).get(sys.argv[2]))' "$settings" "$1"
+}
+
+screenshot() {
+  import -window root "$output/$1.png"
+  echo "screenshot: $output/$1.png"
+}
+
+# The popover's place and size from the program's log: left top width height.
+popover_rect() {
+  grep -o 'Popover at [0-9]*,[0-9]* [0-9]*x[0-9]*' "$log" | tail -n 1 | tr ',x' '  ' | cut -d' ' -f3-
+}
+
+start_launched "$program"
+wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+sleep 0.5
+read -r x y < <(position_of "$(icon_windows | head -n 1)")
+xdotool mousemove $((x + 11)) $((y + 11)) click 1
+wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
+sleep 0.7
+screenshot import-offer
+
+# The offer's button sits in the middle of the list, below its two lines of text: 48 px below the popover's middle.
+read -r left top width height < <(popover_rect)
+xdotool mousemove $((left + width / 2)) $((top + height / 2 + 48)) click 1
+wait_for 10 grep -q 'Importing Ferrywing 3 preferences from ' "$log" || fail "the offer's button imported nothing"
+sleep 0.7
+screenshot import-success
+grep -q 'Preferences import skipped "isUploading": not a setting Ferrywing imports' "$log" ||
+  fail "the run-time flag was not reported as skipped"
+grep -q 'Preferences import skipped "SUEnableAutomaticChecks"' "$log" || fail "the unknown key was not reported"
+[ "$(setting appendFilehash)" = True ] || fail "\"appendFilehash\" was not imported"
+[ "$(setting isUploading)" != True ] || fail "the run-time flag \"isUploading\" was imported"
+[ "$(setting Ferrywing3PreferencesImported)" = True ] || fail "the import was not marked as done"
+
+# The alert's OK, then the popover again: the empty state.
+xdotool key Return
+sleep 0.5
+xdotool mousemove $((x + 11)) $((y + 11)) click 1
+sleep 0.7
+screenshot import-done
+
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
+echo "preferences import end-to-end: all checks passed"

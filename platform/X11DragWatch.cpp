@@ -109,6 +109,7 @@ void X11DragWatch::readEvents()
         const uint8_t type = event->response_type & 0x7f;
         if (type == m_connection->xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             const auto *notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
+            m_dragOwner = notify->owner;
             if (notify->owner != XCB_WINDOW_NONE)
                 emit dragStarted(offersFiles(notify->owner));
         } else if (type == XCB_GE_GENERIC) {
@@ -118,6 +119,11 @@ void X11DragWatch::readEvents()
                 emit leftButtonReleased();
         }
     }
+}
+
+bool X11DragWatch::dragOffersFiles() const
+{
+    return !m_connection || m_dragOwner == XCB_WINDOW_NONE || offersFiles(m_dragOwner);
 }
 
 // Sources with more than three types list them on their window; the others name them only to the window under

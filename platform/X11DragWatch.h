@@ -16,6 +16,8 @@ public:
     ~X11DragWatch() override;
 
     bool isAvailable() const;
+    // Whether the drag going on offers files, read again: sources list their types a moment after taking the drag.
+    bool dragOffersFiles() const;
 
 signals:
     // offersFiles: the drag offers "text/uri-list", or the source does not list its types.
@@ -28,4 +30,5 @@ private:
     bool offersFiles(unsigned owner) const;
 
     std::unique_ptr<Connection> m_connection;
+    unsigned m_dragOwner = 0;
 };

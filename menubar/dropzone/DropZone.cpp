@@ -31,7 +31,7 @@ DropZone::DropZone(DropRoutine &drops, QObject *parent) : QObject(parent), m_dro
 {
     m_draggingTimer.setSingleShot(true);
     m_draggingTimer.setInterval(showDelayMs);
-    connect(&m_draggingTimer, &QTimer::timeout, this, &DropZone::showDraggingWindow);
+    connect(&m_draggingTimer, &QTimer::timeout, this, &DropZone::showDraggingWindowForFiles);
     m_dropWaitTimer.setSingleShot(true);
     m_dropWaitTimer.setInterval(dropWaitMs);
     connect(&m_dropWaitTimer, &QTimer::timeout, this, &DropZone::hideDraggingWindow);
@@ -126,6 +126,17 @@ QRect DropZone::draggingWindowRectWithZonePosition(qint64 position, qint64 size,
     default:
         return {left, top, width, height};
     }
+}
+
+// The types are read again before showing: a source that listed none yet when the drag started may have listed
+// them since, and a text drag must not bring the zone.
+void DropZone::showDraggingWindowForFiles()
+{
+    if (m_watch && !m_watch->dragOffersFiles()) {
+        m_draggingType = DraggingType::Ignored;
+        return;
+    }
+    showDraggingWindow();
 }
 
 void DropZone::showDraggingWindow()

@@ -39,6 +39,7 @@ public:
 private:
     enum class DraggingType { None, Ignored, Files };
 
+    void showDraggingWindowForFiles();
     void showDraggingWindow();
     void zoneDragEnded();
     void releaseDraggingWindow();

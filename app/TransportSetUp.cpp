@@ -3,6 +3,7 @@
 #include "connectors/azure/QVAzureTransport.h"
 #include "connectors/b2/QVB2Transport.h"
 #include "connectors/fwcloud/QVFWCloudTransport.h"
+#include "connectors/googledrive/QVGoogleDriveTransport.h"
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "connectors/rackspace/QVRackspaceTransport.h"
 #include "core/ConnectionFields.h"
@@ -22,5 +23,6 @@ void registerTransports()
     registry.add(ConnectionFields::Type::azure, std::make_shared<QVAzureTransport>());
     registry.add(ConnectionFields::Type::fwcloud, std::make_shared<QVFWCloudTransport>());
     registry.add(ConnectionFields::Type::rackspace, std::make_shared<QVRackspaceTransport>());
+    registry.add(ConnectionFields::Type::drive, std::make_shared<QVGoogleDriveTransport>());
     LandingPageTemplates::setCustomSource(&QVLandingPageService::customLandingPage);
 }

@@ -16,4 +16,5 @@ struct ConnectorRules
     static const ConnectorRules azure;
     static const ConnectorRules fwcloud;
     static const ConnectorRules rackspace;
+    static const ConnectorRules drive;
 };

@@ -78,6 +78,7 @@ inline const QString hasAlreadyBeenDeleted = QStringLiteral("hasAlreadyBeenDelet
 inline const QString uploadedTo = QStringLiteral("uploadedTo");
 inline const QString landingPageFolder = QStringLiteral("landingPageFolder");
 inline const QString b2FileId = QStringLiteral("b2_fileId");
+inline const QString driveIdentifier = QStringLiteral("driveIdentifier");
 inline const QString b2FileName = QStringLiteral("b2_fileName");
 inline const QString b2LandingPageId = QStringLiteral("b2_landingPageId");
 inline const QString b2LandingPageName = QStringLiteral("b2_landingPageName");

@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <QList>
-#include <QMap>
 
 #include <memory>
 #include <utility>
@@ -20,16 +19,6 @@ namespace {
 
 using Finished = std::function<void(bool deleted)>;
 using Step = std::function<void(Finished)>;
-
-// Connection types whose delete is not built yet, with the service's name.
-const QMap<QString, QString> &servicesWithoutDelete()
-{
-    using namespace ConnectionFields::Type;
-    static const QMap<QString, QString> services{
-        {drive, QStringLiteral("Google Drive")},
-    };
-    return services;
-}
 
 // Answers after the caller's call has returned, as the engine's deletes do.
 void answerLater(Finished finished, bool deleted)
@@ -105,6 +94,11 @@ QList<Step> deleteSteps(const std::shared_ptr<UploadDeleter> &deleter, const QVa
         return b2Steps(deleter, record, key);
     if (type == fwcloud)
         return pageThenFileSteps(deleter, &UploadDeleter::deleteFromFWCloud, record, key);
+    if (type == drive) {
+        return {[deleter, fileId = record.value(CoreStrings::driveIdentifier).toString(), key](Finished done) {
+            deleter->deleteFromDrive(fileId, key, std::move(done));
+        }};
+    }
     return {[deleter, uploadedTo = record.value(CoreStrings::uploadedTo).toString(), key](Finished done) {
         deleter->deleteFromServer(uploadedTo, key, std::move(done));
     }};
@@ -160,13 +154,6 @@ void QVUpload::deleteFromServer(std::function<void(bool deleted)> finished)
     // Gone already: nothing to ask the server, and the thumbnails stay.
     if (m_data.contains(CoreStrings::hasAlreadyBeenDeleted)) {
         answerLater(std::move(finished), true);
-        return;
-    }
-    const QString type = m_data.value(CoreStrings::uploadType).toString();
-    if (servicesWithoutDelete().contains(type)) {
-        refuse(QStringLiteral("Deleting files from %1 is not available in this version of Ferrywing for Linux yet.")
-                   .arg(servicesWithoutDelete().value(type)));
-        answerLater(std::move(finished), false);
         return;
     }
     const std::shared_ptr<UploadDeleter> deleter = QVAppDelegate::shared()->uploadDeleter();

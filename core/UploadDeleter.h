@@ -26,4 +26,6 @@ public:
     virtual void deleteFromFWCloud(const QString &name, const QString &connectionKey, Finished finished) = 0;
     // One object of a Rackspace Cloud Files container.
     virtual void deleteFromRackspace(const QString &objectName, const QString &connectionKey, Finished finished) = 0;
+    // One file of the connection's Google Drive by its identifier.
+    virtual void deleteFromDrive(const QString &fileId, const QString &connectionKey, Finished finished) = 0;
 };

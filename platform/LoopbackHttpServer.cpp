@@ -33,6 +33,12 @@ MHD_Result collectHeader(void *headers, MHD_ValueKind, const char *name, const c
     return MHD_YES;
 }
 
+MHD_Result collectArgument(void *arguments, MHD_ValueKind, const char *name, const char *value)
+{
+    static_cast<QMap<QByteArray, QByteArray> *>(arguments)->insert(QByteArray(name), QByteArray(value));
+    return MHD_YES;
+}
+
 MHD_Result queueReply(MHD_Connection *connection, const LoopbackHttpServer::Reply &reply)
 {
     MHD_Response *response = MHD_create_response_from_buffer(static_cast<size_t>(reply.body.size()),
@@ -51,8 +57,9 @@ MHD_Result handleRequest(void *handler, MHD_Connection *connection, const char *
 {
     auto *state = static_cast<RequestState *>(*requestState);
     if (!state) {
-        LoopbackHttpServer::Request request{method, url, {}};
+        LoopbackHttpServer::Request request{method, url, {}, {}};
         MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &request.headers);
+        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectArgument, &request.query);
         LoopbackHttpServer::Answer answer = (*static_cast<LoopbackHttpServer::Handler *>(handler))(request);
         if (auto *reply = std::get_if<LoopbackHttpServer::Reply>(&answer))
             return queueReply(connection, *reply);

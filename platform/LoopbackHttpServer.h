@@ -32,6 +32,7 @@ public:
         QByteArray method;
         QByteArray path;
         QMap<QByteArray, QByteArray> headers;  // names in lower case
+        QMap<QByteArray, QByteArray> query;    // the query's arguments, decoded
     };
 
     struct Reply

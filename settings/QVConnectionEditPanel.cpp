@@ -3,6 +3,7 @@
 #include "core/ConnectionFields.h"
 #include "settings/ConnectionRecordRegions.h"
 #include "settings/QVSettings_ServerCloudViewController.h"
+#include "settings/QVSettings_ServerDrivePanel.h"
 #include "settings/SettingsImages.h"
 #include "settings/SettingsStrings.h"
 
@@ -316,7 +317,8 @@ QWidget *QVConnectionEditPanel::buildDrivePanel()
 {
     QFormLayout *form;
     QWidget *view = page("drivePanel", &form);
-    form->addRow(hint(Editor::driveSignedOut, "driveHint"));
+    m_drivePane = new QVSettings_ServerDrivePanel;
+    form->addRow(m_drivePane);
     return view;
 }
 

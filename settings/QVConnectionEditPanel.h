@@ -15,6 +15,7 @@ class QStackedWidget;
 class QTabBar;
 class QTimer;
 class QVSettings_ServerCloudViewController;
+class QVSettings_ServerDrivePanel;
 
 // The sheet in which one connection is edited: a page per connection type, the type tabs of the classic types,
 // and the buttons that save, test, close and cancel. It only shows and collects; the connection pane decides.
@@ -35,6 +36,7 @@ public:
     void setControlsEnabled(bool enabled);
     void setTestEnabled(bool enabled);
     QVSettings_ServerCloudViewController *cloudPane() const { return m_cloudPane; }
+    QVSettings_ServerDrivePanel *drivePane() const { return m_drivePane; }
     // Hides the sheet without asking the pane.
     void closeSheet();
     // While the keychain is waited for the sheet takes no input and, after a moment, says what it waits for.
@@ -110,4 +112,5 @@ private:
     QPushButton *m_saveButton = nullptr;
     bool m_selectingTab = false;
     QVSettings_ServerCloudViewController *m_cloudPane = nullptr;
+    QVSettings_ServerDrivePanel *m_drivePane = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "settings/QVConnectionTestPanel.h"
 #include "settings/QVSettings_ServerCloudViewController.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
+#include "settings/QVSettings_ServerDrivePanel.h"
 #include "settings/SettingsStrings.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadStrings.h"
@@ -117,6 +118,8 @@ QVSettings_ServerViewController::QVSettings_ServerViewController(ConnectionStore
             &QVSettings_ServerViewController::closeEditConnection);
     connect(m_editPanel, &QVConnectionEditPanel::cancelRequested, this,
             &QVSettings_ServerViewController::cancelEditConnection);
+    connect(m_editPanel->drivePane(), &QVSettings_ServerDrivePanel::testRequested, this,
+            &QVSettings_ServerViewController::testConnection);
     connect(m_editPanel, &QVConnectionEditPanel::testRequested, this,
             &QVSettings_ServerViewController::testConnection);
     connect(m_editPanel, &QVConnectionEditPanel::helpRequested, this, &QVSettings_ServerViewController::support);
@@ -399,6 +402,11 @@ void QVSettings_ServerViewController::editConnection()
     m_editPanel->open();
     if (record.type() == Type::fwcloud)
         m_editPanel->cloudPane()->setConnection(record.fields());
+    if (record.type() == Type::drive) {
+        QVariantMap fields = record.fields();
+        fields.insert(CoreStrings::key, record.key());
+        m_editPanel->drivePane()->setConnection(fields);
+    }
 }
 
 void QVSettings_ServerViewController::closeEditConnection()
@@ -406,6 +414,10 @@ void QVSettings_ServerViewController::closeEditConnection()
     m_initiallyCreated = false;
     const ConnectionRecord record = getSelectedConnection();
     ConnectionForm form = m_editPanel->form();
+    if (record.type() == Type::drive && !m_editPanel->drivePane()->isSignedIn()) {
+        Alert::run({Editor::driveNotSignedIn, Editor::driveNotSignedInText});
+        return;
+    }
     if (!m_records.validatePreferences(record.key(), form))
         return;
     m_records.save(record.key(), form);

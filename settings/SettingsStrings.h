@@ -146,6 +146,10 @@ inline const QString waitingForKeyring =
 inline const QString driveSignedOut =
     QStringLiteral("Ferrywing is able to use Google Drive as storage for your uploads.\nSign in to allow Ferrywing to "
                    "upload to your Google Drive.");
+inline const QString driveNotSignedIn = QStringLiteral("Please sign in to Google Drive first.");
+inline const QString driveNotSignedInText =
+    QStringLiteral("A Google Drive connection can be saved once Ferrywing is signed in to your Google Drive. Sign in, "
+                   "or cancel to discard the connection.");
 }
 
 // Export and import of a connection

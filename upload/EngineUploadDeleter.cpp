@@ -36,3 +36,8 @@ void EngineUploadDeleter::deleteFromRackspace(const QString &objectName, const Q
 {
     QVSSHUpload::create()->deleteFromRackspace(objectName, connectionKey, std::move(finished));
 }
+
+void EngineUploadDeleter::deleteFromDrive(const QString &fileId, const QString &connectionKey, Finished finished)
+{
+    QVSSHUpload::create()->deleteFromDrive(fileId, connectionKey, std::move(finished));
+}

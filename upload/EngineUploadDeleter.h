@@ -13,4 +13,5 @@ public:
     void deleteFromAzure(const QString &blobName, const QString &connectionKey, Finished finished) override;
     void deleteFromFWCloud(const QString &name, const QString &connectionKey, Finished finished) override;
     void deleteFromRackspace(const QString &objectName, const QString &connectionKey, Finished finished) override;
+    void deleteFromDrive(const QString &fileId, const QString &connectionKey, Finished finished) override;
 };

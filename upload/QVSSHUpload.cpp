@@ -450,6 +450,14 @@ void QVSSHUpload::deleteFromRackspace(const QString &objectName, const QString &
         std::move(finished));
 }
 
+void QVSSHUpload::deleteFromDrive(const QString &fileId, const QString &connectionKey, DeleteOutcome::Finished finished)
+{
+    QVConnectionCheck::deleteUpload(
+        shared_from_this(), connectionKey, fileId, {},
+        QStringLiteral("Ferrywing requires a working Internet connection to delete files from Google Drive"),
+        std::move(finished));
+}
+
 void QVSSHUpload::copySuccessUrl(const QString &url, bool shortener, const QString &hash)
 {
     const QString link = hash.isEmpty() ? url : QStringLiteral("%1#%2").arg(url, hash);

@@ -91,6 +91,8 @@ public:
     // Rackspace Cloud Files: one object of the connection's container.
     void deleteFromRackspace(const QString &objectName, const QString &connectionKey,
                              DeleteOutcome::Finished finished = {});
+    // Google Drive: one file by its identifier, the record's "driveIdentifier".
+    void deleteFromDrive(const QString &fileId, const QString &connectionKey, DeleteOutcome::Finished finished = {});
 
     // Puts the link (with "#" and the hash when one is given) on the clipboard; with shortener, replaces it a
     // moment later by its short link, which this engine remembers for the next copy of the same link.

@@ -3,6 +3,8 @@
 #include "connectors/ConnectorRules.h"
 #include "connectors/azure/QVAzureTransport.h"
 #include "connectors/b2/QVB2Transport.h"
+#include "connectors/googledrive/QVGoogleDriveTransport.h"
+#include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/Dispatch.h"
@@ -47,6 +49,8 @@ struct ConnectorCase
     QString pagePathStart = QStringLiteral("<html>/");
     // The alert's title when the credentials are refused; empty: uploadFailureTitle.
     QString badCredentialsTitle = {};
+    // Whether uploads may come with a landing page.
+    bool landingPages = true;
 };
 
 QByteArray fetchB2(const QString &link)
@@ -57,6 +61,12 @@ QByteArray fetchB2(const QString &link)
         return {};
     return ConnectorFixture::b2().file(
         QUrl::fromPercentEncoding(link.mid(prefix.size()).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8()));
+}
+
+QByteArray fetchDrive(const QString &link)
+{
+    const QString prefix = QVSettings_ServerGoogleDriveController::publicUrlWithFileId({});
+    return link.startsWith(prefix) ? ConnectorFixture::drive().sharedContent(link.mid(prefix.size())) : QByteArray();
 }
 
 QByteArray fetchAzure(const QString &link)
@@ -134,6 +144,32 @@ const QList<ConnectorCase> &connectorCases()
          // The page lies at the top of the container and reaches its file by a relative address.
          QStringLiteral("<html>paged/"),
          QStringLiteral("Ferrywing was unable to authenticate with Rackspace.")},
+        {"GoogleDrive",
+         ConnectionFields::Type::drive,
+         [] { return ConnectorFixture::driveConnection(); },
+         [] { return ConnectorFixture::driveSignIn(); },
+         // Nothing the fake issued: the refresh is refused.
+         QStringLiteral(R"({"access_token":"","refresh_token":"revoked","email":"someone@example.com"})"),
+         fetchDrive,
+         [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record, DeleteOutcome::Finished finished) {
+             engine->deleteFromDrive(record.value(QVGoogleDriveTransport::fileIdKey).toString(),
+                                     QString::fromLatin1(ConnectorFixture::driveKey), std::move(finished));
+         },
+         QStringLiteral("Unable to upload file to Google Drive"),
+         QStringLiteral("Ferrywing was unable to create the Ferrywing folder in Google Drive.\n\nToken has been "
+                        "expired or revoked."),
+         QStringLiteral("Ferrywing requires a working Internet connection to delete files from Google Drive"),
+         [] {
+             ConnectorFixture::drive().failNext("POST /drive/v3/files/", 403,
+                                                R"({"error":{"code":403,"message":"Sharing is off"}})");
+             return QStringLiteral("Ferrywing was unable to set public permissions to the uploaded file. Please "
+                                   "contact support if this keeps happening.\n\nSharing is off (403)");
+         },
+         &ConnectorRules::drive,
+         [](const QString &name) { return !ConnectorFixture::drive().fileNamed(name).id.isEmpty(); },
+         {},
+         {},
+         false},
     };
     return cases;
 }
@@ -182,6 +218,8 @@ TEST_P(ConnectorConformanceTest, UploadsTheFileAndLinksIt)
 TEST_P(ConnectorConformanceTest, UploadsThePageFirstAndTheFileUnderIt)
 {
     SKIP_WITHOUT_PEERS();
+    if (!GetParam().landingPages)
+        GTEST_SKIP() << "this service never gets a landing page";
     const QByteArray content = "file under a page";
     const std::shared_ptr<UploadJob> job =
         landingPageJob(GetParam().type, key(), writeFile(QStringLiteral("paged.txt"), content));

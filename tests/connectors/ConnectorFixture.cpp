@@ -3,6 +3,9 @@
 #include "connectors/azure/AzureBlobContainer.h"
 #include "connectors/azure/QVAzureTransport.h"
 #include "connectors/b2/QVB2Transport.h"
+#include "connectors/googledrive/GoogleDriveSettings.h"
+#include "connectors/googledrive/GoogleDriveToken.h"
+#include "connectors/googledrive/QVGoogleDriveTransport.h"
 #include "connectors/rackspace/QVRackspaceTransport.h"
 #include "connectors/rackspace/RSClient.h"
 #include "core/ConnectionFields.h"
@@ -25,6 +28,7 @@
 #include <QFileInfo>
 
 std::unique_ptr<FakeB2Server> ConnectorFixture::s_b2;
+std::unique_ptr<FakeGoogleDrive> ConnectorFixture::s_drive;
 
 void ConnectorFixture::SetUpTestSuite()
 {
@@ -33,9 +37,12 @@ void ConnectorFixture::SetUpTestSuite()
     qputenv("FERRYWING_TEST_CA_FILE", TestEnvironment::peer("FW_TEST_TLS_CA").toUtf8());
     s_b2 = std::make_unique<FakeB2Server>(TestEnvironment::peer("FW_TEST_TLS_CERT"),
                                           TestEnvironment::peer("FW_TEST_TLS_KEY"), partSize);
+    s_drive = std::make_unique<FakeGoogleDrive>(TestEnvironment::peer("FW_TEST_TLS_CERT"),
+                                                TestEnvironment::peer("FW_TEST_TLS_KEY"));
     QVTransportRegistry::shared().add(ConnectionFields::Type::b2, std::make_shared<QVB2Transport>());
     QVTransportRegistry::shared().add(ConnectionFields::Type::azure, std::make_shared<QVAzureTransport>());
     QVTransportRegistry::shared().add(ConnectionFields::Type::rackspace, std::make_shared<QVRackspaceTransport>());
+    QVTransportRegistry::shared().add(ConnectionFields::Type::drive, std::make_shared<QVGoogleDriveTransport>());
     if (!hasPeers())
         return;
     mapHosts();
@@ -52,6 +59,7 @@ void ConnectorFixture::mapHosts()
 void ConnectorFixture::TearDownTestSuite()
 {
     s_b2.reset();
+    s_drive.reset();
 }
 
 void ConnectorFixture::SetUp()
@@ -62,6 +70,12 @@ void ConnectorFixture::SetUp()
     mapHosts();
     UserDefaults::standard().setObject(RSClient::unitedStatesAuthSetting, SwiftPeer::authURL());
     UserDefaults::standard().setObject(RSClient::unitedKingdomAuthSetting, SwiftPeer::unitedKingdomAuthURL());
+    for (const QString &setting : {GoogleDriveSettings::apiHostSetting, GoogleDriveSettings::uploadHostSetting})
+        UserDefaults::standard().setObject(setting, s_drive->baseUrl());
+    UserDefaults::standard().setObject(GoogleDriveSettings::authorizeUrlSetting, s_drive->authorizeUrl());
+    UserDefaults::standard().setObject(GoogleDriveSettings::tokenUrlSetting, s_drive->tokenUrl());
+    UserDefaults::standard().setObject(GoogleDriveSettings::clientIdSetting, FakeGoogleDrive::clientId);
+    UserDefaults::standard().setObject(GoogleDriveSettings::clientSecretSetting, FakeGoogleDrive::clientSecret);
     SwiftPeer::resetContainers();
     // Each test starts without a cached upload ticket of the fake's account and bucket.
     for (const char *format : {"b2-uploadUrl-%1-%2", "b2-authToken-%1-%2", "b2-timestamp-%1-%2"})
@@ -87,12 +101,17 @@ bool ConnectorFixture::hasAzurite()
 
 bool ConnectorFixture::hasPeers()
 {
-    return hasB2() && hasAzurite() && SwiftPeer::isRunning();
+    return hasB2() && s_drive && s_drive->isListening() && hasAzurite() && SwiftPeer::isRunning();
 }
 
 FakeB2Server &ConnectorFixture::b2()
 {
     return *s_b2;
+}
+
+FakeGoogleDrive &ConnectorFixture::drive()
+{
+    return *s_drive;
 }
 
 QVariantMap ConnectorFixture::b2Connection(const QVariantMap &extra)
@@ -131,13 +150,32 @@ QVariantMap ConnectorFixture::rackspaceConnection(const QVariantMap &extra)
     return connection;
 }
 
+QVariantMap ConnectorFixture::driveConnection(const QVariantMap &extra)
+{
+    QVariantMap connection{{CoreStrings::key, QString::fromLatin1(driveKey)},
+                           {CoreStrings::name, QStringLiteral("Drive")},
+                           {CoreStrings::uploadMethod, ConnectionFields::Type::drive}};
+    connection.insert(extra);
+    return connection;
+}
+
+QString ConnectorFixture::driveSignIn()
+{
+    const auto [access, refresh] = s_drive->issueTokens();
+    return GoogleDriveToken{access, refresh, QDateTime::currentDateTimeUtc().addSecs(3600), FakeGoogleDrive::email}
+        .toJson();
+}
+
 void ConnectorFixture::useConnection(const QVariantMap &connection, const QString &secret)
 {
     saveConnections({connection});
     const QString type = connection.value(CoreStrings::uploadMethod).toString();
-    Keychain::shared().setPassword(
-        ConnectionKeychain::service(),
-        QStringLiteral("connection-%1-%2").arg(connection.value(CoreStrings::key).toString(), type), secret);
+    const QString key = connection.value(CoreStrings::key).toString();
+    Keychain::shared().setPassword(ConnectionKeychain::service(),
+                                   type == ConnectionFields::Type::drive
+                                       ? ConnectionKeychain::googleDriveAccount(key)
+                                       : QStringLiteral("connection-%1-%2").arg(key, type),
+                                   secret);
 }
 
 QString ConnectorFixture::azureAccount()

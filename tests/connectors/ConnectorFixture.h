@@ -2,6 +2,7 @@
 
 #include "platform/HttpResponse.h"
 #include "tests/connectors/FakeB2Server.h"
+#include "tests/connectors/FakeGoogleDrive.h"
 #include "tests/support/upload/EngineFixture.h"
 
 #include <QString>
@@ -12,8 +13,8 @@
 class UploadJob;
 struct UploadValues;
 
-// The engine fixture with the B2, Azure and Cloud Files transports registered, against the fake B2 server, and the
-// Azurite and the Swift of ./test.sh, all over HTTPS with the test CA, which these tests alone trust. The service host
+// The engine fixture with the B2, Azure, Cloud Files and Google Drive transports registered, against the fake B2
+// server, the fake Google Drive, and the Azurite and the Swift of ./test.sh, all over HTTPS with the test CA, which these tests alone trust. The service host
 // names reach them through the HTTP client's connect-to map; Cloud Files through its authentication settings.
 class ConnectorFixture : public EngineFixture
 {
@@ -21,6 +22,7 @@ public:
     static constexpr const char *b2Key = "b2-key";
     static constexpr const char *azureKey = "azure-key";
     static constexpr const char *rackspaceKey = "rackspace-key";
+    static constexpr const char *driveKey = "drive-key";
     static constexpr qint64 partSize = 64 * 1024;
     static inline const QString azureContainer = QStringLiteral("uploads");
 
@@ -33,12 +35,17 @@ public:
     static bool hasAzurite();
     static bool hasPeers();
     static FakeB2Server &b2();
+    static FakeGoogleDrive &drive();
 
     static QVariantMap b2Connection(const QVariantMap &extra = {});
     static QVariantMap azureConnection(const QVariantMap &extra = {});
     // The public container of the Swift account, links over HTTPS, the United States region.
     static QVariantMap rackspaceConnection(const QVariantMap &extra = {});
-    // Saves the record as the only, active connection, with its secret in the keychain.
+    static QVariantMap driveConnection(const QVariantMap &extra = {});
+    // The keychain text of a sign-in that the fake Google Drive honours.
+    static QString driveSignIn();
+    // Saves the record as the only, active connection, with its secret (a Drive connection: its sign-in) in the
+    // keychain.
     static void useConnection(const QVariantMap &connection, const QString &secret);
     static QString azureAccount();
     // A signature of the test account that Azurite accepts, valid for an hour.
@@ -60,6 +67,7 @@ private:
     static void mapHosts();
 
     static std::unique_ptr<FakeB2Server> s_b2;
+    static std::unique_ptr<FakeGoogleDrive> s_drive;
 };
 
 #define SKIP_WITHOUT_PEERS()                                                                                           \

@@ -30,6 +30,11 @@ void FakeUploadDeleter::deleteFromFWCloud(const QString &name, const QString &co
     answer({QStringLiteral("deleteFromFWCloud"), name, connectionKey}, std::move(finished));
 }
 
+void FakeUploadDeleter::deleteFromDrive(const QString &fileId, const QString &connectionKey, Finished finished)
+{
+    answer({QStringLiteral("deleteFromDrive"), fileId, connectionKey}, std::move(finished));
+}
+
 void FakeUploadDeleter::answer(const Call &call, Finished finished)
 {
     m_calls.append(call);

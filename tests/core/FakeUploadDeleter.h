@@ -34,6 +34,7 @@ public:
     void deleteFromAzure(const QString &blobName, const QString &connectionKey, Finished finished) override;
     void deleteFromFWCloud(const QString &name, const QString &connectionKey, Finished finished) override;
     void deleteFromRackspace(const QString &objectName, const QString &connectionKey, Finished finished) override;
+    void deleteFromDrive(const QString &fileId, const QString &connectionKey, Finished finished) override;
 
     void setAnswers(const QList<bool> &answers) { m_answers = answers; }
     const QList<Call> &calls() const { return m_calls; }

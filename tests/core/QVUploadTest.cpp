@@ -45,11 +45,9 @@ const ShownAlert syncedElsewhere{
                    "Sync. However, the device which this file has been uploaded from will try to delete the file as "
                    "soon as it synchronizes with Ferrywing Sync again.")};
 
-ShownAlert notAvailable(const QString &service)
+Call drive(const QString &fileId)
 {
-    return {QStringLiteral("shot.png cannot be deleted"),
-            QStringLiteral("Deleting files from %1 is not available in this version of Ferrywing for Linux yet.")
-                .arg(service)};
+    return {QStringLiteral("deleteFromDrive"), fileId, connectionKey};
 }
 
 Call server(const QString &path)
@@ -242,8 +240,9 @@ TEST_F(QVUploadTest, DeletesWhatTheRecordNamesOnItsService)
           {CoreStrings::b2LandingPageName, QStringLiteral("up/index.html")}},
          false, {}, {b2(QStringLiteral("p1"), QStringLiteral("up/index.html")),
                       b2(QStringLiteral("f1"), QStringLiteral("up/shot.png"))}, true, {}, false},
-        {"drive", {{CoreStrings::uploadType, ConnectionFields::Type::drive}}, false, {}, {}, false,
-         {notAvailable(QStringLiteral("Google Drive"))}, true},
+        {"drive: the file by its identifier",
+         {{CoreStrings::uploadType, ConnectionFields::Type::drive}, {CoreStrings::driveIdentifier, QStringLiteral("d1")}},
+         false, {}, {drive(QStringLiteral("d1"))}, true, {}, false},
         {"azure with a landing page",
          {{CoreStrings::uploadType, ConnectionFields::Type::azure}, {CoreStrings::landingPageFolder, page}}, false, {},
          {azure(page), azure(page + QStringLiteral("/shot.png"))}, true, {}, false},

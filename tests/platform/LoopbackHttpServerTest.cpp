@@ -56,6 +56,8 @@ protected:
     LoopbackHttpServer m_server{[this](const LoopbackHttpServer::Request &request) -> LoopbackHttpServer::Answer {
                                     if (request.method == "POST")
                                         return std::make_unique<RecordingReceiver>(m_received, m_stopAfter);
+                                    if (request.path == "/echo")
+                                        return LoopbackHttpServer::Reply{200, {}, request.query.value("q")};
                                     return LoopbackHttpServer::Reply{200, {}, "answered"};
                                 },
                                 testLimits};
@@ -80,6 +82,14 @@ TEST_F(LoopbackHttpServerTest, ABodyArrivesInPiecesAsItComes)
     QMutexLocker lock(&m_received.mutex);
     EXPECT_GT(m_received.pieces.size(), 1);
     EXPECT_LE(*std::max_element(m_received.pieces.cbegin(), m_received.pieces.cend()), size_t(1) << 20);
+}
+
+// The path comes without its query; the query's arguments come decoded, as a redirect back from a browser has them.
+TEST_F(LoopbackHttpServerTest, TheQuerysArgumentsArriveDecoded)
+{
+    const RawHttp::Reply reply = RawHttp::exchange(
+        m_server.port(), "GET /echo?q=a%2Fb%20c%26d&other=1 HTTP/1.1\r\nHost: localhost\r\n\r\n", 10000);
+    EXPECT_EQ(reply.body(), "a/b c&d");
 }
 
 TEST_F(LoopbackHttpServerTest, AReceiverThatStopsEndsTheRequestWithoutReply)

@@ -248,7 +248,7 @@ TEST_F(ConnectionsListTest, typesThatCannotUploadYetCannotBeAddedAndSayWhy)
         {"rackspaceButton", "Rackspace Cloud Files", false},
         {"backblazeButton", "Backblaze B2", true},
         {"azureButton", "Azure Blob Storage", true},
-        {"googleDriveButton", "Google Drive", false},
+        {"googleDriveButton", "Google Drive", true},
         {"ferrywingCloudButton", "Ferrywing Cloud", false},
     };
     const QList<QAction *> menuItems = find<QMenu>("createConnectionMenu")->actions();

@@ -33,7 +33,7 @@ void PrefsFixture::SetUp()
     // What the program has built so far; the add buttons of the other types wait for their transports.
     const auto transport = std::make_shared<FakeTransport>();
     namespace Type = ConnectionFields::Type;
-    for (const QString &type : {Type::scp, Type::s3, Type::customS3, Type::b2, Type::azure})
+    for (const QString &type : {Type::scp, Type::s3, Type::customS3, Type::b2, Type::azure, Type::drive})
         QVTransportRegistry::shared().add(type, transport);
     Alert::setPresenter([this](const AlertRequest &alert) {
         QMutexLocker lock(&m_mutex);

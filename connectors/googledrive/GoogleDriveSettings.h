@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// Where Google's sign-in and Drive live, and the program's OAuth client registration. Each is a plain setting with
+// Google's own address (or the registration) as default, so a test can point them at loopback.
+class GoogleDriveSettings
+{
+public:
+    static inline const QString authorizeUrlSetting = QStringLiteral("googleOAuthAuthorizeURL");
+    static inline const QString tokenUrlSetting = QStringLiteral("googleOAuthTokenURL");
+    static inline const QString apiHostSetting = QStringLiteral("googleDriveApiHost");
+    static inline const QString uploadHostSetting = QStringLiteral("googleDriveUploadHost");
+    static inline const QString clientIdSetting = QStringLiteral("googleOAuthClientID");
+    static inline const QString clientSecretSetting = QStringLiteral("googleOAuthClientSecret");
+
+    // The only scope asked for: the files this program creates or opens, nothing else of the user's Drive.
+    static inline const QString driveFileScope = QStringLiteral("https://www.googleapis.com/auth/drive.file");
+    // Links to uploaded files always point at Drive's web site.
+    static inline const QString webHost = QStringLiteral("drive.google.com");
+
+    // "https://accounts.google.com/o/oauth2/v2/auth"
+    static QString authorizeUrl();
+    // "https://oauth2.googleapis.com/token"
+    static QString tokenUrl();
+    // "https://www.googleapis.com": files, permissions and the account's address
+    static QString apiHost();
+    // "https://www.googleapis.com": the upload sessions
+    static QString uploadHost();
+    // Empty until the program's registration with Google is filled in; sign-in then says so.
+    static QString clientId();
+    static QString clientSecret();
+};

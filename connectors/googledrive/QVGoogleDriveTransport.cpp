@@ -1,0 +1,116 @@
+#include "connectors/googledrive/QVGoogleDriveTransport.h"
+
+#include "connectors/ConnectorRules.h"
+#include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
+#include "core/ConnectionFields.h"
+#include "platform/Alert.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/Pasteboard.h"
+#include "upload/MenuBarIcon.h"
+#include "upload/QVSSHUpload.h"
+#include "upload/TestConnectionPage.h"
+#include "upload/TransportReport.h"
+#include "upload/UploadJob.h"
+#include "upload/UploadStrings.h"
+
+#include <QFile>
+
+namespace {
+
+using Client = QVSettings_ServerGoogleDriveController;
+
+QString description(const std::optional<Error> &error)
+{
+    return error ? error->description : QString();
+}
+
+}
+
+void QVGoogleDriveTransport::upload(const std::shared_ptr<UploadJob> &job)
+{
+    const std::optional<QString> copy = job->stageCopy();
+    if (!copy)
+        return;
+    job->transferStarted();
+    Client client(job->values().connection);
+    const Client::UploadResult result = client.uploadFileAtPath(*copy, [&job, &client](double fraction) {
+        // Whole percent of the bytes sent, the fraction cut off.
+        constexpr qint64 scale = 1000000;
+        if (!job->reportProgress(qint64(fraction * scale), scale, UploadJob::Rounding::Truncate,
+                                 ConnectorRules::drive.iconStep))
+            client.cancelUploadFileTicket();
+    });
+    if (job->aborted())
+        return;
+    if (result.error) {
+        FW_LOG_ERROR(QStringLiteral("error: %1").arg(result.error->description));
+        job->fail(QStringLiteral("Unable to upload file to Google Drive"),
+                  result.text + QStringLiteral("\n\n") + result.error->description);
+        return;
+    }
+    job->complete({ConnectionFields::Type::drive,
+                   job->values().remoteFileName(),
+                   result.link,
+                   result.directLink,
+                   *copy,
+                   {{fileIdKey, result.fileId}}});
+}
+
+void QVGoogleDriveTransport::testConnection(const ConnectionTarget &target)
+{
+    Dispatch::global(Dispatch::Priority::Low, [target] { runTest(target); });
+}
+
+void QVGoogleDriveTransport::runTest(const ConnectionTarget &target)
+{
+    const QString page = TestConnectionPage::writeToTemporaryFile();
+    if (page.isEmpty()) {
+        MenuBarIcon::setStatus(UploadStrings::menuError);
+        TransportReport::testFailure(TestConnectionPage::unwritableText);
+        return;
+    }
+    Client client(target.connection);
+    const Client::UploadResult result = client.uploadFileAtPath(page, {});
+    QFile::remove(page);
+    if (result.error) {
+        if (target.engine->abortUpload())
+            return;
+        MenuBarIcon::setStatus(UploadStrings::menuError);
+        TransportReport::testFailure(result.text, result.error->description);
+        return;
+    }
+    MenuBarIcon::setStatus(UploadStrings::menuSuccess);
+    TransportReport::testSuccess(TestConnectionPage::uploadedText);
+    Pasteboard::setString(result.link);
+}
+
+void QVGoogleDriveTransport::deleteUpload(const DeleteTarget &target)
+{
+    Dispatch::global(Dispatch::Priority::Low, [target] { runDelete(target); });
+}
+
+void QVGoogleDriveTransport::runDelete(const DeleteTarget &target)
+{
+    Client client(target.connection);
+    if (!client.isSignedIn()) {
+        Alert::run({QStringLiteral("You are no longer signed into Google Drive."),
+                    QStringLiteral("It seems that you are no longer signed in to Google Drive. Please go to the "
+                                   "connection preferences and sign in again.")});
+        target.engine->cleanup();
+        return;
+    }
+    const Client::DeleteResult result = client.deleteFileWithIdentifier(target.target);
+    if (result.error) {
+        // The alert keeps to a fixed text; the log keeps the reason.
+        FW_LOG_ERROR(QStringLiteral("%1 %2").arg(result.text, description(result.error)));
+        if (!target.engine->abortUpload())
+            TransportReport::deleteFailed(QStringLiteral("An error occurred!"),
+                                          QStringLiteral("The shared file could not be deleted from Google Drive."));
+        return;
+    }
+    TransportReport::deleteSucceeded(
+        *target.outcome,
+        QStringLiteral("The shared file has been successfully deleted from Google Drive. It may take a short time "
+                       "until the files are completely deleted."));
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "connectors/googledrive/GoogleDriveToken.h"
+#include "platform/Error.h"
+#include "platform/HttpClient.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+// The client of one Google Drive connection: its sign-in from the keychain, the application folder in the user's
+// Drive, uploads into that folder shared with anyone who has the link, and deletes. Drive's REST interface
+// (version 3) with automatic retries on refusals that pass; the access token is refreshed when it runs out. Every
+// request blocks its worker thread; one client runs one operation at a time.
+class QVSettings_ServerGoogleDriveController
+{
+public:
+    // Failure: the error and the sentence for the user. Success: the public link (twice) and the file's identifier.
+    struct UploadResult
+    {
+        std::optional<Error> error;
+        QString text;
+        QString link;
+        QString fileId;
+        QString directLink;
+    };
+
+    struct DeleteResult
+    {
+        std::optional<Error> error;
+        QString text;
+    };
+
+    // The fraction of the file sent, between 0 and 1.
+    using Progress = std::function<void(double fraction)>;
+
+    static inline const QString folderField = QStringLiteral("drive_folder");
+    static inline const QString folderMimeType = QStringLiteral("application/vnd.google-apps.folder");
+    static inline const QString defaultMimeType = QStringLiteral("binary/octet-stream");
+    static inline const QString errorDomain = QStringLiteral("com.google.GTLRErrorObjectDomain");
+
+    explicit QVSettings_ServerGoogleDriveController(const QVariantMap &connection = {});
+
+    // Reads the connection's saved sign-in; without one the client is not signed in.
+    void setConnection(const QVariantMap &connection);
+    const QVariantMap &connection() const { return m_connection; }
+    // "Ferrywing: Google Drive - <key>"
+    QString keychainItem() const;
+
+    // The signed-in account's e-mail address; empty when the saved sign-in cannot authorize.
+    QString signedInUsername() const;
+    bool isSignedIn() const;
+    // A new sign-in: kept in the keychain and used from now on. The keychain's message when it cannot store it.
+    QString takeSignIn(const GoogleDriveToken &token);
+    // Forgets the sign-in here and in the keychain.
+    void signOut();
+
+    // The folder of "drive_folder" when Drive still has it, else a new one: nullopt, or the error.
+    std::optional<Error> createFerrywingFolderIfNeccessary();
+    std::optional<Error> createFerrywingFolder();
+    UploadResult uploadFileAtPath(const QString &path, const Progress &progress);
+    DeleteResult deleteFileWithIdentifier(const QString &fileId);
+    // The address of the account that token signs in, asked of Drive; empty with the error on failure.
+    static QString accountEmail(const GoogleDriveToken &token, Error *error);
+
+    // From any thread: the running request stops and no later one starts.
+    void cancelUploadFileTicket();
+
+    // "https://drive.google.com/open?id=<id>"
+    static QString publicUrlWithFileId(const QString &fileId);
+    // The type the MIME database prefers for the name's extension, else defaultType.
+    static QString MIMETypeFileName(const QString &fileName, const QString &defaultType);
+    // "Ferrywing for Mac @ <the computer's name>"
+    static QString ferrywingFolderName();
+
+private:
+    struct Reply
+    {
+        int statusCode = 0;
+        QJsonObject json;
+        QString location;
+        std::optional<Error> error;  // set when the request did not succeed
+    };
+
+    Reply send(HttpRequest request, const HttpClient::UploadProgress &progress = {});
+    Reply sendOnce(const HttpRequest &request, const HttpClient::UploadProgress &progress);
+    Reply sendJson(const QByteArray &method, const QString &url, const QJsonObject &body = {});
+    // nullopt, or why the access token cannot be made valid.
+    std::optional<Error> refreshAccessToken();
+    Reply uploadContent(const QString &path, const QString &fileName, const Progress &progress);
+    Reply startUploadSession(const QString &fileName, const QString &mimeType, qint64 size);
+    void saveFolderIntoStore() const;
+    void waitBeforeRetry(int attempt) const;
+
+    QVariantMap m_connection;
+    std::optional<GoogleDriveToken> m_token;
+    HttpClient m_http;
+};

@@ -1,0 +1,141 @@
+// The sign-in runs its real flow against the fake Google: a stand-in browser follows the authorization page's
+// redirect to the program's loopback listener, as a person's browser would after "Allow".
+#include "connectors/googledrive/GoogleDriveSettings.h"
+#include "connectors/googledrive/GoogleDriveSignIn.h"
+#include "connectors/googledrive/GoogleDriveToken.h"
+#include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
+#include "platform/Dispatch.h"
+#include "platform/HttpClient.h"
+#include "platform/UserDefaults.h"
+#include "tests/connectors/ConnectorFixture.h"
+
+#include <QThread>
+#include <QUrlQuery>
+
+#include <functional>
+
+namespace {
+
+// Opens the page, and follows its redirect with the answer changed by tamper (nothing changed by default).
+GoogleDriveSignIn::OpenBrowser browser(std::function<void(QUrlQuery &answer)> tamper = {})
+{
+    return [tamper](const QUrl &url) {
+        Dispatch::global(Dispatch::Priority::Low, [url, tamper] {
+            HttpClient http;
+            HttpRequest page;
+            page.url = url;
+            const HttpResponse redirect = http.send(page);
+            if (redirect.statusCode != 302)
+                return;
+            QUrl back(redirect.headers.value(QStringLiteral("Location")));
+            QUrlQuery answer(back);
+            if (tamper)
+                tamper(answer);
+            back.setQuery(answer);
+            HttpRequest listener;
+            listener.url = back;
+            http.send(listener);
+        });
+    };
+}
+
+class GoogleDriveSignInTest : public ConnectorFixture
+{
+protected:
+    static QString key() { return QString::fromLatin1(driveKey); }
+};
+
+TEST(GoogleDriveSignInChallengeTest, ChallengeIsTheBase64UrlOfTheVerifiersSha256)
+{
+    // The example of RFC 7636, appendix B.
+    EXPECT_EQ(GoogleDriveSignIn::codeChallenge(QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")),
+              QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
+}
+
+TEST_F(GoogleDriveSignInTest, SignInInTheBrowserSignsTheConnectionInWithoutRestart)
+{
+    SKIP_WITHOUT_PEERS();
+    saveConnections({driveConnection()});
+    GoogleDriveToken::remove(key());
+    QVSettings_ServerGoogleDriveController controller(driveConnection());
+    ASSERT_FALSE(controller.isSignedIn());
+
+    const GoogleDriveSignIn::Result result = GoogleDriveSignIn(browser()).run();
+
+    ASSERT_TRUE(result.token) << result.error.description.toStdString();
+    EXPECT_EQ(result.token->email, FakeGoogleDrive::email);
+    EXPECT_TRUE(controller.takeSignIn(*result.token).isEmpty());
+    EXPECT_TRUE(controller.isSignedIn());
+    EXPECT_EQ(controller.signedInUsername(), FakeGoogleDrive::email);
+    // Read back from the keychain, as every upload's client does.
+    EXPECT_EQ(QVSettings_ServerGoogleDriveController(driveConnection()).signedInUsername(), FakeGoogleDrive::email);
+    const FakeGoogleDrive::Request authorization = drive().requestsTo("GET", "/o/oauth2/v2/auth").last();
+    EXPECT_EQ(authorization.query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded),
+              QStringLiteral("https://www.googleapis.com/auth/drive.file"));
+
+    controller.signOut();
+    EXPECT_FALSE(controller.isSignedIn());
+    EXPECT_FALSE(GoogleDriveToken::read(key()));
+}
+
+// Only the answer to this sign-in counts: a wrong state is turned away and the sign-in keeps waiting.
+TEST_F(GoogleDriveSignInTest, AnswersThatDoNotEndInTokensAreErrors)
+{
+    SKIP_WITHOUT_PEERS();
+    struct Case
+    {
+        const char *what;
+        std::function<void(QUrlQuery &)> tamper;
+        bool denied;
+        QString description;  // what the error says; empty: the sign-in is cancelled
+    };
+    const QList<Case> cases{
+        {"access denied", {}, true, QStringLiteral("Google refused the sign-in: access_denied")},
+        {"another state",
+         [](QUrlQuery &answer) {
+             answer.removeAllQueryItems(QStringLiteral("state"));
+             answer.addQueryItem(QStringLiteral("state"), QStringLiteral("forged"));
+         },
+         false, {}},
+        {"made-up code",
+         [](QUrlQuery &answer) {
+             answer.removeAllQueryItems(QStringLiteral("code"));
+             answer.addQueryItem(QStringLiteral("code"), QStringLiteral("made-up"));
+         },
+         false, QStringLiteral("invalid_grant")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        drive().setDenyAccess(c.denied);
+        GoogleDriveSignIn signIn(browser(c.tamper));
+        if (c.description.isEmpty()) {
+            // Nothing ends the wait but the user.
+            Dispatch::global(Dispatch::Priority::Low, [&signIn] {
+                QThread::msleep(1500);
+                signIn.cancel();
+            });
+        }
+        const GoogleDriveSignIn::Result result = signIn.run();
+        drive().setDenyAccess(false);
+
+        EXPECT_FALSE(result.token);
+        EXPECT_EQ(result.cancelled(), c.description.isEmpty());
+        if (!c.description.isEmpty())
+            EXPECT_EQ(result.error.description, c.description);
+    }
+}
+
+TEST_F(GoogleDriveSignInTest, WithoutClientRegistrationTheSignInSaysWhatIsMissing)
+{
+    SKIP_WITHOUT_PEERS();
+    UserDefaults::standard().setObject(GoogleDriveSettings::clientIdSetting, QVariant());
+    bool opened = false;
+
+    const GoogleDriveSignIn::Result result = GoogleDriveSignIn([&opened](const QUrl &) { opened = true; }).run();
+
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(result.cancelled());
+    EXPECT_TRUE(result.error.description.contains(GoogleDriveSettings::clientIdSetting));
+}
+
+}

@@ -1,0 +1,42 @@
+# shellcheck shell=bash
+# Timing and the figures of alternating runs: min/median/max of times and of per-run ratios to an anchor.
+
+# Prints the seconds the command takes.
+seconds_of() {
+  local start end
+  start=$(date +%s.%N)
+  "$@"
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+}
+
+best() { printf '%s\n' "$@" | sort -g | head -1; }
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# "min/median/max" of the figures given.
+spread() {
+  printf '%.3f/%.3f/%.3f' "$(best "$@")" "$(median "$@")" "$(printf '%s\n' "$@" | sort -g | tail -1)"
+}
+
+# Per run, ours divided by the anchor of the same run: alternating runs share the load of the moment.
+ratios() {
+  local -n ours_of=$1 anchor_of=$2
+  local i
+  for i in "${!ours_of[@]}"; do ratio "${ours_of[i]}" "${anchor_of[i]}"; done
+}
+
+# One line per measured tool: min/median/max seconds, and against the anchor the min/median/max of the per-run
+# ratios. Arguments: label, the name of its array of seconds, the name of the anchor's array (empty for the anchor).
+report() {
+  local label=$1 name=$2 anchor=${3:-}
+  local -n times=$name
+  if [ -z "$anchor" ]; then
+    printf '%-26s %s s (min/median/max of %d)\n' "$label" "$(spread "${times[@]}")" "${#times[@]}"
+  else
+    # shellcheck disable=SC2046 # one word per ratio
+    printf '%-26s %s s  ratio %sx\n' "$label" "$(spread "${times[@]}")" "$(spread $(ratios "$name" "$anchor"))"
+  fi
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }

@@ -14,14 +14,8 @@ imagemagick=/usr/bin/convert-im6.q16
 scratch=$(mktemp -d /tmp/ferrywing-bench-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
-seconds_of() {
-  local start end
-  start=$(date +%s.%N)
-  "$@"
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
-}
-best() { printf '%s\n' "$@" | sort -g | head -1; }
+# shellcheck source=bench/stats.sh
+source "$root/bench/stats.sh"
 
 QT_QPA_PLATFORM=offscreen "$program" picture "$scratch/picture.png"
 ours=() theirs=()

@@ -9,15 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${FERRYWING_BUILD_DIR:-$root/build}
 settle=${1:-10}
 
-work=$(mktemp -d /tmp/ferrywing-bench-XXXXXX)
-peer_folder="$work/peers"
-mkdir -p "$peer_folder"
-cleanups=()
-on_exit() {
-  for ((i = ${#cleanups[@]} - 1; i >= 0; i--)); do eval "${cleanups[i]}" || true; done
-  rm -rf "$work"
-}
-trap on_exit EXIT
+# shellcheck source=bench/scratch.sh
+source "$root/bench/scratch.sh"
 mkdir -m 0700 "$work/run"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config"
 export XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state"
@@ -65,6 +58,7 @@ for shot in 1 2; do
     [ "$(grep -c 'Status icon: menu-success' "$work/tray.log")" -ge "$shot" ] && break
     sleep 0.1
   done
+  [ "$(grep -c 'Status icon: menu-success' "$work/tray.log")" -ge "$shot" ] || echo "upload $shot did not succeed"
   sleep "$settle"
   echo "ferrywing after uploading 4K screenshot $shot: $(tree_mib "$tray") MiB"
 done

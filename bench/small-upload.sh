@@ -10,17 +10,8 @@ runs=${1:-10}
 # shellcheck source=bench/stats.sh
 source "$root/bench/stats.sh"
 
-work=$(mktemp -d /tmp/ferrywing-bench-XXXXXX)
-peer_folder="$work/peers"
-mkdir -p "$peer_folder"
-background=() cleanups=()
-on_exit() {
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  for ((i = ${#cleanups[@]} - 1; i >= 0; i--)); do eval "${cleanups[i]}" || true; done
-  rm -rf "$work"
-}
-trap on_exit EXIT
+# shellcheck source=bench/scratch.sh
+source "$root/bench/scratch.sh"
 # shellcheck source=tests/support/end-to-end.sh
 source "$root/tests/support/end-to-end.sh"
 # shellcheck source=/dev/null

@@ -15,17 +15,8 @@ build_dir=${FERRYWING_BUILD_DIR:-$root/build}
 runs=${1:-15}
 port=34344
 
-work=$(mktemp -d /tmp/ferrywing-bench-XXXXXX)
-peer_folder="$work/peers"
-mkdir -p "$peer_folder"
-background=() cleanups=()
-cleanup() {
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  for ((i = ${#cleanups[@]} - 1; i >= 0; i--)); do eval "${cleanups[i]}" || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=bench/scratch.sh
+source "$root/bench/scratch.sh"
 # shellcheck source=tests/support/end-to-end.sh
 source "$root/tests/support/end-to-end.sh"
 # A session bus with a Secret Service, as a desktop session has: without one, the first keychain read would start

@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
 # Resident memory of the tray program at rest, and of the web-windows program (with its web-engine helpers) while an
 # editor is open, each in a throw-away home on an Xvfb display of its own. The tray program links no web engine, so
-# its figure stays where it was before the editor existed: FERRYWING_BUILD_DIR=... bench/idle-memory.sh [seconds]
+# its figure stays where it was before the editor existed. As root, the tray program then uploads two 4K screenshots
+# to the tests' sshd, and its memory is shown after each has settled: the decoded images must not stay resident.
+# Needs a build with FERRYWING_TESTS=ON: FERRYWING_BUILD_DIR=... bench/idle-memory.sh [seconds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${FERRYWING_BUILD_DIR:-$root/build}
 settle=${1:-10}
 
-work=$(mktemp -d /tmp/ferrywing-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/scratch.sh
+source "$root/bench/scratch.sh"
 mkdir -m 0700 "$work/run"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config"
 export XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state"
 # The web engine's sandbox refuses to run as root.
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+
+# The screenshots' connection: the tests' sshd, with the key in a keyring of this run.
+if [ "$(id -u)" -eq 0 ]; then
+  # shellcheck source=/dev/null
+  source "$root/tests/support/peers/10-dbus-keyring.sh"
+  # shellcheck source=/dev/null
+  source "$root/tests/support/peers/30-sshd.sh"
+  "$build_dir/tests/tray-end-to-end/tray_e2e_settings" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" \
+    "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" "$FW_TEST_SSH_HOME" "https://files.example/shots" \
+    "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+  for shot in 1 2; do convert -size 3840x2160 gradient:navy-orange "$work/Screenshot $shot.png"; done
+fi
 
 # Runs on the Xvfb display; xvfb-run passes no shell functions on, so it is a script of its own.
 cat >"$work/measure.sh" <<'MEASURE'
@@ -37,6 +51,17 @@ tree_mib() {
 tray=$!
 sleep "$settle"
 echo "ferrywing at rest: $(tree_mib "$tray") MiB"
+for shot in 1 2; do
+  [ -e "$work/Screenshot $shot.png" ] || continue
+  "$build_dir/app/ferrywing" "$work/Screenshot $shot.png"
+  for ((i = 0; i < 600; i++)); do
+    [ "$(grep -c 'Status icon: menu-success' "$work/tray.log")" -ge "$shot" ] && break
+    sleep 0.1
+  done
+  [ "$(grep -c 'Status icon: menu-success' "$work/tray.log")" -ge "$shot" ] || echo "upload $shot did not succeed"
+  sleep "$settle"
+  echo "ferrywing after uploading 4K screenshot $shot: $(tree_mib "$tray") MiB"
+done
 kill "$tray"
 wait "$tray" 2>/dev/null || true
 

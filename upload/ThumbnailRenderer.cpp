@@ -1,17 +1,34 @@
 #include "upload/ThumbnailRenderer.h"
 
+#include "pdf-module/PdfFirstPage.h"
 #include "platform/ImageScaling.h"
 #include "platform/Log.h"
 
+#include <QCoreApplication>
 #include <QImageReader>
+#include <QLibrary>
 #include <QProcess>
-
-#include <poppler-qt6.h>
 
 namespace {
 
-constexpr double pointsPerInch = 72.0;
 constexpr int ffmpegTimeoutMs = 30000;
+
+// Loaded once, on the first PDF, and kept; null when the module is in neither place.
+PdfFirstPageFunction pdfModule()
+{
+    static const PdfFirstPageFunction function = [] {
+        QLibrary library;
+        for (const QString &path : {QCoreApplication::applicationDirPath() + QStringLiteral("/libferrywing-pdf.so"),
+                                    QStringLiteral(FERRYWING_PDF_MODULE)}) {
+            library.setFileName(path);
+            if (library.load())
+                return reinterpret_cast<PdfFirstPageFunction>(library.resolve(pdfFirstPageSymbol));
+        }
+        FW_LOG_ERROR(QStringLiteral("Unable to load the PDF renderer: %1").arg(library.errorString()));
+        return PdfFirstPageFunction();
+    }();
+    return function;
+}
 
 }
 
@@ -30,13 +47,11 @@ QImage ThumbnailRenderer::scaledImage(const QString &path)
 
 QImage ThumbnailRenderer::pdfFirstPage(const QString &path)
 {
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document || document->isLocked()) {
+    const PdfFirstPageFunction firstPage = pdfModule();
+    const QImage page = firstPage ? firstPage(path) : QImage();
+    if (page.isNull())
         FW_LOG_ERROR(QStringLiteral("Error reading pdf: %1").arg(path));
-        return {};
-    }
-    const std::unique_ptr<Poppler::Page> page = document->page(0);
-    return page ? page->renderToImage(pointsPerInch, pointsPerInch) : QImage();
+    return page;
 }
 
 QImage ThumbnailRenderer::movieFrame(const QString &path)

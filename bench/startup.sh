@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Time from start until the local endpoint answers GET /status, for the tray program (in a fresh home) and for a
+# bare Qt tray program answering on the same port, alternating, on an Xvfb display with trayer as the tray host;
+# and the shared libraries each has mapped by then. Prints min/median/max of the times, of the per-run ratios and
+# of the library counts. As root it runs in a network namespace of its own, so a program already listening on the
+# endpoint's port does not answer for them. Needs a build with FERRYWING_TESTS=ON:
+# FERRYWING_BUILD_DIR=... bench/startup.sh [runs]
+set -euo pipefail
+if [ "$(id -u)" -eq 0 ] && [ -z "${FERRYWING_BENCH_NETWORK:-}" ]; then
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  exec unshare --net env FERRYWING_BENCH_NETWORK=own bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+fi
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+runs=${1:-15}
+port=34344
+
+# shellcheck source=bench/scratch.sh
+source "$root/bench/scratch.sh"
+# shellcheck source=tests/support/end-to-end.sh
+source "$root/tests/support/end-to-end.sh"
+# A session bus with a Secret Service, as a desktop session has: without one, the first keychain read would start
+# both.
+# shellcheck source=/dev/null
+source "$root/tests/support/peers/10-dbus-keyring.sh"
+# shellcheck source=bench/timing.sh
+source "$root/bench/timing.sh"
+
+if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  echo "port $port is in use: stop the program listening there first" >&2
+  exit 1
+fi
+start_display_and_home 1280x800
+
+# Starts the command, polls the port every millisecond and prints the seconds until it answered and the count of
+# shared libraries the process has mapped at that moment; then ends it.
+cat >"$work/start.py" <<'PY'
+import os, signal, socket, subprocess, sys, time
+port, command = int(sys.argv[1]), sys.argv[2:]
+start = time.monotonic()
+process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+while True:
+    try:
+        with socket.create_connection(("127.0.0.1", port)) as connection:
+            connection.sendall(b"GET /status HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n")
+            if connection.recv(64).startswith(b"HTTP/1.1 200"):
+                break
+    except OSError:
+        pass
+    if process.poll() is not None:
+        sys.exit(f"{command[0]} ended with {process.returncode} before it answered")
+    time.sleep(0.001)
+elapsed = time.monotonic() - start
+with open(f"/proc/{process.pid}/maps") as maps:
+    libraries = {line.split()[-1] for line in maps if ".so" in line.rsplit("/", 1)[-1]}
+process.send_signal(signal.SIGTERM)
+process.wait()
+print(f"{elapsed:.4f} {len(libraries)}")
+PY
+
+ours_times=() bare_times=() ours_libraries=() bare_libraries=()
+for ((run = 0; run < runs; run++)); do
+  # A fresh home each time: the first start is the one a user waits for.
+  rm -rf "$home" && use_private_home
+  read -r seconds libraries < <(python3 "$work/start.py" "$port" "$build_dir/app/ferrywing")
+  ours_times+=("$seconds") ours_libraries+=("$libraries")
+  read -r seconds libraries < <(python3 "$work/start.py" "$port" "$build_dir/bench/bare_tray" "$port")
+  bare_times+=("$seconds") bare_libraries+=("$libraries")
+done
+echo "start until the endpoint answers, $runs alternating runs"
+report "bare Qt tray:" bare_times
+report "ferrywing:" ours_times bare_times
+echo "shared libraries mapped: ferrywing $(spread "${ours_libraries[@]}"), bare Qt tray $(spread "${bare_libraries[@]}")"

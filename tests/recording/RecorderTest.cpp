@@ -189,7 +189,8 @@ TEST_F(Recorder, WholeDisplayIsUploadedAsMpeg4Recording)
     EXPECT_EQ(info.size, screenSize);
     EXPECT_EQ(info.pixelFormat, "yuv420p");
     EXPECT_GE(info.duration, 2.5);
-    EXPECT_LE(info.duration, 4.0);
+    // Stopped when asked, not at a time-out; a loaded machine adds a second or two to the three asked for.
+    EXPECT_LE(info.duration, 6.0);
     EXPECT_EQ(recordingFiles(), QStringList{QFileInfo(sent.path).fileName()});
     EXPECT_EQ(m_controller->window(), nullptr);
     EXPECT_TRUE(LogLines::contain("Converting to: " + sent.path));

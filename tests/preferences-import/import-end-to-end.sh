@@ -8,21 +8,12 @@ set -euo pipefail
 program=$1
 output=$2
 
-for tool in Xvfb trayer xdotool import convert python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: skipping"; exit 77; }
-done
-
-work=$(mktemp -d /tmp/ferrywing-import-XXXXXX)
-background=()
-cleanup() {
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$output"
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+require_tools Xvfb trayer xdotool import convert python3
+start_run import
+mkdir -p "$output"
 
 start_display_and_home 1280x800
 unset DBUS_SESSION_BUS_ADDRESS

@@ -81,6 +81,12 @@ bool UserDefaults::boolValue(const QString &key) const
     return PropertyList::isNumber(value) && value.toBool();
 }
 
+QString UserDefaults::string(const QString &key, const QString &fallback) const
+{
+    const QString configured = string(key);
+    return configured.isEmpty() ? fallback : configured;
+}
+
 QString UserDefaults::string(const QString &key) const
 {
     const QVariant value = object(key);

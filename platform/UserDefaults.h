@@ -32,6 +32,8 @@ public:
     QVariant object(const QString &key) const;  // invalid when absent
     bool boolValue(const QString &key) const;
     QString string(const QString &key) const;
+    // A setting that defaults to fallback while it is absent or empty.
+    QString string(const QString &key, const QString &fallback) const;
     QVariantList array(const QString &key) const;
     void setObject(const QString &key, const QVariant &value);  // an invalid value removes the key
     void remove(const QString &key);

@@ -26,8 +26,7 @@ bool isLink(const QString &text)
 
 QString productAddress()
 {
-    const QString configured = UserDefaults::standard().string(LinkShortener::productAddressSetting);
-    return configured.isEmpty() ? defaultProductAddress : configured;
+    return UserDefaults::standard().string(LinkShortener::productAddressSetting, defaultProductAddress);
 }
 
 // Redirects are not followed, so a shortener cannot send the request to another host; they fail like any answer

@@ -19,8 +19,7 @@ QString RequestSignature::md5(const QString &text)
 
 QString RequestSignature::requestKey()
 {
-    const QString configured = UserDefaults::standard().string(requestKeySetting);
-    return configured.isEmpty() ? defaultRequestKey : configured;
+    return UserDefaults::standard().string(requestKeySetting, defaultRequestKey);
 }
 
 QString RequestSignature::timestamp(const QDateTime &moment)

@@ -2,34 +2,24 @@
 
 #include "platform/UserDefaults.h"
 
-namespace {
-
-QString settingOr(const QString &key, const QString &fallback)
-{
-    const QString configured = UserDefaults::standard().string(key);
-    return configured.isEmpty() ? fallback : configured;
-}
-
-}
-
 QString GoogleDriveSettings::authorizeUrl()
 {
-    return settingOr(authorizeUrlSetting, QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"));
+    return UserDefaults::standard().string(authorizeUrlSetting, QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"));
 }
 
 QString GoogleDriveSettings::tokenUrl()
 {
-    return settingOr(tokenUrlSetting, QStringLiteral("https://oauth2.googleapis.com/token"));
+    return UserDefaults::standard().string(tokenUrlSetting, QStringLiteral("https://oauth2.googleapis.com/token"));
 }
 
 QString GoogleDriveSettings::apiHost()
 {
-    return settingOr(apiHostSetting, QStringLiteral("https://www.googleapis.com"));
+    return UserDefaults::standard().string(apiHostSetting, QStringLiteral("https://www.googleapis.com"));
 }
 
 QString GoogleDriveSettings::uploadHost()
 {
-    return settingOr(uploadHostSetting, QStringLiteral("https://www.googleapis.com"));
+    return UserDefaults::standard().string(uploadHostSetting, QStringLiteral("https://www.googleapis.com"));
 }
 
 QString GoogleDriveSettings::clientId()

@@ -18,8 +18,7 @@ const QString defaultAddress = QStringLiteral("https://safe.ferrywing.net");
 
 QString serviceAddress()
 {
-    const QString configured = UserDefaults::standard().string(SafeLinkRequest::addressSetting);
-    return configured.isEmpty() ? defaultAddress : configured;
+    return UserDefaults::standard().string(SafeLinkRequest::addressSetting, defaultAddress);
 }
 
 SafeLinkRequest::Outcome failed(const QString &message)

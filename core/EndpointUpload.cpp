@@ -9,6 +9,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+namespace {
+
+// The server hands the body over in small pieces; written one by one they cost a third more time.
+constexpr qsizetype writeSize = 256 * 1024;
+
+}
+
 std::unique_ptr<EndpointUpload> EndpointUpload::create(const QString &name, QVSignature::Headers headers,
                                                        QString givenSignature, QString sharedKey, HandOver handOver)
 {
@@ -49,9 +56,11 @@ EndpointUpload::~EndpointUpload()
 bool EndpointUpload::open(const QString &name)
 {
     m_file.setFileName(QDir(m_folder).filePath(name));
-    // Unbuffered: the pieces are large already, and each is written as it comes.
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+    // Unbuffered: the pieces are gathered here into writes of a size the disk takes quickly.
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        m_pending.reserve(writeSize);
         return true;
+    }
     logFailure();
     return false;
 }
@@ -65,20 +74,29 @@ bool EndpointUpload::receive(const char *data, size_t size)
                          .arg(maximumSize));
         return false;
     }
-    if (m_file.write(data, length) != length) {
-        logFailure();
+    m_pending.append(data, length);
+    if (m_pending.size() >= writeSize && !writePending())
         return false;
-    }
     m_signature.add(data, length);
     m_received += length;
     return true;
 }
 
+bool EndpointUpload::writePending()
+{
+    const bool written = m_file.write(m_pending) == m_pending.size();
+    if (!written)
+        logFailure();
+    m_pending.resize(0);  // keeps its capacity
+    return written;
+}
+
 LoopbackHttpServer::Reply EndpointUpload::finish()
 {
+    const bool written = writePending();
     m_file.close();
     // Gone before the refusal goes out.
-    if (!accepted()) {
+    if (!written || !accepted()) {
         remove();
         return EndpointReply::success(false);
     }

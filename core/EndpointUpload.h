@@ -33,12 +33,14 @@ private:
     EndpointUpload(QString folder, QVSignature::Headers headers, QString givenSignature, QString sharedKey,
                    HandOver handOver);
     bool open(const QString &name);
+    bool writePending();
     bool accepted();
     void remove();
     void logFailure() const;
 
     QString m_folder;
     QFile m_file;
+    QByteArray m_pending;
     QVSignature::Headers m_headers;
     QString m_givenSignature;
     QString m_sharedKey;

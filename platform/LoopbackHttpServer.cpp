@@ -16,9 +16,9 @@
 
 namespace {
 
-// Each connection's memory: the request line and headers must fit, and a body is read in pieces this large,
-// which keeps a streamed body near the speed of the disk.
-constexpr size_t connectionMemory = 256 * 1024;
+// Each connection's memory, which the request line and headers must fit. libmicrohttpd maps and zeroes a larger one
+// for every connection, which made each short request cost half a millisecond; a body's pieces are small as a result.
+constexpr size_t connectionMemory = 32 * 1024;
 constexpr int listenBacklog = 64;
 
 // What the server keeps of one request between the calls for its body.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Uploads a 256 MiB file to a loopback s3rver through our S3 client and through curl --aws-sigv4 (its payload hash
-# computed beforehand with openssl, as curl does not hash an upload body), and prints the time of each, hashing
-# included, and the ratio to curl. Needs a build with FERRYWING_TESTS=ON (for the s3rver packages):
+# computed beforehand with openssl, as curl does not hash an upload body), alternating, and prints min/median/max of
+# the times, hashing included, and of the per-run ratios to curl. Needs a build with FERRYWING_TESTS=ON (for the s3rver packages):
 # FERRYWING_BUILD_DIR=... bench/s3-upload.sh [runs]
 set -euo pipefail
 # shellcheck source=bench/common.sh
@@ -39,8 +39,6 @@ for name in ours.bin curl.bin; do
   cmp -s "$file" <(stored "$name") || { echo "$name differs from the file" >&2; exit 1; }
 done
 
-curl_best=$(best "${curl_times[@]}")
-ours_best=$(best "${ours_times[@]}")
-printf 'curl --aws-sigv4:  %6.3f s (best of %d, openssl hashing included)\n' "$curl_best" "$runs"
-printf 'QVS3Manager put:   %6.3f s  ratio to curl %.3fx (goal at most 1.05x)\n' "$ours_best" \
-  "$(ratio "$ours_best" "$curl_best")"
+echo "$file_mib MiB to s3rver, $runs alternating runs (hashing included; goal at most 1.0x at the median)"
+report "curl --aws-sigv4:" curl_times
+report "QVS3Manager put:" ours_times curl_times

@@ -1,52 +1,50 @@
 #include "app/CommandLine.h"
-#include "app/TrayApplication.h"
-#include "app/TransportSetUp.h"
-#include "app/WebserverSetUp.h"
+#include "app/TrayMain.h"
 #include "core/CoreStrings.h"
-#include "core/GlobalShortcuts.h"
-#include "core/QVLocalEndpoint.h"
-#include "platform/FileLocations.h"
+#include "platform/InstanceSocket.h"
 #include "platform/PrivateFiles.h"
-#include "platform/SingleInstance.h"
-#include "platform/WebWindowsClient.h"
 
-#include <QApplication>
+#include <QFileInfo>
+#include <QLibrary>
 
 #include <cstdio>
+
+namespace {
+
+QStringList argumentsOf(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+int runTrayProgram(int &argc, char **argv, const QStringList &request)
+{
+    const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    QLibrary module(folder + QLatin1Char('/') + QLatin1String(TrayMain::moduleName));
+    const auto entry = reinterpret_cast<TrayMain::Entry>(module.resolve(TrayMain::entryPoint));
+    if (!entry) {
+        std::fprintf(stderr, "Unable to load the tray program: %s\n", qPrintable(module.errorString()));
+        return 1;
+    }
+    return entry(argc, argv, request);
+}
+
+}
 
 int main(int argc, char **argv)
 {
     PrivateFiles::restrictNewFiles();
     std::fputs("main_nonmas()\n", stderr);
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Ferrywing"));
-    QApplication::setOrganizationDomain(QStringLiteral("quorvo.net"));
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    const QStringList request = CommandLine::message(application.arguments().mid(1));
-    if (CommandLine::kind(request) == CommandLine::Kind::Command
-        && !GlobalShortcuts::commands().contains(CommandLine::command(request))) {
+    const QStringList request = CommandLine::message(argumentsOf(argc, argv));
+    const QStringList &commands = CoreStrings::Shortcut::commands;
+    if (CommandLine::kind(request) == CommandLine::Kind::Command && !commands.contains(CommandLine::command(request))) {
         std::fprintf(stderr, "Unknown command \"%s\". The commands are: %s\n",
-                     qPrintable(CommandLine::command(request)), qPrintable(GlobalShortcuts::commands().join(", ")));
+                     qPrintable(CommandLine::command(request)), qPrintable(commands.join(", ")));
         return 2;
     }
-    SingleInstance instance(CoreStrings::singleInstanceName);
-    if (instance.forwardToRunningInstance(request))
+    if (InstanceSocket::forward(InstanceSocket::path(CoreStrings::singleInstanceName), request))
         return 0;
-    instance.listen();
-    // Made now, so that what ended runs left in the temporary folder goes at once.
-    FileLocations::temporaryDirectory();
-    WebWindowsClient::setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/ferrywing-webwindows"));
-
-    registerTransports();
-    TrayApplication tray;
-    QVAppDelegate &delegate = tray.delegate();
-    const auto webServer = setUpWebserver(delegate);
-    QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate,
-                     [&tray](const QStringList &message) { tray.handle(message); });
-
-    tray.launch();
-    tray.handle(request);
-    QObject::connect(&application, &QApplication::aboutToQuit, &delegate, &QVAppDelegate::applicationWillTerminate);
-    return application.exec();
+    return runTrayProgram(argc, argv, request);
 }

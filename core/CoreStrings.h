@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Names the core owns: notification names, settings keys, record fields and stored file names.
 namespace CoreStrings {
@@ -129,6 +130,9 @@ inline const QString captureAnnotate = QStringLiteral("captureAnnotateShortcut")
 inline const QString captureScreen = QStringLiteral("captureScreenShortcut");
 inline const QString captureAndroid = QStringLiteral("captureAndroidShortcut");
 inline const QString captureiOS = QStringLiteral("captureiOSShortcut");
+// Also the names of `ferrywing --command`, which checks them before anything else is loaded.
+inline const QStringList commands{pasteboardUpload, screenRecording,  composeNote,    captureSelection,
+                                  captureAnnotate,  captureScreen,    captureAndroid, captureiOS};
 }
 
 }

@@ -8,30 +8,21 @@
 #include "platform/Log.h"
 #include "platform/UserNotifications.h"
 
+#include <QHash>
+
 #include <algorithm>
-#include <vector>
 
 namespace {
 
-struct Command {
-    QString key;
-    // Logged when pressed; the phone captures log their own request.
-    QString logText;
-};
-
-const std::vector<Command> &commandTable()
+// Logged when pressed; the phone captures log their own request.
+QString logTextOf(const QString &command)
 {
-    static const std::vector<Command> table{
-        {CoreStrings::Shortcut::pasteboardUpload, {}},
-        {CoreStrings::Shortcut::screenRecording, {}},
-        {CoreStrings::Shortcut::composeNote, {}},
+    static const QHash<QString, QString> texts{
         {CoreStrings::Shortcut::captureSelection, QStringLiteral("capturing selection...")},
         {CoreStrings::Shortcut::captureAnnotate, QStringLiteral("capturing & annotating...")},
         {CoreStrings::Shortcut::captureScreen, QStringLiteral("capturing screen...")},
-        {CoreStrings::Shortcut::captureAndroid, {}},
-        {CoreStrings::Shortcut::captureiOS, {}},
     };
-    return table;
+    return texts.value(command);
 }
 
 }
@@ -43,10 +34,7 @@ GlobalShortcuts::GlobalShortcuts(UserDefaults &defaults, ConnectionStore &connec
 
 QStringList GlobalShortcuts::commands()
 {
-    QStringList keys;
-    for (const Command &command : commandTable())
-        keys << command.key;
-    return keys;
+    return CoreStrings::Shortcut::commands;
 }
 
 void GlobalShortcuts::setCommandAction(const QString &command, Action action)
@@ -56,12 +44,10 @@ void GlobalShortcuts::setCommandAction(const QString &command, Action action)
 
 bool GlobalShortcuts::runCommand(const QString &command)
 {
-    const auto found = std::find_if(commandTable().begin(), commandTable().end(),
-                                    [&command](const Command &entry) { return entry.key == command; });
-    if (found == commandTable().end())
+    if (!CoreStrings::Shortcut::commands.contains(command))
         return false;
-    if (!found->logText.isEmpty())
-        FW_LOG_INFO(found->logText);
+    if (const QString logText = logTextOf(command); !logText.isEmpty())
+        FW_LOG_INFO(logText);
     const auto action = m_commandActions.find(command);
     if (action != m_commandActions.end() && action->second)
         action->second();
@@ -71,8 +57,8 @@ bool GlobalShortcuts::runCommand(const QString &command)
 // Binding unbinds first, so this is safe to repeat.
 void GlobalShortcuts::resetShortcutRegistration()
 {
-    for (const Command &command : commandTable())
-        m_binder.bind(command.key, [this, key = command.key] { runCommand(key); });
+    for (const QString &command : CoreStrings::Shortcut::commands)
+        m_binder.bind(command, [this, command] { runCommand(command); });
 }
 
 void GlobalShortcuts::registerConnectionShortcuts()

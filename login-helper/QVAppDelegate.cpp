@@ -2,7 +2,7 @@
 
 #include "core/CoreStrings.h"
 #include "platform/Log.h"
-#include "platform/SingleInstance.h"
+#include "platform/InstanceSocket.h"
 
 #include <QProcess>
 
@@ -15,7 +15,7 @@ void QVAppDelegate::applicationDidFinishLaunching()
     FW_LOG_INFO(QStringLiteral("Ferrywing 4 Launch Helper Start"));
     FW_LOG_INFO(QStringLiteral("Opening Bundle %1").arg(QStringLiteral("net.quorvo.Ferrywing4")));
     // An empty message only asks: the running instance answers it and does nothing, and nothing is taken over.
-    if (SingleInstance(CoreStrings::singleInstanceName).forwardToRunningInstance({})) {
+    if (InstanceSocket::forward(InstanceSocket::path(CoreStrings::singleInstanceName), {})) {
         FW_LOG_INFO(QStringLiteral("Ferrywing 4 is already running"));
     } else {
         // Whether it started is not reported; the helper quits either way.

@@ -5,18 +5,15 @@
 
 class QLocalServer;
 
-// One running instance per user and display: a second start hands its arguments to the first and ends. The socket
-// lies in the user's private runtime folder, and each side checks that the other runs as the same user, so no
-// other account can receive the arguments or send any.
+// One running instance per user and display: a second start hands its arguments to the first (InstanceSocket) and
+// ends. The socket lies in the user's private runtime folder, and each side checks that the other runs as the same
+// user, so no other account can receive the arguments or send any.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
     explicit SingleInstance(const QString &name, QObject *parent = nullptr);
 
-    // True when a running instance took the arguments; this process should then exit. A socket left behind by an
-    // ended instance, or held by another user, takes nothing.
-    bool forwardToRunningInstance(const QStringList &arguments);
     // Becomes the running instance; false, after logging why, when the name could not be claimed.
     bool listen();
     // The socket's path; empty when there is no private runtime folder.

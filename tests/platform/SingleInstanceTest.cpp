@@ -1,3 +1,4 @@
+#include "platform/InstanceSocket.h"
 #include "platform/SingleInstance.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -47,7 +48,7 @@ bool forwardFromSecondStart(const QStringList &arguments)
     std::atomic<bool> done = false;
     bool forwarded = false;
     std::thread start([&] {
-        forwarded = second.forwardToRunningInstance(arguments);
+        forwarded = InstanceSocket::forward(second.socketPath(), arguments);
         done = true;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
@@ -153,7 +154,7 @@ TEST_F(SingleInstanceTest, ASocketLeftBehindNeverStopsAStart)
         const int leftBehind = c.leaveBehind();
         ASSERT_TRUE(QFile::exists(path));
         SingleInstance start(name);
-        EXPECT_FALSE(start.forwardToRunningInstance({"/a.png"}));
+        EXPECT_FALSE(InstanceSocket::forward(start.socketPath(), {"/a.png"}));
         EXPECT_TRUE(start.listen());
         if (leftBehind >= 0)
             close(leftBehind);
@@ -189,7 +190,7 @@ TEST_F(SingleInstanceTest, AnotherUserNeitherReceivesNorSendsArguments)
     std::thread server([&] { serverResult = asAnotherUser(foreignServer); });
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    EXPECT_FALSE(start.forwardToRunningInstance({"/home/me/secret.png"}));
+    EXPECT_FALSE(InstanceSocket::forward(start.socketPath(), {"/home/me/secret.png"}));
     server.join();
     EXPECT_EQ(serverResult, 0) << "the other user's server received the arguments";
     close(ready[0]);

@@ -1,0 +1,39 @@
+#include "app/TrayApplication.h"
+#include "app/TrayMain.h"
+#include "app/TransportSetUp.h"
+#include "app/WebserverSetUp.h"
+#include "core/CoreStrings.h"
+#include "core/QVLocalEndpoint.h"
+#include "platform/FileLocations.h"
+#include "platform/SingleInstance.h"
+#include "platform/WebWindowsClient.h"
+
+#include <QApplication>
+
+#include <type_traits>
+
+extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QStringList &request)
+{
+    static_assert(std::is_same_v<decltype(&ferrywingTrayMain), TrayMain::Entry>);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ferrywing"));
+    QApplication::setOrganizationDomain(QStringLiteral("quorvo.net"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    SingleInstance instance(CoreStrings::singleInstanceName);
+    instance.listen();
+    // Made now, so that what ended runs left in the temporary folder goes at once.
+    FileLocations::temporaryDirectory();
+    WebWindowsClient::setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/ferrywing-webwindows"));
+
+    registerTransports();
+    TrayApplication tray;
+    QVAppDelegate &delegate = tray.delegate();
+    const auto webServer = setUpWebserver(delegate);
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate,
+                     [&tray](const QStringList &message) { tray.handle(message); });
+
+    tray.launch();
+    tray.handle(request);
+    QObject::connect(&application, &QApplication::aboutToQuit, &delegate, &QVAppDelegate::applicationWillTerminate);
+    return application.exec();
+}

@@ -39,7 +39,7 @@ WebWindowsClient::WebWindowsClient(QObject *parent) : QObject(parent)
     m_startTimer.setSingleShot(true);
     m_startTimer.setInterval(defaultStartTimeout);
     connect(&m_startTimer, &QTimer::timeout, this,
-            [this] { fail(QStringLiteral("The editor window did not open in time.")); });
+            [this] { fail(QStringLiteral("The web window did not open in time.")); });
 }
 
 WebWindowsClient::~WebWindowsClient()
@@ -113,12 +113,12 @@ void WebWindowsClient::start()
     connect(m_process, &QProcess::readyReadStandardOutput, this, &WebWindowsClient::readEvents);
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            fail(QStringLiteral("The editor window could not be opened: %1 (%2)")
+            fail(QStringLiteral("The web window could not be opened: %1 (%2)")
                      .arg(m_process->errorString(), m_process->program()));
     });
     connect(m_process, &QProcess::finished, this, [this] {
         if (!m_windows.isEmpty())
-            fail(QStringLiteral("The editor window ended unexpectedly."));
+            fail(QStringLiteral("The web window ended unexpectedly."));
         else
             stop();
     });

@@ -104,13 +104,13 @@ TEST_F(WebWindowsClientTest, aProgramThatFailsClosesItsWindowsWithAMessage)
         QString message;
     };
     const Case cases[] = {
-        {"missing", "/nonexistent/ferrywing-webwindows", {}, "The editor window could not be opened"},
+        {"missing", "/nonexistent/ferrywing-webwindows", {}, "The web window could not be opened"},
         // cat echoes the commands back and never says it is ready.
-        {"never ready", "/bin/cat", {}, "The editor window did not open in time."},
+        {"never ready", "/bin/cat", {}, "The web window did not open in time."},
         {"killed", FW_WEBWINDOWS_PROGRAM, [this] {
              for (int id : children())
                  ::kill(id, SIGKILL);
-         }, "The editor window ended unexpectedly."},
+         }, "The web window ended unexpectedly."},
     };
     for (const Case &c : cases) {
         WebWindowsClient::setProgram(c.program);

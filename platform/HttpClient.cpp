@@ -175,6 +175,11 @@ HttpResponse HttpClient::send(const HttpRequest &request, const UploadProgress &
         response.aborted = true;
         return response;
     }
+    if (!m_curl) {
+        response.transportError = QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT));
+        response.transportCode = CURLE_FAILED_INIT;
+        return response;
+    }
     Transfer transfer(*this, progress, response, request);
     if (request.hasBodyFile()) {
         transfer.file.setFileName(request.bodyFile);

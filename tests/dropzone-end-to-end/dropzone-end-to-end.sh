@@ -11,44 +11,27 @@ helper=$2
 settings_tool=$3
 output=$4
 
-for tool in Xvfb xdotool import; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: skipping"; exit 77; }
-done
-
-work=$(mktemp -d /tmp/ferrywing-zone-XXXXXX)
-background=()
-cleanup() {
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$output"
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+require_tools Xvfb xdotool import
+start_run zone
+mkdir -p "$output"
 
 start_xvfb 1280x800x24
 use_private_home
-export QT_QPA_PLATFORM=xcb
 settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
 log="$work/ferrywing.log"
 
 upload_folder=
-if [ -n "${FW_TEST_SSH_PORT:-}" ] && [ -n "${FW_TEST_SECRET_SERVICE:-}" ] && [ "$(id -u)" -eq 0 ]; then
-  upload_folder="$FW_TEST_SSH_HOME/zone-$(basename "$work")"
-  mkdir -p "$upload_folder"
-  chown "$FW_TEST_SSH_USER:" "$upload_folder"
-  "$settings_tool" "$settings" "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" "$upload_folder" \
-    "https://files.example/zone" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+if has_ssh_peer; then
+  connect_to_ssh_peer "$settings_tool" zone
 else
   echo "note: no SSH peer or Secret Service (run through ./test.sh as root): the upload part is skipped"
   unset DBUS_SESSION_BUS_ADDRESS
 fi
 "$helper" settings "$settings" 7 1
 
-"$program" >"$log" 2>&1 &
-background+=($!)
-wait_for 20 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
+start_launched "$program"
 
 zone_shown() {
   xdotool search --onlyvisible --name '^Ferrywing Zone$'
@@ -120,6 +103,5 @@ zone_shown >/dev/null && fail "a text drag showed the zone"
 xdotool mouseup 1
 kill "$source_pid" 2>/dev/null || true
 
-[ -z "$upload_folder" ] || rm -rf "$upload_folder"
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
 echo "drop zone end-to-end: all checks passed"

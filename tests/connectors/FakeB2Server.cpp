@@ -1,6 +1,7 @@
 #include "tests/connectors/FakeB2Server.h"
 
 #include "platform/Crypto.h"
+#include "tests/support/HttpRequestHead.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,16 +73,12 @@ public:
 private:
     void startRequest(const QByteArray &head)
     {
+        const HttpRequestHead parsed = HttpRequestHead::parse(head);
         m_request = {};
-        const QList<QByteArray> lines = head.split('\n');
-        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-        m_request.method = requestLine.value(0);
-        m_request.path = requestLine.value(1).split('?').first();
-        for (const QByteArray &line : lines.mid(1)) {
-            const qsizetype colon = line.indexOf(':');
-            m_request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-        }
-        m_remaining = m_request.headers.value("content-length").toLongLong();
+        m_request.method = parsed.method;
+        m_request.path = parsed.path;
+        m_request.headers = parsed.headers;
+        m_remaining = parsed.contentLength();
         m_inBody = true;
         m_digest = std::make_unique<Crypto::Digest>(Crypto::Algorithm::Sha1);
     }

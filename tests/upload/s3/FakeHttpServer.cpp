@@ -1,5 +1,7 @@
 #include "tests/upload/s3/FakeHttpServer.h"
 
+#include "tests/support/HttpRequestHead.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -73,14 +75,10 @@ void FakeHttpServer::accept()
                     if (end < 0)
                         return;
                     *headDone = true;
-                    const QList<QByteArray> lines = head->left(end).split('\n');
-                    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-                    request->method = requestLine.value(0);
-                    request->target = requestLine.value(1);
-                    for (const QByteArray &line : lines.mid(1)) {
-                        const qsizetype colon = line.indexOf(':');
-                        request->headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-                    }
+                    const HttpRequestHead parsed = HttpRequestHead::parse(head->left(end));
+                    request->method = parsed.method;
+                    request->target = parsed.query.isEmpty() ? parsed.path : parsed.path + '?' + parsed.query;
+                    request->headers = parsed.headers;
                     const QByteArray rest = head->mid(end + 4);
                     request->bodyLength += rest.size();
                     if (m_bodyHandling == Body::Keep)

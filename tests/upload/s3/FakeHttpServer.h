@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QThread>
@@ -21,7 +22,7 @@ public:
     {
         QByteArray method;
         QByteArray target;
-        QMap<QByteArray, QByteArray> headers;  // lower-cased names
+        QHash<QByteArray, QByteArray> headers;  // lower-cased names
         QByteArray body;
         qint64 bodyLength = 0;
     };

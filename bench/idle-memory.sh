@@ -47,10 +47,18 @@ tree_mib() {
     awk '{ kib += $1 } END { printf "%.1f", kib / 1024 }'
 }
 
+# One process's resident memory split into its heap and stacks and its mapped files (program code, libraries,
+# fonts), and its proportional share: what loading a library adds is not memory an upload keeps.
+detail_mib() {
+  awk '/^(RssAnon|RssFile):/ { kib[$1] = $2 } END { printf "anonymous %.1f, files %.1f", kib["RssAnon:"] / 1024, kib["RssFile:"] / 1024 }' \
+    /proc/"$1"/status
+  awk '/^Pss:/ { printf ", PSS %.1f", $2 / 1024 }' /proc/"$1"/smaps_rollup
+}
+
 "$build_dir/app/ferrywing" >"$work/tray.log" 2>&1 &
 tray=$!
 sleep "$settle"
-echo "ferrywing at rest: $(tree_mib "$tray") MiB"
+echo "ferrywing at rest: $(tree_mib "$tray") MiB ($(detail_mib "$tray"))"
 for shot in 1 2; do
   [ -e "$work/Screenshot $shot.png" ] || continue
   "$build_dir/app/ferrywing" "$work/Screenshot $shot.png"
@@ -60,7 +68,7 @@ for shot in 1 2; do
   done
   [ "$(grep -c 'Status icon: menu-success' "$work/tray.log")" -ge "$shot" ] || echo "upload $shot did not succeed"
   sleep "$settle"
-  echo "ferrywing after uploading 4K screenshot $shot: $(tree_mib "$tray") MiB"
+  echo "ferrywing after uploading 4K screenshot $shot: $(tree_mib "$tray") MiB ($(detail_mib "$tray"))"
 done
 kill "$tray"
 wait "$tray" 2>/dev/null || true

@@ -3,7 +3,8 @@
 #  - "pasteboardUploadShortcut" stored as Alt+Shift+U while the program runs: a press uploads the clipboard text
 #    over SSH, without a restart;
 #  - "captureScreenShortcut": a press logs "capturing screen..." and uploads a screenshot;
-#  - after the shortcut was stored again twice, one press uploads once.
+#  - after the shortcut was stored again twice, one press uploads once;
+#  - `ferrywing --command NAME` runs the command in the running program, and an unknown name is refused.
 # Needs the SSH peer and the Secret Service of ./test.sh (FW_TEST_SSH_*, FW_TEST_SECRET_SERVICE); exit 77 (skipped)
 # without them or without Xvfb, xdotool, xclip or sqlite3.
 #   shortcuts-end-to-end.sh FERRYWING CONNECTION_TOOL SHORTCUT_TOOL OUTPUT
@@ -81,6 +82,17 @@ if [ -n "$screenshot" ]; then
   echo "screenshot: $output/shortcut-screenshot.${screenshot##*.}"
 else
   fail "no screenshot file reached the server"
+fi
+
+# The same commands from a second start: handed over to the running program, or refused with their list.
+third="Command text $RANDOM$RANDOM"
+printf '%s' "$third" | xclip -selection clipboard
+"$program" --command pasteboardUploadShortcut || fail "ferrywing --command pasteboardUploadShortcut failed"
+wait_for 30 holding "$third" || fail "--command pasteboardUploadShortcut did not upload the clipboard text"
+if refusal=$("$program" --command noSuchShortcut 2>&1); then
+  fail "an unknown command was taken"
+elif [[ "$refusal" != *'Unknown command "noSuchShortcut". The commands are: pasteboardUploadShortcut, '* ]]; then
+  fail "an unknown command was refused with: $refusal"
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }

@@ -241,6 +241,10 @@ std::optional<QVariantMap> UserDefaults::readFile(QString *reason) const
 bool UserDefaults::changeLocked(const QString &key, const QVariant &value)
 {
     const QVariant previous = m_values.value(key);
+    // Nothing to write: the file holds this value already, and its flush to disk costs milliseconds.
+    if (previous == value && !m_unsaved) {
+        return false;
+    }
     QVariantMap changed = m_values;
     if (value.isValid()) {
         changed.insert(key, value);

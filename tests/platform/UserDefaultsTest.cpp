@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -137,6 +139,36 @@ TEST_F(UserDefaultsTest, ChangeThatCouldNotBeWrittenIsWrittenBySynchronize)
     ASSERT_TRUE(QFile::remove(folder));
     EXPECT_TRUE(defaults.synchronize());
     EXPECT_EQ(UserDefaults(path()).object("queue"), QVariant(QVariantList{QString("/tmp/a")}));
+}
+
+TEST_F(UserDefaultsTest, OnlyAChangeIsWrittenToTheFile)
+{
+    // Each write replaces the file, so a new inode tells that one happened.
+    const auto inode = [this] {
+        struct stat status = {};
+        return ::stat(QFile::encodeName(path()).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void(UserDefaults &)> change;
+        bool written;
+    };
+    const QList<Case> cases = {
+        {"the same value", [](UserDefaults &d) { d.setObject("key", QString("value")); }, false},
+        {"another value", [](UserDefaults &d) { d.setObject("key", QString("other")); }, true},
+        {"a key it lacks removed", [](UserDefaults &d) { d.remove("absent"); }, false},
+        {"a key it has removed", [](UserDefaults &d) { d.remove("key"); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults defaults(path());
+        defaults.setObject("key", QString("value"));
+        const auto before = inode();
+        ASSERT_NE(before, ino_t(0));
+        c.change(defaults);
+        EXPECT_EQ(inode() != before, c.written);
+    }
 }
 
 TEST_F(UserDefaultsTest, DamagedFileStartsEmptyAndIsKept)

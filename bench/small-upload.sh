@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A 75 KB screenshot (1280x800) uploaded by the running tray program to the tests' sshd, from the request (the
 # `ferrywing FILE` forwarded to it) until its link is on the clipboard, against curl's cold SFTP upload of the same
-# file to the same server, alternating; prints min/median/max of the times and of the per-run ratios.
+# file to the same server and OpenSSH's cold `scp -O` (the protocol ours speaks), alternating; prints
+# min/median/max of the times and of the per-run ratios.
 # Needs root (the sshd peer) and a build with FERRYWING_TESTS=ON: FERRYWING_BUILD_DIR=... bench/small-upload.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,11 +49,23 @@ curl_sftp() {
     "sftp://$FW_TEST_SSH_USER@127.0.0.1:$FW_TEST_SSH_PORT/$FW_TEST_SSH_HOME/"
 }
 
-ours_times=() curl_times=()
+# The same protocol as ours: the server starts scp through the user's shell for each file, where curl's SFTP is
+# served inside sshd (internal-sftp).
+scp_cold() {
+  local file="$work/scp-$1.png"
+  shot "$file"
+  seconds_of scp -O -q -i "$FW_TEST_SSH_KEY" -P "$FW_TEST_SSH_PORT" -o StrictHostKeyChecking=no \
+    -o UserKnownHostsFile=/dev/null "$file" "$FW_TEST_SSH_USER@127.0.0.1:$FW_TEST_SSH_HOME/"
+}
+
+ours_times=() curl_times=() scp_times=()
 for ((run = 0; run < runs; run++)); do
   curl_times+=("$(curl_sftp "$run")")
+  scp_times+=("$(scp_cold "$run")")
   ours_times+=("$(ours "$run")")
 done
 echo "75 KB screenshot, $runs alternating runs"
 report "curl -T sftp:// (cold):" curl_times
+report "OpenSSH scp -O (cold):" scp_times curl_times
 report "ferrywing FILE to link:" ours_times curl_times
+report "  against scp -O:" ours_times scp_times

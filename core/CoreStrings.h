@@ -130,7 +130,8 @@ inline const QString captureAnnotate = QStringLiteral("captureAnnotateShortcut")
 inline const QString captureScreen = QStringLiteral("captureScreenShortcut");
 inline const QString captureAndroid = QStringLiteral("captureAndroidShortcut");
 inline const QString captureiOS = QStringLiteral("captureiOSShortcut");
-// Also the names of `ferrywing --command`, which checks them before anything else is loaded.
+// The commands' settings keys, in the order they are bound; also the names `ferrywing --command` takes, checked
+// before anything else is loaded.
 inline const QStringList commands{pasteboardUpload, screenRecording,  composeNote,    captureSelection,
                                   captureAnnotate,  captureScreen,    captureAndroid, captureiOS};
 }

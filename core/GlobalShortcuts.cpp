@@ -32,11 +32,6 @@ GlobalShortcuts::GlobalShortcuts(UserDefaults &defaults, ConnectionStore &connec
 {
 }
 
-QStringList GlobalShortcuts::commands()
-{
-    return CoreStrings::Shortcut::commands;
-}
-
 void GlobalShortcuts::setCommandAction(const QString &command, Action action)
 {
     m_commandActions[command] = std::move(action);

@@ -21,8 +21,6 @@ public:
 
     GlobalShortcuts(UserDefaults &defaults, ConnectionStore &connections);
 
-    // The commands' settings keys, in the order they are bound.
-    static QStringList commands();
     // The action of a command, named by its settings key.
     void setCommandAction(const QString &command, Action action);
     // Runs a command as its shortcut would (for desktops where no program can take keys); false for an unknown one.

@@ -3,7 +3,6 @@
 #include "capture/CaptureStrings.h"
 #include "capture/ScreenRecording/RecordingStrings.h"
 #include "core/CoreStrings.h"
-#include "core/GlobalShortcuts.h"
 #include "core/sync/SyncStrings.h"
 #include "menubar/MenubarStrings.h"
 #include "settings/SettingsStrings.h"
@@ -14,7 +13,7 @@
 PreferencesImport::Settings ImportableSettings::all()
 {
     PreferencesImport::Settings settings;
-    settings.plain = GlobalShortcuts::commands();
+    settings.plain = CoreStrings::Shortcut::commands;
     settings.plain << CoreStrings::alwaysIgnoreAltWhenDragging << UploadStrings::appendFilehash
                    << MenubarStrings::suppressDeletionAlert << SettingsStrings::General::disableHelp
                    << SettingsStrings::Uploads::zone << SettingsStrings::Uploads::zoneSize

@@ -2,9 +2,14 @@
 
 #include "platform/Dispatch.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
+#include <future>
 #include <mutex>
 
 namespace {
@@ -20,21 +25,27 @@ QMessageBox::ButtonRole roleFor(const QString &title, qsizetype index)
     return index == 0 ? QMessageBox::AcceptRole : QMessageBox::ActionRole;
 }
 
-int presentMessageBox(const AlertRequest &request)
+// Opened without waiting: the answer arrives through finished, once the box is closed.
+void presentMessageBox(const AlertRequest &request, const std::function<void(int)> &answered)
 {
     const QStringList titles = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
-    QMessageBox box(request.informational ? QMessageBox::Information : QMessageBox::Warning, QString(),
-                    request.message);
-    box.setInformativeText(request.informativeText);
+    auto *box = new QMessageBox(request.informational ? QMessageBox::Information : QMessageBox::Warning, QString(),
+                                request.message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(request.informativeText);
     QList<QAbstractButton *> buttons;
     for (qsizetype i = 0; i < titles.size(); ++i)
-        buttons << box.addButton(titles[i], roleFor(titles[i], i));
-    box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+        buttons << box->addButton(titles[i], roleFor(titles[i], i));
+    box->setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
     const qsizetype cancel = titles.indexOf(cancelTitle);
     if (cancel >= 0)
-        box.setEscapeButton(buttons[cancel]);
-    box.exec();
-    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+        box->setEscapeButton(buttons[cancel]);
+    QObject::connect(box, &QDialog::finished, box, [box, buttons, answered] {
+        answered(static_cast<int>(buttons.indexOf(box->clickedButton())));
+    });
+    // Modal for the whole program, as the alerts of the desktop are, but shown without a local event loop.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
 }
 
 std::mutex &presenterMutex()
@@ -49,24 +60,63 @@ Alert::Presenter &customPresenter()
     return presenter;
 }
 
-Alert::Presenter currentPresenter()
+Alert::Presenter customPresenterCopy()
 {
     std::lock_guard lock(presenterMutex());
-    return customPresenter() ? customPresenter() : Alert::Presenter(presentMessageBox);
+    return customPresenter();
 }
 
-}
-
-int Alert::run(const AlertRequest &request)
+// Runs answered after the current handler has returned, and not at all once context is gone.
+void answerLater(QObject *context, const Alert::Answered &answered, int button)
 {
-    int answer = 0;
-    Dispatch::mainSync([&] { answer = currentPresenter()(request); });
-    return answer;
+    if (answered)
+        QTimer::singleShot(0, context ? context : QCoreApplication::instance(), [answered, button] { answered(button); });
+}
+
+}
+
+void Alert::ask(const AlertRequest &request, Answered answered, QObject *context)
+{
+    if (!Dispatch::isMainThread()) {
+        QPointer<QObject> guard = context;
+        Dispatch::main([request, answered, guard, guarded = context != nullptr] {
+            if (!guarded || guard)
+                ask(request, answered, guard);
+        });
+        return;
+    }
+    QPointer<QObject> guard = context;
+    const bool guarded = context != nullptr;
+    auto deliver = [guard, guarded, answered](int button) {
+        if (guarded && !guard)
+            return;
+        answerLater(guard, answered, button);
+    };
+    if (Presenter presenter = customPresenterCopy()) {
+        deliver(presenter(request));
+        return;
+    }
+    presentMessageBox(request, deliver);
 }
 
 void Alert::show(const AlertRequest &request)
 {
-    Dispatch::main([request] { currentPresenter()(request); });
+    Dispatch::main([request] { ask(request); });
+}
+
+int Alert::run(const AlertRequest &request)
+{
+    if (Dispatch::isMainThread()) {
+        // Callers still being moved to ask(); this local loop goes with the last of them.
+        int button = -1;
+        QEventLoop loop;
+        ask(request, [&](int chosen) { button = chosen; loop.quit(); });
+        loop.exec();
+        return button;
+    }
+    std::promise<int> answer;
+    Dispatch::main([&answer, request] { ask(request, [&answer](int button) { answer.set_value(button); }); });
+    return answer.get_future().get();
 }
 
 void Alert::setPresenter(Presenter presenter)

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QObject;
+
 struct AlertRequest
 {
     QString message;
@@ -13,17 +15,25 @@ struct AlertRequest
     bool informational = false;  // an information icon instead of the warning one
 };
 
-// Modal warning alerts, always shown on the main thread. Tests replace the presenter to record alerts.
+// Warning alerts, always shown on the main thread. Tests replace the presenter to record alerts.
 // Escape and closing the window choose the button titled "Cancel", as on the desktops whose alerts these are; an
 // alert with a single button takes it; any other alert has to be answered with a button.
+//
+// The main thread never waits for an answer in a local event loop: a socket, menu or timer whose handler shows an
+// alert may be deleted while such a loop runs, and the handler would return into freed memory. Code on the main
+// thread asks and continues in the completion, which runs after the handler that asked has returned.
 class Alert
 {
 public:
     using Presenter = std::function<int(const AlertRequest &)>;  // returns the index of the chosen button
+    using Answered = std::function<void(int button)>;
 
-    // Blocks the caller until answered (dispatches to the main thread when needed).
-    static int run(const AlertRequest &request);
+    // Shows the alert on the main thread and returns at once; answered gets the index of the chosen button,
+    // unless context (an object of the main thread) is deleted first.
+    static void ask(const AlertRequest &request, Answered answered = {}, QObject *context = nullptr);
     // Shows it later on the main thread; the caller does not wait.
     static void show(const AlertRequest &request);
+    // From a worker thread only: blocks the worker until answered on the main thread.
+    static int run(const AlertRequest &request);
     static void setPresenter(Presenter presenter);  // empty restores the message box
 };

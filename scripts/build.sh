@@ -4,6 +4,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${FERRYWING_BUILD_DIR:-$root/build}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ferrywing-ccache}
+# Paths inside the checkout are hashed relative to it, and the build folder not at all: another clone or worktree
+# hits the same cache even though debug info names the folder it was built in.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
 # Configured every time, so options given now (tests on or off, sanitizers) win over an earlier configuration.
 cmake -S "$root" -B "$build_dir" -G Ninja \

@@ -2,8 +2,8 @@
 //   annotation_blur picture OUT.png      writes a 3840 x 2160 picture of noise
 //   annotation_blur blur IN OUT          reads IN, blurs all of it as a blur region does, writes OUT
 //   annotation_blur open IN              prints the milliseconds until the editor shows IN, best of five
-#include "capture/annotation/BoxBlur.h"
 #include "capture/annotation/QVScreenshotAnnotationWindowController.h"
+#include "capture/annotation/RedactingBlur.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,7 +32,7 @@ int blur(const QString &in, const QString &out)
     QImage image(in);
     if (image.isNull())
         return 1;
-    BoxBlur::apply(image, image.rect());
+    RedactingBlur::apply(image, image.rect());
     return image.save(out) ? 0 : 1;
 }
 

@@ -1,9 +1,9 @@
 #include "capture/annotation/MEOverlayView.h"
 
-#include "capture/annotation/BoxBlur.h"
 #include "capture/annotation/MEOverlayLayer.h"
 #include "capture/annotation/MEOverlayViewDataSource.h"
 #include "capture/annotation/MEOverlayViewDelegate.h"
+#include "capture/annotation/RedactingBlur.h"
 
 #include <QApplication>
 #include <QGraphicsRectItem>
@@ -338,7 +338,7 @@ MEOverlayLayer *MEOverlayView::newLayer(const QRectF &frame, bool handles, bool 
     look.handles = handles;
     auto *layer = new MEOverlayLayer(frame, look, m_topLayer);
     if (done)
-        layer->setContents(BoxBlur::blurred(referenceImage(), frame.toAlignedRect()));
+        layer->setContents(RedactingBlur::blurred(referenceImage(), frame.toAlignedRect()));
     return layer;
 }
 

@@ -1,7 +1,7 @@
 #include "capture/annotation/QVScreenshotAnnotationWindowController.h"
 
-#include "capture/annotation/BoxBlur.h"
 #include "capture/annotation/MEOverlayView.h"
+#include "capture/annotation/RedactingBlur.h"
 #include "core/LogText.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
@@ -216,7 +216,7 @@ QImage QVScreenshotAnnotationWindowController::imageWithBlur() const
 {
     QImage image = m_imageView->renderedImage();
     for (const QRectF &overlay : m_overlays)
-        BoxBlur::apply(image, overlay.toAlignedRect());
+        RedactingBlur::apply(image, overlay.toAlignedRect());
     return image;
 }
 

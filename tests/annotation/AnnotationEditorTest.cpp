@@ -3,6 +3,7 @@
 #include "capture/annotation/QVScreenshotAnnotationWindowController.h"
 #include "tests/annotation/ImageMouse.h"
 #include "tests/annotation/OnDisplay.h"
+#include "tests/annotation/SteepestStep.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
@@ -30,21 +31,6 @@ TEST(AnnotationWindowSize, FollowsThePictureWithinTheScreen)
                               SizeCase{{1300, 800}, {1100, 600}}, SizeCase{{1000, 650}, {1000, 650}}})
         EXPECT_EQ(QVScreenshotAnnotationWindowController::windowSize(c.image, screen), c.window)
             << c.image.width() << "x" << c.image.height();
-}
-
-double variance(const QImage &image, const QRect &area)
-{
-    double sum = 0;
-    double squares = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const int value = qRed(image.pixel(x, y));
-            sum += value;
-            squares += double(value) * value;
-        }
-    }
-    const double count = double(area.width()) * area.height();
-    return squares / count - (sum / count) * (sum / count);
 }
 
 // Pixels outside the area that differ between the two pictures.
@@ -163,7 +149,7 @@ TEST_F(DisplayAnnotationEditor, BlurThenUploadBlursTheRegionAndNothingElse)
     const QImage result = uploaded();
     ASSERT_EQ(result.size(), pictureSize);
     EXPECT_TRUE(opaque(result));
-    EXPECT_LT(variance(result, region), variance(m_source, region) / 10);
+    EXPECT_LE(steepestStep(result, region), 8);
     EXPECT_EQ(changedOutside(result.convertToFormat(QImage::Format_RGB32), m_source, region), 0);
     EXPECT_TRUE(windowCloses());
     EXPECT_TRUE(remoteFiles().first().endsWith(".png"));
@@ -187,7 +173,7 @@ TEST_F(DisplayAnnotationEditor, CropAfterBlurKeepsTheBlurOnTheSameContent)
     const QImage result = uploaded().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(result.size(), kept.size());
     const QRect moved = region.translated(-kept.topLeft());
-    EXPECT_LT(variance(result, moved), variance(m_source, region) / 10);
+    EXPECT_LE(steepestStep(result, moved), 8);
     EXPECT_EQ(changedOutside(result, m_source.copy(kept), moved), 0);
 }
 

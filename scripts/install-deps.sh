@@ -22,6 +22,8 @@ test_packages=(
   xvfb xauth x11-utils xdotool trayer imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
   openssh-server openssh-client sqlite3 zip unzip curl nodejs python3 openssl xclip
   iproute2 desktop-file-utils locales
+  # The font the annotation blur's tests draw their text in
+  fonts-dejavu-core
   # ab, the load of the endpoint's status benchmark
   apache2-utils
   # OpenStack Swift behind the Cloud Files tests, and its command-line client for the benchmark

@@ -199,7 +199,7 @@ void QVScreenCapture::startRecording()
                     .arg(1.0 / framesPerSecond, 0, 'f', 6)
                     .arg(LogText::rect(area))
                     .arg(scale, 0, 'f', 6)
-                    .arg(yesNo(false), yesNo(m_options.mouseCursor), yesNo(true)));
+                    .arg(yesNo(false), yesNo(m_options.mouseCursor), yesNo(false)));
     m_isAbort = false;
     if (m_cropRect.isEmpty() || globalCropRect().intersects(m_window->geometry()))
         m_window->hide();

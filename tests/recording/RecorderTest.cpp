@@ -3,6 +3,7 @@
 #include "capture/ScreenRecording/QVScreenRecordingWindow.h"
 #include "capture/ScreenRecording/RecordingStrings.h"
 #include "platform/AreaSelectionOverlay.h"
+#include "platform/Clock.h"
 #include "platform/FileLocations.h"
 #include "platform/UserDefaults.h"
 #include "tests/capture/CaptureFixture.h"
@@ -11,6 +12,7 @@
 #include "tests/recording/MediaFiles.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <QAction>
@@ -23,12 +25,15 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <optional>
+
+#include <sys/stat.h>
 
 // Real recordings of a real X server: this suite starts Xvfb and runs the Recorder tests of this program again
 // inside it, on the xcb platform, with a window moving about the screen.
@@ -101,6 +106,11 @@ protected:
     static QStringList recordingFiles()
     {
         return QDir(FileLocations::applicationSupportDirectory()).entryList({"Screen-Recording-*"}, QDir::Files);
+    }
+
+    static QStringList folders()
+    {
+        return QDir(FileLocations::applicationSupportDirectory()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
     // The movies being recorded or kept, in the application-support folder and the folders in it.
@@ -205,7 +215,7 @@ TEST(RecorderTest, InsideXvfb)
     }
     VirtualDisplay display;
     ASSERT_TRUE(display.start(screenSize));
-    EXPECT_TRUE(display.runsTestsInside("Recorder.*", marker, 8, 600000));
+    EXPECT_TRUE(display.runsTestsInside("Recorder.*", marker, 9, 600000));
 }
 
 TEST_F(Recorder, WholeDisplayIsUploadedAsMpeg4Recording)
@@ -289,9 +299,10 @@ TEST_F(Recorder, CancelAndCloseLeaveNoFileAndUploadNothing)
         ASSERT_TRUE(waitFor([] { return movieStarted(); }, 30000));
         ASSERT_EQ(movies().size(), 1);
         c.end();
-        EXPECT_TRUE(waitFor([] { return movies().isEmpty(); }));
+        EXPECT_TRUE(waitFor([] { return movies().isEmpty() && folders().isEmpty(); }));
         QTest::qWait(1000);
         EXPECT_TRUE(recordingFiles().isEmpty());
+        EXPECT_TRUE(folders().isEmpty());
         EXPECT_TRUE(transport().items().isEmpty());
         EXPECT_TRUE(alerts().isEmpty());
         if (m_controller->recording()) {
@@ -347,6 +358,7 @@ TEST_F(Recorder, FfmpegFailuresGiveTheirAlertsAndNeverHang)
         EXPECT_EQ(alertMessages(), QStringList{c.alert});
         EXPECT_EQ(recordingFiles().filter(".mov").size(), c.movieKept ? 1 : 0) << recordingFiles().join(' ').toStdString();
         EXPECT_TRUE(recordingFiles().filter(QRegularExpression("\\.(mp4|gif)$")).isEmpty());
+        EXPECT_TRUE(folders().isEmpty()) << folders().join(' ').toStdString();
         EXPECT_TRUE(transport().items().isEmpty());
         if (m_controller->window()) {
             EXPECT_TRUE(window()->toggleRecordingButton()->isEnabled());
@@ -404,7 +416,9 @@ TEST_F(Recorder, LastsAsLongAsItWasRecordedStillOrNot)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         m_moving.stop();
-        openAndSelect();
+        // The mover's whole way and nothing else that changes: not the recording window below, nor the tray
+        // icon's own window at the top left.
+        openAndSelect(QRect(0, 100, 1280, 400));
         if (c.gif)
             window()->convertToGIF()->click();
         if (c.motion == Motion::AtStart)
@@ -453,3 +467,53 @@ TEST_F(Recorder, LastsAsLongAsItWasRecordedStillOrNot)
     }
 }
 
+TEST_F(Recorder, IsMadeInAPrivateFolderAndWritesThroughNoPlantedLink)
+{
+    Clock::setNowForTesting([] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); });
+    const QString support = FileLocations::applicationSupportDirectory();
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("notes.txt");
+    TestFiles::write(target, "not to be written");
+    // The names ffmpeg once wrote under while converting, next to the results.
+    const QStringList planted{"Screen-Recording-2026-01-02-03-04-05.part.mp4",
+                              "Screen-Recording-2026-01-02-03-04-05.part.gif"};
+    for (const QString &name : planted)
+        ASSERT_TRUE(QFile::link(target, support + name));
+    // The GIF's own name: the result takes the place of the link.
+    ASSERT_TRUE(QFile::link(target, support + "Screen-Recording-2026-01-02-03-04-05.gif"));
+    const struct
+    {
+        const char *what;
+        bool gif;
+    } cases[] = {{"MPEG-4", false}, {"GIF", true}};
+    int uploads = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        openAndSelect(QRect(100, 100, 320, 240));
+        if (c.gif)
+            window()->convertToGIF()->click();
+        window()->toggleRecordingButton()->click();
+        ASSERT_TRUE(waitFor([] { return movieStarted(); }, 30000));
+        const QFileInfo folder(QFileInfo(movies().first()).path());
+        EXPECT_EQ(QDir(folder.filePath() + "/..").canonicalPath(), QDir(support).canonicalPath());
+        struct stat status = {};
+        ASSERT_EQ(lstat(QFile::encodeName(folder.filePath()).constData(), &status), 0);
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+        QTest::qWait(1000);
+        recording()->recordingMenu()->actions().at(0)->trigger();
+        ASSERT_TRUE(waitFor([uploads] { return transport().finished() > uploads; }, conversionLimitMs));
+        ++uploads;
+        flushMainThread();
+
+        const SentItem sent = transport().items().last();
+        EXPECT_EQ(QFileInfo(sent.path).path() + "/", support);
+        EXPECT_FALSE(QFileInfo(sent.path).isSymLink());
+        EXPECT_EQ(MediaFiles::probe(sent.path).size, QSize(320, 240));
+        EXPECT_EQ(MediaFiles::head(target, 100), "not to be written");
+        EXPECT_TRUE(folders().isEmpty()) << folders().join(' ').toStdString();
+        m_controller = std::make_unique<QVScreenRecordWindowController>();
+    }
+    for (const QString &name : planted)
+        EXPECT_TRUE(QFileInfo(support + name).isSymLink()) << name.toStdString();
+}

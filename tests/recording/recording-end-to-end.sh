@@ -6,7 +6,8 @@
 #    own tray item: an H.264 640x400 yuv420p "Screen-Recording-<date>.mp4" reaches the server, lasting from its first
 #    frame to the stop (within a frame), with the window's last place shown for as long as it was on the screen;
 #  - the same with the GIF option stored and a screen that never changes: a "GIF89a" as long as the recording.
-# No ".mov" is left.
+# Each recording is made in a private (0700) folder of its own, gone afterwards with no ".mov" left, and links
+# planted where ffmpeg once wrote its partial files ("<name>.part.mp4", "<name>.part.gif") are not written through.
 # Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool, xmessage, ffprobe, python3, the SSH peer
 # or the Secret Service of ./test.sh.
 #   recording-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT
@@ -28,6 +29,9 @@ support="$XDG_DATA_HOME/Ferrywing"
 log="$work/ferrywing.log"
 app_pid=
 connect_to_ssh_peer "$settings_tool" recording
+# What a link planted in the program's folder could point at.
+target="$work/notes.txt"
+echo "not to be written" >"$target"
 
 # A window for the recording to show moving.
 xmessage -geometry 300x120+100+300 "moving window" >/dev/null 2>&1 &
@@ -41,6 +45,15 @@ screenshot() {
 }
 
 now() { echo $(($(date +%s%N) / 1000000)); }
+
+# Links at the partial names of every second of the next five minutes.
+plant_links() {
+  local extension=$1 second
+  mkdir -p -m 700 "$support"
+  for second in $(seq "$(date +%s)" $(($(date +%s) + 300))); do
+    ln -sf "$target" "$support/Screen-Recording-$(date -d "@$second" +%Y-%m-%d-%H-%M-%S).part.$extension"
+  done
+}
 
 # The movie being recorded, once it has its first bytes.
 movie_with_bytes() { find "$support" -name 'Screen-Recording-*.mov' -size +0 | head -n 1; }
@@ -92,6 +105,8 @@ record_through_tray() {
     sleep 0.02
   done
   [ "$first_bytes" -gt 0 ] || { fail "$name: the recording wrote nothing"; return; }
+  [ "$(stat -c %a "$(dirname "$movie")")" = 700 ] || fail "$name: the recording's folder is not private"
+  [ "$(dirname "$(dirname "$movie")")/" = "$support/" ] || fail "$name: recorded in $(dirname "$movie")"
   wait_for 10 has_new_icon || { fail "$name: no recording item in the tray"; return; }
   item=$(new_icon)
   read -r x y < <(position_of "$item")
@@ -129,6 +144,7 @@ uploaded() {
 has_upload() { [ -n "$(uploaded "$1")" ]; }
 
 # MPEG-4
+plant_links mp4
 record_through_tray mp4 start
 wait_for 240 has_upload 'Screen-Recording-*.mp4' || { fail "no MPEG-4 reached the server"; tail -n 30 "$log"; }
 mp4=$(uploaded 'Screen-Recording-*.mp4')
@@ -160,6 +176,7 @@ values['screenRecordingDefaults'] = {'mouseCursor': True, 'mouseClicks': False, 
 with open(sys.argv[1], 'wb') as f:
     plistlib.dump(values, f, fmt=plistlib.FMT_BINARY)
 PY
+plant_links gif
 record_through_tray gif none
 wait_for 240 has_upload 'Screen-Recording-*.gif' || { fail "no GIF reached the server"; tail -n 30 "$log"; }
 gif=$(uploaded 'Screen-Recording-*.gif')
@@ -173,6 +190,10 @@ if [ -n "$gif" ]; then
 fi
 [ -z "$(find "$support" -name '*.mov')" ] || fail "a .mov was left: $(ls "$support")"
 stop_program
+
+[ "$(cat "$target")" = "not to be written" ] || fail "a planted link was written through"
+[ -z "$(find "$support" -name '*.part.*' ! -type l)" ] || fail "a partial file was left or replaced a link"
+[ -z "$(find "$support" -mindepth 1 -type d)" ] || fail "a folder was left: $(ls "$support")"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
 echo "recording end-to-end: all checks passed"

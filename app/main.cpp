@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -44,7 +45,8 @@ int main(int argc, char **argv)
                      qPrintable(CommandLine::command(request)), qPrintable(commands.join(", ")));
         return 2;
     }
-    if (InstanceSocket::forward(InstanceSocket::path(CoreStrings::singleInstanceName), request))
+    if (InstanceSocket::forward(InstanceSocket::path(CoreStrings::singleInstanceName), request, std::chrono::seconds(2))
+        == InstanceSocket::HandOver::Taken)
         return 0;
     return runTrayProgram(argc, argv, request);
 }

@@ -20,10 +20,11 @@ public:
     QString socketPath() const;
 
 signals:
+    // Never emitted from within a socket's handler.
     void argumentsReceived(const QStringList &arguments);
 
 private:
-    void readConnection();
+    void acceptConnections();
 
     QString m_socketPath;
     QLocalServer *m_server = nullptr;

@@ -25,8 +25,6 @@ bool SingleInstance::listen()
     }
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // This start found no instance to hand its arguments to, so a socket there is left over from an ended one, or
-    // not this user's.
     if (!m_server->listen(m_socketPath)
         && !(QLocalServer::removeServer(m_socketPath) && m_server->listen(m_socketPath))) {
         FW_LOG_ERROR(QStringLiteral("Unable to listen on %1: %2").arg(m_socketPath, m_server->errorString()));

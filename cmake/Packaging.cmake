@@ -6,6 +6,17 @@ include(GNUInstallDirs)
 set(FERRYWING_INSTALL_PROGRAMDIR ${CMAKE_INSTALL_LIBDIR}/ferrywing)
 set(FERRYWING_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/ferrywing)
 
+# Compressed as Debian keeps documentation: gzip at the highest level.
+function(fw_gzip source output)
+    file(ARCHIVE_CREATE OUTPUT ${output} PATHS ${source} FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
+endfunction()
+
+# Manual pages: app/man/NAME.1 for each program NAME users start.
+function(fw_install_manual_page name)
+    fw_gzip(${PROJECT_SOURCE_DIR}/app/man/${name}.1 ${CMAKE_BINARY_DIR}/packaging/${name}.1.gz)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/${name}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
 set(FERRYWING_PACKAGE_MAINTAINER "Ferrywing for Linux maintainers <maintainers@users.noreply.c-seed-258dab8f.example>"
     CACHE STRING "The Maintainer field of the Debian package")
 
@@ -29,12 +40,14 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The extended description; cpack puts the summary above it.
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n"
-    "Ferrywing uploads files, the clipboard, screenshots, screen recordings and notes to a storage connection\n"
-    "(SSH/SFTP, Amazon S3 and S3-compatible servers, Backblaze B2, Google Drive, Azure Blob Storage, Rackspace\n"
-    "Cloud Files or Ferrywing Cloud), copies the public link to the clipboard, shows the progress in the tray\n"
-    "and keeps a history of the uploads. ferrywing-share shares files from file managers.")
+    "Ferrywing uploads files, the clipboard, screenshots, screen recordings and\n"
+    "notes to a storage connection (SSH/SFTP, Amazon S3 and S3-compatible servers,\n"
+    "Backblaze B2, Google Drive, Azure Blob Storage, Rackspace Cloud Files or\n"
+    "Ferrywing Cloud), copies the public link to the clipboard, shows the progress\n"
+    "in the tray and keeps a history of the uploads. ferrywing-share shares files\n"
+    "from file managers.")
 # The libraries the programs link come from dpkg-shlibdeps; these are what they open or start at run time: libcurl
 # at the first HTTP request, Qt's X11 and Wayland platform plugins.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -52,7 +65,11 @@ file(WRITE ${changelog}
     "ferrywing (${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}) unstable; urgency=medium\n\n"
     "  * Ferrywing for Linux ${PROJECT_VERSION}.\n\n"
     " -- ${FERRYWING_PACKAGE_MAINTAINER}  ${changelog_date}\n")
-file(ARCHIVE_CREATE OUTPUT ${changelog}.gz PATHS ${changelog} FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
+fw_gzip(${changelog} ${changelog}.gz)
 install(FILES ${changelog}.gz DESTINATION ${FERRYWING_INSTALL_DOCDIR})
+
+# What lintian reports but is meant so.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+    RENAME ferrywing)
 
 include(CPack)

@@ -7,6 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${FERRYWING_BUILD_DIR:-$root/build-release}
 prefix=$HOME/.local
+# The package installs below /usr, with its programs in /usr/lib/<architecture>/ferrywing.
+[ "${1:-}" = --deb ] && prefix=/usr
 
 case "${1:-}" in
   "" | --deb) ;;
@@ -14,8 +16,15 @@ case "${1:-}" in
 esac
 
 "$root/scripts/install-deps.sh"
+# Built with the hardening Debian builds its own packages with (fortified functions, full read-only relocations),
+# without debug information.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g
+link_flags=$(dpkg-buildflags --get LDFLAGS)
 FERRYWING_BUILD_DIR=$build_dir FERRYWING_BUILD_TYPE=Release "$root/scripts/build.sh" \
-  -DFERRYWING_TESTS=OFF -DFERRYWING_SANITIZE=OFF -DCMAKE_INSTALL_PREFIX="$prefix"
+  -DFERRYWING_TESTS=OFF -DFERRYWING_SANITIZE=OFF -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$link_flags" -DCMAKE_SHARED_LINKER_FLAGS="$link_flags" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$link_flags"
 
 if [ "${1:-}" = --deb ]; then
   (cd "$build_dir" && cpack -G DEB)

@@ -21,6 +21,11 @@ for peer in "$root"/tests/support/peers/*.sh; do
   source "$peer"
 done
 
+# Every sanitized program the suites start, the real programs too, stops at its first finding with a symbolized
+# stack; leaks are reported at exit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=1:print_summary=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1}
+
 build_dir=${FERRYWING_BUILD_DIR:-$root/build}
 (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" "$@")
 

@@ -1,3 +1,59 @@
+# Most of a sanitized compile goes into the Qt and standard library code that every file instantiates again; a
+# target's sources compiled in batches of this many do that once per batch. 0 compiles every file on its own.
+set(FERRYWING_BATCH_SIZE 8 CACHE STRING "Sources of a target compiled together in one unit")
+
+# Compiles the target's own sources through batch files. CMake's unity build would include them by absolute path,
+# so a clone in another folder would miss ccache; these include them relative to the checkout. A source stays on its
+# own when it includes its own moc output (AUTOMOC skips sources marked as headers) or is marked
+# SKIP_UNITY_BUILD_INCLUSION (its file-scope names clash with another source's).
+function(fw_compile_in_batches target)
+    if(FERRYWING_BATCH_SIZE LESS 2)
+        return()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    set(batched "")
+    foreach(source IN LISTS sources)
+        file(STRINGS ${source} moc_includes REGEX "^#include \".*\\.moc\"")
+        get_source_file_property(alone ${source} SKIP_UNITY_BUILD_INCLUSION)
+        if(NOT moc_includes AND NOT alone)
+            list(APPEND batched ${source})
+        endif()
+    endforeach()
+    list(LENGTH batched count)
+    if(count LESS 2)
+        return()
+    endif()
+    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+    set(first 0)
+    set(index 0)
+    while(first LESS count)
+        list(SUBLIST batched ${first} ${FERRYWING_BATCH_SIZE} batch)
+        set(content "")
+        foreach(source IN LISTS batch)
+            file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+            string(APPEND content "#include \"${relative}\"\n")
+        endforeach()
+        # Written only when the content changed, so ninja recompiles no other batch.
+        set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch-${index}.cpp)
+        file(CONFIGURE OUTPUT ${file} CONTENT "${content}")
+        target_sources(${target} PRIVATE ${file})
+        math(EXPR first "${first} + ${FERRYWING_BATCH_SIZE}")
+        math(EXPR index "${index} + 1")
+    endwhile()
+endfunction()
+
+# Gives only the named sources (relative to the current folder) definitions that name paths in the build folder,
+# such as a test's output folder or a program it starts. On a whole target they would go into every compile of it
+# and a clone in another folder would miss ccache for all of them; these sources compile on their own, so only
+# they miss. Call before the target is made.
+#   fw_path_definitions(SOURCES OnDisplay.cpp DEFINITIONS FW_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
+function(fw_path_definitions)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEFINITIONS" ${ARGN})
+    set_source_files_properties(${ARG_SOURCES} PROPERTIES
+        COMPILE_DEFINITIONS "${ARG_DEFINITIONS}" SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # One library per subsystem folder: every source below the folder belongs to it.
 function(fw_library name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -8,6 +64,7 @@ function(fw_library name)
         add_library(${name} STATIC ${sources})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+        fw_compile_in_batches(${name})
     else()
         # A subsystem not built yet still links, so the targets after it keep their shape.
         add_library(${name} INTERFACE)
@@ -22,6 +79,7 @@ function(fw_test name)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE fw_test_support ${ARG_LIBS})
+    fw_compile_in_batches(${name})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "${ARG_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FERRYWING_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

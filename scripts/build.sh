@@ -7,6 +7,9 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ferrywing-ccache}
 # Paths inside the checkout are hashed relative to it, and the build folder not at all: another clone or worktree
 # hits the same cache even though debug info names the folder it was built in.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+# Compiled resources carry their files' modification times, which are new in every clone; one fixed time lets
+# their compiles hit the cache too.
+export QT_RCC_SOURCE_DATE_OVERRIDE=${QT_RCC_SOURCE_DATE_OVERRIDE:-1}
 
 # Configured every time, so options given now (tests on or off, sanitizers) win over an earlier configuration.
 cmake -S "$root" -B "$build_dir" -G Ninja \

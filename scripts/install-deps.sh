@@ -3,9 +3,9 @@
 set -euo pipefail
 
 build_packages=(
-  build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-websockets-dev libxkbcommon-dev libqt6sql6-sqlite libqt6svg6 qt6-image-formats-plugins
-  qtkeychain-qt6-dev libsecret-1-dev libglib2.0-dev libplist-dev libssl-dev libzip-dev
+  build-essential cmake ninja-build ccache pkg-config lld
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxkbcommon-dev libqt6svg6 qt6-image-formats-plugins
+  qtkeychain-qt6-dev libglib2.0-dev libplist-dev libssl-dev libzip-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libpoppler-qt6-dev ffmpeg libspdlog-dev libcurl4-openssl-dev libsqlite3-dev
   libmicrohttpd-dev
   # X11 through xcb: key grabs for global shortcuts, and the drop zone's watch for drags in other programs

@@ -4,7 +4,9 @@
 #include "core/SecureDefaults.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
+#include "platform/FileLocations.h"
 #include "platform/Log.h"
+#include "platform/PrivateCopy.h"
 #include "platform/UserDefaults.h"
 #include "upload/QVSSHUpload.h"
 
@@ -21,7 +23,8 @@ const QString screenshotsSubfolder = QStringLiteral("Screenshots");
 
 SystemScreenshotDetection::SystemScreenshotDetection()
 {
-    QObject::connect(&m_watch, &ScreenshotWatch::screenshotAdded, [this](const QString &path) { queryUpdated(path); });
+    QObject::connect(&m_watch, &ScreenshotWatch::screenshotAdded,
+                     [this](const QString &path, qint64 size) { queryUpdated(path, size); });
 }
 
 void SystemScreenshotDetection::stopQuery()
@@ -52,19 +55,28 @@ void SystemScreenshotDetection::reloadObserverStatus()
                                 "Ferrywing cannot access your screenshots.")});
 }
 
-void SystemScreenshotDetection::queryUpdated(const QString &path)
+void SystemScreenshotDetection::queryUpdated(const QString &path, qint64 size)
 {
-    const QDateTime created = QFileInfo(path).lastModified();
-    if (created.msecsTo(Clock::now()) >= newScreenshotAgeMs)
-        return;
     if (path == m_mostRecentScreenshotFilename)
         return;
+    // Whatever the name points to now, only the file that settled is sent: the watched folder may be open to others.
+    const PrivateCopy::Result copy = PrivateCopy::make(path, size, FileLocations::temporaryDirectory());
+    if (copy.path.isEmpty()) {
+        FW_LOG_ERROR(QStringLiteral("Screenshot not uploaded: %1").arg(copy.error));
+        return;
+    }
+    const QDateTime created = QFileInfo(copy.path).lastModified();
+    if (created.msecsTo(Clock::now()) >= newScreenshotAgeMs) {
+        QDir(QFileInfo(copy.path).path()).removeRecursively();
+        return;
+    }
     const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
     engine->setLegacyScreenshot(true);
     engine->setScreenshot(true);
+    engine->setLegacyScreenshotOriginal(path);
     m_mostRecentScreenshotFilename = path;
     FW_LOG_INFO(QStringLiteral("mostRecentScreenshotFilename=%1").arg(path));
-    engine->upload(path);
+    engine->upload(copy.path);
 }
 
 QString SystemScreenshotDetection::mostRecentScreenshotFilename() const

@@ -18,9 +18,10 @@ public:
     void reloadObserverStatus();
     // Ends the watch when the application terminates.
     void stopQuery();
-    // A new screenshot in the watched folder: uploaded with the legacy-screenshot and screenshot flags when it was
-    // made less than 60 seconds ago and is not the one uploaded last.
-    void queryUpdated(const QString &path);
+    // A new screenshot in the watched folder, of the size it settled at: a private copy of it is uploaded with the
+    // legacy-screenshot and screenshot flags when it was made less than 60 seconds ago and is not the one uploaded
+    // last. A name that no longer leads to a regular file of the user's of that size is skipped.
+    void queryUpdated(const QString &path, qint64 size);
 
     QString mostRecentScreenshotFilename() const;
     QStringList watchedFolders() const;

@@ -32,6 +32,8 @@ void ChildProcess::start(const QString &program, const QStringList &arguments, i
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(program);
     m_process->setArguments(arguments);
+    if (m_environment)
+        m_process->setProcessEnvironment(*m_environment);
     m_process->setStandardInputFile(QProcess::nullDevice());
     if (outputFile.isEmpty())
         m_process->setProcessChannelMode(QProcess::MergedChannels);
@@ -69,6 +71,11 @@ void ChildProcess::abort()
 bool ChildProcess::isRunning() const
 {
     return m_process != nullptr;
+}
+
+void ChildProcess::setEnvironment(const QProcessEnvironment &environment)
+{
+    m_environment = environment;
 }
 
 void ChildProcess::end(Result result)

@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QProcess;
 
@@ -40,6 +42,8 @@ public:
                const QString &outputFile = {});
     void abort();
     bool isRunning() const;
+    // The environment of the runs started from now on, instead of this process's own.
+    void setEnvironment(const QProcessEnvironment &environment);
 
 private:
     void end(Result result);
@@ -48,4 +52,5 @@ private:
     std::unique_ptr<QProcess> m_process;
     QTimer m_timeLimit;
     Finished m_finished;
+    std::optional<QProcessEnvironment> m_environment;
 };

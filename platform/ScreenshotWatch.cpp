@@ -70,7 +70,7 @@ void ScreenshotWatch::folderChanged(const QString &folder)
 
 void ScreenshotWatch::checkPending()
 {
-    QStringList settled;
+    QList<std::pair<QString, qint64>> settled;
     for (auto pending = m_pending.begin(); pending != m_pending.end();) {
         const QFileInfo file(pending.key());
         if (!file.exists()) {
@@ -78,7 +78,7 @@ void ScreenshotWatch::checkPending()
             continue;
         }
         if (file.size() > 0 && file.size() == pending->size && file.lastModified() == pending->modified) {
-            settled << pending.key();
+            settled.append({pending.key(), pending->size});
             pending = m_pending.erase(pending);
             continue;
         }
@@ -88,8 +88,8 @@ void ScreenshotWatch::checkPending()
     }
     if (m_pending.isEmpty())
         m_settleTimer.stop();
-    for (const QString &path : settled)
-        emit screenshotAdded(path);
+    for (const auto &[path, size] : settled)
+        emit screenshotAdded(path, size);
 }
 
 QStringList ScreenshotWatch::fileNamesIn(const QString &folder)

@@ -10,7 +10,8 @@
 
 // Reports the screenshots that appear in the watched folders: files named as the desktop's screenshot tools name
 // them (ScreenshotWatchNames), regular files only, that were not there when the watch started. A file is reported
-// once, when its size has stopped changing, so a tool still writing it is never cut short.
+// once, when its size has stopped changing, so a tool still writing it is never cut short; with that size, which is
+// all a user of the file may trust: the name can point elsewhere by the time it is read (PrivateCopy).
 class ScreenshotWatch : public QObject
 {
     Q_OBJECT
@@ -24,7 +25,7 @@ public:
     QStringList folders() const;
 
 signals:
-    void screenshotAdded(const QString &path);
+    void screenshotAdded(const QString &path, qint64 size);
 
 private:
     struct Pending

@@ -1,6 +1,7 @@
 #include "settings/CliInstaller.h"
 
 #include "platform/Alert.h"
+#include "platform/ExclusiveFile.h"
 #include "platform/Log.h"
 #include "settings/SettingsStrings.h"
 
@@ -106,18 +107,14 @@ void CliInstaller::install()
     if (folder.isEmpty())
         return;
     const QString path = folder + QLatin1Char('/') + toolName;
-    QFile file(path);
     const QByteArray contents = script().toUtf8();
-    const bool copied = !contents.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-        && file.write(contents) == contents.size();
-    QString error = contents.isEmpty() ? QStringLiteral("The script is missing from this build.") : file.errorString();
-    file.close();
-    // Tried even after a failed copy, as the permission error then tells more.
-    const bool permitted = file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                               | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    if (!permitted)
-        error = file.errorString();
-    if (copied && permitted)
+    // The name may have become a link while the user was asked: it is never written or changed through one.
+    const QString error = contents.isEmpty()
+        ? QStringLiteral("The script is missing from this build.")
+        : ExclusiveFile::write(path, contents,
+                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                   | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    if (error.isEmpty())
         tell(Cli::installed, Cli::installedDetail.arg(path));
     else
         tell(Cli::installFailed, Cli::installFailedDetail.arg(folder, path, error));

@@ -44,10 +44,16 @@ bool ConnectionExchange::importConnection(const QString &path, const QString &pa
     QFile file(path);
     QString error;
     std::optional<QVariantMap> dictionary;
-    if (file.open(QIODevice::ReadOnly))
-        dictionary = ConnectionExportFile::decode(file.readAll(), passphrase, &error);
-    else
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.read(ConnectionExportFile::largestFile + 1);
+        if (bytes.size() > ConnectionExportFile::largestFile) {
+            refuseImport(Exchange::tooLarge.arg(ConnectionExportFile::largestFile / 1024));
+            return false;
+        }
+        dictionary = ConnectionExportFile::decode(bytes, passphrase, &error);
+    } else {
         error = file.errorString();
+    }
     if (!dictionary) {
         FW_LOG_ERROR(Exchange::exceptionLog.arg(error));
         Alert::run({Exchange::importFailed, {}});
@@ -55,6 +61,10 @@ bool ConnectionExchange::importConnection(const QString &path, const QString &pa
     }
     if (dictionary->isEmpty()) {
         Alert::run({Exchange::importFailed, {}});
+        return false;
+    }
+    if (const std::optional<QString> wrongField = ConnectionExport::fieldTypeError(*dictionary)) {
+        refuseImport(*wrongField);
         return false;
     }
     if (dictionary->value(QStringLiteral("version")).toLongLong() < ConnectionExport::version) {
@@ -69,6 +79,12 @@ bool ConnectionExchange::importConnection(const QString &path, const QString &pa
     m_records.saveConnection(imported.record);
     NotificationCenter::defaultCenter().post(CoreStrings::reloadConnectionsTable);
     return true;
+}
+
+void ConnectionExchange::refuseImport(const QString &reason)
+{
+    FW_LOG_ERROR(Exchange::exceptionLog.arg(reason));
+    Alert::show({Exchange::importRefused, reason});
 }
 
 bool ConnectionExchange::mayReplace(const ConnectionRecord &imported) const

@@ -20,6 +20,8 @@ public:
     bool importConnection(const QString &path, const QString &passphrase);
 
 private:
+    // A file that is no connection file of ours, telling the user why.
+    static void refuseImport(const QString &reason);
     bool mayReplace(const ConnectionRecord &imported) const;
 
     ConnectionRecords &m_records;

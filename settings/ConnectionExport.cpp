@@ -25,6 +25,7 @@ const QString privateKey = QStringLiteral("privateKey");
 const QString rackspace = QStringLiteral("cf");
 const QString azureSasToken = QStringLiteral("azure_sasToken");
 const QString importedName = QStringLiteral("Imported connection");
+const QString useSsl = QStringLiteral("useSSL");
 }
 
 // A field as the file names it and as the record does.
@@ -49,7 +50,7 @@ const Mappings &s3Fields()
     static const Mappings fields = {{QStringLiteral("bucket"), Field::s3Bucket},
                                     {QStringLiteral("accessKey"), Field::s3AccessKey},
                                     {QStringLiteral("region"), Field::s3Region},
-                                    {QStringLiteral("useSSL"), Field::s3Ssl},
+                                    {Name::useSsl, Field::s3Ssl},
                                     {QStringLiteral("customDomain"), Field::s3Alias}};
     return fields;
 }
@@ -89,7 +90,7 @@ const Mappings &rackspaceFields()
     static const Mappings fields = {{QStringLiteral("container"), Field::rackspaceContainer},
                                     {QStringLiteral("username"), Field::rackspaceUsername},
                                     {QStringLiteral("region"), Field::rackspaceRegion},
-                                    {QStringLiteral("useSSL"), Field::rackspaceSsl},
+                                    {Name::useSsl, Field::rackspaceSsl},
                                     {QStringLiteral("customDomain"), Field::rackspaceAlias}};
     return fields;
 }
@@ -163,6 +164,56 @@ bool isWellFormedKey(const QString &key)
         QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"),
         QRegularExpression::CaseInsensitiveOption);
     return uuid.match(key).hasMatch();
+}
+
+// The file's flags; every other field the import reads, "version" aside, is text.
+QStringList flagNames()
+{
+    QStringList names{Name::useSsl};
+    for (const Mapping &flag : s3Flags())
+        names << flag.file;
+    return names;
+}
+
+QStringList textNames()
+{
+    QStringList names{Name::name, Name::type, Name::key, Name::publicKey, Name::privateKey, Name::azureSasToken};
+    const QStringList flags = flagNames();
+    for (const Mappings *mappings : {&scpFields(), &s3Fields(), &customS3Server(), &azureFields(), &b2Fields(),
+                                     &rackspaceFields(), &secretNames()}) {
+        for (const Mapping &mapping : *mappings) {
+            if (!flags.contains(mapping.file))
+                names << mapping.file;
+        }
+    }
+    return names;
+}
+
+QString describe(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap:
+        return QStringLiteral("a dictionary");
+    case QMetaType::QVariantList:
+        return QStringLiteral("an array");
+    case QMetaType::QByteArray:
+        return QStringLiteral("data");
+    case QMetaType::Bool:
+        return QStringLiteral("a flag");
+    case QMetaType::QString:
+        return QStringLiteral("text");
+    case QMetaType::QDateTime:
+        return QStringLiteral("a date");
+    default:
+        return QStringLiteral("a number");
+    }
+}
+
+bool isWholeNumber(const QVariant &value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+        || type == QMetaType::ULongLong;
 }
 
 QString fileType(const QString &type)
@@ -257,4 +308,23 @@ ConnectionExport::Imported ConnectionExport::imported(const QVariantMap &diction
     }
     imported.record = ConnectionRecord(fields);
     return imported;
+}
+
+std::optional<QString> ConnectionExport::fieldTypeError(const QVariantMap &dictionary)
+{
+    const auto wrong = [&](const QString &field, const QString &expected) {
+        return QStringLiteral("The field \"%1\" holds %2 where %3 belongs.")
+            .arg(field, describe(dictionary.value(field)), expected);
+    };
+    if (dictionary.contains(Name::version) && !isWholeNumber(dictionary.value(Name::version)))
+        return wrong(Name::version, QStringLiteral("a whole number"));
+    for (const QString &field : flagNames()) {
+        if (dictionary.contains(field) && dictionary.value(field).typeId() != QMetaType::Bool)
+            return wrong(field, QStringLiteral("a flag"));
+    }
+    for (const QString &field : textNames()) {
+        if (dictionary.contains(field) && dictionary.value(field).typeId() != QMetaType::QString)
+            return wrong(field, QStringLiteral("text"));
+    }
+    return std::nullopt;
 }

@@ -36,4 +36,7 @@ public:
         QMap<QString, QString> secrets;
     };
     static Imported imported(const QVariantMap &dictionary, const QDateTime &now);
+    // Why the file's dictionary cannot make a record, naming the first field the import reads whose value is not
+    // of its type (text, a flag or, for "version", a whole number); nullopt when every such field is.
+    static std::optional<QString> fieldTypeError(const QVariantMap &dictionary);
 };

@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -17,10 +19,11 @@ void setError(QString *error, const QString &reason)
         *error = reason;
 }
 
+// Checked character by character: a regular expression gives up on long texts.
 bool isHexText(const QByteArray &text)
 {
-    static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-Fa-f]{2})+$"));
-    return hex.match(QString::fromLatin1(text)).hasMatch();
+    return !text.isEmpty() && text.size() % 2 == 0
+        && std::all_of(text.cbegin(), text.cend(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 }

@@ -11,6 +11,9 @@
 class ConnectionExportFile
 {
 public:
+    // Real files hold a few kilobytes; an import reads no more than this.
+    static constexpr qint64 largestFile = 256 * 1024;
+
     static QByteArray encode(const QVariantMap &dictionary, const QString &passphrase, QString *error = nullptr);
     // The file of an archive: 16 x (floor(2n / 16) + 1) bytes for an archive of n bytes.
     static QByteArray encodeArchive(const QByteArray &archive, const QString &passphrase, QString *error = nullptr);

@@ -309,16 +309,24 @@ QString QVSettings_LandingPageViewController::preparePreviewHTML(const QString &
 }
 
 // A page without a base URL cannot show the sample image, which is a local file: the preview's pages resolve
-// against the folder that holds it.
+// against the folder that holds it. That folder is the preview's alone, since a page's scripts may read what lies
+// there, and uploads wait in the rest of the private temporary folder.
+QString QVSettings_LandingPageViewController::previewFolder()
+{
+    const QString folder = FileLocations::temporaryDirectory() + QStringLiteral("landing-page-preview/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
 QString QVSettings_LandingPageViewController::previewBaseUrl()
 {
-    return QUrl::fromLocalFile(FileLocations::temporaryDirectory()).toString();
+    return QUrl::fromLocalFile(previewFolder()).toString();
 }
 
 // The web view shows files, not resources: the sample image is copied out once per run.
 QString QVSettings_LandingPageViewController::sampleImagePath()
 {
-    const QString path = FileLocations::temporaryDirectory() + QStringLiteral("landingPageDesign.png");
+    const QString path = previewFolder() + QStringLiteral("landingPageDesign.png");
     if (!QFileInfo::exists(path)) {
         loadLandingPageResources();
         QFile::copy(LandingPage::sampleImage, path);

@@ -56,6 +56,7 @@ private:
     void showOptions(bool shown, bool animated);
     void editPanelClosed();
     QString designTemplate() const;
+    static QString previewFolder();
     static QString previewBaseUrl();
     static QString sampleImagePath();
 

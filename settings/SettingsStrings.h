@@ -174,6 +174,8 @@ inline const QString exportFailed = QStringLiteral("The connection could not be 
 inline const QString importFailed =
     QStringLiteral("The connection could not be imported. Please make sure the passphrase is correct and contact the "
                    "support if the problem persists.");
+inline const QString importRefused = QStringLiteral("The connection could not be imported.");
+inline const QString tooLarge = QStringLiteral("The file is too large: connection files hold at most %1 KB.");
 inline const QString olderVersion =
     QStringLiteral("This connection has been exported with an older version of Ferrywing for Mac and is not "
                    "compatible with this version of Ferrywing for Linux.");

@@ -143,6 +143,18 @@ void QVSSHUpload::setLegacyScreenshot(bool legacyScreenshot)
     m_legacyScreenshot = legacyScreenshot;
 }
 
+QString QVSSHUpload::legacyScreenshotOriginal() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_legacyScreenshotOriginal;
+}
+
+void QVSSHUpload::setLegacyScreenshotOriginal(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_legacyScreenshotOriginal = path;
+}
+
 bool QVSSHUpload::doNotRemove() const
 {
     return m_doNotRemove;
@@ -520,7 +532,7 @@ void QVSSHUpload::makeThumbnailAndSaveItSomewhere(const QString &path, const QSt
                 const bool ownScreenshot = screenshot && !legacyScreenshot();
                 const bool watchedScreenshot = removeScreenshotFile && legacyScreenshot();
                 if ((ownScreenshot || watchedScreenshot) && !doNotRemove())
-                    removeScreenshot(path);
+                    removeScreenshot(watchedScreenshot ? legacyScreenshotOriginal() : path);
             }
         }
     } catch (const std::exception &exception) {

@@ -30,6 +30,9 @@ public:
     void setScreenshot(std::optional<bool> screenshot);
     bool legacyScreenshot() const;
     void setLegacyScreenshot(bool legacyScreenshot);
+    // The watched file a legacy screenshot's upload was copied from, removed in its place when the settings say so.
+    QString legacyScreenshotOriginal() const;
+    void setLegacyScreenshotOriginal(const QString &path);
     bool doNotRemove() const;
     void setDoNotRemove(bool doNotRemove);
     bool recording() const;
@@ -142,6 +145,7 @@ private:
     mutable QMutex m_mutex;
     std::optional<bool> m_screenshot;
     QString m_deleteZipAfterUpload;
+    QString m_legacyScreenshotOriginal;
     QString m_uploadPath;
     QString m_connectionId;
     QHash<QString, QString> m_shortenedUrls;

@@ -11,7 +11,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include <optional>
 
 namespace {
 
@@ -19,6 +22,25 @@ const QString adb = QStringLiteral("adb");
 // An unplugged or unauthorised device can keep adb waiting: the listing and the picture get a limit.
 constexpr int listingTimeLimitMs = 20000;
 constexpr int captureTimeLimitMs = 20000;
+
+const QString serverSocketVariable = QStringLiteral("ADB_SERVER_SOCKET");
+const QString serverSocketName = QStringLiteral("ferrywing-adb.socket");
+
+// The adb client looks for its server on 127.0.0.1:5037, where any account of the machine may be listening before
+// the user's own server starts, and would take that account's picture for the device's. Ours listens on a socket in
+// the user's private runtime folder instead, unless the user chose a server.
+std::optional<QProcessEnvironment> adbEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.contains(serverSocketVariable))
+        return environment;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return std::nullopt;
+    environment.insert(serverSocketVariable,
+                       QStringLiteral("localfilesystem:%1/%2").arg(runtime, serverSocketName));
+    return environment;
+}
 
 // Where the SDK and the distributions put adb when it is not on the search path.
 QStringList adbLocations()
@@ -73,7 +95,15 @@ void AndroidScreenshot::checkForADBInAlternativeLocations()
 
 void AndroidScreenshot::selectAndroidDevice()
 {
-    FW_LOG_INFO(QStringLiteral("Using adb: %1").arg(m_adbPath));
+    const std::optional<QProcessEnvironment> environment = adbEnvironment();
+    if (!environment) {
+        FW_LOG_ERROR(QStringLiteral("No private runtime folder for an adb server of this user's own"));
+        androidError();
+        return;
+    }
+    m_adb.setEnvironment(*environment);
+    FW_LOG_INFO(QStringLiteral("Using adb: %1, server %2")
+                    .arg(m_adbPath, environment->value(serverSocketVariable)));
     m_adb.start(m_adbPath, {QStringLiteral("devices")}, listingTimeLimitMs,
                 [this](const ChildProcess::Result &result) { devicesListed(result); });
 }

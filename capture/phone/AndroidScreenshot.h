@@ -12,7 +12,8 @@
 // The Android screenshot command: finds adb, lists the connected devices (asking which one when there are several),
 // has the chosen one write its screen as a PNG through "adb exec-out screencap -p" and uploads it as a screenshot.
 // One capture at a time; everything on the main thread. adb is started with an argument list and a time limit,
-// and killed when this object goes.
+// and killed when this object goes. It talks to a server of the user's own at
+// "$XDG_RUNTIME_DIR/ferrywing-adb.socket" (starting it when needed), unless ADB_SERVER_SOCKET names another.
 class AndroidScreenshot : public QObject
 {
     Q_OBJECT

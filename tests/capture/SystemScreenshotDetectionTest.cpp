@@ -2,16 +2,23 @@
 #include "capture/SystemScreenshotDetection.h"
 #include "core/SecureDefaults.h"
 #include "platform/Clock.h"
+#include "platform/FileLocations.h"
 #include "platform/UserDefaults.h"
 #include "tests/capture/CaptureFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +52,16 @@ protected:
         const QString path = QDir(m_folder.path()).filePath(name);
         QFile::copy(m_image, path);
         return path;
+    }
+
+    // The private copies the uploads were sent from that are still there.
+    static QStringList privateCopies()
+    {
+        QStringList copies;
+        QDirIterator files(FileLocations::temporaryDirectory(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            copies << files.next();
+        return copies.filter(QStringLiteral("/copy-"));
     }
 
     QByteArray imageBytes() const
@@ -93,12 +110,14 @@ TEST_F(SystemScreenshotDetectionTest, NewScreenshotIsUploadedOnceAndRemovedOnlyW
         const QList<SentItem> sent = transport().items();
         ASSERT_EQ(sent.size(), c.uploaded ? 1 : 0);
         if (c.uploaded) {
-            EXPECT_EQ(sent.first().path, path);
+            EXPECT_EQ(QFileInfo(sent.first().path).fileName(), c.name);
+            EXPECT_EQ(sent.first().bytes, imageBytes());
             EXPECT_TRUE(sent.first().screenshot);
             EXPECT_TRUE(sent.first().legacyScreenshot);
             EXPECT_EQ(m_detection.mostRecentScreenshotFilename(), path);
         }
         EXPECT_EQ(QFile::exists(path), !(c.uploaded && c.remove));
+        EXPECT_EQ(privateCopies(), QStringList());
     }
 }
 
@@ -149,7 +168,7 @@ TEST_F(SystemScreenshotDetectionTest, OnlyScreenshotsYoungerThanAMinuteCount)
         const QDateTime written = QFileInfo(path).lastModified();
         Clock::setNowForTesting([written, c] { return written.addSecs(c.ageSeconds); });
 
-        m_detection.queryUpdated(path);
+        m_detection.queryUpdated(path, QFileInfo(path).size());
         if (c.uploaded) {
             ASSERT_TRUE(waitForUploads(1));
         }
@@ -163,9 +182,9 @@ TEST_F(SystemScreenshotDetectionTest, SameScreenshotReportedAgainIsNotUploadedAg
 {
     const QString path = copyIn("Screenshot from 2024-05-01 10-00-00.png");
 
-    m_detection.queryUpdated(path);
+    m_detection.queryUpdated(path, QFileInfo(path).size());
     ASSERT_TRUE(waitForUploads(1));
-    m_detection.queryUpdated(path);
+    m_detection.queryUpdated(path, QFileInfo(path).size());
     QTest::qWait(500);
     flushMainThread();
 
@@ -191,7 +210,8 @@ TEST_F(SystemScreenshotDetectionTest, WithoutChosenFolderPicturesAndItsScreensho
     QTest::qWait(quietMs);
 
     ASSERT_EQ(transport().items().size(), 1);
-    EXPECT_EQ(transport().items().first().path, screenshots.filePath("Screenshot from 2024-05-01 11-00-00.png"));
+    EXPECT_EQ(m_detection.mostRecentScreenshotFilename(),
+              screenshots.filePath("Screenshot from 2024-05-01 11-00-00.png"));
     EXPECT_TRUE(alerts().isEmpty());
 }
 
@@ -208,4 +228,47 @@ TEST_F(SystemScreenshotDetectionTest, NoFolderToWatchAsksForFolderOnce)
     EXPECT_EQ(alerts().first().message, "Please select the screenshot directory first.");
     EXPECT_EQ(alerts().first().informativeText,
               "You need to select the screenshot directory in the settings first. Otherwise, Ferrywing cannot access your screenshots.");
+}
+
+TEST_F(SystemScreenshotDetectionTest, ANameThatNoLongerLeadsToTheFileThatSettledSendsNothing)
+{
+    const QString secret = m_source.filePath("id_ed25519");
+    ASSERT_TRUE(TestFiles::write(secret, "-----BEGIN OPENSSH PRIVATE KEY-----\n"));
+    ASSERT_TRUE(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+    struct Case
+    {
+        const char *what;
+        bool needsRoot;
+        std::function<bool(const QString &path)> change;
+    };
+    const QList<Case> cases = {
+        {"swapped for a link to a private file", false,
+         [&](const QString &path) { return QFile::remove(path) && QFile::link(secret, path); }},
+        {"swapped for a pipe", false,
+         [](const QString &path) { return QFile::remove(path) && ::mkfifo(QFile::encodeName(path), 0600) == 0; }},
+        {"grown since it settled", false,
+         [](const QString &path) {
+             QFile file(path);
+             return file.open(QIODevice::Append) && file.write("more") == 4;
+         }},
+        {"handed to another account", true,
+         [](const QString &path) { return ::chown(QFile::encodeName(path), 65534, 65534) == 0; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        transport().reset();
+        const QString path = copyIn(QString("Screenshot %1.png").arg(c.what));
+        const qint64 settled = QFileInfo(path).size();
+        ASSERT_TRUE(c.change(path));
+
+        m_detection.queryUpdated(path, settled);
+        QTest::qWait(500);
+        flushMainThread();
+
+        EXPECT_TRUE(transport().items().isEmpty());
+        EXPECT_NE(m_detection.mostRecentScreenshotFilename(), path);
+        EXPECT_EQ(privateCopies(), QStringList());
+    }
 }

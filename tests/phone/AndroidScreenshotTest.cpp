@@ -7,8 +7,10 @@
 #include "platform/UserDefaults.h"
 #include "tests/support/ScopedEnvironment.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -16,15 +18,45 @@ namespace {
 
 const QRegularExpression uploadedName(QStringLiteral("^Android-Screen-Shot-\\d{4}(-\\d\\d){5}(-2)?\\.png$"));
 
-// The real adb client talks to the fake server; adb must not start a server of its own.
+// A private runtime folder, and the fake standing in for the user's own adb server there.
+struct UserServer
+{
+    UserServer() : server(runtime.filePath("ferrywing-adb.socket")) {}
+
+    QTemporaryDir runtime;
+    ScopedEnvironment variable{"XDG_RUNTIME_DIR", runtime.path().toUtf8()};
+    FakeAdbServer server;
+};
+
+// The real adb client talks to the fake server; adb must not start a server of its own. The server on the port
+// that adb uses by default belongs to another account and shows another screen.
 class AndroidScreenshotTest : public PhoneFixture
 {
 protected:
     void SetUp() override
     {
         PhoneFixture::SetUp();
-        ASSERT_NE(m_adb.port(), 0);
+        ASSERT_NE(m_otherAccount.port(), 0);
         m_adb.setScreen(screenPng());
+        m_otherAccount.setDevices("emulator-5554\tdevice\nemulator-5556\tdevice\n");
+        m_otherAccount.setScreen(otherScreenPng());
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(m_otherAccount.requests(), QStringList()) << "the other account's server was asked";
+        PhoneFixture::TearDown();
+    }
+
+    static QByteArray otherScreenPng()
+    {
+        QImage other = screen();
+        other.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        other.save(&buffer, "png");
+        return bytes;
     }
 
     // Runs the command and waits until the capture has ended, uploads included.
@@ -58,8 +90,11 @@ protected:
         return UserDefaults::standard().object(PhoneStrings::androidScreenshotLastUsedDevice).toString();
     }
 
-    FakeAdbServer m_adb;
-    ScopedEnvironment m_port{"ANDROID_ADB_SERVER_PORT", QByteArray::number(m_adb.port())};
+    FakeAdbServer m_otherAccount;
+    ScopedEnvironment m_port{"ANDROID_ADB_SERVER_PORT", QByteArray::number(m_otherAccount.port())};
+    ScopedEnvironment m_chosenServer{"ADB_SERVER_SOCKET", QByteArray()};
+    UserServer m_userServer;
+    FakeAdbServer &m_adb = m_userServer.server;
     std::unique_ptr<AndroidScreenshot> m_android = std::make_unique<AndroidScreenshot>();
 };
 
@@ -115,8 +150,8 @@ TEST_F(AndroidScreenshotTest, CapturesThatEndWithoutUpload)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        FakeAdbServer adb;
-        ScopedEnvironment port("ANDROID_ADB_SERVER_PORT", QByteArray::number(adb.port()));
+        UserServer user;
+        FakeAdbServer &adb = user.server;
         adb.setDevices(c.listing);
         adb.setUnreachable(c.unreachable);
         adb.setScreen(c.screen);

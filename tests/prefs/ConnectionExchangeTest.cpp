@@ -276,6 +276,7 @@ struct BadImport
     std::function<QByteArray()> file;
     QString passphrase;
     QString alert;
+    QString detail;  // the alert's informative text
 };
 
 class ExchangeBadImportTest : public ConnectionExchangeTest, public testing::WithParamInterface<BadImport>
@@ -291,8 +292,10 @@ TEST_P(ExchangeBadImportTest, changesNothing)
     const QString path = QDir::homePath() + "/bad.ferrywingconnection";
     ASSERT_TRUE(TestFiles::write(path, c.file()));
     importFile(path, c.passphrase);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 2000));
     EXPECT_EQ(delegate.connectionStore().getConnections(), before);
     EXPECT_EQ(alertTitles(), QStringList{c.alert});
+    EXPECT_EQ(alerts().value(0).informativeText, c.detail);
     QFile::remove(path);
 }
 
@@ -301,6 +304,7 @@ QByteArray fileOf(const QVariantMap &dictionary)
     return ConnectionExportFile::encode(dictionary, passphrase);
 }
 
+const QString importRefused = QStringLiteral("The connection could not be imported.");
 const QString importFailed = QStringLiteral(
     "The connection could not be imported. Please make sure the passphrase is correct and contact the support if the "
     "problem persists.");
@@ -315,7 +319,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadImport{"emptyDictionary", [] { return fileOf({}); }, passphrase, importFailed},
         BadImport{"versionOne", [] { return fileOf({{"name", "Old"}, {"version", 1}}); }, passphrase,
                   "This connection has been exported with an older version of Ferrywing for Mac and is not compatible "
-                  "with this version of Ferrywing for Linux."}),
+                  "with this version of Ferrywing for Linux."},
+        BadImport{"dictionaryAsName",
+                  [] { return fileOf({{"name", QVariantMap{{"first", "a"}}}, {"version", 2}, {"type", "scp"}}); },
+                  passphrase, importRefused, R"(The field "name" holds a dictionary where text belongs.)"},
+        BadImport{"arrayAsHostName",
+                  [] {
+                      return fileOf({{"name", "New"}, {"version", 2}, {"type", "scp"},
+                                     {"hostname", QVariantList{"a.example", "b.example"}}});
+                  },
+                  passphrase, importRefused, R"(The field "hostname" holds an array where text belongs.)"},
+        BadImport{"fieldOf256KB",
+                  [] {
+                      return fileOf({{"name", "New"}, {"version", 2}, {"type", "scp"},
+                                     {"privateKey", QString(256 * 1024, 'k')}});
+                  },
+                  passphrase, importRefused, "The file is too large: connection files hold at most 256 KB."}),
     [](const testing::TestParamInfo<BadImport> &info) { return std::string(info.param.name); });
 
 TEST_F(ConnectionExchangeTest, aFileForAStoredConnectionAsksBeforeReplacingIt)
@@ -343,5 +362,6 @@ TEST_F(ConnectionExchangeTest, aFileForAStoredConnectionAsksBeforeReplacingIt)
     EXPECT_EQ(rowNames(), QStringList{"Moved server"});
     QFile::remove(path);
 }
+
 
 }

@@ -230,6 +230,46 @@ INSTANTIATE_TEST_SUITE_P(
                    {{SecretKind::b2, "app"}}}),
     [](const testing::TestParamInfo<ImportCase> &info) { return std::string(info.param.name); });
 
+// A value of another type than the record's field is refused by the field's name, before anything is stored.
+TEST(ImportFieldTypesTest, everyFieldTheImportReadsHasItsType)
+{
+    struct Case
+    {
+        const char *what;
+        QVariantMap file;
+        QString error;  // empty: accepted
+    };
+    const QVariantMap valid = {{"type", "s3"}, {"key", key}, {"name", "S"}, {"bucket", "b"}, {"useSSL", true},
+                               {"reducedRedundancy", false}, {"secretKey", "s"}, {"version", 2}};
+    const auto with = [&](const QString &field, const QVariant &value) {
+        QVariantMap file = valid;
+        file.insert(field, value);
+        return file;
+    };
+    const QList<Case> cases = {
+        {"every field of its type", valid, {}},
+        {"a field the import does not read", with("comment", QVariantList{1, 2}), {}},
+        {"a dictionary as the name", with("name", QVariantMap{{"a", "b"}}),
+         R"(The field "name" holds a dictionary where text belongs.)"},
+        {"an array as the host name", with("hostname", QVariantList{"a", "b"}),
+         R"(The field "hostname" holds an array where text belongs.)"},
+        {"a number as the secret", with("secretKey", 7), R"(The field "secretKey" holds a number where text belongs.)"},
+        {"data as the key", with("key", QByteArray("k")), R"(The field "key" holds data where text belongs.)"},
+        {"text as a flag", with("useSSL", "YES"), R"(The field "useSSL" holds text where a flag belongs.)"},
+        {"a number as the path-style flag", with("s3_pathStyle", 1),
+         R"(The field "s3_pathStyle" holds a number where a flag belongs.)"},
+        {"a flag as the SSH key text", with("privateKey", true),
+         R"(The field "privateKey" holds a flag where text belongs.)"},
+        {"text as the version", with("version", "2"), R"(The field "version" holds text where a whole number belongs.)"},
+    };
+    for (const Case &c : cases) {
+        // Through the file, as the import reads it.
+        const std::optional<QVariantMap> read = ConnectionExportFile::decode(ConnectionExportFile::encode(c.file, "p"), "p");
+        ASSERT_TRUE(read) << c.what;
+        EXPECT_EQ(ConnectionExport::fieldTypeError(*read).value_or(QString()), c.error) << c.what;
+    }
+}
+
 // The archive's size decides the file's: hexadecimal doubles it, and CBC pads to the next block of 16.
 TEST(ExportFileTest, lengthFollowsTheArchive)
 {
@@ -275,6 +315,18 @@ TEST(ExportFileTest, readsBackWithThePassphraseOnly)
         EXPECT_FALSE(ConnectionExportFile::decode(c.bytes, c.passphrase, &error)) << c.name;
         EXPECT_FALSE(error.isEmpty()) << c.name;
     }
+}
+
+TEST(ExportFileTest, aFileUpToTheLargestSizeReadsBack)
+{
+    // The largest field that keeps the file within the limit: hexadecimal doubles the archive.
+    const QVariantMap dictionary = {{"name", "Team files"}, {"version", 2},
+                                    {"privateKey", QString(ConnectionExportFile::largestFile / 2 - 1024, 'k')}};
+    const QByteArray file = ConnectionExportFile::encode(dictionary, "phrase");
+    ASSERT_LE(file.size(), ConnectionExportFile::largestFile);
+    ASSERT_GT(file.size(), ConnectionExportFile::largestFile - 4096);
+    QString error;
+    EXPECT_EQ(ConnectionExportFile::decode(file, "phrase", &error), dictionary) << error.toStdString();
 }
 
 TEST(ExportFileTest, writesAPrivateFolderAndFileWhole)

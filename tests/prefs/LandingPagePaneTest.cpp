@@ -4,6 +4,7 @@
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Clock.h"
+#include "platform/FileLocations.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/WebWindowsClient.h"
@@ -297,6 +298,35 @@ TEST_F(LandingPagePaneTest, thePreviewShowsTheChosenDesignFilledIn)
         EXPECT_EQ(page.contains("<p>mine: Screenshot.png</p>"), c.custom) << c.design;
         EXPECT_TRUE(page.contains("Screenshot.png") && !page.contains("__FILENAME__")) << c.design;
     }
+}
+
+// A design's scripts run in the preview: they see the sample image, never the files waiting in the program's private
+// temporary folder.
+TEST_F(LandingPagePaneTest, thePreviewsScriptsCannotReadTheFilesWaitingForUpload)
+{
+    const QString waiting = FileLocations::temporaryDirectory() + "waiting-upload.txt";
+    writeFile(waiting, "private words");
+    // Each address read by a script of the design, relative to the page's base or whole.
+    const QStringList addresses = {"waiting-upload.txt", "../waiting-upload.txt", QUrl::fromLocalFile(waiting).toString()};
+    QString design = "<p>__FILENAME__</p><script>function read(address) { var r = new XMLHttpRequest();"
+                     "try { r.open('GET', address, false); r.send(); return r.responseText || 'refused'; }"
+                     "catch (e) { return 'refused'; } }</script>";
+    for (int i = 0; i < addresses.size(); ++i)
+        design += QString("<p id=\"read%1\"></p><script>document.getElementById('read%1').textContent = "
+                          "'read %1: ' + read('%2');</script>").arg(i).arg(addresses[i]);
+    writeFile(QVLandingPageService::path(), design);
+    LandingPageSettings{true, true}.write();
+    showAgain();
+    QSignalSpy loads(&pane().webWindows(), &WebWindowsClient::previewLoaded);
+    click("previewBtn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, 30000));
+    const QString page = pageHtml(Pane::previewPopover);
+    ASSERT_TRUE(page.contains("Screenshot.png")) << page.toStdString();
+    for (int i = 0; i < addresses.size(); ++i)
+        EXPECT_TRUE(page.contains(QString("read %1: refused").arg(i))) << addresses[i].toStdString() << "\n"
+                                                                       << page.toStdString();
+    EXPECT_FALSE(page.contains("private words"));
+    QFile::remove(waiting);
 }
 
 namespace {

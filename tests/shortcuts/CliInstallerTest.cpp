@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,6 +88,50 @@ TEST_F(CliInstallerTest, WhereTheSystemFolderCannotBeMadeTheUsersFolderIsOffered
     }
     EXPECT_EQ(installer().installedPath(), user() + "/fw") << "installed once the user agreed";
     EXPECT_EQ(messages().last(), "The Ferrywing CLI has been successfully installed.");
+}
+
+TEST_F(CliInstallerTest, ANameTakenWhileTheUserIsAskedIsLeftAsItWas)
+{
+    ASSERT_TRUE(TestFiles::write(m_folder.filePath("usr"), "not a folder"));
+    ASSERT_TRUE(QDir().mkpath(user()));
+    const QString secret = m_folder.filePath("home/.ssh/id_ed25519");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(secret).path()));
+    struct Case
+    {
+        const char *what;
+        std::function<bool(const QString &tool)> take;
+    };
+    const QList<Case> cases = {
+        {"a link to a private file", [&](const QString &tool) { return QFile::link(secret, tool); }},
+        {"a link to nowhere", [&](const QString &tool) { return QFile::link(user() + "/missing", tool); }},
+        {"another program", [](const QString &tool) { return TestFiles::write(tool, "#!/bin/sh\n"); }},
+    };
+    const QString tool = user() + "/fw";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(TestFiles::write(secret, "private key\n"));
+        ASSERT_TRUE(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+        m_alerts.clear();
+        bool taken = false;
+        Alert::setPresenter([&](const AlertRequest &alert) {
+            m_alerts << alert;
+            if (alert.message.startsWith("Ferrywing cannot write to"))
+                taken = c.take(tool);
+            return 0;
+        });
+        installer().installCliAction();
+        ASSERT_TRUE(taken);
+        ASSERT_EQ(messages().size(), 2);
+        EXPECT_NE(messages().last(), "The Ferrywing CLI has been successfully installed.");
+        EXPECT_TRUE(m_alerts.last().informativeText.contains("File exists"))
+            << m_alerts.last().informativeText.toStdString();
+        EXPECT_EQ(TestFiles::mode(secret), 0600u);
+        QFile key(secret);
+        ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+        EXPECT_EQ(key.readAll(), "private key\n");
+        EXPECT_FALSE(QFileInfo::exists(user() + "/missing"));
+        QFile::remove(tool);
+    }
 }
 
 TEST_F(CliInstallerTest, RemovesOnlyItsOwnScript)

@@ -1,5 +1,6 @@
 #include "tests/support/FakeAdbServer.h"
 
+#include <QLocalSocket>
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -21,14 +22,36 @@ FakeAdbServer::FakeAdbServer()
     m_server.listen(QHostAddress::LocalHost);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                m_buffers.remove(socket);
-                m_waiting.removeAll(socket);
-                socket->deleteLater();
-            });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
+            serve(socket, [socket] { socket->disconnectFromHost(); });
         }
     });
+}
+
+FakeAdbServer::FakeAdbServer(const QString &socketPath)
+{
+    QLocalServer::removeServer(socketPath);
+    m_localServer.listen(socketPath);
+    connect(&m_localServer, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_localServer.nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, this, [this, socket] { forget(socket); });
+            serve(socket, [socket] { socket->disconnectFromServer(); });
+        }
+    });
+}
+
+void FakeAdbServer::serve(QIODevice *socket, std::function<void()> end)
+{
+    m_ends.insert(socket, std::move(end));
+    connect(socket, &QIODevice::readyRead, this, [this, socket] { read(socket); });
+}
+
+void FakeAdbServer::forget(QIODevice *socket)
+{
+    m_buffers.remove(socket);
+    m_waiting.removeAll(socket);
+    m_ends.remove(socket);
+    socket->deleteLater();
 }
 
 quint16 FakeAdbServer::port() const
@@ -56,7 +79,7 @@ void FakeAdbServer::holdScreen(bool hold)
     m_holdScreen = hold;
     if (hold)
         return;
-    for (QTcpSocket *socket : std::exchange(m_waiting, {}))
+    for (QIODevice *socket : std::exchange(m_waiting, {}))
         sendScreen(socket);
 }
 
@@ -65,7 +88,7 @@ QStringList FakeAdbServer::requests() const
     return m_requests;
 }
 
-void FakeAdbServer::read(QTcpSocket *socket)
+void FakeAdbServer::read(QIODevice *socket)
 {
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
@@ -81,16 +104,16 @@ void FakeAdbServer::read(QTcpSocket *socket)
     }
 }
 
-void FakeAdbServer::answer(QTcpSocket *socket, const QString &request)
+void FakeAdbServer::answer(QIODevice *socket, const QString &request)
 {
     const QString transport = QStringLiteral("host:transport:");
     const QString transportWithId = QStringLiteral("host:tport:serial:");
     if (request == QLatin1String("host:version")) {
         socket->write("OKAY" + withLength(serverVersion));
-        socket->disconnectFromHost();
+        m_ends.value(socket)();
     } else if (request == QLatin1String("host:devices")) {
         socket->write("OKAY" + withLength(m_listing));
-        socket->disconnectFromHost();
+        m_ends.value(socket)();
     } else if (request.startsWith(transport)) {
         switchTo(socket, request.mid(transport.size()), false);
     } else if (request.startsWith(transportWithId)) {
@@ -102,15 +125,15 @@ void FakeAdbServer::answer(QTcpSocket *socket, const QString &request)
             sendScreen(socket);
     } else {
         socket->write("FAIL" + withLength("unknown request"));
-        socket->disconnectFromHost();
+        m_ends.value(socket)();
     }
 }
 
-void FakeAdbServer::switchTo(QTcpSocket *socket, const QString &serial, bool withTransportId)
+void FakeAdbServer::switchTo(QIODevice *socket, const QString &serial, bool withTransportId)
 {
     if (!reachable(serial)) {
         socket->write("FAIL" + withLength(QStringLiteral("device '%1' not found").arg(serial).toUtf8()));
-        socket->disconnectFromHost();
+        m_ends.value(socket)();
         return;
     }
     socket->write("OKAY");
@@ -121,10 +144,10 @@ void FakeAdbServer::switchTo(QTcpSocket *socket, const QString &serial, bool wit
     }
 }
 
-void FakeAdbServer::sendScreen(QTcpSocket *socket)
+void FakeAdbServer::sendScreen(QIODevice *socket)
 {
     socket->write("OKAY" + m_screen);
-    socket->disconnectFromHost();
+    m_ends.value(socket)();
 }
 
 bool FakeAdbServer::reachable(const QString &serial) const

@@ -2,18 +2,25 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QLocalServer>
 #include <QStringList>
 #include <QTcpServer>
 
-class QTcpSocket;
+#include <functional>
 
-// The host side of an adb server on loopback, for the real adb client (ANDROID_ADB_SERVER_PORT): answers
-// "host:version", "host:devices", the switch to a device ("host:transport:" or "host:tport:serial:") and "exec:" on
-// that device with the bytes set as its screen. Keeps every request, in order.
+class QIODevice;
+
+// The host side of an adb server, for the real adb client: on loopback TCP (ANDROID_ADB_SERVER_PORT) or on a local
+// socket (ADB_SERVER_SOCKET "localfilesystem:PATH"). Answers "host:version", "host:devices", the switch to a device
+// ("host:transport:" or "host:tport:serial:") and "exec:" on that device with the bytes set as its screen. Keeps
+// every request, in order.
 class FakeAdbServer : public QObject
 {
 public:
+    // On a free loopback port.
     FakeAdbServer();
+    // On a local socket at this path.
+    explicit FakeAdbServer(const QString &socketPath);
 
     quint16 port() const;
     // What "host:devices" answers: "serial\tstate" lines. Every serial listed as "device" can be reached.
@@ -26,18 +33,23 @@ public:
     QStringList requests() const;
 
 private:
-    void read(QTcpSocket *socket);
-    void answer(QTcpSocket *socket, const QString &request);
-    void switchTo(QTcpSocket *socket, const QString &serial, bool withTransportId);
-    void sendScreen(QTcpSocket *socket);
+    // Serves one connection; end closes it.
+    void serve(QIODevice *socket, std::function<void()> end);
+    void read(QIODevice *socket);
+    void answer(QIODevice *socket, const QString &request);
+    void switchTo(QIODevice *socket, const QString &serial, bool withTransportId);
+    void sendScreen(QIODevice *socket);
+    void forget(QIODevice *socket);
     bool reachable(const QString &serial) const;
 
     QTcpServer m_server;
+    QLocalServer m_localServer;
+    QHash<QIODevice *, std::function<void()>> m_ends;
     QByteArray m_listing;
     QStringList m_unreachable;
     QByteArray m_screen;
     bool m_holdScreen = false;
-    QList<QTcpSocket *> m_waiting;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QIODevice *> m_waiting;
+    QHash<QIODevice *, QByteArray> m_buffers;
     QStringList m_requests;
 };

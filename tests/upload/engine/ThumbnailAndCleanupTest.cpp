@@ -55,14 +55,18 @@ TEST_F(ThumbnailAndCleanupTest, ScreenshotsAreRemovedOnlyWhenTheirRulesSaySo)
         {"ordinary image", false, false, false, true, false},
     };
     for (const Case &c : cases) {
+        // A watched screenshot is sent from a private copy; the watched file is the one to remove.
         const QString image = writeImage("shot.png", QSize(920, 100));
+        const QString watched = writeImage("watched.png", QSize(920, 100));
         const auto engine = QVSSHUpload::create();
         engine->setLegacyScreenshot(c.legacyScreenshot);
+        engine->setLegacyScreenshotOriginal(watched);
         engine->setDoNotRemove(c.doNotRemove);
         engine->makeThumbnailAndSaveItSomewhere(image, c.what, c.screenshot, c.removeLegacySetting, false);
 
         EXPECT_EQ(QImage(thumbnailPath(c.what)).size(), QSize(460, 50)) << c.what;
-        EXPECT_EQ(QFile::exists(image), !c.removed) << c.what;
+        EXPECT_EQ(QFile::exists(c.legacyScreenshot ? watched : image), !c.removed) << c.what;
+        EXPECT_TRUE(QFile::exists(c.legacyScreenshot ? image : watched)) << c.what;
     }
 }
 

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with trayer as the tray host, uploading to the SSH peer, taking pictures from places
+# that others can reach:
+#  - "Capture & Upload Android Screen" from the tray menu while another adb server already listens on the port the
+#    adb client uses (ANDROID_ADB_SERVER_PORT standing in for 5037): the picture of the user's own server is uploaded;
+#  - a file in the watched screenshot folder, named like a screenshot and swapped for a link to a private file
+#    before it settled: nothing of the private file reaches the server, and the next real screenshot still does.
+# Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick, adb or the SSH peer of ./test.sh.
+#   capture-end-to-end.sh FERRYWING SETTINGS_TOOL WATCH_SETTINGS_TOOL ADB_SERVER_TOOL OUTPUT
+set -euo pipefail
+program=$1
+settings_tool=$2
+watch_settings_tool=$3
+adb_server_tool=$4
+output=$5
+
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+require_tools Xvfb trayer xdotool convert adb
+require_ssh_peer
+start_run capture
+mkdir -p "$output"
+start_display_and_home 1280x800
+log="$work/ferrywing.log"
+connect_to_ssh_peer "$settings_tool" capture
+screenshots="$home/Pictures/Screenshots"
+mkdir -p "$screenshots"
+"$watch_settings_tool" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "$screenshots"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+unset ADB_SERVER_SOCKET
+
+# The colour at the middle of a picture, as ImageMagick names it.
+middle_colour() {
+  convert "$1" -format '%[pixel:p{60,100}]' info:
+}
+
+uploaded() {
+  find "$upload_folder" -type f -name "$1" | head -n 1
+}
+
+# Two adb servers with one device each: another's on a port, started first, and the user's own in the private
+# runtime folder.
+convert -size 120x200 xc:red "$work/other-screen.png"
+convert -size 120x200 xc:lime "$work/user-screen.png"
+"$adb_server_tool" tcp "$work/other-screen.png" >"$work/other-adb.port" 2>"$work/other-adb.log" &
+background+=($!)
+wait_for 10 test -s "$work/other-adb.port" || { cat "$work/other-adb.log"; echo "the other adb server did not start"; exit 1; }
+"$adb_server_tool" "$XDG_RUNTIME_DIR/ferrywing-adb.socket" "$work/user-screen.png" 2>"$work/user-adb.log" &
+background+=($!)
+wait_for 10 test -S "$XDG_RUNTIME_DIR/ferrywing-adb.socket" || { echo "the user's adb server did not start"; exit 1; }
+
+ANDROID_ADB_SERVER_PORT=$(cat "$work/other-adb.port")
+export ANDROID_ADB_SERVER_PORT
+start_launched "$program"
+wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+sleep 0.5
+read -r x y < <(position_of "$(icon_windows | head -n 1)")
+
+# The Android screenshot, fifth in the tray menu.
+xdotool mousemove $((x + 11)) $((y + 11)) click 3
+sleep 0.7
+xdotool key Down Down Down Down Down
+sleep 0.3
+import -window root "$work/screen.png"
+convert "$work/screen.png" -crop 420x300+860+0 +repage "$output/capture-android-menu.png"
+echo "screenshot: $output/capture-android-menu.png"
+xdotool key Return
+wait_for 10 grep -q 'Android screenshot requested' "$log" || fail "the tray menu did not start an Android screenshot"
+if wait_for 30 bash -c "find '$upload_folder' -type f -name 'Android-Screen-Shot-*.png' | grep -q ."; then
+  picture=$(uploaded 'Android-Screen-Shot-*.png')
+  colour=$(middle_colour "$picture")
+  case "$colour" in
+    *"0,255,0"* | lime) echo "uploaded the user's device screen: $(basename "$picture")" ;;
+    *) fail "the uploaded Android screenshot shows $colour, not the user's screen" ;;
+  esac
+else
+  fail "no Android screenshot reached the server"
+  grep -i 'adb\|android' "$log" | tail -n 5
+fi
+
+# A screenshot swapped for a link to a private file before it settled.
+mkdir -m 0700 "$home/.ssh"
+printf -- '-----BEGIN OPENSSH PRIVATE KEY-----\nsecret of the user\n' >"$home/.ssh/id_capture"
+chmod 0600 "$home/.ssh/id_capture"
+planted="$screenshots/Screenshot from 2026-12-13 10-00-00.png"
+convert -size 64x64 xc:blue "$planted"
+sleep 0.3
+ln -sfn "$home/.ssh/id_capture" "$planted.link"
+mv -T "$planted.link" "$planted"
+sleep 4
+grep -rlq 'secret of the user' "$upload_folder" && fail "the private file behind the link reached the server"
+wait_for 10 grep -q 'Screenshot not uploaded: .*Screenshot from 2026-12-13 10-00-00.png' "$log" ||
+  fail "the swapped screenshot was not refused: $(grep -i 'screenshot' "$log" | tail -n 3)"
+
+# The next screenshot, left alone, is uploaded.
+convert -size 64x64 xc:blue "$screenshots/Screenshot from 2026-12-13 10-01-00.png"
+wait_for 20 bash -c "find '$upload_folder' -type f -name '*10-01-00*' | grep -q ." || fail "a real screenshot after the refused one was not uploaded"
+grep -rlq 'secret of the user' "$upload_folder" && fail "the private file reached the server"
+
+stop_program
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
+echo "capture end-to-end: all checks passed"

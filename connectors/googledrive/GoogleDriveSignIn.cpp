@@ -17,7 +17,7 @@ namespace {
 constexpr QStringView verifierAlphabet = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~";
 constexpr int verifierLength = 64;
 constexpr int stateLength = 32;
-constexpr LoopbackHttpServer::Limits listenerLimits{std::chrono::seconds(30), 4};
+constexpr LoopbackHttpServer::Limits listenerLimits{std::chrono::seconds(30), 4, std::chrono::seconds(10), 0};
 
 Error signInError(const QString &description, int code = 0)
 {

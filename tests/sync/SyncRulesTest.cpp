@@ -8,6 +8,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/sync/SyncFixture.h"
+#include "tests/upload/s3/FakeHttpServer.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -292,6 +293,23 @@ TEST_F(SyncRulesTest, TheMarkerMovesOnlyAfterAMerge)
     second->setPassPhrase({});
     ASSERT_TRUE(second->pull());
     EXPECT_EQ(second->secureDefaults.stringForKey(SyncStrings::syncLatest), before);
+}
+
+// A pull whose reply never ends fails once the reply outgrows the client's cap, and the next pull runs as usual.
+TEST_F(SyncRulesTest, APullWhoseReplyNeverEndsFailsAndTheNextOneRuns)
+{
+    FakeHttpServer endless;
+    endless.setReply({200, "OK", "{\"data\": [", {}, FakeHttpServer::Reply::Ending::NeverFlooding});
+    const QString address = second->defaults.string(SyncStrings::syncServiceAddress);
+    second->defaults.setObject(SyncStrings::syncServiceAddress, QStringLiteral("http://") + endless.origin());
+    ASSERT_TRUE(second->pull());
+    EXPECT_EQ(second->driver.syncStatus().value(SyncStrings::statusMessage), SyncStrings::syncError);
+    EXPECT_TRUE(second->client.isSignedIn());
+
+    second->defaults.setObject(SyncStrings::syncServiceAddress, address);
+    service->addRawUpdate(create(QStringLiteral("after")));
+    ASSERT_TRUE(second->pull());
+    EXPECT_TRUE(second->hasEntry(QStringLiteral("after")));
 }
 
 }

@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::chrono::seconds retryInterval{2};
 // The share helper sends each file on a connection of its own and reads the reply at once.
-constexpr LoopbackHttpServer::Limits limits{std::chrono::seconds(30), 32};
+constexpr LoopbackHttpServer::Limits limits{std::chrono::seconds(30), 32, std::chrono::seconds(10), 16 * 1024};
 
 // What the acceptance rule reads of a signed request.
 struct SignedRequest

@@ -1,13 +1,17 @@
 #include "platform/HttpClient.h"
 
+#include "platform/Log.h"
+
 #include <QFile>
 #include <QMutex>
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -32,11 +36,24 @@ QString readErrorText(const QFile &file)
 // The state one transfer shares with curl's callbacks.
 struct Transfer
 {
+    using Clock = std::chrono::steady_clock;
+
     Transfer(const HttpClient &client, const HttpClient::UploadProgress &progress, HttpResponse &response,
              const HttpRequest &request)
         : client(client), progress(progress), response(response), memoryBody(request.body),
-          bodyTotal(request.bodyLength())
+          bodyTotal(request.bodyLength()), replyDeadline(request.replyDeadlineSeconds),
+          maximumReplySize(request.maximumReplySize)
     {
+    }
+
+    // False, with the reason kept, once the reply outgrows the cap.
+    bool keep(size_t size)
+    {
+        received += static_cast<qint64>(size);
+        if (received <= maximumReplySize)
+            return true;
+        stopReason = QStringLiteral("The server's reply is larger than %1 MiB").arg(maximumReplySize / (1024 * 1024));
+        return false;
     }
 
     const HttpClient &client;
@@ -48,6 +65,11 @@ struct Transfer
     qint64 bodyTotal = 0;
     qint64 lastReported = 0;
     QString readError;
+    const std::chrono::seconds replyDeadline;
+    const qint64 maximumReplySize;
+    std::optional<Clock::time_point> replyStart;  // once the body has been sent
+    qint64 received = 0;
+    QString stopReason;  // why the client stopped the reply
 };
 
 size_t readBody(char *buffer, size_t size, size_t count, void *data)
@@ -73,6 +95,8 @@ size_t readBody(char *buffer, size_t size, size_t count, void *data)
 size_t writeBody(char *buffer, size_t size, size_t count, void *data)
 {
     auto *transfer = static_cast<Transfer *>(data);
+    if (!transfer->keep(size * count))
+        return 0;
     transfer->response.body.append(buffer, static_cast<qsizetype>(size * count));
     return size * count;
 }
@@ -80,6 +104,8 @@ size_t writeBody(char *buffer, size_t size, size_t count, void *data)
 size_t writeHeader(char *buffer, size_t size, size_t count, void *data)
 {
     auto *transfer = static_cast<Transfer *>(data);
+    if (!transfer->keep(size * count))
+        return 0;
     const QByteArray line = QByteArray(buffer, static_cast<qsizetype>(size * count)).trimmed();
     if (line.startsWith("HTTP/")) {
         // A new status line (after an interim 1xx answer) starts the header fields afresh.
@@ -98,6 +124,14 @@ int reportProgress(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t up
     auto *transfer = static_cast<Transfer *>(data);
     if (transfer->client.isAborted())
         return 1;
+    const Transfer::Clock::time_point now = Transfer::Clock::now();
+    if (!transfer->replyStart && uploaded >= transfer->bodyTotal)
+        transfer->replyStart = now;
+    if (transfer->replyStart && now - *transfer->replyStart > transfer->replyDeadline) {
+        transfer->stopReason =
+            QStringLiteral("The server's reply did not end within %1 seconds").arg(transfer->replyDeadline.count());
+        return 1;
+    }
     if (transfer->progress && uploaded != transfer->lastReported && transfer->bodyTotal > 0) {
         transfer->lastReported = uploaded;
         transfer->progress(uploaded, transfer->bodyTotal);
@@ -233,9 +267,13 @@ HttpResponse HttpClient::send(const HttpRequest &request, const UploadProgress &
     if (result != CURLE_OK) {
         response.aborted = isAborted();
         response.transportCode = result;
-        response.transportError = !transfer.readError.isEmpty() ? transfer.readError
-                                  : errorBuffer[0]              ? QString::fromUtf8(errorBuffer)
-                                                                : QString::fromUtf8(curl_easy_strerror(result));
+        response.transportError = !transfer.readError.isEmpty()  ? transfer.readError
+                                  : !transfer.stopReason.isEmpty() ? transfer.stopReason
+                                  : errorBuffer[0]                 ? QString::fromUtf8(errorBuffer)
+                                                                   : QString::fromUtf8(curl_easy_strerror(result));
+        // The address's query and path may hold keys and tokens: only the host is named.
+        if (!transfer.stopReason.isEmpty())
+            FW_LOG_ERROR(QStringLiteral("A request to %1 was stopped: %2").arg(request.url.host(), transfer.stopReason));
     }
     return response;
 }

@@ -12,6 +12,8 @@ typedef void CURL;
 
 // Blocking HTTP requests over libcurl, meant for worker threads; one request at a time per client.
 // Bodies stream from their file, never held in memory whole. Redirects are not followed: callers see them.
+// Replies are kept in memory, so a reply larger than its request's cap fails, as does one that does not end by its
+// deadline.
 class HttpClient
 {
 public:

@@ -17,6 +17,10 @@ struct HttpRequest
     QString bodyFile;
     // Seconds without any progress (connecting, sending or receiving) before the request fails.
     int timeoutSeconds = 60;
+    // Seconds the answer may take in all, counted from the end of the body: a trickle never trips the time-out.
+    int replyDeadlineSeconds = 120;
+    // Bytes of the answer, header fields and body together, kept before the request fails.
+    qint64 maximumReplySize = 8 * 1024 * 1024;
 
     bool hasBodyFile() const { return !bodyFile.isEmpty(); }
     qint64 bodyLength() const { return hasBodyFile() ? QFileInfo(bodyFile).size() : body.size(); }

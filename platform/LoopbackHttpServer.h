@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LoopbackConnectionWatch.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -10,14 +12,18 @@
 #include <functional>
 #include <memory>
 #include <variant>
+#include <vector>
 
-struct MHD_Daemon;
+struct LoopbackDaemon;
 
 // An HTTP/1.1 server on the loopback addresses (127.0.0.1, and ::1 where the system has it), over libmicrohttpd,
 // which serves on threads of its own. A handler sees a request's method, path and headers before any of its body
 // is read, and either answers at once (the body is then never read) or takes the body in pieces as they arrive.
-// Every reply closes its connection, idle connections are closed after a time-out, and connections beyond a limit
-// wait in the system's queue until others have gone, so no client holds the server's memory or descriptors for long.
+// It serves the user's own programs alone: a connection from a socket of another account is closed at once. Every
+// reply closes its connection; a connection is closed when it idles too long, when its request head has not arrived
+// within a deadline or its body comes too slowly; connections beyond a limit wait in the system's queue until others
+// have gone. So no client holds the server's memory or descriptors for long. A request with more than one Host field
+// or with a port out of range in it is answered 400 without reaching the handler.
 class LoopbackHttpServer
 {
 public:
@@ -25,6 +31,8 @@ public:
     {
         std::chrono::seconds idleTimeout;
         unsigned connections;  // served at once, on each address
+        std::chrono::seconds headDeadline;  // from the connection's start; also the time a body may take to get going
+        std::size_t minimumBodyRate;        // bytes a second, on average
     };
 
     struct Request
@@ -74,6 +82,7 @@ private:
 
     Handler m_handler;
     Limits m_limits;
+    LoopbackConnectionWatch m_watch;
     quint16 m_port = 0;
-    QList<MHD_Daemon *> m_daemons;
+    std::vector<std::unique_ptr<LoopbackDaemon>> m_daemons;
 };

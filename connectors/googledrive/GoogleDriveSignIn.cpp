@@ -17,7 +17,10 @@ namespace {
 constexpr QStringView verifierAlphabet = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~";
 constexpr int verifierLength = 64;
 constexpr int stateLength = 32;
-constexpr LoopbackHttpServer::Limits listenerLimits{std::chrono::seconds(30), 4};
+constexpr LoopbackHttpServer::Limits listenerLimits{std::chrono::seconds(30), 4, std::chrono::seconds(10), 0};
+// The page the browser is sent to first; it forwards to Google's authorization page.
+constexpr char startPath[] = "/sign-in";
+constexpr int redirectStatus = 302;
 
 Error signInError(const QString &description, int code = 0)
 {
@@ -63,8 +66,15 @@ GoogleDriveSignIn::Result GoogleDriveSignIn::run()
                                                    GoogleDriveSettings::clientSecretSetting))};
     const QString state = Crypto::randomString(stateLength);
     const QString codeVerifier = Crypto::randomString(verifierLength, verifierAlphabet);
+    QByteArray authorization;  // under m_mutex: it names the listener's port, known once it listens
     LoopbackHttpServer listener(
-        [this, state](const LoopbackHttpServer::Request &request) -> LoopbackHttpServer::Answer {
+        [this, state, &authorization](const LoopbackHttpServer::Request &request) -> LoopbackHttpServer::Answer {
+            if (request.method == "GET" && request.path == startPath) {
+                std::lock_guard lock(m_mutex);
+                return LoopbackHttpServer::Reply{redirectStatus,
+                                                 {{"Location", authorization}, {"Cache-Control", "no-store"}},
+                                                 {}};
+            }
             // Another page's visit, or a stale one, must not end the sign-in.
             if (request.method != "GET" || request.query.value("state") != state.toLatin1())
                 return page(400, QStringLiteral("This is no answer to Ferrywing's sign-in."));
@@ -81,7 +91,11 @@ GoogleDriveSignIn::Result GoogleDriveSignIn::run()
     if (!listenError.isEmpty())
         return {std::nullopt, signInError(listenError)};
     const QString redirectUri = QStringLiteral("http://127.0.0.1:%1/").arg(listener.port());
-    m_openBrowser(authorizationUrl(redirectUri, state, codeVerifier));
+    {
+        std::lock_guard lock(m_mutex);
+        authorization = authorizationUrl(redirectUri, state, codeVerifier).toEncoded();
+    }
+    m_openBrowser(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(listener.port()).arg(QLatin1String(startPath))));
     const std::optional<Callback> callback = waitForCallback();
     if (!callback)
         return {std::nullopt, signInError(QStringLiteral("The sign-in was cancelled."), cancelledCode)};

@@ -15,6 +15,9 @@
 // authorization page gets a state and an S256 code challenge and sends the browser back to a listener on
 // 127.0.0.1 at a port the system picks; the code is traded for tokens with its verifier, and Drive names the
 // account's address. run() blocks its worker thread until the browser comes back or cancel() is called.
+// The browser is started on a page of the listener that forwards it to the authorization page: a browser's command
+// line is open to every account on the machine, and the listener serves this user's programs alone, so the state
+// and the challenge never show where another account could read them.
 class GoogleDriveSignIn
 {
 public:

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int newIdentifierLength = 10;
+// A pull brings a batch of entries, each with a preview of up to a megabyte: more than the usual cap of a reply.
+constexpr qint64 maximumReplySize = 64 * 1024 * 1024;
 
 // Every character but the unreserved ones is escaped, so "+", "/" and "=" of Base64 arrive as they were sent.
 QByteArray formEncoded(const QList<std::pair<QString, QString>> &fields)
@@ -138,6 +140,7 @@ void QVSync::send(const QByteArray &method, const QString &path, const Fields &f
     request.method = method;
     request.url = QUrl(setting(SyncStrings::syncServiceAddress, SyncStrings::defaultServiceAddress) + path);
     request.timeoutSeconds = m_context.requestTimeoutSeconds;
+    request.maximumReplySize = maximumReplySize;
     const QByteArray form = formEncoded(fields);
     if (method == "GET") {
         if (!form.isEmpty())

@@ -16,9 +16,24 @@
 #include <QMutexLocker>
 #include <QPointer>
 
+#include <cmath>
+
 namespace {
 
 constexpr qint64 defaultInterval = 60;
+
+// The service's marker of a pull, kept as the decimal text of a 64-bit integer; a number beyond one is refused
+// rather than cast to nonsense.
+std::optional<qint64> marker(const QJsonValue &latest)
+{
+    if (!latest.isDouble())
+        return std::nullopt;
+    const double value = latest.toDouble();
+    if (std::isfinite(value) && value >= -0x1p63 && value < 0x1p63)
+        return static_cast<qint64>(value);
+    FW_LOG_WARNING(QStringLiteral("Ferrywing Sync: the service's marker %1 is out of range, not kept").arg(value));
+    return std::nullopt;
+}
 
 void notifyFailure(const QString &text)
 {
@@ -229,10 +244,9 @@ void QVSyncDriver::merge(const QVSync::Reply &reply)
 void QVSyncDriver::finishMerge(const QVSync::Reply &reply)
 {
     // The marker moves on only once its changes are merged, so a merge that stopped early is pulled again.
-    const QJsonValue latest = reply.body.value(SyncStrings::latest);
-    if (latest.isDouble()) {
+    if (const std::optional<qint64> latest = marker(reply.body.value(SyncStrings::latest))) {
         SyncContext &context = m_client.context();
-        context.secureDefaults.setObject(QString::number(static_cast<qint64>(latest.toDouble())), SyncStrings::syncLatest);
+        context.secureDefaults.setObject(QString::number(*latest), SyncStrings::syncLatest);
         context.defaults.synchronize();
     }
     m_isSyncing = false;

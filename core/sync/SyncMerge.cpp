@@ -4,6 +4,7 @@
 #include "core/QVCoreDataService.h"
 #include "core/QVUpload.h"
 #include "core/sync/QVSync.h"
+#include "core/sync/SyncEntryFields.h"
 #include "core/sync/SyncPreview.h"
 #include "core/sync/SyncStrings.h"
 #include "platform/Log.h"
@@ -115,7 +116,13 @@ std::optional<QVariantMap> SyncMerge::decryptedRecord(const QJsonObject &update,
         FW_LOG_INFO(QStringLiteral("Ferrywing Sync: error while parsing JSON: %1").arg(error.errorString()));
     if (!document.isObject())
         return std::nullopt;
-    QVariantMap record = document.object().toVariantMap();
+    QString refused;
+    const std::optional<QVariantMap> known = SyncEntryFields::read(document.object(), &refused);
+    if (!known) {
+        FW_LOG_WARNING(QStringLiteral("Ferrywing Sync: %1 has a field \"%2\" of another kind, skipped").arg(identifier, refused));
+        return std::nullopt;
+    }
+    QVariantMap record = *known;
     // The entry's own identifier names its row and thumbnail; the change's identifier names the entry.
     if (record.value(CoreStrings::identifier).toString() != identifier) {
         FW_LOG_WARNING(QStringLiteral("Ferrywing Sync: %1 carries another identifier, skipped").arg(identifier));

@@ -49,6 +49,16 @@ inline const QString imagePayload = QStringLiteral("image_payload");
 inline const QString previewImage = QStringLiteral("preview_image");
 inline const QString html = QStringLiteral("html");
 
+// Fields of a synchronised entry besides those of CoreStrings
+inline const QString url = QStringLiteral("url");
+inline const QString directUrl = QStringLiteral("directUrl");
+inline const QString fileHash = QStringLiteral("fileHash");
+inline const QString localUrl = QStringLiteral("localUrl");
+inline const QString isDirectory = QStringLiteral("isDirectory");
+inline const QString isImage = QStringLiteral("isImage");
+inline const QString isScreenshot = QStringLiteral("isScreenshot");
+inline const QString shortener = QStringLiteral("shortener");
+
 // Actions
 inline const QString create = QStringLiteral("create");
 inline const QString remove = QStringLiteral("delete");

@@ -8,22 +8,34 @@
 #include "platform/HttpClient.h"
 #include "platform/UserDefaults.h"
 #include "tests/connectors/ConnectorFixture.h"
+#include "tests/support/AccountClient.h"
 
 #include <QThread>
 #include <QUrlQuery>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 
 namespace {
 
-// Opens the page, and follows its redirect with the answer changed by tamper (nothing changed by default).
-GoogleDriveSignIn::OpenBrowser browser(std::function<void(QUrlQuery &answer)> tamper = {})
+// Opens the page, is sent on to the authorization page, and follows its redirect with the answer changed by tamper
+// (nothing changed by default), as the account sender.
+GoogleDriveSignIn::OpenBrowser browser(std::function<void(QUrlQuery &answer)> tamper = {}, uid_t sender = geteuid())
 {
-    return [tamper](const QUrl &url) {
-        Dispatch::global(Dispatch::Priority::Low, [url, tamper] {
+    return [tamper, sender](const QUrl &url) {
+        // What a browser is started with is for every account to read.
+        EXPECT_FALSE(url.hasQuery()) << url.toString().toStdString();
+        Dispatch::global(Dispatch::Priority::Low, [url, tamper, sender] {
             HttpClient http;
+            HttpRequest start;
+            start.url = url;
+            const HttpResponse forward = http.send(start);
+            if (forward.statusCode != 302)
+                return;
             HttpRequest page;
-            page.url = url;
+            page.url = QUrl(forward.headers.value(QStringLiteral("Location")));
             const HttpResponse redirect = http.send(page);
             if (redirect.statusCode != 302)
                 return;
@@ -32,6 +44,12 @@ GoogleDriveSignIn::OpenBrowser browser(std::function<void(QUrlQuery &answer)> ta
             if (tamper)
                 tamper(answer);
             back.setQuery(answer);
+            if (sender != geteuid()) {
+                AccountClient::exchange(sender, AF_INET, static_cast<quint16>(back.port()),
+                                        "GET " + back.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
+                                            + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                return;
+            }
             HttpRequest listener;
             listener.url = back;
             http.send(listener);
@@ -88,6 +106,7 @@ TEST_F(GoogleDriveSignInTest, AnswersThatDoNotEndInTokensAreErrors)
         std::function<void(QUrlQuery &)> tamper;
         bool denied;
         QString description;  // what the error says; empty: the sign-in is cancelled
+        uid_t sender = geteuid();
     };
     const QList<Case> cases{
         {"access denied", {}, true, QStringLiteral("Google refused the sign-in: access_denied")},
@@ -103,11 +122,15 @@ TEST_F(GoogleDriveSignInTest, AnswersThatDoNotEndInTokensAreErrors)
              answer.addQueryItem(QStringLiteral("code"), QStringLiteral("made-up"));
          },
          false, QStringLiteral("invalid_grant")},
+        // The answer with the right state, from another account on the machine: its connection is refused unanswered.
+        {"the answer from another account", {}, false, {}, AccountClient::nobody},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.sender != geteuid() && !AccountClient::canActAsOthers())
+            continue;
         drive().setDenyAccess(c.denied);
-        GoogleDriveSignIn signIn(browser(c.tamper));
+        GoogleDriveSignIn signIn(browser(c.tamper, c.sender));
         if (c.description.isEmpty()) {
             // Nothing ends the wait but the user.
             Dispatch::global(Dispatch::Priority::Low, [&signIn] {

@@ -85,6 +85,14 @@ const ShortenerCase shortenerCases[] = {
      [](const Request &) { return answer("<html>oops</html>"); }, longLink, 1, {}},
     {"CustomServerError", [](SecureDefaults &s) { useCustom(s, 1); },
      [](const Request &) { return answer("https://s.test/500", 500); }, longLink, 1, {}},
+    {"CustomReplyThatNeverEnds", [](SecureDefaults &s) { useCustom(s, 1); },
+     [](const Request &) {
+         return Reply{200, "OK", "https://s.test/endless", {}, Reply::Ending::NeverFlooding};
+     },
+     longLink, 1, {}},
+    {"ProductReplyThatNeverEnds", useProduct,
+     [](const Request &) { return Reply{200, "OK", "https://fwy.test/endless", {}, Reply::Ending::NeverFlooding}; },
+     longLink, 1, {}},
     {"CustomRedirectToAnotherHost", [](SecureDefaults &s) { useCustom(s, 1); },
      [](const Request &) {
          return Reply{302, "Found", "https://evil.test/x", {{"Location", "http://evil.test/x"}}};

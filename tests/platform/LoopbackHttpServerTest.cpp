@@ -1,4 +1,5 @@
 #include "platform/LoopbackHttpServer.h"
+#include "tests/support/AccountClient.h"
 #include "tests/support/RawHttp.h"
 
 #include <QElapsedTimer>
@@ -7,12 +8,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 
 namespace {
 
-constexpr LoopbackHttpServer::Limits testLimits{std::chrono::seconds(1), 2};
+constexpr LoopbackHttpServer::Limits testLimits{std::chrono::seconds(1), 2, std::chrono::seconds(1), 4096};
 
 struct Received
 {
@@ -125,6 +129,86 @@ TEST_F(LoopbackHttpServerTest, ConnectionsBeyondTheLimitWaitForIdleOnesToBeClose
     for (const auto &socket : idle) {
         socket->waitForReadyRead(100);
         EXPECT_EQ(socket->state(), QAbstractSocket::UnconnectedState) << "served while the limit was reached";
+    }
+}
+
+// A request written a byte at a time, as a client that holds the connection with as little as it can.
+RawHttp::Reply trickle(quint16 port, const QByteArray &head, std::chrono::milliseconds pause, int bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(head);
+    for (int i = 0; i < bytes && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+        socket.write("x");
+        socket.waitForBytesWritten(100);
+        socket.waitForReadyRead(static_cast<int>(pause.count()));
+    }
+    return {socket.readAll(), socket.state() != QAbstractSocket::ConnectedState};
+}
+
+// A byte now and then keeps the idle time-out from ever running out; the head's deadline and the body's rate end it.
+TEST_F(LoopbackHttpServerTest, AClientThatSendsByteByByteIsCutOff)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray head;
+    };
+    const Case cases[] = {
+        {"head", "GET /slow HTTP/1.1\r\nHost: localhost\r\nX-Padding: "},
+        {"body", "POST /body HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100000\r\n\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // 30 bytes over 6 seconds, never 1 second apart.
+        const RawHttp::Reply reply = trickle(m_server.port(), c.head, std::chrono::milliseconds(200), 30);
+        EXPECT_TRUE(reply.closedByServer);
+        EXPECT_FALSE(reply.data.startsWith("HTTP/1.1 200")) << reply.data.constData();
+    }
+    EXPECT_FALSE(m_received.finished);
+}
+
+TEST_F(LoopbackHttpServerTest, AnAmbiguousHostIsABadRequest)
+{
+    struct Case
+    {
+        QByteArray hostFields;
+        int status;
+    };
+    const Case cases[] = {
+        {"Host: localhost\r\n", 200},
+        {"Host: localhost:65535\r\n", 200},
+        {"Host: [::1]:34344\r\n", 200},
+        {"Host: localhost:\r\n", 200},
+        {"Host: evil.test\r\nHost: 127.0.0.1\r\n", 400},
+        {"Host: 127.0.0.1\r\nhost: 127.0.0.1\r\n", 400},
+        {"Host: localhost:99999\r\n", 400},
+        {"Host: localhost:4294967296\r\n", 400},
+        {"Host: localhost:+80\r\n", 400},
+        {"Host: localhost:80:80\r\n", 400},
+        {"Host: [::1]evil.test\r\n", 400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hostFields.constData());
+        const RawHttp::Reply reply =
+            RawHttp::exchange(m_server.port(), "GET /host HTTP/1.1\r\n" + c.hostFields + "\r\n", 10000);
+        EXPECT_TRUE(reply.data.startsWith("HTTP/1.1 " + QByteArray::number(c.status))) << reply.data.constData();
+    }
+}
+
+TEST_F(LoopbackHttpServerTest, OnlyTheUsersOwnProgramsAreServed)
+{
+    if (!AccountClient::canActAsOthers())
+        GTEST_SKIP() << "needs root to act as another account";
+    const QByteArray request = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    for (const int family : {AF_INET, AF_INET6}) {
+        SCOPED_TRACE(family == AF_INET ? "127.0.0.1" : "::1");
+        if (family == AF_INET6 && !QTcpSocket().bind(QHostAddress::LocalHostIPv6, 0))
+            continue;
+        EXPECT_EQ(AccountClient::exchange(geteuid(), family, m_server.port(), request), QByteArray("HTTP/1.1 200 OK"));
+        EXPECT_EQ(AccountClient::exchange(AccountClient::nobody, family, m_server.port(), request), QByteArray());
     }
 }
 

@@ -259,37 +259,63 @@ TEST_F(LocalEndpointTest, ConnectionsAreListedOnlyForAcceptedRequests)
 
 TEST_F(LocalEndpointTest, OnlyTheLoopbackNamesAreAcceptedAsHost)
 {
+    enum class Outcome { Accepted, Refused, BadRequest };
     struct Case
     {
         QString host;
-        bool accepted;
+        Outcome outcome;
     };
     const QList<Case> cases = {
-        {"localhost", true},
-        {"localhost:34344", true},
-        {"LocalHost:34344", true},
-        {"127.0.0.1", true},
-        {"127.0.0.1:34344", true},
-        {"[::1]", true},
-        {"[::1]:34344", true},
+        {"localhost", Outcome::Accepted},
+        {"localhost:34344", Outcome::Accepted},
+        {"LocalHost:34344", Outcome::Accepted},
+        {"127.0.0.1", Outcome::Accepted},
+        {"127.0.0.1:34344", Outcome::Accepted},
+        {"[::1]", Outcome::Accepted},
+        {"[::1]:34344", Outcome::Accepted},
         // A page from another site whose name was rebound to 127.0.0.1 still sends its own name.
-        {"ferrywing.example:34344", false},
-        {"[::1]ferrywing.example", false},
-        {"[::1].ferrywing.example:34344", false},
-        {"localhost:ferrywing.example", false},
-        {"localhost:", false},
-        {"localhost.", false},
-        {"localhost:34344:80", false},
-        {"::1", false},
-        {"127.0.0.1.ferrywing.example", false},
+        {"ferrywing.example:34344", Outcome::Refused},
+        {"localhost:", Outcome::Refused},
+        {"localhost.", Outcome::Refused},
+        {"127.0.0.1.ferrywing.example", Outcome::Refused},
+        // No port a socket can have.
+        {"[::1]ferrywing.example", Outcome::BadRequest},
+        {"[::1].ferrywing.example:34344", Outcome::BadRequest},
+        {"localhost:ferrywing.example", Outcome::BadRequest},
+        {"localhost:34344:80", Outcome::BadRequest},
+        {"::1", Outcome::BadRequest},
+        {"127.0.0.1:99999", Outcome::BadRequest},
+        {"localhost:134344", Outcome::BadRequest},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.host.toStdString());
         SignedRequest request;
         request.host = c.host;
         const HttpReply reply = sendSigned("GET", "/connections", request);
-        EXPECT_EQ(reply.json().isArray(), c.accepted) << reply.body.constData();
-        EXPECT_EQ(reply.refused(), !c.accepted) << reply.body.constData();
+        EXPECT_EQ(reply.status, c.outcome == Outcome::BadRequest ? 400 : 200) << reply.body.constData();
+        EXPECT_EQ(reply.json().isArray(), c.outcome == Outcome::Accepted) << reply.body.constData();
+        EXPECT_EQ(reply.refused(), c.outcome == Outcome::Refused) << reply.body.constData();
+    }
+}
+
+// Which of two Host fields a client or proxy on the way went by is anybody's guess.
+TEST_F(LocalEndpointTest, TwoHostFieldsAreABadRequest)
+{
+    struct Case
+    {
+        QByteArray hostFields;
+        QByteArray status;
+    };
+    const Case cases[] = {
+        {"Host: 127.0.0.1\r\n", "200"},
+        {"Host: evil.test\r\nHost: 127.0.0.1\r\n", "400"},
+        {"Host: 127.0.0.1\r\nHost: 127.0.0.1\r\n", "400"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hostFields.constData());
+        const RawHttp::Reply reply =
+            RawHttp::exchange(endpoint->port(), "GET /status HTTP/1.1\r\n" + c.hostFields + "\r\n", 10000);
+        EXPECT_TRUE(reply.data.startsWith("HTTP/1.1 " + c.status)) << reply.data.constData();
     }
 }
 

@@ -8,8 +8,10 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/sync/SyncFixture.h"
+#include "tests/upload/s3/FakeHttpServer.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -292,6 +294,88 @@ TEST_F(SyncRulesTest, TheMarkerMovesOnlyAfterAMerge)
     second->setPassPhrase({});
     ASSERT_TRUE(second->pull());
     EXPECT_EQ(second->secureDefaults.stringForKey(SyncStrings::syncLatest), before);
+}
+
+// A pull whose reply never ends fails once the reply outgrows the client's cap, and the next pull runs as usual.
+TEST_F(SyncRulesTest, APullWhoseReplyNeverEndsFailsAndTheNextOneRuns)
+{
+    FakeHttpServer endless;
+    endless.setReply({200, "OK", "{\"data\": [", {}, FakeHttpServer::Reply::Ending::NeverFlooding});
+    const QString address = second->defaults.string(SyncStrings::syncServiceAddress);
+    second->defaults.setObject(SyncStrings::syncServiceAddress, QStringLiteral("http://") + endless.origin());
+    ASSERT_TRUE(second->pull());
+    EXPECT_EQ(second->driver.syncStatus().value(SyncStrings::statusMessage), SyncStrings::syncError);
+    EXPECT_TRUE(second->client.isSignedIn());
+
+    second->defaults.setObject(SyncStrings::syncServiceAddress, address);
+    service->addRawUpdate(create(QStringLiteral("after")));
+    ASSERT_TRUE(second->pull());
+    EXPECT_TRUE(second->hasEntry(QStringLiteral("after")));
+}
+
+// A row keeps the entry's own fields, each of its own kind; whatever else a server puts in is not kept.
+TEST_F(SyncRulesTest, AnEntryKeepsItsOwnFieldsOfTheirOwnKindsOnly)
+{
+    const QJsonObject base{{QStringLiteral("originalFilename"), QStringLiteral("a.txt")},
+                           {QStringLiteral("date"), QStringLiteral("2026-01-02 03:04:05")}};
+    const struct
+    {
+        const char *identifier;
+        QJsonObject extra;
+        bool kept;
+    } cases[] = {
+        {"added-fields", {{QStringLiteral("serverNote"), QStringLiteral("x")}, {QStringLiteral("nested"), QJsonObject{}}},
+         true},
+        {"flags-as-numbers", {{QStringLiteral("isImage"), 1}, {QStringLiteral("isDirectory"), 0}}, true},
+        {"huge-flag", {{QStringLiteral("isImage"), 1e300}}, false},
+        {"text-as-array", {{QStringLiteral("uploadedTo"), QJsonArray{QStringLiteral("a")}}}, false},
+        {"text-as-number", {{QStringLiteral("connection"), 7}}, false},
+    };
+    for (const auto &c : cases) {
+        QJsonObject entry = base;
+        entry.insert(QStringLiteral("identifier"), QString::fromLatin1(c.identifier));
+        for (auto field = c.extra.constBegin(); field != c.extra.constEnd(); ++field)
+            entry.insert(field.key(), field.value());
+        service->addRawUpdate({{QStringLiteral("action"), QStringLiteral("create")},
+                               {QStringLiteral("identifier"), QString::fromLatin1(c.identifier)},
+                               {QStringLiteral("payload"), service->encrypt(QString::fromUtf8(
+                                                               QJsonDocument(entry).toJson(QJsonDocument::Compact)))}});
+    }
+
+    ASSERT_TRUE(second->pull());
+    for (const auto &c : cases)
+        EXPECT_EQ(second->hasEntry(QString::fromLatin1(c.identifier)), c.kept) << c.identifier;
+    const std::optional<Upload> addedRow = second->history.uploadById(QStringLiteral("added-fields"));
+    ASSERT_TRUE(addedRow);
+    const std::optional<QVariantMap> added = addedRow->record();
+    ASSERT_TRUE(added);
+    EXPECT_FALSE(added->contains(QStringLiteral("serverNote")));
+    EXPECT_FALSE(added->contains(QStringLiteral("nested")));
+    EXPECT_EQ(added->value(QStringLiteral("originalFilename")), QStringLiteral("a.txt"));
+    const std::optional<Upload> flagsRow = second->history.uploadById(QStringLiteral("flags-as-numbers"));
+    ASSERT_TRUE(flagsRow);
+    const std::optional<QVariantMap> flags = flagsRow->record();
+    ASSERT_TRUE(flags);
+    EXPECT_EQ(flags->value(QStringLiteral("isImage")), QVariant(true));
+    EXPECT_EQ(flags->value(QStringLiteral("isDirectory")), QVariant(false));
+}
+
+// The marker is sent back as a 64-bit integer's decimal text; one no such integer can hold is not kept.
+TEST_F(SyncRulesTest, AMarkerOutOfRangeIsNotKept)
+{
+    service->addRawUpdate(create(QStringLiteral("first")));
+    ASSERT_TRUE(second->pull());
+    const QString kept = second->secureDefaults.stringForKey(SyncStrings::syncLatest);
+    ASSERT_FALSE(kept.isEmpty());
+    for (const QByteArray latest : {"1e300", "-1e300", "9223372036854775808"}) {
+        SCOPED_TRACE(latest.constData());
+        service->failNext(SyncStrings::updatesPath, 200, "{\"latest\": " + latest + ", \"data\": []}");
+        ASSERT_TRUE(second->pull());
+        EXPECT_EQ(second->secureDefaults.stringForKey(SyncStrings::syncLatest), kept);
+    }
+    service->failNext(SyncStrings::updatesPath, 200, "{\"latest\": 9007199254740992, \"data\": []}");
+    ASSERT_TRUE(second->pull());
+    EXPECT_EQ(second->secureDefaults.stringForKey(SyncStrings::syncLatest), QStringLiteral("9007199254740992"));
 }
 
 }

@@ -4,11 +4,14 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
 constexpr qint64 stalledReadBuffer = 64 * 1024;
 constexpr qint64 countedReadBuffer = 256 * 1024;
+constexpr qint64 floodPiece = 256 * 1024;
+constexpr int tricklePauseMs = 200;
 
 }
 
@@ -104,13 +107,33 @@ void FakeHttpServer::accept()
                     m_requests.append(*request);
                     reply = m_handler ? m_handler(*request) : m_reply;
                 }
-                QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason
-                    + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+                QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
                 for (const auto &[name, value] : reply.headers)
                     head += name + ": " + value + "\r\n";
+                if (reply.ending != Reply::Ending::Whole) {
+                    answerEndlessly(socket, head, reply);
+                    return;
+                }
+                head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
                 socket->write(head + "Connection: close\r\n\r\n" + reply.body);
                 socket->disconnectFromHost();
             });
         }
     });
+}
+
+// Without a length, the body lasts until the connection closes, which only the client does.
+void FakeHttpServer::answerEndlessly(QTcpSocket *socket, const QByteArray &head, const Reply &reply)
+{
+    socket->write(head + "Connection: close\r\n\r\n" + reply.body);
+    if (reply.ending == Reply::Ending::NeverFlooding) {
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+            if (socket->bytesToWrite() < floodPiece)
+                socket->write(QByteArray(floodPiece, ' '));
+        });
+        return;
+    }
+    auto *timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+    timer->start(tricklePauseMs);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QObject;
+class QTcpSocket;
 
 // A small HTTP/1.1 server on 127.0.0.1, running in its own thread so that blocking clients can talk to it.
 // It records every request and answers each with the current reply.
@@ -29,10 +30,15 @@ public:
 
     struct Reply
     {
+        // A reply that never ends goes on after its body with blanks: as fast as the client takes them, or one
+        // every 200 ms.
+        enum class Ending { Whole, NeverFlooding, NeverTrickling };
+
         int status = 200;
         QByteArray reason = "OK";
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers = {};
+        Ending ending = Ending::Whole;
     };
     // Answers each request by what it holds; replaces the fixed reply.
     using Handler = std::function<Reply(const Request &)>;
@@ -48,6 +54,7 @@ public:
 
 private:
     void accept();
+    static void answerEndlessly(QTcpSocket *socket, const QByteArray &head, const Reply &reply);
 
     const Body m_bodyHandling;
     QThread m_thread;

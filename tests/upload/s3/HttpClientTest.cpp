@@ -229,6 +229,39 @@ TEST_F(HttpClientTest, AServerThatStopsAnsweringTimesOut)
     EXPECT_TRUE(response.error().description.contains("too slow")) << response.error().description.toStdString();
 }
 
+// The time-out counts only silence: a reply that never ends is stopped by its size or by its deadline.
+TEST_F(HttpClientTest, AReplyThatNeverEndsIsStopped)
+{
+    struct Case
+    {
+        FakeHttpServer::Reply::Ending ending;
+        int deadlineSeconds;
+        QString failure;
+    };
+    const Case cases[] = {
+        {FakeHttpServer::Reply::Ending::NeverFlooding, 60, QStringLiteral("The server's reply is larger than 8 MiB")},
+        {FakeHttpServer::Reply::Ending::NeverTrickling, 1,
+         QStringLiteral("The server's reply did not end within 1 seconds")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.failure.toStdString());
+        FakeHttpServer server;
+        server.setReply({200, "OK", "{\"data\": [", {}, c.ending});
+        HttpRequest request;
+        request.url = QUrl("http://" + server.origin() + "/updates");
+        request.timeoutSeconds = 1;
+        request.replyDeadlineSeconds = c.deadlineSeconds;
+
+        const HttpResponse response = HttpClient().send(request);
+
+        EXPECT_FALSE(response.succeeded());
+        EXPECT_FALSE(response.aborted);
+        EXPECT_EQ(response.error().domain, HttpResponse::transportErrorDomain);
+        EXPECT_EQ(response.error().description, c.failure);
+        EXPECT_LE(response.body.size(), request.maximumReplySize);
+    }
+}
+
 TEST_F(HttpClientTest, ConnectToMapsAHostNameToLoopback)
 {
     FakeHttpServer server;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+// Ends the connections of a LoopbackHttpServer that are too slow: one whose request head has not arrived in full
+// within a deadline, or whose body arrives more slowly than a minimum rate. An idle time-out counts only silence,
+// so a client that sends a byte now and then would otherwise hold its connection for good. A connection is ended by
+// shutting its socket down, which the server then sees as the client's end. Checks run on a thread of the watch's.
+class LoopbackConnectionWatch
+{
+public:
+    LoopbackConnectionWatch(std::chrono::seconds headDeadline, std::size_t minimumBodyRate);
+    ~LoopbackConnectionWatch();
+    LoopbackConnectionWatch(const LoopbackConnectionWatch &) = delete;
+    LoopbackConnectionWatch &operator=(const LoopbackConnectionWatch &) = delete;
+
+    // The server's calls, for each connection from any of its threads; a connection is named by its socket.
+    void opened(int socket);
+    void bodyExpected(int socket);
+    void bodyArrived(int socket, std::size_t size);
+    void answered(int socket);
+    // Before the socket is closed, so that no later check touches a descriptor reused by then.
+    void closed(int socket);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Connection
+    {
+        enum class Phase { Head, Body, Done };  // Done: answered or ended, no deadline left
+        Phase phase = Phase::Head;
+        Clock::time_point since;  // of the phase
+        std::size_t bodyBytes = 0;
+    };
+
+    void run();
+    bool tooSlow(const Connection &connection, Clock::time_point now) const;
+
+    const std::chrono::seconds m_headDeadline;
+    const std::size_t m_minimumBodyRate;  // bytes a second, on average, once the deadline has passed
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::unordered_map<int, Connection> m_connections;
+    std::thread m_thread;  // last: it starts once everything it reads is set up
+};

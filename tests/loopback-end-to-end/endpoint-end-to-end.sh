@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The real program's endpoint on 127.0.0.1:34344, under Xvfb, against other local accounts and slow clients:
+#  - another account (made by the run, removed at its end) gets no answer, and 300 of its connections sending a
+#    byte a second do not keep the user's own requests from being answered;
+#  - the user's own connections that send their request head a byte a second are ended after the head's deadline,
+#    so they cannot hold every connection the endpoint serves at once;
+#  - a request with two Host fields or a Host port out of range is answered 400.
+# Exit 77 (skipped) unless run as root (to make the account) with Xvfb, trayer, xdotool and python3.
+#   endpoint-end-to-end.sh FERRYWING
+set -euo pipefail
+program=$1
+client="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/local-client.py"
+port=34344
+
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+require_tools Xvfb trayer xdotool python3 useradd userdel runuser
+[ "$(id -u)" -eq 0 ] || { echo "needs root to make another account: skipping"; exit 77; }
+if python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), timeout=1)" 2>/dev/null; then
+  echo "another program holds port $port: skipping"
+  exit 77
+fi
+start_run endpoint
+other="fw-e2e-$$"
+useradd --no-create-home --shell /usr/sbin/nologin "$other"
+trap 'userdel "$other" 2>/dev/null || true; end_run' EXIT
+start_display_and_home 1024x768
+log="$work/ferrywing.log"
+start_launched "$program"
+wait_for 20 grep -q "Interface listening on port $port" "$log" || { cat "$log"; echo "the endpoint did not start"; exit 1; }
+
+ask() { python3 "$client" ask "$port" "$1"; }
+# The system's own interpreter: the one first on root's path may live in a folder other accounts cannot enter.
+ask_as_other() { runuser -u "$other" -- /usr/bin/python3 "$client" ask "$port" "$1"; }
+status_request='GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n'
+
+[ "$(ask "$status_request")" = "HTTP/1.1 200 OK" ] || fail "the user's own status request was not answered"
+answer=$(ask_as_other "$status_request")
+[ "$answer" = closed ] || fail "another account was answered: $answer"
+grep -q "not from a program of this user" "$log" || fail "the refused connection was not logged"
+
+# Another account holds as many connections as it can; the user's requests are answered all along.
+runuser -u "$other" -- /usr/bin/python3 "$client" hold "$port" 300 15 >"$work/other-hold" &
+background+=($!)
+sleep 3
+for round in 1 2 3; do
+  answer=$(ask "$status_request")
+  [ "$answer" = "HTTP/1.1 200 OK" ] || fail "round $round: the user's request under another account's hold: $answer"
+  sleep 2
+done
+wait_for 30 grep -q open= "$work/other-hold" || fail "the other account's hold did not end"
+grep -q "open=0 " "$work/other-hold" || fail "another account kept connections: $(cat "$work/other-hold")"
+
+# The user's own slow clients, more than the endpoint serves at once, are ended once their heads are overdue.
+python3 "$client" hold "$port" 40 26 >"$work/own-hold" &
+background+=($!)
+sleep 13
+answer=$(ask "$status_request")
+[ "$answer" = "HTTP/1.1 200 OK" ] || fail "a request after the head's deadline of the slow ones: $answer"
+wait_for 30 grep -q open= "$work/own-hold" || fail "the own hold did not end"
+grep -q "open=0 " "$work/own-hold" || fail "slow connections were kept: $(cat "$work/own-hold")"
+
+for hosts in 'Host: evil.test\r\nHost: 127.0.0.1\r\n' 'Host: 127.0.0.1:99999\r\n'; do
+  answer=$(ask "GET /connections HTTP/1.1\r\n$hosts\r\n")
+  [ "$answer" = "HTTP/1.1 400 Bad Request" ] || fail "$hosts: $answer"
+done
+
+stop_program
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Clients of the program's endpoint on 127.0.0.1, run as whichever account starts them.
+
+  local-client.py ask PORT REQUEST   sends REQUEST (with \\r\\n escapes) and prints the reply's status line,
+                                     "closed" when the connection ends without one, "timeout" after 10 s
+  local-client.py hold PORT N SECS   opens N connections that each send one byte of a request head a second, and
+                                     after SECS prints "open=... closed=..." (closed: ended by the server)
+"""
+import socket
+import sys
+import time
+
+
+def ask(port, request):
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as connection:
+        connection.sendall(request.encode().decode("unicode_escape").encode("latin-1"))
+        reply = b""
+        try:
+            while b"\r\n" not in reply:
+                piece = connection.recv(4096)
+                if not piece:
+                    break
+                reply += piece
+        except socket.timeout:
+            return "timeout"
+        except ConnectionResetError:
+            pass
+    return reply.split(b"\r\n")[0].decode("latin-1") if b"\r\n" in reply else "closed"
+
+
+def hold(port, count, seconds):
+    connections = []
+    for _ in range(count):
+        connection = socket.socket()
+        connection.setblocking(False)
+        connection.connect_ex(("127.0.0.1", port))
+        connections.append(connection)
+    open_ones = set(range(count))
+    head = b"GET /status HTTP/1.1\r\nX-Slow: "
+    end = time.monotonic() + seconds
+    sent = 0
+    while time.monotonic() < end:
+        for index in list(open_ones):
+            connection = connections[index]
+            try:
+                if connection.recv(4096) == b"":
+                    open_ones.discard(index)
+                    continue
+            except BlockingIOError:
+                pass
+            except OSError:
+                open_ones.discard(index)
+                continue
+            try:
+                connection.send(head[sent:sent + 1] if sent < len(head) else b"x")
+            except BlockingIOError:
+                pass
+            except OSError:
+                open_ones.discard(index)
+        sent += 1
+        time.sleep(1)
+    print(f"open={len(open_ones)} closed={count - len(open_ones)}")
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "ask":
+        print(ask(int(sys.argv[2]), sys.argv[3]))
+    else:
+        hold(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))

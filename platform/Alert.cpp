@@ -110,7 +110,9 @@ void Alert::show(const AlertRequest &request)
 int Alert::run(const AlertRequest &request)
 {
     if (Dispatch::isMainThread()) {
-        // Callers still being moved to ask(); this local loop goes with the last of them.
+        // Not safe: this is the loop QMessageBox::exec() ran before, kept only for the main-thread callers not yet
+        // moved to ask() (git grep 'Alert::run'). An object can still be deleted under it; it goes with the last of
+        // them, and then this path becomes a fatal error.
         int button = -1;
         QEventLoop loop;
         ask(request, [&](int chosen) { button = chosen; loop.quit(); });

@@ -3,7 +3,7 @@
 #  - re-encoding to MPEG-4 through the recorder against the same ffmpeg arguments typed by hand (best of 3);
 #  - the recorder's GIF against ffmpeg's default GIF of the same movie (size);
 #  - the recording program's own memory during a 10 s recording of an Xvfb screen (the encoder is a process of its
-#    own, so its memory is shown apart).
+#    own, so its memory is shown apart), and the size and length of that still recording as movie, MPEG-4 and GIF.
 #   FERRYWING_BUILD_DIR=... bench/recording.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,6 +46,13 @@ if command -v Xvfb >/dev/null; then
   xvfb=$!
   for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
   DISPLAY=":$(cat "$work/display")" "$bench" record 10 1280x800 "$work/recording.mov"
+  # The screen did not change: what the still stretch costs, kept at its length.
+  "$bench" mp4 "$work/recording.mov" "$work/recording.mp4"
+  "$bench" gif "$work/recording.mov"
+  for still in "$work/recording.mov" "$work/recording.mp4" "$work/recording.gif"; do
+    echo "still 10 s recording, ${still##*.}: $(stat -c %s "$still") bytes," \
+      "$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$still") s"
+  done
 else
   echo "Xvfb is missing: no memory figures"
 fi

@@ -37,9 +37,11 @@ QStringList ScreenAreaRecorder::arguments(const Settings &settings, bool sound)
                           "-i", QStringLiteral("%1+%2,%3").arg(settings.display).arg(area.x()).arg(area.y())};
     if (sound)
         arguments << "-f" << "pulse" << "-i" << "default" << "-c:a" << "pcm_s16le";
-    // Nearly free to encode and lossless, so the later re-encoding starts from the screen as it was.
-    arguments << "-vf" << "mpdecimate" << "-fps_mode" << "vfr" << "-c:v" << "libx264" << "-preset" << "ultrafast"
-              << "-qp" << "0" << "-f" << "mov" << settings.outputPath;
+    // Every frame at a constant rate: a movie ends with its last frame, so with unchanged frames dropped the last
+    // still stretch was lost. Nearly free to encode and lossless, so the later re-encoding starts from the screen as
+    // it was.
+    arguments << "-fps_mode" << "cfr" << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-qp" << "0" << "-f"
+              << "mov" << settings.outputPath;
     return arguments;
 }
 

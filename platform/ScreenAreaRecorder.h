@@ -9,8 +9,9 @@
 class QProcess;
 
 // Records an area of an X11 screen into a movie with the ffmpeg program: the cursor when asked, the default
-// PulseAudio (or PipeWire-Pulse) source as sound when asked and available, unchanged frames left out. The encoder
-// runs in its own process; stopping asks it to finish the file, so the movie stays readable.
+// PulseAudio (or PipeWire-Pulse) source as sound when asked and available. Every frame is kept, still or not, so the
+// movie lasts as long as the recording; the encoder makes an unchanged frame cost little. The encoder runs in its
+// own process; stopping asks it to finish the file, so the movie stays readable.
 class ScreenAreaRecorder : public QObject
 {
     Q_OBJECT

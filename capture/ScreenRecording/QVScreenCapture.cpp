@@ -5,6 +5,7 @@
 #include "capture/ScreenRecording/QVConvertAsset.h"
 #include "capture/ScreenRecording/QVScreenRecordingWindow.h"
 #include "capture/ScreenRecording/RecordingArea.h"
+#include "capture/ScreenRecording/RecordingFolder.h"
 #include "capture/ScreenRecording/RecordingStrings.h"
 #include "capture/ScreenRecording/RecordingWindowPlacement.h"
 #include "capture/ScreenshotFile.h"
@@ -12,12 +13,15 @@
 #include "core/LogText.h"
 #include "platform/Alert.h"
 #include "platform/AreaSelectionOverlay.h"
+#include "platform/Clock.h"
+#include "platform/FileLocations.h"
 #include "platform/Log.h"
 #include "upload/QVSSHUpload.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -82,9 +86,9 @@ void QVScreenCapture::close()
     cancelSelection();
     m_statusItemTimer.stop();
     m_statusItem.reset();
-    // A recording thrown away while ffmpeg still finishes it: the file goes now, the process with this object.
-    if (m_isAbort && !m_moviePath.isEmpty())
-        QFile::remove(m_moviePath);
+    // A recording thrown away while ffmpeg still finishes it: its files go now, the process with this object.
+    if (m_isAbort)
+        m_folder.reset();
 }
 
 void QVScreenCapture::setDisplayAndCropRect()
@@ -181,10 +185,9 @@ void QVScreenCapture::startRecording()
 {
     if (isRecording() || !m_display)
         return;
-    const ScreenshotFile::Written movie =
-        ScreenshotFile::create(RecordingStrings::fileFormat, RecordingStrings::movieExtension);
-    if (movie.path.isEmpty()) {
-        Alert::show({RecordingStrings::recordingFailed, movie.error});
+    auto folder = std::make_unique<RecordingFolder>();
+    if (folder->path().isEmpty()) {
+        Alert::show({RecordingStrings::recordingFailed, folder->error()});
         return;
     }
     m_statusItem = std::make_unique<TitledStatusItem>();
@@ -199,11 +202,13 @@ void QVScreenCapture::startRecording()
                     .arg(1.0 / framesPerSecond, 0, 'f', 6)
                     .arg(LogText::rect(area))
                     .arg(scale, 0, 'f', 6)
-                    .arg(yesNo(false), yesNo(m_options.mouseCursor), yesNo(true)));
+                    .arg(yesNo(false), yesNo(m_options.mouseCursor), yesNo(false)));
     m_isAbort = false;
     if (m_cropRect.isEmpty() || globalCropRect().intersects(m_window->geometry()))
         m_window->hide();
-    m_moviePath = movie.path;
+    m_folder = std::move(folder);
+    m_moviePath = RecordingStrings::fileFormat.arg(
+        m_folder->path(), Clock::now().toString(CaptureStrings::screenshotDateFormat), RecordingStrings::movieExtension);
     FW_LOG_INFO(QStringLiteral("Saving to: %1").arg(QUrl::fromLocalFile(m_moviePath).toString()));
     m_recorder.start({qEnvironmentVariable("DISPLAY"), area, m_options.mouseCursor,
                       m_window->recordMicrophone()->isChecked(), m_moviePath});
@@ -297,7 +302,7 @@ void QVScreenCapture::enableOptions(bool enabled)
 void QVScreenCapture::recordingFinished(const QString &error)
 {
     if (m_isAbort) {
-        QFile::remove(m_moviePath);
+        m_folder.reset();
         m_moviePath.clear();
         return;
     }
@@ -326,7 +331,7 @@ void QVScreenCapture::captureSessionRuntimeError(const QString &error)
     FW_LOG_ERROR(QStringLiteral("Screen recording failed: %1").arg(error));
     resetInterface();
     conversionEnded();
-    QFile::remove(m_moviePath);
+    m_folder.reset();
     m_moviePath.clear();
     m_window->show();
     Alert::show({RecordingStrings::recordingFailed, error});
@@ -338,9 +343,10 @@ void QVScreenCapture::convertToMpeg4AndUpload(const std::shared_ptr<QVSSHUpload>
     const ScreenshotFile::Written output =
         ScreenshotFile::create(RecordingStrings::fileFormat, RecordingStrings::mpeg4Extension);
     FW_LOG_INFO(QStringLiteral("Converting to: %1").arg(output.path));
-    const auto failed = [this, movie, output] {
+    const auto failed = [this, output] {
         conversionEnded();
-        QFile::remove(movie);
+        m_folder.reset();
+        m_moviePath.clear();
         if (!output.path.isEmpty())
             QFile::remove(output.path);
         Alert::show({RecordingStrings::mpeg4Failed, {}});
@@ -350,13 +356,20 @@ void QVScreenCapture::convertToMpeg4AndUpload(const std::shared_ptr<QVSSHUpload>
         failed();
         return;
     }
+    // Written in the recording's folder, then put in place of the name taken above in one step.
+    const QString converted = m_folder->path() + QFileInfo(output.path).fileName();
     m_mpeg4Conversion = std::make_unique<QVConvertAsset>();
-    m_mpeg4Conversion->setSuccessBlock([this, engine, movie, output] {
-        QFile::remove(movie);
+    m_mpeg4Conversion->setSuccessBlock([this, engine, converted, output, failed] {
+        const QString error = RecordingFolder::moveOut(converted, output.path);
+        if (!error.isEmpty()) {
+            FW_LOG_ERROR(QStringLiteral("Converting error: %1").arg(error));
+            failed();
+            return;
+        }
         uploadAfterSuccessfulConverting(engine, output.path);
     });
     m_mpeg4Conversion->setFailureBlock(failed);
-    m_mpeg4Conversion->convertAsset(movie, output.path, !m_window->recordHQ()->isChecked(), conversionTimeLimitMs());
+    m_mpeg4Conversion->convertAsset(movie, converted, !m_window->recordHQ()->isChecked(), conversionTimeLimitMs());
 }
 
 void QVScreenCapture::convertToGifAndUpload(const std::shared_ptr<QVSSHUpload> &engine)
@@ -364,20 +377,42 @@ void QVScreenCapture::convertToGifAndUpload(const std::shared_ptr<QVSSHUpload> &
     // ffmpeg may have gone since the box was ticked.
     if (FfmpegConversion::program().isEmpty()) {
         conversionEnded();
+        keepMovieOnly();
         ffmpegNotInstalled();
         return;
     }
-    const QString movie = m_moviePath;
     m_gifConversion = std::make_unique<GifConversion>();
-    m_gifConversion->convert(movie, conversionTimeLimitMs(), [this, engine, movie](bool succeeded, const QString &gif) {
+    m_gifConversion->convert(m_moviePath, conversionTimeLimitMs(), [this, engine](bool succeeded, const QString &gif) {
         if (!succeeded) {
             conversionEnded();
+            keepMovieOnly();
             Alert::show({RecordingStrings::gifFailed, {}, {RecordingStrings::understood}});
             return;
         }
-        QFile::remove(movie);
-        uploadAfterSuccessfulConverting(engine, gif);
+        // A GIF that ffmpeg did not write, or that could not be moved out, is missing at the upload, which says so.
+        uploadAfterSuccessfulConverting(engine, keepInApplicationSupport(gif));
     });
+}
+
+// The movie is what is left of a recording whose GIF failed: it stays, for the user to find.
+void QVScreenCapture::keepMovieOnly()
+{
+    keepInApplicationSupport(m_moviePath);
+    m_folder.reset();
+    m_moviePath.clear();
+}
+
+// The path the file is at afterwards: in the application-support folder, or where it was when it could not be moved.
+QString QVScreenCapture::keepInApplicationSupport(const QString &file)
+{
+    const QString folder = FileLocations::applicationSupportDirectory();
+    const QString destination = folder + QFileInfo(file).fileName();
+    const QString error = folder.isEmpty() ? QStringLiteral("no application-support folder for %1").arg(file)
+                                           : RecordingFolder::moveOut(file, destination);
+    if (error.isEmpty())
+        return destination;
+    FW_LOG_ERROR(QStringLiteral("Unable to keep the recording's file: %1").arg(error));
+    return file;
 }
 
 void QVScreenCapture::conversionEnded()
@@ -391,6 +426,8 @@ void QVScreenCapture::uploadAfterSuccessfulConverting(const std::shared_ptr<QVSS
 {
     conversionEnded();
     m_moviePath.clear();
+    // Before the upload looks: what was not moved out of the folder is gone, never half there.
+    m_folder.reset();
     engine->setRecording(true);
     engine->upload(path);
     if (m_cancelAndClose)

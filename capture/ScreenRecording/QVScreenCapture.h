@@ -21,10 +21,12 @@ class GifConversion;
 class QVConvertAsset;
 class QVSSHUpload;
 class QVScreenRecordingWindow;
+class RecordingFolder;
 
 // The screen recorder behind one recording window: the area selection, the recording with ffmpeg, the elapsed time
 // in a tray item of its own, and at the end the movie turned into an MPEG-4 video or a GIF and handed to a new
-// upload as a recording. Main thread only.
+// upload as a recording. Each recording is made and converted in a private folder of its own; only the result
+// comes out into the application-support folder. Main thread only.
 class QVScreenCapture : public QObject
 {
     Q_OBJECT
@@ -70,6 +72,8 @@ private:
     void convertToGifAndUpload(const std::shared_ptr<QVSSHUpload> &engine);
     void conversionEnded();
     void uploadAfterSuccessfulConverting(const std::shared_ptr<QVSSHUpload> &engine, const QString &path);
+    void keepMovieOnly();
+    QString keepInApplicationSupport(const QString &file);
     void ffmpegNotInstalled();
     void enableOptions(bool enabled);
     int conversionTimeLimitMs() const;
@@ -78,6 +82,8 @@ private:
     QVScreenRecordingWindow *m_window;
     std::function<void()> m_cancelAndClose;
     RecordingOptions m_options;
+    // Before the recorder and the conversions, so it goes after their processes.
+    std::unique_ptr<RecordingFolder> m_folder;
     ScreenAreaRecorder m_recorder;
     QPointer<QScreen> m_display;
     QRect m_cropRect;  // relative to the display, logical pixels; empty for the whole display

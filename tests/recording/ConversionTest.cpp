@@ -15,6 +15,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 constexpr int limitMs = 120000;
@@ -86,6 +89,47 @@ TEST_F(ConversionTest, Mpeg4HasH264InYuv420pAtEvenSizeAndAacOnlyWithSound)
         }
         EXPECT_EQ(MediaFiles::head(file("out.mp4"), 12).mid(4, 4), "ftyp");
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    }
+}
+
+TEST_F(ConversionTest, ResultsLastAsLongAsTheMovieStillOrNot)
+{
+    constexpr double movieFrame = 1.0 / 30;
+    const struct
+    {
+        const char *what;
+        double stillBefore;
+        int movingFrames;
+        double stillAfter;
+    } cases[] = {
+        {"still", 0, 1, 4},
+        {"moving only at the start", 0, 45, 2.5},
+        {"moving only at the end", 2.5, 45, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(MediaFiles::makeScreenMovie(file("in.mov"), QSize(640, 360), c.stillBefore, c.movingFrames,
+                                                c.stillAfter));
+        const double length = c.stillBefore + c.movingFrames * movieFrame + c.stillAfter;
+        ASSERT_EQ(convert(file("in.mov"), file("out.mp4"), true).successes, 1);
+        std::optional<bool> gifMade;
+        GifConversion gif;
+        gif.convert(file("in.mov"), limitMs, [&gifMade](bool succeeded, const QString &) { gifMade = succeeded; });
+        ASSERT_TRUE(QTest::qWaitFor([&gifMade] { return gifMade.has_value(); }, limitMs));
+        ASSERT_TRUE(*gifMade);
+        for (const auto &[result, frame] : {std::pair{file("out.mp4"), movieFrame}, std::pair{file("in.gif"), 1.0 / 15}}) {
+            SCOPED_TRACE(result.toStdString());
+            EXPECT_NEAR(MediaFiles::probe(result).duration, length, frame);
+            const QList<StillStretch> stills = MediaFiles::stillStretches(result);
+            ASSERT_FALSE(stills.isEmpty());
+            // The last moving frame shows until the end; the still start lasts until the second moving frame.
+            if (c.stillAfter > 0) {
+                EXPECT_NEAR(stills.last().start, c.stillBefore + (c.movingFrames - 1) * movieFrame, frame);
+            }
+            if (c.stillBefore > 0) {
+                EXPECT_NEAR(stills.first().end, c.stillBefore + movieFrame, frame);
+            }
+        }
     }
 }
 

@@ -5,14 +5,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace {
 
 constexpr int limitMs = 120000;
 
-QByteArray run(const QString &program, const QStringList &arguments)
+QByteArray run(const QString &program, const QStringList &arguments,
+               QProcess::ProcessChannelMode channels = QProcess::SeparateChannels)
 {
     QProcess process;
+    process.setProcessChannelMode(channels);
     process.start(program, arguments);
     if (!process.waitForFinished(limitMs) || process.exitCode() != 0)
         return {};
@@ -33,6 +36,22 @@ bool MediaFiles::makeMovie(const QString &path, QSize size, int seconds, bool so
     arguments << "-t" << QString::number(seconds) << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-qp" << "0"
               << "-f" << "mov" << path;
     return !run(QStringLiteral("ffmpeg"), arguments).isEmpty();
+}
+
+bool MediaFiles::makeScreenMovie(const QString &path, QSize size, double stillBefore, int movingFrames,
+                                 double stillAfter)
+{
+    const QString screen = QStringLiteral("testsrc2=size=%1x%2:rate=30,trim=end_frame=%3,"
+                                          "tpad=start_mode=clone:start_duration=%4:stop_mode=clone:stop_duration=%5")
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(movingFrames)
+                               .arg(stillBefore)
+                               .arg(stillAfter);
+    return !run(QStringLiteral("ffmpeg"), {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                           screen, "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-f", "mov",
+                                           path})
+                .isEmpty();
 }
 
 MediaInfo MediaFiles::probe(const QString &path)
@@ -60,6 +79,27 @@ MediaInfo MediaFiles::probe(const QString &path)
         }
     }
     return info;
+}
+
+QList<StillStretch> MediaFiles::stillStretches(const QString &path)
+{
+    // -50 dB: a lossy encoder's touches to an unchanged picture stay below it, a window moving 40 pixels does not.
+    const QString log = QString::fromUtf8(run(QStringLiteral("ffmpeg"),
+                                              {"-nostdin", "-hide_banner", "-nostats", "-loglevel", "info", "-i", path,
+                                               "-map", "0:v:0", "-vf", "freezedetect=n=-50dB:d=0.2", "-f", "null", "-"},
+                                              QProcess::MergedChannels));
+    static const QRegularExpression edge("lavfi\\.freezedetect\\.freeze_(start|end): ([0-9.]+)");
+    QList<StillStretch> stretches;
+    for (const QRegularExpressionMatch &match : edge.globalMatch(log)) {
+        const double at = match.captured(2).toDouble();
+        if (match.captured(1) == QLatin1String("start"))
+            stretches.append({at, -1});
+        else if (!stretches.isEmpty())
+            stretches.last().end = at;
+    }
+    if (!stretches.isEmpty() && stretches.last().end < 0)
+        stretches.last().end = probe(path).duration;
+    return stretches;
 }
 
 QByteArray MediaFiles::head(const QString &path, int bytes)

@@ -3,6 +3,7 @@
 #include "capture/ScreenRecording/QVScreenRecordingWindow.h"
 #include "capture/ScreenRecording/RecordingStrings.h"
 #include "platform/AreaSelectionOverlay.h"
+#include "platform/Clock.h"
 #include "platform/FileLocations.h"
 #include "platform/UserDefaults.h"
 #include "tests/capture/CaptureFixture.h"
@@ -11,21 +12,28 @@
 #include "tests/recording/MediaFiles.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <optional>
+
+#include <sys/stat.h>
 
 // Real recordings of a real X server: this suite starts Xvfb and runs the Recorder tests of this program again
 // inside it, on the xcb platform, with a window moving about the screen.
@@ -34,6 +42,18 @@ namespace {
 const QSize screenSize(1280, 720);
 const char *const marker = "FERRYWING_RECORDING_XVFB";
 constexpr int conversionLimitMs = 120000;
+// What the screen grab adds to a frame of the result: a change is seen at the next grab.
+constexpr double grabFrame = 1.0 / 30;
+// From the stop to the encoder's last frame on a loaded machine: the "q" travels through the event loop and a pipe.
+constexpr double stopLatency = 0.3;
+
+// Seconds on the test's clock at the moments a recording's length is measured between.
+struct Timeline
+{
+    double clicked = 0;     // the record button
+    double firstBytes = 0;  // the movie's first bytes: its first frame came before
+    double stopped = 0;     // the stop, from the recording's tray menu
+};
 
 bool insideXvfb()
 {
@@ -60,10 +80,9 @@ protected:
         m_mover.setGeometry(0, 150, 160, 120);
         m_mover.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_mover));
+        m_clock.start();
         m_moving.setInterval(40);
-        QObject::connect(&m_moving, &QTimer::timeout, &m_mover, [this] {
-            m_mover.move((m_mover.x() + 12) % (screenSize.width() - m_mover.width()), m_mover.y());
-        });
+        QObject::connect(&m_moving, &QTimer::timeout, &m_mover, [this] { step(); });
         m_moving.start();
     }
 
@@ -89,14 +108,34 @@ protected:
         return QDir(FileLocations::applicationSupportDirectory()).entryList({"Screen-Recording-*"}, QDir::Files);
     }
 
+    static QStringList folders()
+    {
+        return QDir(FileLocations::applicationSupportDirectory()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    // The movies being recorded or kept, in the application-support folder and the folders in it.
+    static QStringList movies()
+    {
+        QStringList found;
+        QDirIterator movie(FileLocations::applicationSupportDirectory(), {"Screen-Recording-*.mov"}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (movie.hasNext())
+            found << movie.next();
+        return found;
+    }
+
     static bool movieStarted()
     {
-        const QDir folder(FileLocations::applicationSupportDirectory());
-        for (const QFileInfo &movie : folder.entryInfoList({"Screen-Recording-*.mov"}, QDir::Files)) {
-            if (movie.size() > 0)
-                return true;
-        }
-        return false;
+        const QStringList found = movies();
+        return std::any_of(found.begin(), found.end(), [](const QString &movie) { return QFileInfo(movie).size() > 0; });
+    }
+
+    double now() const { return double(m_clock.nsecsElapsed()) / 1e9; }
+
+    void step()
+    {
+        m_mover.move((m_mover.x() + 40) % (screenSize.width() - m_mover.width()), m_mover.y());
+        m_lastMove = now();
     }
 
     QVScreenCapture *recording() const { return m_controller->recording(); }
@@ -120,15 +159,25 @@ protected:
         QTest::qWait(100);
     }
 
-    // Counts from the movie's first bytes: a loaded machine can take a while to start ffmpeg.
-    void record(int seconds)
+    // Counts from the movie's first bytes: a loaded machine can take a while to start ffmpeg. Between them and the
+    // stop, during: what the screen does.
+    Timeline record(double seconds, const std::function<void(double)> &during = {})
     {
+        Timeline timeline;
+        timeline.clicked = now();
         window()->toggleRecordingButton()->click();
-        ASSERT_TRUE(recording()->isRecording());
-        ASSERT_TRUE(waitFor([] { return movieStarted(); }, 30000));
-        QTest::qWait(seconds * 1000);
-        ASSERT_NE(recording()->statusItem(), nullptr);
+        EXPECT_TRUE(recording()->isRecording());
+        EXPECT_TRUE(waitFor([] { return movieStarted(); }, 30000));
+        timeline.firstBytes = now();
+        while (now() < timeline.firstBytes + seconds) {
+            if (during)
+                during(now() - timeline.firstBytes);
+            QTest::qWait(5);
+        }
+        EXPECT_NE(recording()->statusItem(), nullptr);
+        timeline.stopped = now();
         recording()->recordingMenu()->actions().at(0)->trigger();
+        return timeline;
     }
 
     void saveScreen(const QString &name) const
@@ -150,6 +199,8 @@ protected:
     std::unique_ptr<QVScreenRecordWindowController> m_controller = std::make_unique<QVScreenRecordWindowController>();
     QWidget m_mover;
     QTimer m_moving;
+    QElapsedTimer m_clock;
+    double m_lastMove = 0;  // when m_mover last moved, on the test's clock
 };
 
 }
@@ -164,7 +215,7 @@ TEST(RecorderTest, InsideXvfb)
     }
     VirtualDisplay display;
     ASSERT_TRUE(display.start(screenSize));
-    EXPECT_TRUE(display.runsTestsInside("Recorder.*", marker, 7, 600000));
+    EXPECT_TRUE(display.runsTestsInside("Recorder.*", marker, 9, 600000));
 }
 
 TEST_F(Recorder, WholeDisplayIsUploadedAsMpeg4Recording)
@@ -245,12 +296,13 @@ TEST_F(Recorder, CancelAndCloseLeaveNoFileAndUploadNothing)
         SCOPED_TRACE(c.what);
         openAndSelect();
         window()->toggleRecordingButton()->click();
-        QTest::qWait(1500);
-        ASSERT_EQ(recordingFiles().size(), 1);
+        ASSERT_TRUE(waitFor([] { return movieStarted(); }, 30000));
+        ASSERT_EQ(movies().size(), 1);
         c.end();
-        EXPECT_TRUE(waitFor([] { return recordingFiles().isEmpty(); }));
+        EXPECT_TRUE(waitFor([] { return movies().isEmpty() && folders().isEmpty(); }));
         QTest::qWait(1000);
         EXPECT_TRUE(recordingFiles().isEmpty());
+        EXPECT_TRUE(folders().isEmpty());
         EXPECT_TRUE(transport().items().isEmpty());
         EXPECT_TRUE(alerts().isEmpty());
         if (m_controller->recording()) {
@@ -306,6 +358,7 @@ TEST_F(Recorder, FfmpegFailuresGiveTheirAlertsAndNeverHang)
         EXPECT_EQ(alertMessages(), QStringList{c.alert});
         EXPECT_EQ(recordingFiles().filter(".mov").size(), c.movieKept ? 1 : 0) << recordingFiles().join(' ').toStdString();
         EXPECT_TRUE(recordingFiles().filter(QRegularExpression("\\.(mp4|gif)$")).isEmpty());
+        EXPECT_TRUE(folders().isEmpty()) << folders().join(' ').toStdString();
         EXPECT_TRUE(transport().items().isEmpty());
         if (m_controller->window()) {
             EXPECT_TRUE(window()->toggleRecordingButton()->isEnabled());
@@ -339,4 +392,128 @@ TEST_F(Recorder, GifBoxTurnsTheOtherOptionsOffAndChecksForFfmpeg)
     EXPECT_FALSE(gif->isChecked());
     EXPECT_EQ(alertMessages(), QStringList{RecordingStrings::ffmpegNotInstalled});
     EXPECT_EQ(alerts().first().buttons, (QStringList{"Close", "Learn more..."}));
+}
+
+TEST_F(Recorder, LastsAsLongAsItWasRecordedStillOrNot)
+{
+    enum class Motion { None, AtStart, AtEnd };
+    const struct
+    {
+        const char *what;
+        Motion motion;
+        bool gif;
+    } cases[] = {
+        {"still, MPEG-4", Motion::None, false},
+        {"moving only at the start, MPEG-4", Motion::AtStart, false},
+        {"moving only at the end, MPEG-4", Motion::AtEnd, false},
+        {"still, GIF", Motion::None, true},
+        {"moving only at the start, GIF", Motion::AtStart, true},
+        {"moving only at the end, GIF", Motion::AtEnd, true},
+    };
+    constexpr double seconds = 4;
+    constexpr double moving = 1.5;
+    int uploads = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_moving.stop();
+        // The mover's whole way and nothing else that changes: not the recording window below, nor the tray
+        // icon's own window at the top left.
+        openAndSelect(QRect(0, 100, 1280, 400));
+        if (c.gif)
+            window()->convertToGIF()->click();
+        if (c.motion == Motion::AtStart)
+            m_moving.start();
+        double firstMove = 0;
+        const Timeline timeline = record(seconds, [&](double elapsed) {
+            if (c.motion == Motion::AtStart && elapsed >= moving)
+                m_moving.stop();
+            if (c.motion == Motion::AtEnd && elapsed >= seconds - moving && !m_moving.isActive()) {
+                step();
+                firstMove = m_lastMove;
+                m_moving.start();
+            }
+        });
+        m_moving.stop();
+        ASSERT_TRUE(waitFor([uploads] { return transport().finished() > uploads; }, conversionLimitMs));
+        ++uploads;
+        flushMainThread();
+
+        const QString path = transport().items().last().path;
+        // A frame of the result, and the grab after a change that first shows it.
+        const double frame = (c.gif ? 1.0 / 15 : 1.0 / 30) + grabFrame;
+        const double duration = MediaFiles::probe(path).duration;
+        const QList<StillStretch> stills = MediaFiles::stillStretches(path);
+        std::printf("%s: %.3f s from the first bytes to the stop, %.3f s long\n", c.what,
+                    timeline.stopped - timeline.firstBytes, duration);
+        // The first frame was grabbed before the movie's first bytes, and ffmpeg started after the click.
+        EXPECT_GE(duration, timeline.stopped - timeline.firstBytes - frame);
+        EXPECT_LE(duration, timeline.stopped - timeline.clicked + stopLatency);
+        ASSERT_FALSE(stills.isEmpty());
+        if (c.motion == Motion::None) {
+            EXPECT_EQ(stills.size(), 1);
+            EXPECT_EQ(stills.first().start, 0);
+        } else if (c.motion == Motion::AtStart) {
+            // The window's last place shows from the grab after its last move to the end.
+            const double shown = duration - stills.last().start;
+            EXPECT_GE(shown, timeline.stopped - m_lastMove - frame);
+            EXPECT_LE(shown, timeline.stopped - m_lastMove + stopLatency);
+        } else {
+            EXPECT_EQ(stills.first().start, 0);
+            const double moved = duration - stills.first().end;
+            EXPECT_GE(moved, timeline.stopped - firstMove - frame);
+            EXPECT_LE(moved, timeline.stopped - firstMove + stopLatency);
+        }
+        m_controller = std::make_unique<QVScreenRecordWindowController>();
+    }
+}
+
+TEST_F(Recorder, IsMadeInAPrivateFolderAndWritesThroughNoPlantedLink)
+{
+    Clock::setNowForTesting([] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); });
+    const QString support = FileLocations::applicationSupportDirectory();
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("notes.txt");
+    TestFiles::write(target, "not to be written");
+    // The names ffmpeg once wrote under while converting, next to the results.
+    const QStringList planted{"Screen-Recording-2026-01-02-03-04-05.part.mp4",
+                              "Screen-Recording-2026-01-02-03-04-05.part.gif"};
+    for (const QString &name : planted)
+        ASSERT_TRUE(QFile::link(target, support + name));
+    // The GIF's own name: the result takes the place of the link.
+    ASSERT_TRUE(QFile::link(target, support + "Screen-Recording-2026-01-02-03-04-05.gif"));
+    const struct
+    {
+        const char *what;
+        bool gif;
+    } cases[] = {{"MPEG-4", false}, {"GIF", true}};
+    int uploads = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        openAndSelect(QRect(100, 100, 320, 240));
+        if (c.gif)
+            window()->convertToGIF()->click();
+        window()->toggleRecordingButton()->click();
+        ASSERT_TRUE(waitFor([] { return movieStarted(); }, 30000));
+        const QFileInfo folder(QFileInfo(movies().first()).path());
+        EXPECT_EQ(QDir(folder.filePath() + "/..").canonicalPath(), QDir(support).canonicalPath());
+        struct stat status = {};
+        ASSERT_EQ(lstat(QFile::encodeName(folder.filePath()).constData(), &status), 0);
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+        QTest::qWait(1000);
+        recording()->recordingMenu()->actions().at(0)->trigger();
+        ASSERT_TRUE(waitFor([uploads] { return transport().finished() > uploads; }, conversionLimitMs));
+        ++uploads;
+        flushMainThread();
+
+        const SentItem sent = transport().items().last();
+        EXPECT_EQ(QFileInfo(sent.path).path() + "/", support);
+        EXPECT_FALSE(QFileInfo(sent.path).isSymLink());
+        EXPECT_EQ(MediaFiles::probe(sent.path).size, QSize(320, 240));
+        EXPECT_EQ(MediaFiles::head(target, 100), "not to be written");
+        EXPECT_TRUE(folders().isEmpty()) << folders().join(' ').toStdString();
+        m_controller = std::make_unique<QVScreenRecordWindowController>();
+    }
+    for (const QString &name : planted)
+        EXPECT_TRUE(QFileInfo(support + name).isSymLink()) << name.toStdString();
 }

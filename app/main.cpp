@@ -1,15 +1,29 @@
 #include "app/CommandLine.h"
 #include "app/TrayMain.h"
 #include "core/CoreStrings.h"
+#include "platform/InstanceLock.h"
 #include "platform/InstanceSocket.h"
 #include "platform/PrivateFiles.h"
 
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A running instance answers at once. One that does not (stopped, busy, still starting on a loaded machine) is waited
+// for, and the user told so; after the longest wait the start gives up rather than start a second instance.
+constexpr auto quietWait = 2s;
+constexpr auto longestWait = 30s;
+constexpr auto retryInterval = 50ms;
+
+enum class Start { HandedOver, RunHere, GaveUp };
 
 QStringList argumentsOf(int argc, char **argv)
 {
@@ -17,6 +31,46 @@ QStringList argumentsOf(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
+}
+
+// Gives the request to the running instance, or takes over the lock once no instance holds it (none ran, or the one
+// that did has ended).
+Start handOverOrClaim(InstanceLock &lock, const QString &path, const QStringList &request)
+{
+    const Clock::time_point begin = Clock::now();
+    bool told = false;
+    while (!lock.acquire()) {
+        const Clock::duration waited = Clock::now() - begin;
+        if (waited >= longestWait) {
+            std::fprintf(stderr,
+                         "Ferrywing is running but did not take the request within %d seconds, so nothing was handed "
+                         "over. Try again once it responds, or end it and start it again.\n",
+                         int(longestWait.count()));
+            return Start::GaveUp;
+        }
+        const auto patience = std::chrono::ceil<std::chrono::milliseconds>((told ? longestWait : quietWait) - waited);
+        switch (InstanceSocket::forward(path, request, patience)) {
+        case InstanceSocket::HandOver::Taken:
+            return Start::HandedOver;
+        case InstanceSocket::HandOver::AnotherUser:
+            std::fprintf(stderr, "Another user holds %s: nothing was handed over.\n", qPrintable(path));
+            return Start::GaveUp;
+        case InstanceSocket::HandOver::NotListening:
+            // Not listening yet, or ending.
+            std::this_thread::sleep_for(retryInterval);
+            break;
+        case InstanceSocket::HandOver::NoAnswer:
+            break;
+        }
+        if (!told && Clock::now() - begin >= quietWait) {
+            std::fprintf(stderr,
+                         "Ferrywing is running but has not answered for %d seconds; waiting up to %d seconds for it "
+                         "to take the request...\n",
+                         int(quietWait.count()), int(longestWait.count()));
+            told = true;
+        }
+    }
+    return Start::RunHere;
 }
 
 int runTrayProgram(int &argc, char **argv, const QStringList &request)
@@ -44,7 +98,11 @@ int main(int argc, char **argv)
                      qPrintable(CommandLine::command(request)), qPrintable(commands.join(", ")));
         return 2;
     }
-    if (InstanceSocket::forward(InstanceSocket::path(CoreStrings::singleInstanceName), request))
-        return 0;
-    return runTrayProgram(argc, argv, request);
+    const QString path = InstanceSocket::path(CoreStrings::singleInstanceName);
+    // Held until the tray program ends.
+    InstanceLock lock(path);
+    const Start start = handOverOrClaim(lock, path, request);
+    if (start == Start::RunHere)
+        return runTrayProgram(argc, argv, request);
+    return start == Start::HandedOver ? 0 : 1;
 }

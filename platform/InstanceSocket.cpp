@@ -1,12 +1,11 @@
 #include "platform/InstanceSocket.h"
 
-#include "platform/Log.h"
-
 #include <QDataStream>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstring>
 
 #include <sys/socket.h>
@@ -15,7 +14,7 @@
 
 namespace {
 
-constexpr int timeoutSeconds = 2;
+using Clock = std::chrono::steady_clock;
 
 // The graphical session this process belongs to, as a name part: ":1.0" and ":1" are the same X display.
 QString displayName()
@@ -26,20 +25,57 @@ QString displayName()
     return display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
 }
 
-// Only the answer tells that a running instance has the arguments: a hung one takes the connection, no more.
-bool sendMessage(int socket, const QStringList &arguments)
+// Bounds each blocking call that follows by the time left until deadline; false once none is left.
+bool limitTo(int socket, Clock::time_point deadline)
 {
-    QByteArray message;
-    QDataStream stream(&message, QIODevice::WriteOnly);
-    stream << arguments;
-    for (qsizetype sent = 0; sent < message.size();) {
-        const ssize_t written = send(socket, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+        return false;
+    const timeval timeout{time_t(left.count() / 1000000), suseconds_t(left.count() % 1000000)};
+    return setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) == 0
+           && setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0;
+}
+
+bool sendAll(int socket, const QByteArray &bytes, Clock::time_point deadline)
+{
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        if (!limitTo(socket, deadline))
+            return false;
+        const ssize_t written = send(socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
         if (written <= 0)
             return false;
         sent += written;
     }
+    return true;
+}
+
+// Only the answer tells that a running instance has the arguments: a hung one takes the connection, no more.
+InstanceSocket::HandOver sendRequest(int socket, const QStringList &arguments, Clock::time_point deadline)
+{
+    QByteArray message;
+    QDataStream stream(&message, QIODevice::WriteOnly);
+    stream << arguments;
     char answer = 0;
-    return recv(socket, &answer, 1, 0) == 1 && answer == InstanceSocket::received;
+    if (!sendAll(socket, message, deadline) || !limitTo(socket, deadline) || recv(socket, &answer, 1, 0) != 1
+        || answer != InstanceSocket::received)
+        return InstanceSocket::HandOver::NoAnswer;
+    // The answer came in time; the confirmation goes without waiting, into a socket whose peer just wrote to it.
+    return send(socket, &InstanceSocket::confirmed, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1
+               ? InstanceSocket::HandOver::Taken
+               : InstanceSocket::HandOver::NoAnswer;
+}
+
+InstanceSocket::HandOver handOver(int socket, const sockaddr_un &address, const QStringList &arguments,
+                                  Clock::time_point deadline)
+{
+    // A full queue of connections makes the connect wait too.
+    if (!limitTo(socket, deadline))
+        return InstanceSocket::HandOver::NoAnswer;
+    if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return errno == EAGAIN ? InstanceSocket::HandOver::NoAnswer : InstanceSocket::HandOver::NotListening;
+    if (!InstanceSocket::peerIsThisUser(socket))
+        return InstanceSocket::HandOver::AnotherUser;
+    return sendRequest(socket, arguments, deadline);
 }
 
 }
@@ -58,28 +94,20 @@ bool InstanceSocket::peerIsThisUser(int socket)
     return getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid();
 }
 
-bool InstanceSocket::forward(const QString &path, const QStringList &arguments)
+InstanceSocket::HandOver InstanceSocket::forward(const QString &path, const QStringList &arguments,
+                                                 std::chrono::milliseconds patience)
 {
+    const Clock::time_point deadline = Clock::now() + patience;
     const QByteArray encoded = QFile::encodeName(path);
     sockaddr_un address = {};
     if (encoded.isEmpty() || size_t(encoded.size()) >= sizeof address.sun_path)
-        return false;
+        return HandOver::NotListening;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
     const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0)
-        return false;
-    // Bounds the connect (a full queue), the write and the wait for the answer.
-    const timeval timeout{timeoutSeconds, 0};
-    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    bool forwarded = false;
-    if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
-        if (peerIsThisUser(socket))
-            forwarded = sendMessage(socket, arguments);
-        else
-            FW_LOG_ERROR(QStringLiteral("Another user holds %1; starting without it").arg(path));
-    }
+        return HandOver::NotListening;
+    const HandOver result = handOver(socket, address, arguments, deadline);
     close(socket);
-    return forwarded;
+    return result;
 }

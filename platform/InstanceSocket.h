@@ -3,19 +3,31 @@
 #include <QString>
 #include <QStringList>
 
-// The socket on which the running instance takes the arguments of later starts: where it lies, who may use it, and
+#include <chrono>
+
+// The socket on which the running instance takes the requests of later starts: where it lies, who may use it, and
 // the hand-over itself. Needs no application object and links nothing beyond Qt Core, so that a second start is over
 // before the tray program would have been loaded.
+//
+// A hand-over: the start sends its arguments, the instance answers `received` once it has them all, and the start
+// confirms with `confirmed`. The instance acts only on a confirmed request, so a start that stopped waiting (and
+// said so) leaves nothing behind, and one that tries again is served once.
 class InstanceSocket
 {
 public:
-    // The running instance's answer once it has the arguments.
     static constexpr char received = '\x06';
+    static constexpr char confirmed = '\x04';
+
+    enum class HandOver {
+        Taken,
+        NotListening,  // no socket, or one that an ended instance left behind
+        NoAnswer,      // an instance took the connection but did not answer in time
+        AnotherUser,   // the socket is another user's: nothing was sent
+    };
 
     // In the user's private runtime folder, one per display; empty when there is no such folder.
     static QString path(const QString &name);
     static bool peerIsThisUser(int socket);
-    // True when a running instance took the arguments. A socket left behind by an ended instance, or held by
-    // another user, takes nothing.
-    static bool forward(const QString &path, const QStringList &arguments);
+    // Blocks for at most patience.
+    static HandOver forward(const QString &path, const QStringList &arguments, std::chrono::milliseconds patience);
 };

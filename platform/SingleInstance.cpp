@@ -1,13 +1,11 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/InstanceRequest.h"
 #include "platform/InstanceSocket.h"
 #include "platform/Log.h"
 
-#include <QDataStream>
 #include <QLocalServer>
 #include <QLocalSocket>
-
-#include <memory>
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent)
     : QObject(parent), m_socketPath(InstanceSocket::path(name))
@@ -27,18 +25,16 @@ bool SingleInstance::listen()
     }
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // This start found no instance to hand its arguments to, so a socket there is left over from an ended one, or
-    // not this user's.
     if (!m_server->listen(m_socketPath)
         && !(QLocalServer::removeServer(m_socketPath) && m_server->listen(m_socketPath))) {
         FW_LOG_ERROR(QStringLiteral("Unable to listen on %1: %2").arg(m_socketPath, m_server->errorString()));
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readConnection);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
     return true;
 }
 
-void SingleInstance::readConnection()
+void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -47,18 +43,7 @@ void SingleInstance::readConnection()
             socket->disconnectFromServer();
             continue;
         }
-        // Goes with the connection, which goes with the socket.
-        auto stream = std::make_shared<QDataStream>(socket);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, stream] {
-            QStringList arguments;
-            stream->startTransaction();
-            *stream >> arguments;
-            if (!stream->commitTransaction())
-                return;
-            socket->write(QByteArray(1, InstanceSocket::received));
-            socket->disconnectFromServer();
-            if (!arguments.isEmpty())
-                emit argumentsReceived(arguments);
-        });
+        connect(new InstanceRequest(socket), &InstanceRequest::confirmed, this, &SingleInstance::argumentsReceived,
+                Qt::QueuedConnection);
     }
 }

@@ -14,16 +14,18 @@ class SingleInstance : public QObject
 public:
     explicit SingleInstance(const QString &name, QObject *parent = nullptr);
 
-    // Becomes the running instance; false, after logging why, when the name could not be claimed.
+    // Becomes the running instance; the caller holds the InstanceLock, so a socket found there is left over from an
+    // ended instance and replaced. False, after logging why, when the name could not be claimed.
     bool listen();
     // The socket's path; empty when there is no private runtime folder.
     QString socketPath() const;
 
 signals:
+    // Never emitted from within a socket's handler.
     void argumentsReceived(const QStringList &arguments);
 
 private:
-    void readConnection();
+    void acceptConnections();
 
     QString m_socketPath;
     QLocalServer *m_server = nullptr;

@@ -41,19 +41,22 @@ private:
     ScopedEnvironment m_wayland;
 };
 
+using HandOver = InstanceSocket::HandOver;
+using namespace std::chrono_literals;
+
 // What a second start does, on a thread of its own, so that the running instance answers meanwhile.
-bool forwardFromSecondStart(const QStringList &arguments)
+HandOver forwardFromSecondStart(const QStringList &arguments)
 {
     SingleInstance second(name);
     std::atomic<bool> done = false;
-    bool forwarded = false;
+    HandOver result = HandOver::NoAnswer;
     std::thread start([&] {
-        forwarded = InstanceSocket::forward(second.socketPath(), arguments);
+        result = InstanceSocket::forward(second.socketPath(), arguments, 5s);
         done = true;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
     start.join();
-    return forwarded;
+    return result;
 }
 
 sockaddr_un unixAddress(const QString &path)
@@ -94,7 +97,7 @@ TEST_F(SingleInstanceTest, ASecondStartInTheSameSessionHandsItsArgumentsOver)
     ASSERT_TRUE(running.listen());
     EXPECT_TRUE(running.socketPath().startsWith(m_runtime.path() + "/"));
     QSignalSpy received(&running, &SingleInstance::argumentsReceived);
-    EXPECT_TRUE(forwardFromSecondStart({"/home/me/a.png", "/home/me/b.png"}));
+    EXPECT_EQ(forwardFromSecondStart({"/home/me/a.png", "/home/me/b.png"}), HandOver::Taken);
     ASSERT_TRUE(received.size() == 1 || received.wait(5000));
     EXPECT_EQ(received.first().first().toStringList(), (QStringList{"/home/me/a.png", "/home/me/b.png"}));
 }
@@ -117,12 +120,13 @@ TEST_F(SingleInstanceTest, EachDisplayHasItsOwnInstance)
             runningPath = running.socketPath();
             const Session second(m_runtime.path(), c.display);
             EXPECT_EQ(SingleInstance(name).socketPath() == runningPath, c.sameSession);
-            EXPECT_EQ(forwardFromSecondStart({"/a.png"}), c.sameSession);
+            EXPECT_EQ(forwardFromSecondStart({"/a.png"}) == HandOver::Taken, c.sameSession);
         }
     }
 }
 
-TEST_F(SingleInstanceTest, ASocketLeftBehindNeverStopsAStart)
+// The instance listens there, whatever an earlier one left.
+TEST_F(SingleInstanceTest, ASocketLeftBehindNeverStopsTheInstance)
 {
     const Session session(m_runtime.path());
     const QString path = SingleInstance(name).socketPath();
@@ -130,6 +134,7 @@ TEST_F(SingleInstanceTest, ASocketLeftBehindNeverStopsAStart)
     {
         const char *what;
         std::function<int()> leaveBehind;  // the socket's descriptor, kept open while the start runs
+        HandOver handOver;
     };
     const QList<Case> cases = {
         {"from a crashed instance",
@@ -139,7 +144,8 @@ TEST_F(SingleInstanceTest, ASocketLeftBehindNeverStopsAStart)
              bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address);
              close(socket);
              return -1;
-         }},
+         },
+         HandOver::NotListening},
         {"of an instance that hangs",
          [&] {
              const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -147,14 +153,15 @@ TEST_F(SingleInstanceTest, ASocketLeftBehindNeverStopsAStart)
              bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address);
              listen(socket, 8);
              return socket;
-         }},
+         },
+         HandOver::NoAnswer},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const int leftBehind = c.leaveBehind();
         ASSERT_TRUE(QFile::exists(path));
         SingleInstance start(name);
-        EXPECT_FALSE(InstanceSocket::forward(start.socketPath(), {"/a.png"}));
+        EXPECT_EQ(InstanceSocket::forward(start.socketPath(), {"/a.png"}, 300ms), c.handOver);
         EXPECT_TRUE(start.listen());
         if (leftBehind >= 0)
             close(leftBehind);
@@ -190,7 +197,7 @@ TEST_F(SingleInstanceTest, AnotherUserNeitherReceivesNorSendsArguments)
     std::thread server([&] { serverResult = asAnotherUser(foreignServer); });
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    EXPECT_FALSE(InstanceSocket::forward(start.socketPath(), {"/home/me/secret.png"}));
+    EXPECT_EQ(InstanceSocket::forward(start.socketPath(), {"/home/me/secret.png"}, 5s), HandOver::AnotherUser);
     server.join();
     EXPECT_EQ(serverResult, 0) << "the other user's server received the arguments";
     close(ready[0]);
@@ -217,4 +224,87 @@ TEST_F(SingleInstanceTest, AnotherUserNeitherReceivesNorSendsArguments)
     client.join();
     EXPECT_EQ(clientResult, 0) << "the instance answered another user";
     EXPECT_TRUE(received.isEmpty());
+}
+
+namespace {
+
+// A start that stops somewhere in the hand-over.
+enum class Stop { MidRequest, BeforeTheAnswer, BeforeConfirming, AfterConfirming };
+
+// Plays such a start against the socket at path on a thread of its own, while this thread's event loop serves it.
+void startThatStops(const QString &path, const QStringList &arguments, Stop stop)
+{
+    QByteArray message;
+    QDataStream stream(&message, QIODevice::WriteOnly);
+    stream << arguments;
+    if (stop == Stop::MidRequest)
+        message.chop(3);
+    std::atomic<bool> done = false;
+    std::thread start([&] {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = unixAddress(path);
+        if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+            && send(socket, message.constData(), size_t(message.size()), MSG_NOSIGNAL) == message.size()
+            && stop != Stop::MidRequest && stop != Stop::BeforeTheAnswer) {
+            char answer = 0;
+            if (recv(socket, &answer, 1, 0) == 1 && stop == Stop::AfterConfirming)
+                send(socket, &InstanceSocket::confirmed, 1, MSG_NOSIGNAL);
+        }
+        close(socket);
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    start.join();
+}
+
+}
+
+// Only a request that the start confirmed is carried out, once; a start that gave up or broke off leaves nothing,
+// and the instance goes on serving the next.
+TEST_F(SingleInstanceTest, OnlyAConfirmedRequestIsCarriedOut)
+{
+    const Session session(m_runtime.path());
+    SingleInstance running(name);
+    ASSERT_TRUE(running.listen());
+    struct Case
+    {
+        Stop stop;
+        bool carriedOut;
+    };
+    const QList<Case> cases = {{Stop::MidRequest, false},
+                               {Stop::BeforeTheAnswer, false},
+                               {Stop::BeforeConfirming, false},
+                               {Stop::AfterConfirming, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.stop));
+        QSignalSpy received(&running, &SingleInstance::argumentsReceived);
+        startThatStops(running.socketPath(), {"/home/me/stopped.png"}, c.stop);
+        QTest::qWait(100);
+        ASSERT_EQ(received.size(), c.carriedOut ? 1 : 0);
+        EXPECT_EQ(forwardFromSecondStart({"/home/me/next.png"}), HandOver::Taken);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == (c.carriedOut ? 2 : 1); }, 5000));
+        EXPECT_EQ(received.last().first().toStringList(), QStringList{"/home/me/next.png"});
+        QTest::qWait(100);
+        EXPECT_EQ(received.size(), c.carriedOut ? 2 : 1);
+    }
+}
+
+// A request that opens a window, here one waiting for an answer as a modal question once did, runs after the socket's
+// handler: the socket that goes meanwhile is not used again (AddressSanitizer reports it when it is).
+TEST_F(SingleInstanceTest, ARequestRunsAfterTheSocketsHandler)
+{
+    const Session session(m_runtime.path());
+    SingleInstance running(name);
+    ASSERT_TRUE(running.listen());
+    QStringList handled;
+    QObject::connect(&running, &SingleInstance::argumentsReceived, &running, [&](const QStringList &arguments) {
+        QTest::qWait(300);
+        handled << arguments;
+    });
+    const QStringList files = {"/home/me/1.png", "/home/me/2.png", "/home/me/3.png"};
+    for (const QString &file : files)
+        EXPECT_EQ(forwardFromSecondStart({file}), HandOver::Taken);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled.size() == 3; }, 5000));
+    handled.sort();
+    EXPECT_EQ(handled, files);
 }

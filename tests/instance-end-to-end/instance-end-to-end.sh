@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with trayer as the tray host, uploading to the SSH peer, and later starts of
+# `ferrywing FILE` that hand their files over to it:
+#  - a start right after the first, at ten moments of its start-up from the moment it took the instance lock: the
+#    file uploaded once, one program;
+#  - a socket left behind by a killed program: the next start runs and takes files;
+#  - a stopped program (kill -STOP): the start waits and says so, starts no second program, and hands the file over
+#    once the program goes on, or gives up with a clear message and leaves nothing that is uploaded later;
+#  - 200 hand-overs in a row while the program uploads a large file: each file uploaded once;
+#  - 20 landing pages handed over, each question answered with a click on "Import": each page imported.
+# Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick, sqlite3 or the SSH peer
+# and Secret Service of ./test.sh.
+#   instance-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT
+set -euo pipefail
+program=$(readlink -f "$1")
+settings_tool=$2
+output=$3
+
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+require_tools Xvfb trayer xdotool import sqlite3
+require_ssh_peer
+start_run instance
+# A stopped program ends too, and so do programs that no start of this script left as its child.
+cleanup() {
+  for pid in $(tray_programs); do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
+  end_run
+}
+trap cleanup EXIT
+mkdir -p "$output"
+start_display_and_home 1280x800
+export XDG_RUNTIME_DIR="$work/runtime" FW_INSTANCE_TEST_RUN="$work"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+connect_to_ssh_peer "$settings_tool" instance
+socket="$XDG_RUNTIME_DIR/net.quorvo.Ferrywing-_${DISPLAY#:}"
+
+# The processes of this run that run the tray program; a start loads it only once it is the instance.
+tray_programs() {
+  local process
+  for process in /proc/[0-9]*; do
+    grep -q 'libferrywing-tray\.so' "$process/maps" 2>/dev/null || continue
+    tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qxF "FW_INSTANCE_TEST_RUN=$work" && echo "${process#/proc/}"
+  done
+  return 0
+}
+
+programs() { tray_programs | wc -l; }
+# Whether a start holds the instance lock: from then on every later start hands over to it.
+lock_held() { ! flock --nonblock "$socket.lock" true; }
+one_program() { [ "$(programs)" -eq 1 ]; }
+no_program() { [ "$(programs)" -eq 0 ]; }
+
+# Starts the program with no files, its output in the log NAME.log; start_launched also waits for its tray icon.
+start_program() {
+  log="$work/$1.log"
+  "$program" >"$log" 2>&1 &
+  background+=($!)
+}
+launch() {
+  start_program "$1"
+  wait_for 60 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
+}
+
+stop_programs() {
+  for pid in $(tray_programs); do kill "$pid"; done
+  wait_for 30 no_program || fail "the program did not end"
+}
+
+# A file NAME in the run's folder holding one line of its own, which copies_on_peer looks for.
+line_file() {
+  printf '%s\n' "$2" >"$work/$1"
+}
+copies_on_peer() {
+  grep -rlxF -- "$1" "$upload_folder" 2>/dev/null | wc -l
+}
+uploaded_once() { [ "$(copies_on_peer "$1")" -eq 1 ]; }
+
+# A later start handing over FILE, its output in FILE.start.log; fails the check NAME unless it took it.
+hand_over() {
+  local status=0
+  timeout 60 "$program" "$work/$1" >"$work/$1.start.log" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || { fail "$2: the start ended with $status: $(cat "$work/$1.start.log")"; return 1; }
+}
+
+screenshot() {
+  import -window root "$output/$1.png"
+  echo "screenshot: $output/$1.png"
+}
+
+echo "== a file handed over right after the start"
+for tenths in 0 1 2 3 4 5 6 7 8 9; do
+  start_program "early-$tenths"
+  wait_for 10 lock_held || fail "the first start took no lock"
+  sleep "0.$tenths"
+  line_file "early-$tenths.txt" "early $tenths $work"
+  if hand_over "early-$tenths.txt" "0.$tenths s after the start"; then
+    wait_for 60 uploaded_once "early $tenths $work" ||
+      fail "0.$tenths s after the start: $(copies_on_peer "early $tenths $work") copies uploaded"
+  fi
+  one_program || fail "0.$tenths s after the start: $(programs) programs run"
+  stop_programs
+done
+
+echo "== a socket left behind by a killed program"
+launch killed
+kill -KILL "$(tray_programs)"
+wait_for 10 no_program || fail "the program did not end on SIGKILL"
+[ -S "$socket" ] || fail "the killed program left no socket at $socket"
+launch after-killed
+line_file after-killed.txt "after killed $work"
+hand_over after-killed.txt "after a killed program" &&
+  { wait_for 60 uploaded_once "after killed $work" || fail "the file handed over after a killed program: not uploaded once"; }
+one_program || fail "$(programs) programs run after a killed one"
+
+echo "== a stopped program, going on within the wait"
+pid=$(tray_programs)
+kill -STOP "$pid"
+line_file stopped.txt "stopped $work"
+"$program" "$work/stopped.txt" >"$work/stopped.start.log" 2>&1 &
+start=$!
+sleep 5
+kill -0 "$start" 2>/dev/null || fail "the start did not wait for the stopped program: $(cat "$work/stopped.start.log")"
+grep -q 'has not answered' "$work/stopped.start.log" || fail "the start did not say that it waits"
+one_program || fail "a second program started while the first was stopped"
+kill -CONT "$pid"
+status=0
+wait "$start" || status=$?
+[ "$status" -eq 0 ] || fail "the start ended with $status once the program went on: $(cat "$work/stopped.start.log")"
+wait_for 60 uploaded_once "stopped $work" || fail "the file of the waiting start: $(copies_on_peer "stopped $work") copies"
+
+echo "== a stopped program, beyond the wait"
+kill -STOP "$pid"
+line_file given-up.txt "given up $work"
+"$program" "$work/given-up.txt" >"$work/given-up.start.log" 2>&1 &
+start=$!
+for ((i = 0; i < 90; i++)); do
+  kill -0 "$start" 2>/dev/null || break
+  one_program || { fail "a second program started while the first was stopped"; break; }
+  sleep 0.5
+done
+status=0
+wait "$start" || status=$?
+[ "$status" -ne 0 ] || fail "the start that gave up ended with 0"
+grep -q 'nothing was handed over' "$work/given-up.start.log" ||
+  fail "the start did not say that it gave up: $(cat "$work/given-up.start.log")"
+cat "$work/given-up.start.log"
+kill -CONT "$pid"
+line_file after-stop.txt "after stop $work"
+hand_over after-stop.txt "after the stopped program went on" &&
+  { wait_for 60 uploaded_once "after stop $work" || fail "the file handed over after the stop: not uploaded once"; }
+[ "$(copies_on_peer "given up $work")" -eq 0 ] || fail "the request that the start gave up on was carried out"
+one_program || fail "$(programs) programs run after the stop"
+stop_programs
+
+echo "== 200 hand-overs while the program uploads"
+launch busy
+files_before=$(find "$upload_folder" -type f | wc -l)
+head -c 200M /dev/urandom >"$work/large.bin"
+hand_over large.bin "the large file"
+wait_for 30 grep -q 'Status icon: menu-[0-9]' "$log" || fail "the large upload did not start"
+refused=()
+for ((i = 1; i <= 200; i++)); do
+  line_file "busy-$i.txt" "busy $i $work"
+  hand_over "busy-$i.txt" "hand-over $i" >/dev/null || refused+=("$i")
+done
+[ "${#refused[@]}" -eq 0 ] || fail "${#refused[@]} of 200 hand-overs refused: ${refused[*]}"
+files_added() { echo $(($(find "$upload_folder" -type f | wc -l) - files_before)); }
+all_uploaded() { [ "$(files_added)" -ge 201 ]; }
+wait_for 900 all_uploaded || fail "only $(files_added) of 201 files reached the peer"
+sleep 2
+not_once=()
+for ((i = 1; i <= 200; i++)); do
+  uploaded_once "busy $i $work" || not_once+=("$i:$(copies_on_peer "busy $i $work")")
+done
+[ "${#not_once[@]}" -eq 0 ] || fail "files not uploaded exactly once (number:copies): ${not_once[*]}"
+entries=$(sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" "SELECT count(*) FROM Upload WHERE originalFilename LIKE 'busy-%'")
+[ "$entries" -eq 200 ] || fail "$entries history entries for the 200 files"
+one_program || fail "$(programs) programs run after the hand-overs"
+echo "200 hand-overs: $(files_added) files added on the peer"
+stop_programs
+
+echo "== landing pages handed over, imported with a click"
+# The web engine's sandbox refuses to run as root, which the test machines are; the editor opens after each import.
+[ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
+custom_page="$XDG_DATA_HOME/Ferrywing/CustomLandingPage.html"
+# The program's question: its only dialog window.
+question_window() {
+  local window
+  for window in $(xdotool search --onlyvisible --classname '^ferrywing$'); do
+    xprop -id "$window" _NET_WM_WINDOW_TYPE | grep -q '_NET_WM_WINDOW_TYPE_DIALOG' && echo "$window" && return 0
+  done
+  return 1
+}
+no_question() { ! question_window; }
+# "Import" is the left of the two buttons at the question's bottom right: 138 px from its right edge, 24 from its
+# bottom (see the screenshot).
+click_import() {
+  local left top width height
+  read -r left top < <(position_of "$1")
+  read -r width height < <(xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+  xdotool mousemove $((left + width - 138)) $((top + height - 24)) click 1
+}
+imported() { [ "$(cat "$custom_page" 2>/dev/null)" = "$page" ]; }
+launch pages
+for ((number = 1; number <= 20; number++)); do
+  page="<html><body>Landing page $number of $work</body></html>"
+  printf '%s' "$page" >"$work/page-$number.ferrywinglandingpage"
+  hand_over "page-$number.ferrywinglandingpage" "landing page $number" || continue
+  wait_for 20 question_window || { fail "landing page $number: no question"; continue; }
+  [ "$number" -gt 1 ] || screenshot landing-page-question
+  click_import "$(question_window)"
+  wait_for 20 imported || fail "landing page $number was not imported"
+  wait_for 10 no_question || fail "landing page $number: the question stayed open"
+  one_program || { fail "$(programs) programs run after landing page $number"; break; }
+done
+screenshot landing-page-imported
+stop_programs
+
+if grep -l 'AddressSanitizer\|runtime error:' "$work"/*.log; then
+  fail "sanitizer reports in the logs above"
+fi
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "instance end-to-end: all checks passed"

@@ -44,7 +44,7 @@ fail() {
 
 # Retries a command for up to $1 seconds.
 wait_for() {
-  local seconds=$1
+  local seconds=$1 i
   shift
   for ((i = 0; i < seconds * 10; i++)); do
     "$@" >/dev/null 2>&1 && return 0

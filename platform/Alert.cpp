@@ -31,7 +31,6 @@ void presentMessageBox(const AlertRequest &request, const std::function<void(int
     const QStringList titles = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
     auto *box = new QMessageBox(request.informational ? QMessageBox::Information : QMessageBox::Warning, QString(),
                                 request.message);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(request.informativeText);
     QList<QAbstractButton *> buttons;
     for (qsizetype i = 0; i < titles.size(); ++i)
@@ -40,8 +39,12 @@ void presentMessageBox(const AlertRequest &request, const std::function<void(int
     const qsizetype cancel = titles.indexOf(cancelTitle);
     if (cancel >= 0)
         box->setEscapeButton(buttons[cancel]);
+    // Closing the window sets the button it chose only after finished, so the answer is read once the close is over.
     QObject::connect(box, &QDialog::finished, box, [box, buttons, answered] {
-        answered(static_cast<int>(buttons.indexOf(box->clickedButton())));
+        QTimer::singleShot(0, box, [box, buttons, answered] {
+            answered(static_cast<int>(buttons.indexOf(box->clickedButton())));
+            box->deleteLater();
+        });
     });
     // Modal for the whole program, as the alerts of the desktop are, but shown without a local event loop.
     box->setWindowModality(Qt::ApplicationModal);

@@ -33,13 +33,13 @@ QString ConnectionExchange::exportConnection(const ConnectionRecord &record, con
     const QString path = QDir(folder).filePath(record.key() + QLatin1Char('.') + Exchange::extension);
     if (bytes.isEmpty() || !ConnectionExportFile::write(path, bytes, &error)) {
         FW_LOG_ERROR(QStringLiteral("Export failed: %1").arg(error));
-        Alert::run({Exchange::exportFailed, error});
+        Alert::show({Exchange::exportFailed, error});
         return {};
     }
     return path;
 }
 
-bool ConnectionExchange::importConnection(const QString &path, const QString &passphrase)
+void ConnectionExchange::importConnection(const QString &path, const QString &passphrase, QObject *context)
 {
     QFile file(path);
     QString error;
@@ -50,33 +50,36 @@ bool ConnectionExchange::importConnection(const QString &path, const QString &pa
         error = file.errorString();
     if (!dictionary) {
         FW_LOG_ERROR(Exchange::exceptionLog.arg(error));
-        Alert::run({Exchange::importFailed, {}});
-        return false;
+        Alert::show({Exchange::importFailed, {}});
+        return;
     }
     if (dictionary->isEmpty()) {
-        Alert::run({Exchange::importFailed, {}});
-        return false;
+        Alert::show({Exchange::importFailed, {}});
+        return;
     }
     if (dictionary->value(QStringLiteral("version")).toLongLong() < ConnectionExport::version) {
-        Alert::run({Exchange::olderVersion, {}});
-        return false;
+        Alert::show({Exchange::olderVersion, {}});
+        return;
     }
     const ConnectionExport::Imported imported = ConnectionExport::imported(*dictionary, Clock::now());
-    if (!mayReplace(imported.record))
-        return false;
+    const ConnectionRecord stored = m_records.connection(imported.record.key());
+    if (stored.isNull()) {
+        store(imported);
+        return;
+    }
+    Alert::ask({Exchange::replaceTitle.arg(stored.name()), Exchange::replaceMessage,
+                {Exchange::replaceButton, SettingsStrings::Editor::cancel}},
+               [this, imported](int answer) {
+                   if (answer == 0)
+                       store(imported);
+               },
+               context);
+}
+
+void ConnectionExchange::store(const ConnectionExport::Imported &imported)
+{
     for (auto secret = imported.secrets.begin(); secret != imported.secrets.end(); ++secret)
         ConnectionRecordSecrets::write(imported.record.key(), secret.key(), secret.value());
     m_records.saveConnection(imported.record);
     NotificationCenter::defaultCenter().post(CoreStrings::reloadConnectionsTable);
-    return true;
-}
-
-bool ConnectionExchange::mayReplace(const ConnectionRecord &imported) const
-{
-    const ConnectionRecord stored = m_records.connection(imported.key());
-    if (stored.isNull())
-        return true;
-    return Alert::run({Exchange::replaceTitle.arg(stored.name()), Exchange::replaceMessage,
-                       {Exchange::replaceButton, SettingsStrings::Editor::cancel}})
-        == 0;
 }

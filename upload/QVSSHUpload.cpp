@@ -37,21 +37,21 @@ void post(const QString &name)
 
 void showNoConnectionAlert()
 {
-    Dispatch::main([] {
-        const int answer =
-            Alert::run({QStringLiteral("You have not yet created a connection to upload files with."),
-                        QStringLiteral("Open the connection preferences to get started with Ferrywing for Linux."),
-                        {QStringLiteral("Cancel"), QStringLiteral("Open Preferences")}});
-        if (answer == 1)
-            QVAppDelegate::shared()->openConnectionSettings();
-    });
+    Alert::ask({QStringLiteral("You have not yet created a connection to upload files with."),
+                QStringLiteral("Open the connection preferences to get started with Ferrywing for Linux."),
+                {QStringLiteral("Cancel"), QStringLiteral("Open Preferences")}},
+               [](int answer) {
+                   if (answer == 1)
+                       QVAppDelegate::shared()->openConnectionSettings();
+               },
+               QVAppDelegate::shared());
 }
 
 // The user notification "Error" and then, modally, the alert.
 void reportCheckFailure(const QString &notificationText, const AlertRequest &alert)
 {
     UserNotifications::deliver(QStringLiteral("Error"), notificationText);
-    Alert::run(alert);
+    Alert::show(alert);
 }
 
 void reportMissingCredentials(const CredentialCheck::Result &credentials)

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // The graphical session this process belongs to, as a name part: ":1.0" and ":1" are the same X display.
 QString displayName()
@@ -26,9 +26,9 @@ QString displayName()
 }
 
 // Bounds each blocking call that follows by the time left until deadline; false once none is left.
-bool limitTo(int socket, Clock::time_point deadline)
+bool limitTo(int socket, SteadyClock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
     if (left.count() <= 0)
         return false;
     const timeval timeout{time_t(left.count() / 1000000), suseconds_t(left.count() % 1000000)};
@@ -36,7 +36,7 @@ bool limitTo(int socket, Clock::time_point deadline)
            && setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0;
 }
 
-bool sendAll(int socket, const QByteArray &bytes, Clock::time_point deadline)
+bool sendAll(int socket, const QByteArray &bytes, SteadyClock::time_point deadline)
 {
     for (qsizetype sent = 0; sent < bytes.size();) {
         if (!limitTo(socket, deadline))
@@ -50,7 +50,7 @@ bool sendAll(int socket, const QByteArray &bytes, Clock::time_point deadline)
 }
 
 // Only the answer tells that a running instance has the arguments: a hung one takes the connection, no more.
-InstanceSocket::HandOver sendRequest(int socket, const QStringList &arguments, Clock::time_point deadline)
+InstanceSocket::HandOver sendRequest(int socket, const QStringList &arguments, SteadyClock::time_point deadline)
 {
     QByteArray message;
     QDataStream stream(&message, QIODevice::WriteOnly);
@@ -66,7 +66,7 @@ InstanceSocket::HandOver sendRequest(int socket, const QStringList &arguments, C
 }
 
 InstanceSocket::HandOver handOver(int socket, const sockaddr_un &address, const QStringList &arguments,
-                                  Clock::time_point deadline)
+                                  SteadyClock::time_point deadline)
 {
     // A full queue of connections makes the connect wait too.
     if (!limitTo(socket, deadline))
@@ -97,7 +97,7 @@ bool InstanceSocket::peerIsThisUser(int socket)
 InstanceSocket::HandOver InstanceSocket::forward(const QString &path, const QStringList &arguments,
                                                  std::chrono::milliseconds patience)
 {
-    const Clock::time_point deadline = Clock::now() + patience;
+    const SteadyClock::time_point deadline = SteadyClock::now() + patience;
     const QByteArray encoded = QFile::encodeName(path);
     sockaddr_un address = {};
     if (encoded.isEmpty() || size_t(encoded.size()) >= sizeof address.sun_path)

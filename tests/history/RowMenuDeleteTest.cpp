@@ -6,6 +6,7 @@
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
+#include "menubar/history/HistoryModel.h"
 #include "menubar/history/QVHistoryViewController.h"
 #include "platform/HttpClient.h"
 #include "platform/Keychain.h"

@@ -16,6 +16,8 @@ build_packages=(
   adb libimobiledevice-utils usbmuxd
   # What scripts/build-libssh2.sh needs to fetch and build libssh2 from Debian's source package
   dpkg-dev debian-archive-keyring zlib1g-dev
+  # cpack's Debian package generator, which asks file which installed files are programs and libraries
+  file
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev

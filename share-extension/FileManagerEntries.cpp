@@ -53,8 +53,8 @@ QString shellQuoted(const QString &argument)
     return QLatin1Char('\'') + QString(argument).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
 }
 
-// The Exec rules of desktop entries: reserved characters need double quotes, and the value's own escaping doubles
-// every backslash once more.
+// The Exec rules of desktop entries: reserved characters need double quotes, a literal % is doubled, and the value's
+// own escaping doubles every backslash once more.
 QString desktopQuoted(const QString &argument)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/._+-]+$"));
@@ -66,7 +66,9 @@ QString desktopQuoted(const QString &argument)
             quoted += QLatin1Char('\\');
         quoted += c;
     }
-    return QString(QLatin1Char('"') + quoted + QLatin1Char('"')).replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return QString(QLatin1Char('"') + quoted + QLatin1Char('"'))
+        .replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("%%"));
 }
 
 QString openWithText(const QString &command)

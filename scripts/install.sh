@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds Ferrywing without the tests (a release build in build-release/, or $FERRYWING_BUILD_DIR) and installs it
+# into ~/.local, where the application menu finds it; root is needed only for the packages install-deps.sh adds.
+#   scripts/install.sh          build and install into ~/.local
+#   scripts/install.sh --deb    build and make the Debian package build-release/ferrywing_*.deb instead
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${FERRYWING_BUILD_DIR:-$root/build-release}
+prefix=$HOME/.local
+# The package installs below /usr, with its programs in /usr/lib/<architecture>/ferrywing.
+[ "${1:-}" = --deb ] && prefix=/usr
+
+case "${1:-}" in
+  "" | --deb) ;;
+  *) echo "usage: scripts/install.sh [--deb]" >&2; exit 2 ;;
+esac
+
+"$root/scripts/install-deps.sh"
+# Built with the hardening Debian builds its own packages with (fortified functions, full read-only relocations),
+# without debug information.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g
+link_flags=$(dpkg-buildflags --get LDFLAGS)
+FERRYWING_BUILD_DIR=$build_dir FERRYWING_BUILD_TYPE=Release "$root/scripts/build.sh" \
+  -DFERRYWING_TESTS=OFF -DFERRYWING_SANITIZE=OFF -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$link_flags" -DCMAKE_SHARED_LINKER_FLAGS="$link_flags" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$link_flags"
+
+if [ "${1:-}" = --deb ]; then
+  (cd "$build_dir" && cpack -G DEB)
+  exit 0
+fi
+
+cmake --install "$build_dir" --strip
+# Menus and file managers read the desktop database; an icon cache is only refreshed where one exists already,
+# since a new one would hide the icons that other programs install there later without refreshing it.
+data=$prefix/share
+if command -v update-desktop-database >/dev/null; then
+  update-desktop-database -q "$data/applications"
+fi
+if [ -f "$data/icons/hicolor/icon-theme.cache" ] && command -v gtk-update-icon-cache >/dev/null; then
+  gtk-update-icon-cache -q -f -t "$data/icons/hicolor"
+fi
+echo "Ferrywing is installed in $prefix: start it from the application menu or with $prefix/bin/ferrywing"

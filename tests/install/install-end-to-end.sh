@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Ferrywing as `cmake --install` puts it into a prefix, started the ways a desktop starts it, under Xvfb with trayer
+# as the tray host and a PATH without the prefix; for each prefix below (one needs the desktop entries' quoting):
+#  - the desktop entries pass desktop-file-validate, the icon is in the hicolor theme;
+#  - no installed program or module misses a library or looks into the build tree for one;
+#  - the menu entry, run by `gio launch`, starts the installed program: the tray icon appears, the endpoint answers
+#    /status, the process maps the installed tray module; with the SSH peer, a PDF given to `bin/ferrywing` is
+#    uploaded and its thumbnail loads the installed PDF module;
+#  - the share entry starts the installed ferrywing-share, which names itself in the file-manager entries it adds;
+#  - the autostart entry that launch at login writes for the installed helper starts the installed program.
+# Exit 77 (skipped) without Xvfb, trayer, xdotool, gio, curl or desktop-file-validate.
+#   install-end-to-end.sh BUILD_DIR LOGIN_SWITCH SETTINGS_TOOL
+set -euo pipefail
+build_dir=$1
+switch=$2
+settings_tool=$3
+
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+require_tools Xvfb trayer xdotool gio curl desktop-file-validate
+start_run install
+# The programs started through gio are no children of this script.
+cleanup() {
+  stop_installed
+  end_run
+}
+trap cleanup EXIT
+start_display_and_home 1024x768
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+if has_ssh_peer; then
+  connect_to_ssh_peer "$settings_tool" install
+else
+  echo "note: no SSH peer or Secret Service (run through ./test.sh as root): the PDF upload is skipped"
+  unset DBUS_SESSION_BUS_ADDRESS
+fi
+export PATH=/usr/local/bin:/usr/bin:/bin
+# GLib starts no entry whose program path holds a %, however it is quoted, so the second prefix has none.
+prefixes=("$work/prefix" "$work/pre fix \$HOME \"quoted\"")
+
+# The processes running the given program file.
+running() {
+  local process
+  for process in /proc/[0-9]*; do
+    [ "$(readlink "$process/exe" 2>/dev/null)" = "$1" ] && echo "${process#/proc/}"
+  done
+  return 0
+}
+
+is_running() { [ -n "$(running "$1")" ]; }
+is_not_running() { [ -z "$(running "$1")" ]; }
+
+stop_installed() {
+  [ -n "${program:-}" ] || return 0
+  local pid
+  for pid in $(running "$program"); do kill "$pid" 2>/dev/null || true; done
+  wait_for 10 is_not_running "$program" || fail "the installed program did not end"
+}
+
+maps_file() { grep -qF "$2" "/proc/$1/maps"; }
+
+# Every ELF file below the folder finds its libraries outside the build tree.
+check_libraries() {
+  local file
+  while IFS= read -r -d '' file; do
+    readelf -h "$file" >/dev/null 2>&1 || continue
+    if readelf -d "$file" | grep -qE '\((RPATH|RUNPATH)\)'; then fail "$file carries a run path"; fi
+    if ldd "$file" | grep -q 'not found'; then fail "$file misses libraries"; fi
+  done < <(find "$1" -type f -print0)
+}
+
+for prefix in "${prefixes[@]}"; do
+  echo "== prefix: $prefix"
+  cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
+  program_dir=$(dirname "$(readlink -f "$prefix/bin/ferrywing")")
+  program="$program_dir/ferrywing"
+  for path in bin/ferrywing-share share/applications/ferrywing.desktop share/applications/ferrywing-share.desktop \
+    share/icons/hicolor/scalable/apps/ferrywing.svg; do
+    [ -f "$prefix/$path" ] || fail "$path is not installed"
+  done
+  for name in ferrywing ferrywing-helper ferrywing-webwindows libferrywing-tray.so libferrywing-pdf.so; do
+    [ -f "$program_dir/$name" ] || fail "$name is not next to the installed program in $program_dir"
+  done
+  [[ "$program_dir" == "$prefix"/lib* ]] || fail "the program lies in $program_dir"
+  for entry in "$prefix"/share/applications/*.desktop; do
+    desktop-file-validate "$entry" || fail "$entry is not valid"
+  done
+  check_libraries "$prefix"
+
+  # The menu entry.
+  rm -rf "$XDG_STATE_HOME/Ferrywing/logs"
+  gio launch "$prefix/share/applications/ferrywing.desktop" >"$work/launch.log" 2>&1 ||
+    fail "gio could not launch the menu entry: $(cat "$work/launch.log")"
+  if wait_for 30 has_icon; then
+    pid=$(running "$program")
+    [ -n "$pid" ] || fail "the tray icon is not the installed program's"
+    for pid in $pid; do
+      maps_file "$pid" "$program_dir/libferrywing-tray.so" || fail "the program did not load the installed tray module"
+      if maps_file "$pid" "$build_dir/"; then fail "the installed program maps files of the build tree"; fi
+    done
+    status=$(curl -sS --max-time 5 http://127.0.0.1:34344/status) || fail "the endpoint did not answer /status"
+    [[ "$status" == *'"version"'* ]] || fail "/status answered \"$status\""
+    if [ -n "${upload_folder:-}" ]; then
+      printf '%%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\ntrailer<</Root 1 0 R>>\n%%%%EOF\n' \
+        >"$work/Report.pdf"
+      timeout 10 "$prefix/bin/ferrywing" "$work/Report.pdf" || fail "bin/ferrywing did not hand the PDF over"
+      wait_for 60 maps_file "$pid" "$program_dir/libferrywing-pdf.so" ||
+        fail "the PDF's thumbnail did not load the installed PDF module"
+      wait_for 30 bash -c "ls '$upload_folder' | grep -q '\\.pdf\$'" || fail "the PDF did not reach the server"
+    fi
+  else
+    fail "the menu entry showed no tray icon: $(cat "$work/launch.log" "$XDG_STATE_HOME"/Ferrywing/logs/*.log 2>/dev/null | tail -n 20)"
+  fi
+  stop_installed
+
+  # The share entry: without files it adds the file-manager entries, which name the program that wrote them, and
+  # ends; run without files, the program prints its usage.
+  rm -rf "$XDG_DATA_HOME"/{Thunar,nautilus,kio,nemo} "$XDG_CONFIG_HOME/Ferrywing/ferrywing-share.ini"
+  gio launch "$prefix/share/applications/ferrywing-share.desktop" >>"$work/launch.log" 2>&1 || true
+  script="$XDG_DATA_HOME/nautilus/scripts/Share with Ferrywing"
+  if wait_for 20 test -s "$script"; then
+    desktop-file-validate "$XDG_DATA_HOME/Thunar/sendto/ferrywing-share.desktop" || fail "the Thunar entry is not valid"
+    if usage=$("$script" 2>&1); then fail "the Nautilus script's program did not ask for files"; fi
+    [[ "$usage" == *ferrywing-share* ]] || fail "the Nautilus script did not start ferrywing-share: $usage"
+  else
+    fail "the share entry added no file-manager entries"
+  fi
+
+  # Launch at login: the installed helper, next to the installed program, as the General pane's switch names it.
+  "$switch" "$program_dir/ferrywing-helper" on || fail "the switch did not turn on"
+  gio launch "$XDG_CONFIG_HOME/autostart/net.quorvo.Ferrywing4Helper.desktop" >>"$work/launch.log" 2>&1 ||
+    fail "gio could not launch the autostart entry"
+  wait_for 30 is_running "$program" || fail "launch at login did not start the installed program"
+  wait_for 30 has_icon || fail "the program started at login showed no tray icon"
+  stop_installed
+  "$switch" "$program_dir/ferrywing-helper" off || fail "the switch did not turn off"
+done
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; launch log:"; cat "$work/launch.log"; exit 1; }
+echo "install end-to-end: all checks passed"

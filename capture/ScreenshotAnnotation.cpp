@@ -46,9 +46,9 @@ void ScreenshotAnnotation::open(const QImage &image, const QString &path)
         openWith(*application, path, desktopEntry);
         return;
     }
-    Alert::run({QStringLiteral("Unable to launch app"),
-                QStringLiteral("Ferrywing was unable to launch the selected app for screenshot annotation. Please verify "
-                               "your settings and try again.")});
+    Alert::show({QStringLiteral("Unable to launch app"),
+                 QStringLiteral("Ferrywing was unable to launch the selected app for screenshot annotation. Please "
+                                "verify your settings and try again.")});
 }
 
 void ScreenshotAnnotation::openInEditor(const QImage &image, const QString &path)
@@ -57,9 +57,9 @@ void ScreenshotAnnotation::openInEditor(const QImage &image, const QString &path
         m_editorOpener(image, path);
         return;
     }
-    Alert::run({QStringLiteral("Unable to open the annotation editor"),
-                QStringLiteral("This version of Ferrywing has no built-in annotation editor. Please choose another app "
-                               "for screenshot annotation in the Screenshots preferences.")});
+    Alert::show({QStringLiteral("Unable to open the annotation editor"),
+                 QStringLiteral("This version of Ferrywing has no built-in annotation editor. Please choose another "
+                                "app for screenshot annotation in the Screenshots preferences.")});
 }
 
 void ScreenshotAnnotation::openWith(const AnnotationApplication &application, const QString &path,
@@ -68,13 +68,17 @@ void ScreenshotAnnotation::openWith(const AnnotationApplication &application, co
     const bool started = desktopEntry.isEmpty() ? QProcess::startDetached(application.program, {path})
                                                 : DesktopApplications::open(desktopEntry, path);
     if (!started) {
-        Alert::run({application.failureMessage, application.failureText});
+        Alert::show({application.failureMessage, application.failureText});
         return;
     }
     SecureDefaults &settings = SecureDefaults::shared();
     if (settings.boolForKey(application.hintKey))
         return;
-    Alert::run({application.hintMessage, application.hintText, {QStringLiteral("Got it!")}});
-    settings.setBool(true, application.hintKey);
-    settings.defaults().synchronize();
+    // Marked as seen once answered: a hint the program quits under comes again.
+    Alert::ask({application.hintMessage, application.hintText, {QStringLiteral("Got it!")}},
+               [hintKey = application.hintKey](int) {
+                   SecureDefaults &settings = SecureDefaults::shared();
+                   settings.setBool(true, hintKey);
+                   settings.defaults().synchronize();
+               });
 }

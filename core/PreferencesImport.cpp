@@ -36,22 +36,21 @@ void PreferencesImport::importFerrywing3Preferences()
         return;
     }
     const QString folder = QFileInfo(defaultPath()).path();
-    const QString chosen = m_chooser(QFileInfo(folder).isDir() ? folder : QDir::homePath());
-    if (!chosen.isEmpty())
-        importChosenFile(chosen);
+    m_chooser(QFileInfo(folder).isDir() ? folder : QDir::homePath(),
+              [this](const QString &chosen) { importChosenFile(chosen); });
 }
 
 void PreferencesImport::importChosenFile(const QString &path)
 {
     using namespace CoreStrings::Ferrywing3;
     if (QFileInfo(path).fileName() != preferencesFile) {
-        Alert::run({wrongFile, wrongFileDetail});
+        Alert::show({wrongFile, wrongFileDetail});
         return;
     }
     if (const std::optional<QVariantMap> preferences = read(path))
         importWithPreferences(*preferences);
     else
-        Alert::run({unreadable, {}});
+        Alert::show({unreadable, {}});
 }
 
 std::optional<QVariantMap> PreferencesImport::read(const QString &path)
@@ -81,7 +80,7 @@ void PreferencesImport::importWithPreferences(const QVariantMap &preferences)
     using namespace CoreStrings::Ferrywing3;
     AlertRequest success{imported, importedDetail};
     success.informational = true;
-    Alert::run(success);
+    Alert::show(success);
 }
 
 // Run-time flags and markers belong to the installation that wrote them, and a value this installation cannot

@@ -23,8 +23,9 @@ public:
         QStringList plain;
         QStringList encrypted;
     };
-    // Shows the open panel in the folder given; returns the chosen file, empty when cancelled.
-    using FileChooser = std::function<QString(const QString &folder)>;
+    using Chosen = std::function<void(const QString &path)>;
+    // Opens the panel in the folder given and returns; chosen runs once the user has chosen a file, not on cancel.
+    using FileChooser = std::function<void(const QString &folder, Chosen chosen)>;
 
     PreferencesImport(SecureDefaults &settings, Settings importable, FileChooser chooser);
 

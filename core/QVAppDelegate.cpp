@@ -303,32 +303,42 @@ void QVAppDelegate::applicationOpenFiles(const QStringList &paths)
         Dispatch::after(1.0, [this, paths] { applicationOpenFiles(paths); });
         return;
     }
-    QStringList remaining = paths;
-    for (const QString &path : paths) {
-        if (QFileInfo(path).suffix() != CoreStrings::landingPageExtension)
-            continue;
-        remaining.removeAll(path);
-        if (!importLandingPage(path))
-            return;
-    }
-    UploadQueue::uploadFirstQueueRest(remaining, [this](const QString &first) {
-        if (m_openFilesUploader)
-            m_openFilesUploader({first});
-    });
+    QStringList landingPages;
+    QStringList files;
+    for (const QString &path : paths)
+        (QFileInfo(path).suffix() == CoreStrings::landingPageExtension ? landingPages : files) << path;
+    importLandingPages(landingPages, files);
 }
 
-// False when reading failed, which ends the handling of the whole list.
+// Asks about each template in turn, then uploads the files; a template that cannot be read ends it all.
+void QVAppDelegate::importLandingPages(QStringList landingPages, const QStringList &files)
+{
+    if (landingPages.isEmpty()) {
+        UploadQueue::uploadFirstQueueRest(files, [this](const QString &first) {
+            if (m_openFilesUploader)
+                m_openFilesUploader({first});
+        });
+        return;
+    }
+    const QString path = landingPages.takeFirst();
+    Alert::ask({QStringLiteral("You are about to import a new landing page template. Do you want to override your "
+                               "current custom landing page with this new template?"),
+                QString(),
+                {QStringLiteral("Import"), QStringLiteral("Cancel")}},
+               [this, path, landingPages, files](int answer) {
+                   if (answer == 0 && !importLandingPage(path))
+                       return;
+                   importLandingPages(landingPages, files);
+               },
+               this);
+}
+
+// False when reading failed.
 bool QVAppDelegate::importLandingPage(const QString &path)
 {
-    const int answer = Alert::run({QStringLiteral("You are about to import a new landing page template. Do you want to "
-                                                  "override your current custom landing page with this new template?"),
-                                   QString(),
-                                   {QStringLiteral("Import"), QStringLiteral("Cancel")}});
-    if (answer != 0)
-        return true;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Alert::run({QStringLiteral("Failed to read landing page file."), QString(), {QStringLiteral("Cancel")}});
+        Alert::show({QStringLiteral("Failed to read landing page file."), QString(), {QStringLiteral("Cancel")}});
         FW_LOG_ERROR(QStringLiteral("Failed to read landing page file: %1").arg(file.errorString()));
         return false;
     }

@@ -114,6 +114,7 @@ private:
     void runStep(Step step);
     QVWindowController *windowController(Window window);
     void showWindow(Window window);
+    void importLandingPages(QStringList landingPages, const QStringList &files);
     bool importLandingPage(const QString &path);
 
     ConnectionStore m_connectionStore;

@@ -141,14 +141,14 @@ void QVUpload::setFromSync(bool fromSync)
     m_fromSync = fromSync;
 }
 
-void QVUpload::deleteFromServer(std::function<void(bool deleted)> finished)
+void QVUpload::deleteFromServer(std::function<void(bool removeEntry)> finished)
 {
     // Other machines hear of every delete, also of one refused below or one that came from them.
     QVAppDelegate::shared()->sendUpdate({{CoreStrings::identifier, m_data.value(CoreStrings::identifier)}},
                                         QStringLiteral("delete"));
     const QString key = connectionKey();
     if (key.isEmpty()) {
-        answerLater(std::move(finished), false);
+        explainNoConnection(std::move(finished));
         return;
     }
     // Gone already: nothing to ask the server, and the thumbnails stay.
@@ -178,12 +178,8 @@ QString QVUpload::connectionKey() const
                             .toMap()
                             .value(CoreStrings::key)
                             .toString();
-    if (!key.isEmpty())
+    if (!key.isEmpty() || !m_data.value(CoreStrings::hasBeenSynced).toBool())
         return key;
-    if (!m_data.value(CoreStrings::hasBeenSynced).toBool()) {
-        refuse(QStringLiteral("The connection which was used to upload the file does no longer exist."));
-        return {};
-    }
     // A product cloud entry from another machine: the same account here, under its own connection key.
     if (m_data.value(CoreStrings::uploadType).toString() == ConnectionFields::Type::fwcloud
         && m_data.contains(CoreStrings::fwcEmail)) {
@@ -197,20 +193,30 @@ QString QVUpload::connectionKey() const
             }
         }
     }
-    // The machine it came from deletes it when it hears of the delete through sync.
-    if (!m_fromSync) {
-        Alert::run({QStringLiteral("%1 has been synchronized with Ferrywing Sync and will not directly be deleted")
-                        .arg(m_data.value(CoreStrings::originalFilename).toString()),
-                    QStringLiteral("You cannot directly delete files that have been synchronized from another device "
-                                   "with Ferrywing Sync. However, the device which this file has been uploaded from "
-                                   "will try to delete the file as soon as it synchronizes with Ferrywing Sync "
-                                   "again.")});
-    }
     return {};
 }
 
-void QVUpload::refuse(const QString &informativeText) const
+// Nothing here can delete the file any more, so the entry may only leave the history: once the user has read why.
+void QVUpload::explainNoConnection(std::function<void(bool removeEntry)> finished) const
 {
-    Alert::run({QStringLiteral("%1 cannot be deleted").arg(m_data.value(CoreStrings::originalFilename).toString()),
-                informativeText});
+    const QString name = m_data.value(CoreStrings::originalFilename).toString();
+    const auto removeEntry = [finished = std::move(finished)](int) { finished(true); };
+    if (!m_data.value(CoreStrings::hasBeenSynced).toBool()) {
+        Alert::ask({QStringLiteral("%1 cannot be deleted").arg(name),
+                    QStringLiteral("The connection which was used to upload the file does no longer exist.")},
+                   removeEntry);
+        return;
+    }
+    // The machine it came from deletes it when it hears of the delete through sync.
+    if (m_fromSync) {
+        Dispatch::main([removeEntry] { removeEntry(0); });
+        return;
+    }
+    AlertRequest synchronized{
+        QStringLiteral("%1 has been synchronized with Ferrywing Sync and will not directly be deleted").arg(name),
+        QStringLiteral("You cannot directly delete files that have been synchronized from another device with "
+                       "Ferrywing Sync. However, the device which this file has been uploaded from will try to delete "
+                       "the file as soon as it synchronizes with Ferrywing Sync again.")};
+    synchronized.informational = true;
+    Alert::ask(synchronized, removeEntry);
 }

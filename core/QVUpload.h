@@ -16,15 +16,16 @@ public:
     QVariant valueForKey(const QString &key) const;
     bool fromSync() const;
     void setFromSync(bool fromSync);
-    // On the main thread. `finished` runs once, on the main thread: true when the server confirmed the delete
-    // (or the record says the file is already gone), false when it was refused, failed or stopped (the alerts and
-    // the engine's messages have then told the user why).
-    void deleteFromServer(std::function<void(bool deleted)> finished);
+    // On the main thread. `finished` runs once, on the main thread, and tells whether the entry may leave the
+    // history: true when the server confirmed the delete, the record says the file is already gone, or no connection
+    // here can delete it any more (after the alert saying so); false when the delete was refused, failed or stopped
+    // (the engine's messages have then told the user why), so the entry of a file still out there stays findable.
+    void deleteFromServer(std::function<void(bool removeEntry)> finished);
 
 private:
-    // The key of the connection the entry went through; empty, after telling the user why, when there is none.
+    // The key of the connection the entry went through; empty when there is none here.
     QString connectionKey() const;
-    void refuse(const QString &informativeText) const;
+    void explainNoConnection(std::function<void(bool removeEntry)> finished) const;
 
     QVariantMap m_data;
     bool m_fromSync = false;

@@ -3,7 +3,6 @@
 #include "platform/Dispatch.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -109,16 +108,8 @@ void Alert::show(const AlertRequest &request)
 
 int Alert::run(const AlertRequest &request)
 {
-    if (Dispatch::isMainThread()) {
-        // Not safe: this is the loop QMessageBox::exec() ran before, kept only for the main-thread callers not yet
-        // moved to ask() (git grep 'Alert::run'). An object can still be deleted under it; it goes with the last of
-        // them, and then this path becomes a fatal error.
-        int button = -1;
-        QEventLoop loop;
-        ask(request, [&](int chosen) { button = chosen; loop.quit(); });
-        loop.exec();
-        return button;
-    }
+    if (Dispatch::isMainThread())
+        qFatal("Alert::run on the main thread would wait for an answer only the main thread can give: use Alert::ask");
     std::promise<int> answer;
     Dispatch::main([&answer, request] { ask(request, [&answer](int button) { answer.set_value(button); }); });
     return answer.get_future().get();

@@ -5,6 +5,8 @@
 class QObject;
 
 // Where work runs: the main (interface) thread, the global low/high-priority pools, or later on the main thread.
+// The main thread never waits in a local event loop (exec(), QEventLoop): an object can be deleted under the handler
+// that waits. Blocking work goes to a pool and reports back with Dispatch::main; dialogs open with open().
 class Dispatch
 {
 public:

@@ -3,14 +3,24 @@
 #include "platform/Dispatch.h"
 #include "platform/SecretServiceKeychain.h"
 
-#include <QEventLoop>
-#include <QFutureWatcher>
-#include <QtConcurrent>
+#include <QPointer>
 
 namespace {
 
-const QString interruptedMessage = QStringLiteral("The application quit while waiting for the keyring.");
+// Back ends differ on deleting what is not there; for callers it is gone either way.
+KeychainResult removed(KeychainBackend &backend, const QString &service, const QString &account)
+{
+    KeychainResult result = backend.remove(service, account);
+    if (result.status == KeychainResult::Status::NotFound)
+        result.status = KeychainResult::Status::Ok;
+    return result;
+}
 
+}
+
+Keychain::Keychain()
+{
+    m_queue.setMaxThreadCount(1);
 }
 
 Keychain &Keychain::shared()
@@ -35,50 +45,54 @@ std::shared_ptr<KeychainBackend> Keychain::backend()
 
 KeychainResult Keychain::password(const QString &service, const QString &account)
 {
-    return call([service, account](KeychainBackend &backend) { return backend.read(service, account); });
+    return backend()->read(service, account);
 }
 
 KeychainResult Keychain::setPassword(const QString &service, const QString &account, const QString &secret)
 {
-    return call(
-        [service, account, secret](KeychainBackend &backend) { return backend.write(service, account, secret); });
+    return backend()->write(service, account, secret);
 }
 
 KeychainResult Keychain::deletePassword(const QString &service, const QString &account)
 {
-    KeychainResult result =
-        call([service, account](KeychainBackend &backend) { return backend.remove(service, account); });
-    // Back ends differ on deleting what is not there; for callers it is gone either way.
-    if (result.status == KeychainResult::Status::NotFound)
-        result.status = KeychainResult::Status::Ok;
-    return result;
+    return removed(*backend(), service, account);
 }
 
-KeychainResult Keychain::call(const Operation &operation)
+void Keychain::password(const QString &service, const QString &account, Completion completion, QObject *context)
 {
-    if (Dispatch::isMainThread())
-        return waitOnInterfaceThread(operation);
-    return operation(*backend());
+    callLater([service, account](KeychainBackend &backend) { return backend.read(service, account); },
+              std::move(completion), context);
 }
 
-KeychainResult Keychain::waitOnInterfaceThread(const Operation &operation)
+void Keychain::setPassword(const QString &service, const QString &account, const QString &secret,
+                           Completion completion, QObject *context)
 {
-    // The worker owns copies of what it uses: this call may return before it ends (see below).
-    QFuture<KeychainResult> future =
-        QtConcurrent::run([operation, backend = backend()] { return operation(*backend); });
-    if (!future.isFinished()) {
-        if (m_interfaceWaits++ == 0)
-            emit interfaceWaiting(true);
-        QEventLoop loop;
-        QFutureWatcher<KeychainResult> watcher;
-        connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        loop.exec();
-        if (--m_interfaceWaits == 0)
-            emit interfaceWaiting(false);
-    }
-    // Quitting the application ends every event loop, this one included, before the keyring has answered.
-    if (!future.isFinished())
-        return {KeychainResult::Status::Error, {}, interruptedMessage};
-    return future.result();
+    callLater(
+        [service, account, secret](KeychainBackend &backend) { return backend.write(service, account, secret); },
+        std::move(completion), context);
+}
+
+void Keychain::deletePassword(const QString &service, const QString &account, Completion completion,
+                              QObject *context)
+{
+    callLater([service, account](KeychainBackend &backend) { return removed(backend, service, account); },
+              std::move(completion), context);
+}
+
+void Keychain::callLater(Operation operation, Completion completion, QObject *context)
+{
+    Q_ASSERT(Dispatch::isMainThread());
+    if (m_interfaceWaits++ == 0)
+        emit interfaceWaiting(true);
+    // The worker owns copies of all it uses; the caller may be gone before the keyring answers.
+    m_queue.start([this, operation = std::move(operation), backend = backend(), completion = std::move(completion),
+                   guard = QPointer(context), guarded = context != nullptr]() mutable {
+        const KeychainResult result = operation(*backend);
+        Dispatch::main([this, result, completion = std::move(completion), guard = std::move(guard), guarded] {
+            if (--m_interfaceWaits == 0)
+                emit interfaceWaiting(false);
+            if (completion && (!guarded || guard))
+                completion(result);
+        });
+    });
 }

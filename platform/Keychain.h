@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -27,35 +28,48 @@ public:
 };
 
 // Generic passwords by service and account. The Secret Service is the only real back end: no plain-text fallback.
-// Call from any thread; the call returns once the keyring has answered, which may take as long as the user takes to
-// answer the keyring's own prompt. Other threads block meanwhile. The interface thread never does: it waits in a
-// local event loop, as a modal dialog does, so every window keeps painting and answering.
+// An answer may take as long as the user takes to answer the keyring's own prompt. Worker threads use the blocking
+// forms. The main thread uses the forms with a completion and never waits: a local event loop there would let a
+// menu, socket or window be deleted under the handler that asked.
 class Keychain : public QObject
 {
     Q_OBJECT
 public:
+    using Completion = std::function<void(const KeychainResult &result)>;
+
     static Keychain &shared();
     void setBackend(std::unique_ptr<KeychainBackend> backend);  // tests install the in-memory one
 
+    // Blocking: return once the keyring has answered.
     KeychainResult password(const QString &service, const QString &account);
     KeychainResult setPassword(const QString &service, const QString &account, const QString &secret);
     KeychainResult deletePassword(const QString &service, const QString &account);  // NotFound is no error
 
+    // From the main thread: return at once and ask the keyring on a worker, in the order asked. completion runs on
+    // the main thread after the handler that asked has returned, unless context (an object of the main thread) is
+    // deleted first.
+    void password(const QString &service, const QString &account, Completion completion, QObject *context = nullptr);
+    void setPassword(const QString &service, const QString &account, const QString &secret, Completion completion,
+                     QObject *context = nullptr);
+    void deletePassword(const QString &service, const QString &account, Completion completion,
+                        QObject *context = nullptr);
+
 signals:
-    // The interface thread waits for the keyring (true) or no longer (false). Windows take no input meanwhile and
-    // show that they are busy: the keyring may be asking the user to unlock it.
+    // Calls of the interface thread wait for the keyring (true) or none any more (false). Windows take no input
+    // meanwhile and show that they are busy: the keyring may be asking the user to unlock it.
     void interfaceWaiting(bool waiting);
 
 private:
     using Operation = std::function<KeychainResult(KeychainBackend &)>;
 
-    Keychain() = default;
+    Keychain();
     // A call keeps its back end alive even when another thread installs a new one meanwhile.
     std::shared_ptr<KeychainBackend> backend();
-    KeychainResult call(const Operation &operation);
-    KeychainResult waitOnInterfaceThread(const Operation &operation);
+    void callLater(Operation operation, Completion completion, QObject *context);
 
     QMutex m_mutex;
     std::shared_ptr<KeychainBackend> m_backend;
     int m_interfaceWaits = 0;  // interface thread only
+    // The main thread's calls, one after the other in the order asked: a read after a write finds what was written.
+    QThreadPool m_queue;
 };

@@ -31,7 +31,7 @@ const QByteArray scriptMarker = "# Ferrywing CLI:";
 
 void tell(const QString &message, const QString &informativeText = QString())
 {
-    Alert::run({message, informativeText, {QStringLiteral("Close")}});
+    Alert::show({message, informativeText, {QStringLiteral("Close")}});
 }
 
 // Without intermediate folders, as a missing parent means the system is not laid out as expected.
@@ -81,13 +81,15 @@ bool CliInstaller::isCliInstalled() const
     return !installedPath().isEmpty();
 }
 
-void CliInstaller::installCliAction()
+void CliInstaller::installCliAction(const Done &done, QObject *context)
 {
     const QString path = installedPath();
-    if (path.isEmpty())
-        install();
-    else
+    if (!path.isEmpty()) {
         uninstall(path);
+        done();
+        return;
+    }
+    install(done, context);
 }
 
 void CliInstaller::uninstall(const QString &path)
@@ -101,11 +103,39 @@ void CliInstaller::uninstall(const QString &path)
         tell(Cli::uninstalled);
 }
 
-void CliInstaller::install()
+// Into the system folder when it can be written or made; otherwise into the user's own folder, when the user agrees.
+void CliInstaller::install(const Done &done, QObject *context) const
 {
-    const QString folder = targetFolder();
-    if (folder.isEmpty())
+    const QFileInfo system(m_systemFolder);
+    QString error;
+    if (system.isDir() ? system.isWritable() : createFolder(m_systemFolder, &error)) {
+        installInto(m_systemFolder);
+        done();
         return;
+    }
+    if (!system.isDir())
+        FW_LOG_ERROR(Cli::createFailedLog.arg(m_systemFolder, error));
+    Alert::ask({Cli::systemFolderLocked.arg(m_systemFolder), Cli::userFolderOffer.arg(m_userFolder),
+                {QStringLiteral("Install"), QStringLiteral("Cancel")}},
+               [installer = *this, done](int answer) {
+                   if (answer == 0)
+                       installer.installIntoUserFolder();
+                   done();
+               },
+               context);
+}
+
+void CliInstaller::installIntoUserFolder() const
+{
+    if (!QFileInfo(m_userFolder).isDir() && !QDir().mkpath(m_userFolder)) {
+        tell(Cli::createFailed.arg(m_userFolder), QStringLiteral("The folder could not be created."));
+        return;
+    }
+    installInto(m_userFolder);
+}
+
+void CliInstaller::installInto(const QString &folder) const
+{
     const QString path = folder + QLatin1Char('/') + toolName;
     const QByteArray contents = script().toUtf8();
     // The name may have become a link while the user was asked: it is never written or changed through one.
@@ -118,26 +148,6 @@ void CliInstaller::install()
         tell(Cli::installed, Cli::installedDetail.arg(path));
     else
         tell(Cli::installFailed, Cli::installFailedDetail.arg(folder, path, error));
-}
-
-// The system folder when it can be written or made; otherwise the user's own folder, when the user agrees.
-QString CliInstaller::targetFolder()
-{
-    const QFileInfo system(m_systemFolder);
-    QString error;
-    if (system.isDir() ? system.isWritable() : createFolder(m_systemFolder, &error))
-        return m_systemFolder;
-    if (!system.isDir())
-        FW_LOG_ERROR(Cli::createFailedLog.arg(m_systemFolder, error));
-    const int answer = Alert::run({Cli::systemFolderLocked.arg(m_systemFolder), Cli::userFolderOffer.arg(m_userFolder),
-                                   {QStringLiteral("Install"), QStringLiteral("Cancel")}});
-    if (answer != 0)
-        return {};
-    if (!QFileInfo(m_userFolder).isDir() && !QDir().mkpath(m_userFolder)) {
-        tell(Cli::createFailed.arg(m_userFolder), QStringLiteral("The folder could not be created."));
-        return {};
-    }
-    return m_userFolder;
 }
 
 // The script names this program, wherever it was installed, so the tool works without it in the search path.

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 // Installs and removes the command-line tool "fw". Its place is "/usr/local/bin/fw"; a user who may not write
 // there is offered ~/.local/bin instead. Removing takes away only a file that is our script.
 class CliInstaller
@@ -14,14 +18,16 @@ public:
     // The tool's path when installed in either folder (the system's first); empty otherwise.
     QString installedPath() const;
     bool isCliInstalled() const;
-    // Installs or removes, each telling the user how it went.
-    void installCliAction();
+    using Done = std::function<void()>;
+    // Installs or removes, each telling the user how it went. done runs once the tool is in place or gone or the
+    // user declined, which may be after a question: then not at all once context is deleted.
+    void installCliAction(const Done &done, QObject *context);
 
 private:
-    void install();
+    void install(const Done &done, QObject *context) const;
+    void installIntoUserFolder() const;
+    void installInto(const QString &folder) const;
     void uninstall(const QString &path);
-    // The folder to install into; empty when there is none (the user was told, or declined the user folder).
-    QString targetFolder();
     QString script() const;
 
     QString m_systemFolder;

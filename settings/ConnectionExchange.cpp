@@ -33,13 +33,13 @@ QString ConnectionExchange::exportConnection(const ConnectionRecord &record, con
     const QString path = QDir(folder).filePath(record.key() + QLatin1Char('.') + Exchange::extension);
     if (bytes.isEmpty() || !ConnectionExportFile::write(path, bytes, &error)) {
         FW_LOG_ERROR(QStringLiteral("Export failed: %1").arg(error));
-        Alert::run({Exchange::exportFailed, error});
+        Alert::show({Exchange::exportFailed, error});
         return {};
     }
     return path;
 }
 
-bool ConnectionExchange::importConnection(const QString &path, const QString &passphrase)
+void ConnectionExchange::importConnection(const QString &path, const QString &passphrase, QObject *context)
 {
     QFile file(path);
     QString error;
@@ -48,7 +48,7 @@ bool ConnectionExchange::importConnection(const QString &path, const QString &pa
         const QByteArray bytes = file.read(ConnectionExportFile::largestFile + 1);
         if (bytes.size() > ConnectionExportFile::largestFile) {
             refuseImport(Exchange::tooLarge.arg(ConnectionExportFile::largestFile / 1024));
-            return false;
+            return;
         }
         dictionary = ConnectionExportFile::decode(bytes, passphrase, &error);
     } else {
@@ -56,43 +56,46 @@ bool ConnectionExchange::importConnection(const QString &path, const QString &pa
     }
     if (!dictionary) {
         FW_LOG_ERROR(Exchange::exceptionLog.arg(error));
-        Alert::run({Exchange::importFailed, {}});
-        return false;
+        Alert::show({Exchange::importFailed, {}});
+        return;
     }
     if (dictionary->isEmpty()) {
-        Alert::run({Exchange::importFailed, {}});
-        return false;
+        Alert::show({Exchange::importFailed, {}});
+        return;
     }
     if (const std::optional<QString> wrongField = ConnectionExport::fieldTypeError(*dictionary)) {
         refuseImport(*wrongField);
-        return false;
+        return;
     }
     if (dictionary->value(QStringLiteral("version")).toLongLong() < ConnectionExport::version) {
-        Alert::run({Exchange::olderVersion, {}});
-        return false;
+        Alert::show({Exchange::olderVersion, {}});
+        return;
     }
     const ConnectionExport::Imported imported = ConnectionExport::imported(*dictionary, Clock::now());
-    if (!mayReplace(imported.record))
-        return false;
+    const ConnectionRecord stored = m_records.connection(imported.record.key());
+    if (stored.isNull()) {
+        store(imported);
+        return;
+    }
+    Alert::ask({Exchange::replaceTitle.arg(stored.name()), Exchange::replaceMessage,
+                {Exchange::replaceButton, SettingsStrings::Editor::cancel}},
+               [this, imported](int answer) {
+                   if (answer == 0)
+                       store(imported);
+               },
+               context);
+}
+
+void ConnectionExchange::store(const ConnectionExport::Imported &imported)
+{
     for (auto secret = imported.secrets.begin(); secret != imported.secrets.end(); ++secret)
         ConnectionRecordSecrets::write(imported.record.key(), secret.key(), secret.value());
     m_records.saveConnection(imported.record);
     NotificationCenter::defaultCenter().post(CoreStrings::reloadConnectionsTable);
-    return true;
 }
 
 void ConnectionExchange::refuseImport(const QString &reason)
 {
     FW_LOG_ERROR(Exchange::exceptionLog.arg(reason));
     Alert::show({Exchange::importRefused, reason});
-}
-
-bool ConnectionExchange::mayReplace(const ConnectionRecord &imported) const
-{
-    const ConnectionRecord stored = m_records.connection(imported.key());
-    if (stored.isNull())
-        return true;
-    return Alert::run({Exchange::replaceTitle.arg(stored.name()), Exchange::replaceMessage,
-                       {Exchange::replaceButton, SettingsStrings::Editor::cancel}})
-        == 0;
 }

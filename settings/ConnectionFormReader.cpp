@@ -3,7 +3,6 @@
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "settings/ConnectionRecordRegions.h"
-#include "settings/ConnectionRecordSecrets.h"
 
 namespace Type = ConnectionFields::Type;
 namespace Field = ConnectionFields::Field;
@@ -70,25 +69,6 @@ void readAzure(const ConnectionRecord &record, ConnectionForm &form)
     form.azureContainer = record.string(Field::azureContainer);
 }
 
-// Only the type's own item is read: the other secret fields stay empty, as their forms are not shown.
-void readSecret(const ConnectionRecord &record, ConnectionForm &form)
-{
-    const QString kind = ConnectionKeychain::secretKind(record.type());
-    if (kind.isEmpty())
-        return;
-    const QString secret = ConnectionRecordSecrets::read(record.key(), kind);
-    if (kind == SecretKind::scp)
-        form.password = secret;
-    else if (kind == SecretKind::s3)
-        form.s3_secret_key = form.customS3_privatekey = secret;
-    else if (kind == SecretKind::rackspace)
-        form.rackspace_apikey = secret;
-    else if (kind == SecretKind::b2)
-        form.b2_appId = secret;
-    else if (kind == SecretKind::azure)
-        form.azureSas = secret;
-}
-
 }
 
 ConnectionForm ConnectionFormReader::read(const ConnectionRecord &record, const ConnectionForm &current)
@@ -101,6 +81,19 @@ ConnectionForm ConnectionFormReader::read(const ConnectionRecord &record, const 
     readRackspace(record, form);
     readB2(record, form);
     readAzure(record, form);
-    readSecret(record, form);
     return form;
+}
+
+void ConnectionFormReader::setSecret(ConnectionForm &form, const QString &kind, const QString &secret)
+{
+    if (kind == SecretKind::scp)
+        form.password = secret;
+    else if (kind == SecretKind::s3)
+        form.s3_secret_key = form.customS3_privatekey = secret;
+    else if (kind == SecretKind::rackspace)
+        form.rackspace_apikey = secret;
+    else if (kind == SecretKind::b2)
+        form.b2_appId = secret;
+    else if (kind == SecretKind::azure)
+        form.azureSas = secret;
 }

@@ -16,8 +16,14 @@ bool reportFailure(const KeychainResult &result, const QString &title)
 {
     if (result.status != KeychainResult::Status::Error)
         return true;
-    Alert::run({title, result.error});
+    Alert::show({title, result.error});
     return false;
+}
+
+QString secretOf(const KeychainResult &result)
+{
+    reportFailure(result, Text::keychainReadFailed);
+    return result.ok() ? result.secret : QString();
 }
 
 // Every account a connection may own: each secret kind and the Google Drive sign-in.
@@ -31,32 +37,45 @@ QStringList ownedAccounts(const QString &connectionKey)
     return accounts;
 }
 
+// A keyring that fails once fails for every item, each after its own time limit: stop at the first.
+void removeEach(QStringList accounts)
+{
+    if (accounts.isEmpty())
+        return;
+    const QString account = accounts.takeFirst();
+    Keychain::shared().deletePassword(ConnectionKeychain::service(), account,
+                                      [accounts = std::move(accounts)](const KeychainResult &result) {
+                                          if (reportFailure(result, Text::keychainDeleteFailed))
+                                              removeEach(accounts);
+                                      });
+}
+
 }
 
 QString ConnectionRecordSecrets::read(const QString &connectionKey, const QString &kind)
 {
-    const QString name = ConnectionKeychain::account(connectionKey, kind);
-    const KeychainResult result = Keychain::shared().password(ConnectionKeychain::service(), name);
-    reportFailure(result, Text::keychainReadFailed);
-    return result.ok() ? result.secret : QString();
+    return secretOf(
+        Keychain::shared().password(ConnectionKeychain::service(), ConnectionKeychain::account(connectionKey, kind)));
 }
 
-bool ConnectionRecordSecrets::write(const QString &connectionKey, const QString &kind, const QString &secret)
+void ConnectionRecordSecrets::read(const QString &connectionKey, const QString &kind, Read read, QObject *context)
 {
-    const QString name = ConnectionKeychain::account(connectionKey, kind);
-    Keychain &keychain = Keychain::shared();
-    const KeychainResult result = secret.isEmpty() ? keychain.deletePassword(ConnectionKeychain::service(), name)
-                                                   : keychain.setPassword(ConnectionKeychain::service(), name, secret);
-    return reportFailure(result, Text::keychainWriteFailed);
+    Keychain::shared().password(
+        ConnectionKeychain::service(), ConnectionKeychain::account(connectionKey, kind),
+        [read = std::move(read)](const KeychainResult &result) { read(secretOf(result)); }, context);
 }
 
-bool ConnectionRecordSecrets::removeAll(const QString &connectionKey)
+void ConnectionRecordSecrets::write(const QString &connectionKey, const QString &kind, const QString &secret)
 {
-    for (const QString &name : ownedAccounts(connectionKey)) {
-        // A keyring that fails once fails for every item, each after its own time limit: stop at the first.
-        const KeychainResult result = Keychain::shared().deletePassword(ConnectionKeychain::service(), name);
-        if (!reportFailure(result, Text::keychainDeleteFailed))
-            return false;
-    }
-    return true;
+    const QString name = ConnectionKeychain::account(connectionKey, kind);
+    const auto report = [](const KeychainResult &result) { reportFailure(result, Text::keychainWriteFailed); };
+    if (secret.isEmpty())
+        Keychain::shared().deletePassword(ConnectionKeychain::service(), name, report);
+    else
+        Keychain::shared().setPassword(ConnectionKeychain::service(), name, secret, report);
+}
+
+void ConnectionRecordSecrets::removeAll(const QString &connectionKey)
+{
+    removeEach(ownedAccounts(connectionKey));
 }

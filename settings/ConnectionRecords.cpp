@@ -124,7 +124,7 @@ bool passes(const ConnectionRecord &record, const ConnectionForm &form, Scope sc
         FW_LOG_INFO(logLine);
     const auto failure = ConnectionRecordValidator::check(record, form, scope);
     if (failure)
-        Alert::run({failure->title, failure->message});
+        Alert::show({failure->title, failure->message});
     return !failure;
 }
 

@@ -39,7 +39,7 @@ void QVConnectionExchangeSheets::exportConnection()
     if (record.isNull())
         return;
     if (const std::optional<ConnectionExport::Refusal> refusal = ConnectionExport::refusal(record.type())) {
-        Alert::run({refusal->title, refusal->message});
+        Alert::show({refusal->title, refusal->message});
         return;
     }
     m_exportPanel->begin();
@@ -51,7 +51,7 @@ void QVConnectionExchangeSheets::exportAction()
     if (record.isNull())
         return;
     if (m_exportPanel->passphrase().isEmpty()) {
-        Alert::run({Exchange::noPassphrase, {}});
+        Alert::show({Exchange::noPassphrase, {}});
         return;
     }
     const QString path = m_exchange.exportConnection(record, m_exportPanel->passphrase());
@@ -59,7 +59,7 @@ void QVConnectionExchangeSheets::exportAction()
         return;
     FileManager::reveal(path);
     closeExportConnection();
-    Alert::run({Exchange::exported, Exchange::exportedMessage});
+    Alert::show({Exchange::exported, Exchange::exportedMessage});
 }
 
 void QVConnectionExchangeSheets::closeExportConnection()
@@ -95,12 +95,12 @@ void QVConnectionExchangeSheets::importAction()
     }
     const QString passphrase = m_importPanel->passphrase();
     if (passphrase.isEmpty()) {
-        Alert::run({Exchange::noPassphrase, {}});
+        Alert::show({Exchange::noPassphrase, {}});
         return;
     }
     // The sheet closes whatever the outcome; a failure has its own alert.
     closeImportConnection();
-    m_exchange.importConnection(m_importUrl, passphrase);
+    m_exchange.importConnection(m_importUrl, passphrase, this);
 }
 
 void QVConnectionExchangeSheets::closeImportConnection()

@@ -242,7 +242,7 @@ void QVSettings_ScreenshotsViewController::folderChosen(const QString &path)
     FW_LOG_INFO(Screenshots::chosenFolderLog.arg(path));
     const QString problem = folderProblem(path);
     if (!problem.isEmpty()) {
-        Alert::run({Screenshots::unableToAccess, problem});
+        Alert::show({Screenshots::unableToAccess, problem});
         return;
     }
     const QString folder = QFileInfo(path).absoluteFilePath();

@@ -150,10 +150,10 @@ void QVSettings_ServerCloudViewController::finishSignIn(const QVFWCloudManager &
 {
     showActivity(false);
     if (error) {
-        Alert::run({QStringLiteral("Ferrywing was unable to authenticate with Ferrywing Cloud."),
-                    QStringLiteral("Please make sure you're connected to the Internet. If you think this is an error, "
-                                   "please submit the following error message to our support:\n\n%1")
-                        .arg(error->description)});
+        Alert::show({QStringLiteral("Ferrywing was unable to authenticate with Ferrywing Cloud."),
+                     QStringLiteral("Please make sure you're connected to the Internet. If you think this is an error, "
+                                    "please submit the following error message to our support:\n\n%1")
+                         .arg(error->description)});
         return;
     }
     m_connection = manager.connection();
@@ -197,25 +197,33 @@ bool QVSettings_ServerCloudViewController::jsDelete(const QString &url)
         FW_LOG_ERROR(QStringLiteral("Invalid URL for deletion: %1").arg(url));
         return false;
     }
-    if (!UserDefaults::standard().boolValue(suppressDeletionAlert)) {
-        QMessageBox question(QMessageBox::Warning, QStringLiteral("Delete file from Ferrywing Cloud?"),
-                             QStringLiteral("Delete file from Ferrywing Cloud?"), QMessageBox::NoButton, this);
-        question.setInformativeText(QStringLiteral("The file %1 cannot be downloaded anymore once it has been deleted. "
-                                                   "You cannot undo this.")
-                                        .arg(landingPage + file));
-        QPushButton *remove = question.addButton(QStringLiteral("Delete from Ferrywing Cloud"),
-                                                 QMessageBox::AcceptRole);
-        question.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        auto *suppress = new QCheckBox(QStringLiteral("Do not show this message again"));
-        question.setCheckBox(suppress);
-        question.exec();
-        if (question.clickedButton() != remove)
-            return false;
+    if (UserDefaults::standard().boolValue(suppressDeletionAlert))
+        deleteFile(file, landingPage);
+    else
+        askToDelete(file, landingPage);
+    return true;
+}
+
+void QVSettings_ServerCloudViewController::askToDelete(const QString &file, const QString &landingPage)
+{
+    auto *question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete file from Ferrywing Cloud?"),
+                                     QStringLiteral("Delete file from Ferrywing Cloud?"), QMessageBox::NoButton, this);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setInformativeText(QStringLiteral("The file %1 cannot be downloaded anymore once it has been deleted. "
+                                                "You cannot undo this.")
+                                     .arg(landingPage + file));
+    QPushButton *remove = question->addButton(QStringLiteral("Delete from Ferrywing Cloud"), QMessageBox::AcceptRole);
+    question->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    auto *suppress = new QCheckBox(QStringLiteral("Do not show this message again"));
+    question->setCheckBox(suppress);
+    connect(question, &QDialog::finished, this, [this, question, remove, suppress, file, landingPage] {
+        if (question->clickedButton() != remove)
+            return;
         if (suppress->isChecked())
             UserDefaults::standard().setObject(suppressDeletionAlert, true);
-    }
-    deleteFile(file, landingPage);
-    return true;
+        deleteFile(file, landingPage);
+    });
+    question->open();
 }
 
 // The file inside the page's folder first, then the folder, each once the one before has ended.

@@ -42,7 +42,8 @@ public:
 
     // What Save does with the values the site sent.
     void saveAndClose(const QString &token, const QString &email);
-    // A delete the site asked for: url's query names "file" and "landingpage". False when nothing is deleted.
+    // A delete the site asked for: url's query names "file" and "landingpage". False when it names no file; else
+    // the file is deleted, once the user agrees unless the user turned the question off.
     bool jsDelete(const QString &url);
 
 signals:
@@ -53,6 +54,7 @@ private:
     void load(const QString &path);
     void finishSignIn(const QVFWCloudManager &manager, const std::optional<Error> &error);
     void saveConnection();
+    void askToDelete(const QString &file, const QString &landingPage);
     void deleteFile(const QString &file, const QString &landingPage);
     static void deleteInTurn(QStringList names, const QString &connectionKey);
     void showActivity(bool active);

@@ -159,20 +159,28 @@ void QVSettings_ServerConnectionsDataSource::deleteConnection(bool force)
 {
     const int row = selectedRow();
     if (row == notFound) {
-        Alert::run({Editor::noMoreConnections, QString()});
+        Alert::show({Editor::noMoreConnections, QString()});
         return;
     }
     const ConnectionRecord record(connectionAt(row));
-    if (!force) {
-        const int answer = Alert::run({Editor::confirmDelete.arg(record.name()), QString(),
-                                       {Editor::cancel, Editor::deleteButton}});
-        if (answer != 1)
-            return;
+    if (force) {
+        remove(record, row);
+        return;
     }
+    Alert::ask({Editor::confirmDelete.arg(record.name()), QString(), {Editor::cancel, Editor::deleteButton}},
+               [this, record, row](int answer) {
+                   if (answer == 1)
+                       remove(record, row);
+               },
+               this);
+}
+
+void QVSettings_ServerConnectionsDataSource::remove(const ConnectionRecord &record, int row)
+{
     if (QVAppDelegate *delegate = QVAppDelegate::shared())
         delegate->unregisterShortcutForConnection(record.key());
     if (m_records.deleteConnection(record.key()))
-        Alert::run({Editor::activeDeleted, Editor::activePromoted});
+        Alert::show({Editor::activeDeleted, Editor::activePromoted});
     reloadData();
     selectRow(row > 0 ? row - 1 : notFound);
 }

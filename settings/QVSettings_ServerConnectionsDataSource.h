@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class ConnectionRecord;
 class ConnectionRecords;
 class ConnectionStore;
 class QListWidget;
@@ -44,6 +45,8 @@ public:
     void setMaintainedSelection(int row);
 
 private:
+    // Deletes the connection that was shown in row.
+    void remove(const ConnectionRecord &record, int row);
     void tableViewSelectionDidChange();
     void addRowView(const QVariantMap &record, int row, const QString &activeKey);
 

@@ -52,7 +52,7 @@ QVSettings_ServerDrivePanel::QVSettings_ServerDrivePanel(QWidget *parent)
 
 void QVSettings_ServerDrivePanel::setConnection(const QVariantMap &connection)
 {
-    m_driveController.setConnection(connection);
+    m_driveController.setConnection(connection, [this] { setUpDrivePanel(); }, this);
     setUpDrivePanel();
 }
 
@@ -100,16 +100,19 @@ void QVSettings_ServerDrivePanel::signInFinished(const GoogleDriveSignIn::Result
     if (result.cancelled())
         return;
     if (result.token) {
-        const QString keychainError = m_driveController.takeSignIn(*result.token);
-        if (keychainError.isEmpty()) {
-            setUpDrivePanel();
-            return;
-        }
-        m_driveController.signOut();
-        Alert::run({unableToAuthenticate, keychainError});
+        m_driveController.takeSignIn(
+            *result.token,
+            [this](const QString &keychainError) {
+                if (!keychainError.isEmpty()) {
+                    m_driveController.signOut();
+                    Alert::show({unableToAuthenticate, keychainError});
+                }
+                setUpDrivePanel();
+            },
+            this);
         return;
     }
-    Alert::run({unableToAuthenticate,
+    Alert::show({unableToAuthenticate,
                 QStringLiteral("Please make sure you've allowed Ferrywing to access your Google Drive when asked for "
                                "it. If you think this is an error, please submit the following error message to our "
                                "support:\n\n%1")

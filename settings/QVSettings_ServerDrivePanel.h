@@ -22,7 +22,7 @@ public:
 
     explicit QVSettings_ServerDrivePanel(QWidget *parent = nullptr);
 
-    // The connection being edited; reads its sign-in.
+    // The connection being edited; reads its sign-in without waiting and shows it once the keyring has answered.
     void setConnection(const QVariantMap &connection);
     bool isSignedIn() const { return m_driveController.isSignedIn(); }
     void setSignInFactory(SignInFactory factory) { m_signInFactory = std::move(factory); }

@@ -1,6 +1,7 @@
 #include "settings/QVSettings_ServerViewController.h"
 
 #include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "platform/Alert.h"
@@ -9,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "settings/ConnectionFormReader.h"
+#include "settings/ConnectionRecordSecrets.h"
 #include "settings/QVConnectionEditPanel.h"
 #include "settings/QVConnectionExchangeSheets.h"
 #include "settings/QVConnectionRenamePanel.h"
@@ -191,7 +193,8 @@ QWidget *QVSettings_ServerViewController::buildTableArea()
     m_tableView->setObjectName(QStringLiteral("tableView"));
     m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tableView->setStyleSheet(QStringLiteral("QListWidget#tableView { border: 1px solid rgb(205, 205, 205); }"));
-    connect(m_tableView, &QListWidget::itemDoubleClicked, this, &QVSettings_ServerViewController::editConnection);
+    connect(m_tableView, &QListWidget::itemDoubleClicked, this, &QVSettings_ServerViewController::editConnection,
+                   Qt::QueuedConnection);
     mainLayout->addWidget(m_tableView);
 
     auto *info = new QLabel(QStringLiteral(
@@ -216,10 +219,12 @@ QWidget *QVSettings_ServerViewController::buildTableArea()
     deleteButton->setObjectName(QStringLiteral("deleteConnectionButton"));
     deleteButton->setText(QStringLiteral("\u2212"));
     deleteButton->setAccessibleName(Accessible::deleteConnectionButton);
-    connect(deleteButton, &QToolButton::clicked, this, &QVSettings_ServerViewController::deleteShortcut);
+    connect(deleteButton, &QToolButton::clicked, this, &QVSettings_ServerViewController::deleteShortcut,
+                   Qt::QueuedConnection);
     auto *exportButton = new QPushButton(QStringLiteral("Export\u2026"));
     exportButton->setObjectName(QStringLiteral("exportConnectionButton"));
-    connect(exportButton, &QPushButton::clicked, this, &QVSettings_ServerViewController::exportConnection);
+    connect(exportButton, &QPushButton::clicked, this, &QVSettings_ServerViewController::exportConnection,
+                   Qt::QueuedConnection);
     auto *importButton = new QPushButton(QStringLiteral("Import\u2026"));
     importButton->setObjectName(QStringLiteral("importConnectionButton"));
     connect(importButton, &QPushButton::clicked, this, &QVSettings_ServerViewController::importConnection);
@@ -256,7 +261,7 @@ QWidget *QVSettings_ServerViewController::buildAddButtons()
         button->setAccessibleName(item.accessibleName);
         connect(button, &QPushButton::clicked, this, add);
         layout->addWidget(button);
-        QAction *action = m_createConnectionMenu->addAction(item.title, this, add);
+        QAction *action = m_createConnectionMenu->addAction(item.title, this, add, Qt::QueuedConnection);
         // Stored connections of such a type stay editable; only new ones wait for the type's uploader.
         if (!canUpload(item.tag)) {
             const QString missing = ToolTip::cannotUploadYet.arg(item.title);
@@ -273,13 +278,20 @@ QMenu *QVSettings_ServerViewController::buildConnectionMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("connectionMenu"));
-    menu->addAction(QStringLiteral("Edit\u2026"), this, &QVSettings_ServerViewController::editConnection);
-    menu->addAction(QStringLiteral("Rename\u2026"), this, &QVSettings_ServerViewController::renameConnection);
-    menu->addAction(QStringLiteral("Make Active"), this, &QVSettings_ServerViewController::makeDefault);
-    menu->addAction(QStringLiteral("Shortcut\u2026"), this, &QVSettings_ServerViewController::editShortcut);
-    menu->addAction(QStringLiteral("Export\u2026"), this, &QVSettings_ServerViewController::exportConnection);
+    // Queued: each item's work runs after the menu has closed and its event has returned.
+    menu->addAction(QStringLiteral("Edit\u2026"), this, &QVSettings_ServerViewController::editConnection,
+                   Qt::QueuedConnection);
+    menu->addAction(QStringLiteral("Rename\u2026"), this, &QVSettings_ServerViewController::renameConnection,
+                   Qt::QueuedConnection);
+    menu->addAction(QStringLiteral("Make Active"), this, &QVSettings_ServerViewController::makeDefault,
+                   Qt::QueuedConnection);
+    menu->addAction(QStringLiteral("Shortcut\u2026"), this, &QVSettings_ServerViewController::editShortcut,
+                   Qt::QueuedConnection);
+    menu->addAction(QStringLiteral("Export\u2026"), this, &QVSettings_ServerViewController::exportConnection,
+                   Qt::QueuedConnection);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Delete\u2026"), this, &QVSettings_ServerViewController::deleteShortcut);
+    menu->addAction(QStringLiteral("Delete\u2026"), this, &QVSettings_ServerViewController::deleteShortcut,
+                   Qt::QueuedConnection);
     return menu;
 }
 
@@ -358,13 +370,29 @@ void QVSettings_ServerViewController::reloadSettings()
         m_editPanel->setForm(empty);
     } else {
         m_editPanel->selectTypeTab(record.type());
-        const ConnectionForm form = ConnectionFormReader::read(record, m_editPanel->form());
-        // Reading the secret may have waited for the keyring, while another connection was selected and shown.
-        if (getSelectedConnection().key() != record.key())
-            return;
-        m_editPanel->setForm(form);
+        m_editPanel->setForm(ConnectionFormReader::read(record, m_editPanel->form()));
+        showSecret(record);
     }
     showKeyTitles(record);
+}
+
+// Only the type's own item is read: the other types' secret fields stay empty, as their forms are not shown.
+void QVSettings_ServerViewController::showSecret(const ConnectionRecord &record)
+{
+    const QString kind = ConnectionKeychain::secretKind(record.type());
+    if (kind.isEmpty())
+        return;
+    ConnectionRecordSecrets::read(
+        record.key(), kind,
+        [this, key = record.key(), kind](const QString &secret) {
+            // The keyring may answer after another connection was selected and shown.
+            if (getSelectedConnection().key() != key)
+                return;
+            ConnectionForm form = m_editPanel->form();
+            ConnectionFormReader::setSecret(form, kind, secret);
+            m_editPanel->setForm(form);
+        },
+        this);
 }
 
 void QVSettings_ServerViewController::showKeyTitles(const ConnectionRecord &record)
@@ -415,7 +443,7 @@ void QVSettings_ServerViewController::closeEditConnection()
     const ConnectionRecord record = getSelectedConnection();
     ConnectionForm form = m_editPanel->form();
     if (record.type() == Type::drive && !m_editPanel->drivePane()->isSignedIn()) {
-        Alert::run({Editor::driveNotSignedIn, Editor::driveNotSignedInText});
+        Alert::show({Editor::driveNotSignedIn, Editor::driveNotSignedInText});
         return;
     }
     if (!m_records.validatePreferences(record.key(), form))
@@ -483,7 +511,7 @@ void QVSettings_ServerViewController::makeDefault()
     if (anySheetVisible())
         return;
     if (isUploading()) {
-        Alert::run({Editor::defaultLocked, Editor::defaultLockedMessage});
+        Alert::show({Editor::defaultLocked, Editor::defaultLockedMessage});
         return;
     }
     const ConnectionRecord record = getSelectedConnection();
@@ -519,7 +547,7 @@ void QVSettings_ServerViewController::editShortcut()
     if (anySheetVisible())
         return;
     if (isUploading())
-        Alert::run({Editor::providerLocked, Editor::providerLockedMessage});
+        Alert::show({Editor::providerLocked, Editor::providerLockedMessage});
     else
         m_shortcutPanel->shortcut();
 }
@@ -581,7 +609,7 @@ void QVSettings_ServerViewController::keyFileChosen(const QString &connectionKey
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         FW_LOG_ERROR((privateKey ? Editor::privateKeyError : Editor::publicKeyError).arg(path, file.errorString()));
-        Alert::run({privateKey ? Editor::privateKeyUnreadable : Editor::publicKeyUnreadable, file.errorString()});
+        Alert::show({privateKey ? Editor::privateKeyUnreadable : Editor::publicKeyUnreadable, file.errorString()});
         return;
     }
     ConnectionRecord record = m_records.connection(connectionKey);
@@ -632,7 +660,7 @@ void QVSettings_ServerViewController::typeTabChosen(const QString &type)
     if (record.isNull())
         return;
     if (isUploading()) {
-        Alert::run({Editor::providerLocked, Editor::providerLockedMessage});
+        Alert::show({Editor::providerLocked, Editor::providerLockedMessage});
         m_editPanel->selectTypeTab(record.type());
         return;
     }

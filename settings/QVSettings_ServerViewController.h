@@ -63,6 +63,7 @@ public:
     void importConnection();
 
 private:
+    void showSecret(const ConnectionRecord &record);
     void buildView();
     QWidget *buildTableArea();
     QWidget *buildAddButtons();

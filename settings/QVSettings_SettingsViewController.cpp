@@ -122,8 +122,7 @@ QWidget *QVSettings_SettingsViewController::buildCli()
 
 void QVSettings_SettingsViewController::installCliAction()
 {
-    m_cliInstaller.installCliAction();
-    reloadCliButton();
+    m_cliInstaller.installCliAction([this] { reloadCliButton(); }, this);
 }
 
 void QVSettings_SettingsViewController::reloadCliButton()

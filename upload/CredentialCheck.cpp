@@ -5,9 +5,11 @@
 #include "core/CoreStrings.h"
 #include "upload/QVTransportRegistry.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -42,27 +44,45 @@ bool hasFields(const QVariantMap &connection, const QStringList &fields)
     return true;
 }
 
-}
-
-CredentialCheck::Result CredentialCheck::check(const QVariantMap &connection)
+// The answer when the record alone decides it; none when the secret in the keychain does.
+std::optional<CredentialCheck::Result> resultWithoutSecret(const QVariantMap &connection)
 {
+    using Status = CredentialCheck::Status;
     if (connection.isEmpty())
-        return {};
-    const QString type = QVTransportRegistry::connectionType(connection);
-    const auto found = requirements().find(type);
+        return CredentialCheck::Result{};
+    const auto found = requirements().find(QVTransportRegistry::connectionType(connection));
     if (found == requirements().end())
-        return {Status::Present, {}};
+        return CredentialCheck::Result{Status::Present, {}};
     const Requirement &requirement = found->second;
     if (!hasFields(connection, requirement.fields))
-        return {};
+        return CredentialCheck::Result{};
     if (!requirement.needsSecret)
-        return {Status::Present, {}};
+        return CredentialCheck::Result{Status::Present, {}};
+    return std::nullopt;
+}
 
-    const KeychainResult secret =
-        readSecret(connection.value(CoreStrings::key).toString(), ConnectionKeychain::secretKind(type));
-    if (secret.status == KeychainResult::Status::Error)
-        return {Status::KeychainUnavailable, secret.error};
-    return {secret.ok() && !secret.secret.isEmpty() ? Status::Present : Status::Missing, {}};
+}
+
+void CredentialCheck::check(const QVariantMap &connection, Checked checked, QObject *context)
+{
+    if (const std::optional<Result> result = resultWithoutSecret(connection)) {
+        // Later all the same, as the keyring's answer would come: the caller's handler returns first.
+        QMetaObject::invokeMethod(
+            context ? context : QCoreApplication::instance(), [checked = std::move(checked), result = *result] {
+                checked(result);
+            }, Qt::QueuedConnection);
+        return;
+    }
+    const QString kind = ConnectionKeychain::secretKind(QVTransportRegistry::connectionType(connection));
+    Keychain::shared().password(
+        ConnectionKeychain::service(), ConnectionKeychain::account(connection.value(CoreStrings::key).toString(), kind),
+        [checked = std::move(checked)](const KeychainResult &secret) {
+            if (secret.status == KeychainResult::Status::Error)
+                checked({Status::KeychainUnavailable, secret.error});
+            else
+                checked({secret.ok() && !secret.secret.isEmpty() ? Status::Present : Status::Missing, {}});
+        },
+        context);
 }
 
 KeychainResult CredentialCheck::readSecret(const QString &connectionKey, const QString &kind)

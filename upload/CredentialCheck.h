@@ -5,6 +5,10 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
+class QObject;
+
 // Whether a connection carries the credentials its type needs before anything is sent.
 class CredentialCheck
 {
@@ -16,8 +20,11 @@ public:
         QString keychainError;  // what to install or unlock, with KeychainUnavailable
     };
 
-    // An empty record (no connection for the key) is Missing.
-    static Result check(const QVariantMap &connection);
-    // A connection's secret of a SecretKind, where core/ConnectionKeychain.h places it.
+    using Checked = std::function<void(const Result &result)>;
+
+    // An empty record (no connection for the key) is Missing. From the main thread: returns at once; checked runs
+    // on the main thread after this call returned, once the keyring answered, unless context is deleted first.
+    static void check(const QVariantMap &connection, Checked checked, QObject *context = nullptr);
+    // A connection's secret of a SecretKind, where core/ConnectionKeychain.h places it. Blocks: worker threads only.
     static KeychainResult readSecret(const QString &connectionKey, const QString &kind);
 };

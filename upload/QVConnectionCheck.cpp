@@ -41,25 +41,27 @@ std::shared_ptr<QVTransport> transportOf(const QVariantMap &connection)
 void QVConnectionCheck::testConnection(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey)
 {
     MenuBarIcon::update();
-    if (!engine->checkCredentialsWith(connectionKey)) {
-        engine->cleanup();
-        TransportReport::testFailure(QStringLiteral("Please enter all required credentials first."));
-        return;
-    }
-    if (!QVAppDelegate::shared()->hasInternetConnection()) {
-        TransportReport::testFailure(noInternetConnection);
-        return;
-    }
-    TransportReport::testStep(QStringLiteral("Credentials found..."));
-    // The test would compete with the running upload for the busy flag and the status icon.
-    if (UserDefaults::standard().boolValue(CoreStrings::isUploading))
-        return;
+    engine->checkCredentialsWith(connectionKey, [engine, connectionKey](bool present) {
+        if (!present) {
+            engine->cleanup();
+            TransportReport::testFailure(QStringLiteral("Please enter all required credentials first."));
+            return;
+        }
+        if (!QVAppDelegate::shared()->hasInternetConnection()) {
+            TransportReport::testFailure(noInternetConnection);
+            return;
+        }
+        TransportReport::testStep(QStringLiteral("Credentials found..."));
+        // The test would compete with the running upload for the busy flag and the status icon.
+        if (UserDefaults::standard().boolValue(CoreStrings::isUploading))
+            return;
 
-    const QVariantMap connection = engine->connectionWithKey(connectionKey);
-    if (!hasTestStep(QVTransportRegistry::connectionType(connection)))
-        return;
-    if (const std::shared_ptr<QVTransport> transport = transportOf(connection))
-        transport->testConnection({engine, connection});
+        const QVariantMap connection = engine->connectionWithKey(connectionKey);
+        if (!hasTestStep(QVTransportRegistry::connectionType(connection)))
+            return;
+        if (const std::shared_ptr<QVTransport> transport = transportOf(connection))
+            transport->testConnection({engine, connection});
+    });
 }
 
 void QVConnectionCheck::deleteUpload(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey,
@@ -69,20 +71,23 @@ void QVConnectionCheck::deleteUpload(const std::shared_ptr<QVSSHUpload> &engine,
     // Every return below that does not hand it on answers "not deleted".
     auto outcome = std::make_shared<DeleteOutcome>(std::move(finished));
     MenuBarIcon::update();
-    if (!engine->checkCredentialsWith(connectionKey)) {
-        Alert::run({QStringLiteral("Required credentials are missing."),
-                    QStringLiteral("It seems you have not yet entered all required information in the Connection "
-                                   "preferences.")});
-        engine->cleanup();
-        return;
-    }
-    const QVariantMap connection = engine->connectionWithKey(connectionKey);
-    if (!QVAppDelegate::shared()->hasInternetConnection()) {
-        UserNotifications::deliver(QStringLiteral("Error"), noInternetConnection);
-        Alert::run({noInternetConnection, noNetworkText});
-        engine->cleanup();
-        return;
-    }
-    if (const std::shared_ptr<QVTransport> transport = transportOf(connection))
-        transport->deleteUpload({engine, connection, target, fileName, std::move(outcome)});
+    engine->checkCredentialsWith(connectionKey, [engine, connectionKey, target, fileName, noNetworkText,
+                                                 outcome](bool present) mutable {
+        if (!present) {
+            Alert::show({QStringLiteral("Required credentials are missing."),
+                         QStringLiteral("It seems you have not yet entered all required information in the "
+                                        "Connection preferences.")});
+            engine->cleanup();
+            return;
+        }
+        const QVariantMap connection = engine->connectionWithKey(connectionKey);
+        if (!QVAppDelegate::shared()->hasInternetConnection()) {
+            UserNotifications::deliver(QStringLiteral("Error"), noInternetConnection);
+            Alert::show({noInternetConnection, noNetworkText});
+            engine->cleanup();
+            return;
+        }
+        if (const std::shared_ptr<QVTransport> transport = transportOf(connection))
+            transport->deleteUpload({engine, connection, target, fileName, std::move(outcome)});
+    });
 }

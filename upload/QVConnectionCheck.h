@@ -9,8 +9,9 @@
 class QVSSHUpload;
 
 // The checks every connection test and remote delete passes before anything goes to a server (credentials,
-// network, a running upload), and the hand-over to the transport of the connection's type. Both run on the
-// caller's thread; the transports move their blocking work elsewhere.
+// network, a running upload), and the hand-over to the transport of the connection's type. Both start from the main
+// thread and return at once: the checks go on once the keyring has answered, and the transports move their
+// blocking work elsewhere.
 class QVConnectionCheck
 {
 public:

@@ -37,21 +37,21 @@ void post(const QString &name)
 
 void showNoConnectionAlert()
 {
-    Dispatch::main([] {
-        const int answer =
-            Alert::run({QStringLiteral("You have not yet created a connection to upload files with."),
-                        QStringLiteral("Open the connection preferences to get started with Ferrywing for Linux."),
-                        {QStringLiteral("Cancel"), QStringLiteral("Open Preferences")}});
-        if (answer == 1)
-            QVAppDelegate::shared()->openConnectionSettings();
-    });
+    Alert::ask({QStringLiteral("You have not yet created a connection to upload files with."),
+                QStringLiteral("Open the connection preferences to get started with Ferrywing for Linux."),
+                {QStringLiteral("Cancel"), QStringLiteral("Open Preferences")}},
+               [](int answer) {
+                   if (answer == 1)
+                       QVAppDelegate::shared()->openConnectionSettings();
+               },
+               QVAppDelegate::shared());
 }
 
 // The user notification "Error" and then, modally, the alert.
 void reportCheckFailure(const QString &notificationText, const AlertRequest &alert)
 {
     UserNotifications::deliver(QStringLiteral("Error"), notificationText);
-    Alert::run(alert);
+    Alert::show(alert);
 }
 
 void reportMissingCredentials(const CredentialCheck::Result &credentials)
@@ -75,6 +75,21 @@ void reportNoInternetConnection()
                        {noConnection,
                         QStringLiteral("Ferrywing requires a working Internet connection so it "
                                        "can connect and upload to your server.")});
+}
+
+bool passesChecks(QVSSHUpload &engine, const CredentialCheck::Result &credentials)
+{
+    if (credentials.status != CredentialCheck::Status::Present) {
+        reportMissingCredentials(credentials);
+        engine.cleanup();
+        return false;
+    }
+    if (!QVAppDelegate::shared()->hasInternetConnection()) {
+        reportNoInternetConnection();
+        engine.cleanup();
+        return false;
+    }
+    return true;
 }
 
 // Reading a device or a pipe may never end, and the upload would stay marked as running. A missing item goes on to
@@ -285,9 +300,16 @@ void QVSSHUpload::upload(const QString &path, const QString &connectionKey, bool
 
     setConnectionId(connection.value(CoreStrings::key).toString());
     MenuBarIcon::update();
-    if (!passesChecks(connection) || queueWhileUploading(path))
-        return;
+    CredentialCheck::check(connection, [engine = shared_from_this(), path, connectionKey, connection, skipLandingPage,
+                                        skipURLShortener](const CredentialCheck::Result &credentials) {
+        if (passesChecks(*engine, credentials) && !engine->queueWhileUploading(path))
+            engine->start(path, connectionKey, connection, skipLandingPage, skipURLShortener);
+    });
+}
 
+void QVSSHUpload::start(const QString &path, const QString &connectionKey, const QVariantMap &connection,
+                        bool skipLandingPage, bool skipURLShortener)
+{
     UserDefaults &defaults = UserDefaults::standard();
     if (connectionKey.isEmpty())
         defaults.remove(CoreStrings::connectionKeyForCurrentUploadSession);
@@ -323,22 +345,6 @@ void QVSSHUpload::askForConnection(const QString &path)
     });
 }
 
-bool QVSSHUpload::passesChecks(const QVariantMap &connection)
-{
-    const CredentialCheck::Result credentials = CredentialCheck::check(connection);
-    if (credentials.status != CredentialCheck::Status::Present) {
-        reportMissingCredentials(credentials);
-        cleanup();
-        return false;
-    }
-    if (!QVAppDelegate::shared()->hasInternetConnection()) {
-        reportNoInternetConnection();
-        cleanup();
-        return false;
-    }
-    return true;
-}
-
 // The check and the setting of the busy flag are one step, so two uploads started at once (a drop and the local
 // endpoint) cannot both start; the later one waits in "queue" with nothing but its path.
 bool QVSSHUpload::queueWhileUploading(const QString &path)
@@ -372,15 +378,21 @@ QString QVSSHUpload::activeConnectionKey()
     return QVAppDelegate::shared()->connectionStore().getCurrectlyActiveConnection().value(CoreStrings::key).toString();
 }
 
-bool QVSSHUpload::checkCredentials() const
+void QVSSHUpload::checkCredentials(std::function<void(bool present)> checked) const
 {
-    const QString activeKey = activeConnectionKey();
-    return !activeKey.isEmpty() && checkCredentialsWith(activeKey);
+    checkCredentialsWith(activeConnectionKey(), std::move(checked));
 }
 
-bool QVSSHUpload::checkCredentialsWith(const QString &connectionKey) const
+void QVSSHUpload::checkCredentialsWith(const QString &connectionKey, std::function<void(bool present)> checked) const
 {
-    return CredentialCheck::check(connectionWithKey(connectionKey)).status == CredentialCheck::Status::Present;
+    if (connectionKey.isEmpty()) {
+        Dispatch::main([checked = std::move(checked)] { checked(false); });
+        return;
+    }
+    CredentialCheck::check(connectionWithKey(connectionKey),
+                           [checked = std::move(checked)](const CredentialCheck::Result &result) {
+                               checked(result.status == CredentialCheck::Status::Present);
+                           });
 }
 
 void QVSSHUpload::testConnection()

@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,8 +66,10 @@ public:
     // The "abortUpload" handler.
     void abort();
 
-    bool checkCredentials() const;
-    bool checkCredentialsWith(const QString &connectionKey) const;
+    // Whether the active (or the given) connection carries the credentials its type needs. From the main thread;
+    // checked runs on the main thread after the call returned, once the keyring answered.
+    void checkCredentials(std::function<void(bool present)> checked) const;
+    void checkCredentialsWith(const QString &connectionKey, std::function<void(bool present)> checked) const;
     // The record stored under the key, with its "key" filled in; empty when there is none.
     QVariantMap connectionWithKey(const QString &connectionKey) const;
 
@@ -128,7 +131,9 @@ private:
     QVSSHUpload();
     static QString activeConnectionKey();
     void askForConnection(const QString &path);
-    bool passesChecks(const QVariantMap &connection);
+    // The upload after its checks: marks it started and hands it to the preparation.
+    void start(const QString &path, const QString &connectionKey, const QVariantMap &connection, bool skipLandingPage,
+               bool skipURLShortener);
     bool queueWhileUploading(const QString &path);
     void recordForRetry();
     void copyShortLink(const QString &link);

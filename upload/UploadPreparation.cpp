@@ -7,7 +7,6 @@
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
-#include "platform/Dispatch.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -184,13 +183,10 @@ bool UploadPreparation::zipFolder()
         if (stoppedByAbort())
             return false;
         m_engine->cleanup();
-        Dispatch::main([] {
-            Alert::run(
-                {QStringLiteral("Ferrywing was unable to zip the folder. Please check log files for more information."),
-                 QStringLiteral(
-                     "This should not happen, sorry about that. Please feel free to contact us about this.")});
-            post(CoreStrings::updateMenuBarIcon);
-        });
+        Alert::ask(
+            {QStringLiteral("Ferrywing was unable to zip the folder. Please check log files for more information."),
+             QStringLiteral("This should not happen, sorry about that. Please feel free to contact us about this.")},
+            [](int) { post(CoreStrings::updateMenuBarIcon); });
         return false;
     }
     m_values.uploadFile = archive;

@@ -89,8 +89,8 @@ private:
 class SignInPage : public QWebEnginePage
 {
 public:
-    SignInPage(QWebEngineProfile *profile, const QUrl &siteRoot, QObject *parent)
-        : QWebEnginePage(profile, parent), m_siteRoot(siteRoot)
+    SignInPage(QWebEngineProfile *profile, const QUrl &siteRoot, QWidget *view)
+        : QWebEnginePage(profile, view), m_siteRoot(siteRoot), m_view(view)
     {
     }
 
@@ -100,23 +100,32 @@ protected:
         if (CloudSignInWindow::isAllowed(url, m_siteRoot))
             return true;
         qWarning("Ignoring URL: %s", qPrintable(url.toString()));
-        QMessageBox question(QMessageBox::Question,
-                             QStringLiteral("Ferrywing Cloud attempts to open a foreign URL, do you want to open it in "
-                                            "your brower?"),
-                             QStringLiteral("Ferrywing Cloud attempts to open a foreign URL, do you want to open it in "
-                                            "your brower?"));
-        question.setInformativeText(url.toString());
-        QPushButton *cancel = question.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        QPushButton *open = question.addButton(QStringLiteral("Open in Browser"), QMessageBox::AcceptRole);
-        question.setDefaultButton(cancel);
-        question.exec();
-        if (question.clickedButton() == open)
-            QDesktopServices::openUrl(url);
+        offerToBrowser(url);
         return false;
     }
 
 private:
+    // Asked without waiting, so the program goes on taking the tray program's commands meanwhile.
+    void offerToBrowser(const QUrl &url)
+    {
+        const QString title = QStringLiteral("Ferrywing Cloud attempts to open a foreign URL, do you want to open it "
+                                             "in your brower?");
+        auto *question = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, m_view);
+        question->setObjectName(QStringLiteral("foreignUrlQuestion"));
+        question->setAttribute(Qt::WA_DeleteOnClose);
+        question->setInformativeText(url.toString());
+        QPushButton *cancel = question->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        QPushButton *open = question->addButton(QStringLiteral("Open in Browser"), QMessageBox::AcceptRole);
+        question->setDefaultButton(cancel);
+        QObject::connect(question, &QDialog::finished, question, [question, open, url] {
+            if (question->clickedButton() == open)
+                QDesktopServices::openUrl(url);
+        });
+        question->open();
+    }
+
     const QUrl m_siteRoot;
+    QWidget *m_view;
 };
 
 }

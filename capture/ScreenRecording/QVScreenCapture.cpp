@@ -286,10 +286,12 @@ void QVScreenCapture::convertToGIFAction()
 void QVScreenCapture::ffmpegNotInstalled()
 {
     m_window->convertToGIF()->setChecked(false);
-    const int answer = Alert::run({RecordingStrings::ffmpegNotInstalled, RecordingStrings::ffmpegNotInstalledInfo,
-                                   {RecordingStrings::close, RecordingStrings::learnMore}});
-    if (answer == 1)
-        QDesktopServices::openUrl(QUrl(CoreStrings::productWebSite + RecordingStrings::helpPage));
+    Alert::ask({RecordingStrings::ffmpegNotInstalled, RecordingStrings::ffmpegNotInstalledInfo,
+                {RecordingStrings::close, RecordingStrings::learnMore}},
+               [](int answer) {
+                   if (answer == 1)
+                       QDesktopServices::openUrl(QUrl(CoreStrings::productWebSite + RecordingStrings::helpPage));
+               });
 }
 
 void QVScreenCapture::enableOptions(bool enabled)

@@ -313,9 +313,9 @@ void QVScreenshotAnnotationWindowController::uploadAction()
     // An upload of the file as it was would show what the blur regions hide.
     if (const QString error = save(image); !error.isEmpty()) {
         FW_LOG_ERROR(QStringLiteral("Annotation Error: %1").arg(error));
-        Alert::run({tr("Unable to save the screenshot"),
-                    tr("Nothing was uploaded. The annotated screenshot could not be written to %1: %2")
-                        .arg(m_filename, error)});
+        Alert::show({tr("Unable to save the screenshot"),
+                     tr("Nothing was uploaded. The annotated screenshot could not be written to %1: %2")
+                         .arg(m_filename, error)});
         return;
     }
     const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();

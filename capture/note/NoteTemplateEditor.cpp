@@ -66,16 +66,20 @@ void NoteTemplateEditor::save(const QString &text)
     m_previewTimer.stop();
     if (!NoteTemplate::isUsable(text)) {
         FW_LOG_ERROR(QStringLiteral("User template does not contain required placeholder %%MARKDOWN%%"));
-        Alert::run({QStringLiteral("Your template does not contain the required placeholder '%%MARKDOWN%%'. Please "
-                                   "add it to the desired position in your HTML in order to save the template."),
-                    QString()});
-        open(text);
+        reopenAfter({QStringLiteral("Your template does not contain the required placeholder '%%MARKDOWN%%'. Please "
+                                    "add it to the desired position in your HTML in order to save the template."),
+                     QString()},
+                    text);
         return;
     }
     QFile file(NoteTemplate::userTemplatePath());
     const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        Alert::run({tr("The template could not be saved."), file.errorString()});
-        open(text);
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        reopenAfter({tr("The template could not be saved."), file.errorString()}, text);
+}
+
+// Back in the editor once the user has read why.
+void NoteTemplateEditor::reopenAfter(const AlertRequest &alert, const QString &text)
+{
+    Alert::ask(alert, [this, text](int) { open(text); }, this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Alert.h"
 #include "platform/WebWindowsClient.h"
 
 #include <QObject>
@@ -24,6 +25,7 @@ private:
     void schedulePreview(const QString &text);
     void updatePreview(const QString &text);
     void save(const QString &text);
+    void reopenAfter(const AlertRequest &alert, const QString &text);
 
     QWidget *m_window;
     WebWindowsClient m_client;

@@ -86,7 +86,7 @@ void QVComposeNoteWindowController::upload()
 {
     const QString text = m_textView->toPlainText();
     if (text.isEmpty()) {
-        Alert::run({QStringLiteral("You cannot upload an empty note."), QString()});
+        Alert::show({QStringLiteral("You cannot upload an empty note."), QString()});
         return;
     }
     const auto [bytes, extension] = noteFile(text);
@@ -97,7 +97,7 @@ void QVComposeNoteWindowController::upload()
                                            extension);
     QSaveFile file(path);
     if (folder.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        Alert::run({tr("The note could not be written."), file.errorString()});
+        Alert::show({tr("The note could not be written."), file.errorString()});
         return;
     }
     PrivateFiles::restrict(path);

@@ -138,15 +138,17 @@ void AndroidScreenshot::chooseDevice(const QStringList &serials)
         return;
     }
     const QString lastUsed = UserDefaults::standard().object(PhoneStrings::androidScreenshotLastUsedDevice).toString();
-    const std::optional<int> chosen = DeviceChooser::choose(
-        {PhoneStrings::androidChooser, PhoneStrings::androidChooserText, serials,
-         DeviceChooser::preselected(serials, lastUsed)});
-    if (!chosen) {
-        m_running = false;
-        return;
-    }
-    FW_LOG_INFO(QStringLiteral("Selected device: %1").arg(serials.value(*chosen)));
-    captureAndroidScreenshotWithDeviceId(serials.value(*chosen));
+    DeviceChooser::choose({PhoneStrings::androidChooser, PhoneStrings::androidChooserText, serials,
+                           DeviceChooser::preselected(serials, lastUsed)},
+                          [this, serials](std::optional<int> chosen) {
+                              if (!chosen) {
+                                  m_running = false;
+                                  return;
+                              }
+                              FW_LOG_INFO(QStringLiteral("Selected device: %1").arg(serials.value(*chosen)));
+                              captureAndroidScreenshotWithDeviceId(serials.value(*chosen));
+                          },
+                          this);
 }
 
 void AndroidScreenshot::captureAndroidScreenshotWithDeviceId(const QString &deviceId)

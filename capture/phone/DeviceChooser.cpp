@@ -7,10 +7,10 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -39,14 +39,21 @@ QLabel *addLabel(QVBoxLayout *layout, const QString &text, bool bold)
 
 }
 
-std::optional<int> DeviceChooser::choose(const Request &request)
+void DeviceChooser::choose(const Request &request, Chosen chosen, QObject *context)
 {
-    if (presenter())
-        return presenter()(request);
-    const std::unique_ptr<QDialog> dialog(makeDialog(request));
-    if (dialog->exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog->findChild<QComboBox *>()->currentIndex();
+    if (presenter()) {
+        QTimer::singleShot(0, context, [chosen, answer = presenter()(request)] { chosen(answer); });
+        return;
+    }
+    QDialog *dialog = makeDialog(request);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(dialog, &QDialog::finished, context, [dialog, chosen](int result) {
+        chosen(result == QDialog::Accepted ? std::optional(dialog->findChild<QComboBox *>()->currentIndex())
+                                           : std::nullopt);
+    });
+    // Modal for the whole program as it has no parent window; open() would make it modal to nothing.
+    dialog->show();
 }
 
 int DeviceChooser::preselected(const QStringList &identifiers, const QString &lastUsed)

@@ -7,10 +7,12 @@
 #include <optional>
 
 class QDialog;
+class QObject;
 
 // The modal alert that asks which of several connected devices to capture: a message, an informative text and a
-// list of the devices' names with one preselected, answered with "Select device" or "Cancel". Main thread only.
-// Tests replace the presenter to answer it.
+// list of the devices' names with one preselected, answered with "Select device" or "Cancel". Main thread only; it
+// opens without a local event loop and answers after the asking handler has returned. Tests replace the presenter
+// to answer it.
 class DeviceChooser
 {
 public:
@@ -23,8 +25,10 @@ public:
     };
     // The index of the chosen device; nullopt when cancelled.
     using Presenter = std::function<std::optional<int>(const Request &request)>;
+    using Chosen = std::function<void(std::optional<int> index)>;
 
-    static std::optional<int> choose(const Request &request);
+    // Shows the chooser and returns; chosen gets the answer unless context is deleted first.
+    static void choose(const Request &request, Chosen chosen, QObject *context);
     // The index of the device captured last, else the first.
     static int preselected(const QStringList &identifiers, const QString &lastUsed);
     static void setPresenter(Presenter presenter);  // empty restores the dialog

@@ -125,14 +125,17 @@ void IosScreenshot::chooseDevice()
         udids << device.udid;
     }
     const QString lastUsed = UserDefaults::standard().object(PhoneStrings::iOSScreenshotLastUsedDevice).toString();
-    const std::optional<int> chosen = DeviceChooser::choose(
-        {PhoneStrings::iOSChooser, PhoneStrings::iOSChooserText, names, DeviceChooser::preselected(udids, lastUsed)});
-    if (!chosen) {
-        m_running = false;
-        return;
-    }
-    FW_LOG_INFO(QStringLiteral("Selected device: %1").arg(names.value(*chosen)));
-    captureiOSScreenshotFromDevice(m_devices.value(*chosen));
+    DeviceChooser::choose(
+        {PhoneStrings::iOSChooser, PhoneStrings::iOSChooserText, names, DeviceChooser::preselected(udids, lastUsed)},
+        [this, devices = m_devices](std::optional<int> chosen) {
+            if (!chosen) {
+                m_running = false;
+                return;
+            }
+            FW_LOG_INFO(QStringLiteral("Selected device: %1").arg(devices.value(*chosen).name));
+            captureiOSScreenshotFromDevice(devices.value(*chosen));
+        },
+        this);
 }
 
 void IosScreenshot::captureiOSScreenshotFromDevice(const Device &device)

@@ -16,6 +16,26 @@ const QString refreshTokenName = QStringLiteral("refresh_token");
 const QString expiryName = QStringLiteral("expiry");
 const QString emailName = QStringLiteral("email");
 
+std::optional<GoogleDriveToken> tokenOf(const KeychainResult &result)
+{
+    if (result.status == KeychainResult::Status::Error)
+        FW_LOG_ERROR(QStringLiteral("Unable to read the Google Drive sign-in: %1").arg(result.error));
+    if (!result.ok())
+        return std::nullopt;
+    return GoogleDriveToken::fromJson(result.secret);
+}
+
+QString errorOf(const KeychainResult &result)
+{
+    return result.ok() ? QString() : result.error;
+}
+
+void logRemoval(const KeychainResult &result)
+{
+    if (result.status == KeychainResult::Status::Error)
+        FW_LOG_ERROR(QStringLiteral("Unable to remove the Google Drive sign-in: %1").arg(result.error));
+}
+
 }
 
 bool GoogleDriveToken::needsRefresh() const
@@ -44,26 +64,43 @@ std::optional<GoogleDriveToken> GoogleDriveToken::fromJson(const QString &json)
 
 std::optional<GoogleDriveToken> GoogleDriveToken::read(const QString &connectionKey)
 {
-    const KeychainResult result =
-        Keychain::shared().password(ConnectionKeychain::service(), ConnectionKeychain::googleDriveAccount(connectionKey));
-    if (result.status == KeychainResult::Status::Error)
-        FW_LOG_ERROR(QStringLiteral("Unable to read the Google Drive sign-in: %1").arg(result.error));
-    if (!result.ok())
-        return std::nullopt;
-    return fromJson(result.secret);
+    return tokenOf(Keychain::shared().password(ConnectionKeychain::service(),
+                                               ConnectionKeychain::googleDriveAccount(connectionKey)));
 }
 
 QString GoogleDriveToken::write(const QString &connectionKey) const
 {
-    const KeychainResult result = Keychain::shared().setPassword(
-        ConnectionKeychain::service(), ConnectionKeychain::googleDriveAccount(connectionKey), toJson());
-    return result.ok() ? QString() : result.error;
+    return errorOf(Keychain::shared().setPassword(ConnectionKeychain::service(),
+                                                  ConnectionKeychain::googleDriveAccount(connectionKey), toJson()));
 }
 
 void GoogleDriveToken::remove(const QString &connectionKey)
 {
-    const KeychainResult result = Keychain::shared().deletePassword(
-        ConnectionKeychain::service(), ConnectionKeychain::googleDriveAccount(connectionKey));
-    if (result.status == KeychainResult::Status::Error)
-        FW_LOG_ERROR(QStringLiteral("Unable to remove the Google Drive sign-in: %1").arg(result.error));
+    logRemoval(Keychain::shared().deletePassword(ConnectionKeychain::service(),
+                                                 ConnectionKeychain::googleDriveAccount(connectionKey)));
+}
+
+void GoogleDriveToken::read(const QString &connectionKey, Read read, QObject *context)
+{
+    Keychain::shared().password(
+        ConnectionKeychain::service(), ConnectionKeychain::googleDriveAccount(connectionKey),
+        [read = std::move(read)](const KeychainResult &result) { read(tokenOf(result)); }, context);
+}
+
+void GoogleDriveToken::write(const QString &connectionKey, Written written, QObject *context) const
+{
+    Keychain::shared().setPassword(
+        ConnectionKeychain::service(), ConnectionKeychain::googleDriveAccount(connectionKey), toJson(),
+        [written = std::move(written)](const KeychainResult &result) { written(errorOf(result)); }, context);
+}
+
+void GoogleDriveToken::remove(const QString &connectionKey, std::function<void()> removed)
+{
+    Keychain::shared().deletePassword(ConnectionKeychain::service(),
+                                      ConnectionKeychain::googleDriveAccount(connectionKey),
+                                      [removed = std::move(removed)](const KeychainResult &result) {
+                                          logRemoval(result);
+                                          if (removed)
+                                              removed();
+                                      });
 }

@@ -77,15 +77,36 @@ bool QVSettings_ServerGoogleDriveController::isSignedIn() const
     return !signedInUsername().isEmpty();
 }
 
-QString QVSettings_ServerGoogleDriveController::takeSignIn(const GoogleDriveToken &token)
+void QVSettings_ServerGoogleDriveController::setConnection(const QVariantMap &connection, std::function<void()> read,
+                                                           QObject *context)
 {
-    m_token = token;
-    return token.write(m_connection.value(CoreStrings::key).toString());
+    m_connection = connection;
+    m_token.reset();
+    if (connection.isEmpty())
+        return;
+    const QString key = connection.value(CoreStrings::key).toString();
+    GoogleDriveToken::read(
+        key,
+        [this, key, read = std::move(read)](const std::optional<GoogleDriveToken> &token) {
+            // Another connection may have been set meanwhile.
+            if (m_connection.value(CoreStrings::key).toString() != key)
+                return;
+            m_token = token;
+            read();
+        },
+        context);
 }
 
-void QVSettings_ServerGoogleDriveController::signOut()
+void QVSettings_ServerGoogleDriveController::takeSignIn(const GoogleDriveToken &token, GoogleDriveToken::Written taken,
+                                                        QObject *context)
 {
-    GoogleDriveToken::remove(m_connection.value(CoreStrings::key).toString());
+    m_token = token;
+    token.write(m_connection.value(CoreStrings::key).toString(), std::move(taken), context);
+}
+
+void QVSettings_ServerGoogleDriveController::signOut(std::function<void()> signedOut)
+{
+    GoogleDriveToken::remove(m_connection.value(CoreStrings::key).toString(), std::move(signedOut));
     m_token.reset();
 }
 

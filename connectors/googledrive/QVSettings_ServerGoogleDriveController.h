@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+
 // The client of one Google Drive connection: its sign-in from the keychain, the application folder in the user's
 // Drive, uploads into that folder shared with anyone who has the link, and deletes. Drive's REST interface
 // (version 3) with automatic retries on refusals that pass; the access token is refreshed when it runs out. Every
@@ -44,8 +46,11 @@ public:
 
     explicit QVSettings_ServerGoogleDriveController(const QVariantMap &connection = {});
 
-    // Reads the connection's saved sign-in; without one the client is not signed in.
+    // Reads the connection's saved sign-in; without one the client is not signed in. Blocks: worker threads.
     void setConnection(const QVariantMap &connection);
+    // The same from the main thread, without waiting: read runs once the sign-in is known, unless context (the
+    // owner of this client) is deleted first or another connection was set meanwhile.
+    void setConnection(const QVariantMap &connection, std::function<void()> read, QObject *context);
     const QVariantMap &connection() const { return m_connection; }
     // "Ferrywing: Google Drive - <key>"
     QString keychainItem() const;
@@ -53,10 +58,11 @@ public:
     // The signed-in account's e-mail address; empty when the saved sign-in cannot authorize.
     QString signedInUsername() const;
     bool isSignedIn() const;
-    // A new sign-in: kept in the keychain and used from now on. The keychain's message when it cannot store it.
-    QString takeSignIn(const GoogleDriveToken &token);
-    // Forgets the sign-in here and in the keychain.
-    void signOut();
+    // From the main thread: a new sign-in, used from now on and kept in the keychain; taken gets the keychain's
+    // message when it cannot store it (empty on success), unless context is deleted first.
+    void takeSignIn(const GoogleDriveToken &token, GoogleDriveToken::Written taken, QObject *context);
+    // From the main thread: forgets the sign-in here at once and in the keychain without waiting.
+    void signOut(std::function<void()> signedOut = {});
 
     // The folder of "drive_folder" when Drive still has it, else a new one: nullopt, or the error.
     std::optional<Error> createFerrywingFolderIfNeccessary();

@@ -162,14 +162,18 @@ void QVCreateSafeWindowController::finish(const SafeLinkRequest::Outcome &outcom
         storeInHistory(outcome);
         break;
     case SafeLinkRequest::Outcome::Kind::Refused:
-        Alert::run({errorMessage, outcome.message, {QStringLiteral("Close")}});
-        break;
+        Alert::ask({errorMessage, outcome.message, {QStringLiteral("Close")}}, [this](int) { end(); }, this);
+        return;
     case SafeLinkRequest::Outcome::Kind::Failed:
         // The window stays open so the user can try again.
-        Alert::run({errorMessage, outcome.message, {QStringLiteral("Close")}});
-        setBusy(false);
+        Alert::ask({errorMessage, outcome.message, {QStringLiteral("Close")}}, [this](int) { setBusy(false); }, this);
         return;
     }
+    end();
+}
+
+void QVCreateSafeWindowController::end()
+{
     setBusy(false);
     close();
 }

@@ -40,6 +40,8 @@ private:
     void proposeExpiry();
     QDateTime expiry() const;
     void finish(const SafeLinkRequest::Outcome &outcome);
+    // Done with the request: the window closes.
+    void end();
     void storeInHistory(const SafeLinkRequest::Outcome &outcome);
     void setBusy(bool busy);
 

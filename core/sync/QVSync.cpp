@@ -72,22 +72,47 @@ QVSync::QVSync(SyncContext &context, QObject *parent) : QObject(parent), m_conte
 {
 }
 
-QString QVSync::token() const
+// Read on first use, not while the program starts, and outside the lock: the keyring may first ask the user to
+// unlock it. The driver's start does that first use on a worker, so the interface thread finds both in memory.
+QString QVSync::cached(const QString &account, Secret &secret) const
 {
     {
         QMutexLocker lock(&m_mutex);
-        if (m_tokenRead)
-            return m_token;
+        if (secret.read)
+            return secret.value;
     }
-    // Read on first use, not while the program starts, and outside the lock: the keyring may first ask the user
-    // to unlock it, and the interface thread keeps serving events meanwhile.
-    const KeychainResult stored = Keychain::shared().password(m_context.keychainService, SyncStrings::tokenAccount);
+    const KeychainResult stored = Keychain::shared().password(m_context.keychainService, account);
     QMutexLocker lock(&m_mutex);
-    if (!m_tokenRead) {
-        m_token = stored.ok() ? stored.secret : QString();
-        m_tokenRead = true;
+    if (!secret.read) {
+        secret.value = stored.ok() ? stored.secret : QString();
+        secret.read = true;
     }
-    return m_token;
+    return secret.value;
+}
+
+// Kept at once; the keychain follows without the caller waiting, in the order of the calls.
+void QVSync::store(const QString &account, Secret &secret, const QString &value)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        secret.value = value;
+        secret.read = true;
+    }
+    const auto logFailure = [account](const KeychainResult &result) {
+        if (!result.ok())
+            FW_LOG_ERROR(
+                QStringLiteral("Ferrywing Sync: the %1 item could not be stored: %2").arg(account, result.error));
+    };
+    Keychain &keychain = Keychain::shared();
+    if (value.isEmpty())
+        keychain.deletePassword(m_context.keychainService, account, logFailure);
+    else
+        keychain.setPassword(m_context.keychainService, account, value, logFailure);
+}
+
+QString QVSync::token() const
+{
+    return cached(SyncStrings::tokenAccount, m_token);
 }
 
 bool QVSync::isSignedIn() const
@@ -97,24 +122,17 @@ bool QVSync::isSignedIn() const
 
 void QVSync::setToken(const QString &token)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_token = token;
-        m_tokenRead = true;
-    }
-    Keychain &keychain = Keychain::shared();
-    const KeychainResult result =
-        token.isEmpty() ? keychain.deletePassword(m_context.keychainService, SyncStrings::tokenAccount)
-                        : keychain.setPassword(m_context.keychainService, SyncStrings::tokenAccount, token);
-    if (!result.ok() && result.status != KeychainResult::Status::NotFound)
-        FW_LOG_ERROR(QStringLiteral("Ferrywing Sync: the sync token could not be stored: %1").arg(result.error));
+    store(SyncStrings::tokenAccount, m_token, token);
 }
 
 QString QVSync::passPhrase() const
 {
-    const KeychainResult stored =
-        Keychain::shared().password(m_context.keychainService, SyncStrings::passPhraseAccount);
-    return stored.ok() ? stored.secret : QString();
+    return cached(SyncStrings::passPhraseAccount, m_passPhrase);
+}
+
+void QVSync::setPassPhrase(const QString &passPhrase)
+{
+    store(SyncStrings::passPhraseAccount, m_passPhrase, passPhrase);
 }
 
 std::optional<QString> QVSync::requirePassPhrase() const

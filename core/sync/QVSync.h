@@ -32,13 +32,17 @@ public:
 
     explicit QVSync(SyncContext &context, QObject *parent = nullptr);
 
-    // The token of the moment, kept in the keychain across runs; empty when signed out.
+    // The token of the moment, kept in the keychain across runs; empty when signed out. The first read of each
+    // secret asks the keychain and blocks; later ones answer from memory.
     QString token() const;
     bool isSignedIn() const;
-    // Keeps the token and stores it in the keychain; an empty token signs out and removes the item.
+    // From the main thread: keeps the token and stores it in the keychain without waiting; an empty token signs out
+    // and removes the item.
     void setToken(const QString &token);
     // The keychain's pass phrase; empty when there is none.
     QString passPhrase() const;
+    // From the main thread, as setToken.
+    void setPassPhrase(const QString &passPhrase);
 
     void authenticate(const QString &userName, const QString &password, Completion completion);
     void getUser(Completion completion);
@@ -77,8 +81,16 @@ private:
     void storeLandingPageVersion(const QJsonObject &reply);
     void sendPreview(const QString &identifier);
 
+    struct Secret
+    {
+        QString value;
+        bool read = false;
+    };
+    QString cached(const QString &account, Secret &secret) const;
+    void store(const QString &account, Secret &secret, const QString &value);
+
     SyncContext &m_context;
     mutable QMutex m_mutex;
-    mutable QString m_token;
-    mutable bool m_tokenRead = false;
+    mutable Secret m_token;
+    mutable Secret m_passPhrase;
 };

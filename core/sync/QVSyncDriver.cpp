@@ -73,7 +73,9 @@ void QVSyncDriver::setUpSyncAtLaunch()
     Dispatch::global(Dispatch::Priority::Low, [guard = QPointer<QVSyncDriver>(this)] {
         if (!guard)
             return;
-        guard->m_client.token();  // the client keeps it: setUpSync then reads no keychain
+        // The client keeps both: the interface thread then reads no keychain.
+        guard->m_client.token();
+        guard->m_client.passPhrase();
         Dispatch::main([guard] {
             if (guard)
                 guard->setUpSync();

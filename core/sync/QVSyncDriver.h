@@ -20,8 +20,8 @@ public:
 
     // (Re)starts the pull timer with the interval of the settings, when signed in.
     void setUpSync();
-    // As setUpSync, for the program's start: the token is read on a worker first, so the start never waits for the
-    // keyring, which may ask the user to unlock it.
+    // As setUpSync, for the program's start: the token and the pass phrase are read on a worker first, so the start
+    // never waits for the keyring, which may ask the user to unlock it.
     void setUpSyncAtLaunch();
     // Signing out: the timer stops until the next sign-in.
     void stopSync();

@@ -3,7 +3,6 @@
 #include "core/sync/QVSyncDriver.h"
 #include "core/sync/SyncCipher.h"
 #include "core/sync/SyncStrings.h"
-#include "platform/Keychain.h"
 
 #include <QPointer>
 
@@ -27,9 +26,7 @@ void SyncSignIn::signIn(QVSyncDriver &driver, const QString &email, const QStrin
             }
             QVSync &client = guard->client();
             client.setToken(token);
-            const QString service = client.context().keychainService;
-            Keychain::shared().deletePassword(service, SyncStrings::passPhraseAccount);
-            Keychain::shared().setPassword(service, SyncStrings::passPhraseAccount, key);
+            client.setPassPhrase(key);
             guard->sendInitialData();
             guard->setUpSync();
             done(Outcome::SignedIn);
@@ -39,6 +36,6 @@ void SyncSignIn::signIn(QVSyncDriver &driver, const QString &email, const QStrin
 void SyncSignIn::signOut(QVSyncDriver &driver)
 {
     driver.stopSync();
-    Keychain::shared().deletePassword(driver.client().context().keychainService, SyncStrings::passPhraseAccount);
+    driver.client().setPassPhrase({});
     driver.client().logout();
 }

@@ -164,16 +164,22 @@ void QVHistoryViewController::showMenu(int row, QPoint globalPosition)
 void QVHistoryViewController::clearHistory()
 {
     if (UserDefaults::standard().boolValue(CoreStrings::isUploading)) {
-        Alert::run({MenubarStrings::fileUploadInProgress, MenubarStrings::waitBeforeClearing, {QStringLiteral("OK")}});
+        Alert::show({MenubarStrings::fileUploadInProgress, MenubarStrings::waitBeforeClearing, {QStringLiteral("OK")}});
         return;
     }
     m_store.clearDatabase();
     reloadHistory();
-    if (SecureDefaults::shared().stringForKey(MenubarStrings::syncToken).isEmpty()) {
-        Alert::run({MenubarStrings::historyDeleted, QString(), {MenubarStrings::close}});
-    } else if (Alert::run({MenubarStrings::localHistoryDeleted, MenubarStrings::syncHistoryKept,
-                           {MenubarStrings::close, MenubarStrings::goToSync}}) == 1) {
-        QDesktopServices::openUrl(QUrl(MenubarStrings::syncWebInterface));
-    }
-    close();
+    const bool synced = !SecureDefaults::shared().stringForKey(MenubarStrings::syncToken).isEmpty();
+    const AlertRequest deleted =
+        synced ? AlertRequest{MenubarStrings::localHistoryDeleted, MenubarStrings::syncHistoryKept,
+                              {MenubarStrings::close, MenubarStrings::goToSync}}
+               : AlertRequest{MenubarStrings::historyDeleted, QString(), {MenubarStrings::close}};
+    Alert::ask(
+        deleted,
+        [this, synced](int answer) {
+            if (synced && answer == 1)
+                QDesktopServices::openUrl(QUrl(MenubarStrings::syncWebInterface));
+            close();
+        },
+        this);
 }

@@ -15,6 +15,7 @@
 #include "upload/ShortLinkRequest.h"
 #include "upload/UploadStrings.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QPointer>
@@ -23,7 +24,7 @@
 
 namespace {
 
-void deleteThroughHistoryEntry(const QVariantMap &record, std::function<void(bool deleted)> finished)
+void deleteThroughHistoryEntry(const QVariantMap &record, std::function<void(bool removeEntry)> finished)
 {
     QVUpload(record).deleteFromServer(std::move(finished));
 }
@@ -61,13 +62,16 @@ QString text(const QVariantMap &record, const QString &key)
 
 void informOnly(const QString &message)
 {
-    Alert::run({message, QString(), {QStringLiteral("OK")}});
+    Alert::show({message, QString(), {QStringLiteral("OK")}});
 }
 
-QAction *addItem(QMenu *menu, const QString &title, std::function<void()> action)
+// The work runs once the menu has closed and its key or mouse event has returned: a delete may reload the rows,
+// and the menu goes with them. It never runs once the view that opened the menu is gone.
+QAction *addItem(QMenu *menu, QObject *view, const QString &title, std::function<void()> action)
 {
     QAction *item = menu->addAction(MenuText::escaped(title));
-    QObject::connect(item, &QAction::triggered, menu, std::move(action));
+    QObject::connect(item, &QAction::triggered, view ? view : QCoreApplication::instance(), std::move(action),
+                     Qt::QueuedConnection);
     return item;
 }
 
@@ -189,34 +193,42 @@ QString UploadActions::deleteTitle(const QVariantMap &record)
 }
 
 // Object stores report a failed delete; an SSH server may keep the file without saying so, so the user is asked.
-bool UploadActions::deleteConfirmed(const QVariantMap &record)
+bool UploadActions::needsConfirmation(const QVariantMap &record)
 {
     static const QStringList reportingTypes = {QStringLiteral("customs3"), QStringLiteral("s3"),
                                                QStringLiteral("rackspace"), QStringLiteral("drive"),
                                                QStringLiteral("b2"), QStringLiteral("fwcloud"),
                                                QStringLiteral("azure")};
-    if (UserDefaults::standard().boolValue(MenubarStrings::suppressDeletionAlert) ||
-        reportingTypes.contains(text(record, UploadStrings::uploadType)))
-        return true;
-    const int answer = Alert::run({MenubarStrings::deleteFileFromServer,
-                                   MenubarStrings::deleteFileFromServerInfo.arg(text(record, UploadStrings::uploadedTo)),
-                                   {MenubarStrings::deleteFromServerButton, MenubarStrings::cancel}});
-    return answer == 0 && !text(record, UploadStrings::uploadedTo).isEmpty();
+    return !UserDefaults::standard().boolValue(MenubarStrings::suppressDeletionAlert)
+        && !reportingTypes.contains(text(record, UploadStrings::uploadType));
 }
 
 void UploadActions::deleteFromServer(const QVariantMap &record, Confirm confirm)
 {
     if (!services().deleteFromServer)
         return;
-    if (confirm == Confirm::WhenUnsure && !deleteConfirmed(record))
+    if (confirm == Confirm::No || !needsConfirmation(record)) {
+        startDelete(record);
         return;
-    services().deleteFromServer(record, [identifier = text(record, UploadStrings::identifier)](bool deleted) {
-        if (deleted)
+    }
+    Alert::ask({MenubarStrings::deleteFileFromServer,
+                MenubarStrings::deleteFileFromServerInfo.arg(text(record, UploadStrings::uploadedTo)),
+                {MenubarStrings::deleteFromServerButton, MenubarStrings::cancel}},
+               [record](int answer) {
+                   if (answer == 0 && !text(record, UploadStrings::uploadedTo).isEmpty())
+                       startDelete(record);
+               });
+}
+
+void UploadActions::startDelete(const QVariantMap &record)
+{
+    services().deleteFromServer(record, [identifier = text(record, UploadStrings::identifier)](bool removeEntry) {
+        if (removeEntry)
             removeFromHistory(identifier);
     });
 }
 
-// Only after the server confirmed: a record whose file is still out there must stay findable.
+// Not while the file is still out there: its record must stay findable.
 void UploadActions::removeFromHistory(const QString &identifier)
 {
     QVCoreDataService &store = QVCoreDataService::sharedInstance();
@@ -234,32 +246,34 @@ QMenu *UploadActions::menu(const Upload &upload, const QVariantMap &record, Conf
     menu->setObjectName(QStringLiteral("uploadMenu"));
     menu->setToolTipsVisible(true);
     QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-    addItem(menu, MenubarStrings::copyUrl, [record] { copyUrl(record); })->setObjectName(QStringLiteral("copyUrl"));
-    addItem(menu, MenubarStrings::copyDirectUrl, [record] { copyDirectUrl(record); })
+    addItem(menu, parent, MenubarStrings::copyUrl, [record] { copyUrl(record); })
+        ->setObjectName(QStringLiteral("copyUrl"));
+    addItem(menu, parent, MenubarStrings::copyDirectUrl, [record] { copyDirectUrl(record); })
         ->setObjectName(QStringLiteral("copyDirectUrl"));
     const bool restricted = bool(services().createAccessRestrictedUrl);
     if (!upload.restrictedUrl.isEmpty()) {
         QMenu *submenu = menu->addMenu(MenuText::escaped(MenubarStrings::accessRestrictedUrl));
         submenu->setToolTipsVisible(true);
-        addItem(submenu, MenubarStrings::copyAccessRestrictedUrl, [upload, record] {
+        addItem(submenu, parent, MenubarStrings::copyAccessRestrictedUrl, [upload, record] {
             copyAccessRestrictedUrl(upload, record);
         });
         if (!upload.trackingUrl.isEmpty())
-            addItem(submenu, MenubarStrings::openTracking, [upload] { openTracking(upload); });
-        notAvailable(addItem(submenu, MenubarStrings::createNewAccessRestrictedUrl,
+            addItem(submenu, parent, MenubarStrings::openTracking, [upload] { openTracking(upload); });
+        notAvailable(addItem(submenu, parent, MenubarStrings::createNewAccessRestrictedUrl,
                              [upload, record] { createAccessRestrictedUrl(upload, record); }),
                      restricted, MenubarStrings::accessRestrictedNotBuiltYet);
     } else {
-        QAction *create = addItem(menu, MenubarStrings::createAccessRestrictedUrl,
+        QAction *create = addItem(menu, parent, MenubarStrings::createAccessRestrictedUrl,
                                   [upload, record] { createAccessRestrictedUrl(upload, record); });
         create->setObjectName(QStringLiteral("createAccessRestrictedUrl"));
         notAvailable(create, restricted, MenubarStrings::accessRestrictedNotBuiltYet);
     }
     QMenu *share = menu->addMenu(MenuText::escaped(MenubarStrings::shareUrl));
-    addItem(share, MenubarStrings::shareByEmail, [record] { shareByEmail(record); })
+    addItem(share, parent, MenubarStrings::shareByEmail, [record] { shareByEmail(record); })
         ->setObjectName(QStringLiteral("shareByEmail"));
     menu->addSeparator();
-    QAction *remove = addItem(menu, deleteTitle(record), [record, confirm] { deleteFromServer(record, confirm); });
+    QAction *remove =
+        addItem(menu, parent, deleteTitle(record), [record, confirm] { deleteFromServer(record, confirm); });
     remove->setObjectName(QStringLiteral("deleteFromServer"));
     notAvailable(remove, bool(services().deleteFromServer), MenubarStrings::deleteNotBuiltYet);
     return menu;

@@ -18,8 +18,10 @@ public:
     // The features these actions hand over to; one left empty is shown disabled, saying it is not available yet.
     struct Services
     {
-        // Deletes the upload's file from its server; finished(true) once the server has confirmed it.
-        std::function<void(const QVariantMap &record, std::function<void(bool deleted)> finished)> deleteFromServer;
+        // Deletes the upload's file from its server; finished(true) once the entry may leave the history: the server
+        // confirmed the delete, or no connection here can delete the file any more.
+        std::function<void(const QVariantMap &record, std::function<void(bool removeEntry)> finished)>
+            deleteFromServer;
         // Shortens a link with the user's shortener; done gets the short link, or an empty text when it failed.
         std::function<void(const QString &url, std::function<void(const QString &shortUrl)> done)> shorten;
         // Opens the window that makes an access-restricted link for the upload.
@@ -42,11 +44,13 @@ public:
 
     // The delete entry's title for the record's kind of server.
     static QString deleteTitle(const QVariantMap &record);
-    // The row menu of a finished upload.
+    // The row menu of a finished upload. Its items do their work after the menu has closed, unless parent (the view
+    // that opens it) is gone by then.
     static QMenu *menu(const Upload &upload, const QVariantMap &record, Confirm confirm, QWidget *parent);
 
 private:
     static void copy(const QString &url, const QString &notice, bool shorten);
-    static bool deleteConfirmed(const QVariantMap &record);
+    static bool needsConfirmation(const QVariantMap &record);
+    static void startDelete(const QVariantMap &record);
     static void removeFromHistory(const QString &identifier);
 };

@@ -2,10 +2,12 @@
 
 #include <QString>
 
+#include <functional>
+
 // The open panel in which the user picks the preferences file of Ferrywing 3.
 class Ferrywing3PreferencesPanel
 {
 public:
-    // Starts in folder; returns the chosen file, empty when cancelled.
-    static QString choose(const QString &folder);
+    // Opens in folder and returns; chosen gets the file once the user chose one, and is not called on cancel.
+    static void choose(const QString &folder, const std::function<void(const QString &path)> &chosen);
 };

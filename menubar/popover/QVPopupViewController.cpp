@@ -163,8 +163,9 @@ QAction *QVPopupViewController::addMenuItem(QMenu *menu, const QString &objectNa
 {
     QAction *item = menu->addAction(MenuText::escaped(title));
     item->setObjectName(objectName);
+    // Queued: the work runs after the menu has closed and its event has returned.
     if (action)
-        connect(item, &QAction::triggered, this, action);
+        connect(item, &QAction::triggered, this, action, Qt::QueuedConnection);
     return item;
 }
 
@@ -382,7 +383,7 @@ void QVPopupViewController::rebuildConnectionsMenu()
         item->setCheckable(true);
         item->setChecked(!active.isEmpty() && withoutKey(record) == active);
         showShortcut(item, record.value(ConnectionFields::Field::shortcutData));
-        connect(item, &QAction::triggered, this, [this, tag] { updateActiveConnection(tag); });
+        connect(item, &QAction::triggered, this, [this, tag] { updateActiveConnection(tag); }, Qt::QueuedConnection);
     }
 }
 

@@ -60,7 +60,8 @@ QMenu *StatusMenu::menu()
 
 QAction *StatusMenu::addItem(const QString &title, std::function<void()> action)
 {
-    return m_menu.addAction(MenuText::escaped(title), this, std::move(action));
+    // Queued: the work runs after the menu has closed and its event has returned.
+    return m_menu.addAction(MenuText::escaped(title), this, std::move(action), Qt::QueuedConnection);
 }
 
 QAction *StatusMenu::addQuickAction(const QString &title, std::function<void()> action)

@@ -12,6 +12,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -271,7 +275,13 @@ TEST_F(B2ClientTest, ATimedOutPartIsSentAgainAfterTheWaitOrCancelled)
         QList<int> waited;
         m_client->setWait([&waited](int seconds) { waited << seconds; });
         b2().stallNextPart();
-        const QVB2Client::UploadResult result = m_client->uploadFile(writeFile(name, content), name, {}, {});
+        // On a worker, as in the program: the question is answered on the main thread while the worker waits.
+        const QString path = writeFile(name, content);
+        std::future<QVB2Client::UploadResult> upload =
+            std::async(std::launch::async, [this, path, name] { return m_client->uploadFile(path, name, {}, {}); });
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&upload] { return upload.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+        const QVB2Client::UploadResult result = upload.get();
 
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked.first().message,

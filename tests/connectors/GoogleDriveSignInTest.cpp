@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -82,7 +83,11 @@ TEST_F(GoogleDriveSignInTest, SignInInTheBrowserSignsTheConnectionInWithoutResta
 
     ASSERT_TRUE(result.token) << result.error.description.toStdString();
     EXPECT_EQ(result.token->email, FakeGoogleDrive::email);
-    EXPECT_TRUE(controller.takeSignIn(*result.token).isEmpty());
+    std::optional<QString> keychainError;
+    QObject context;
+    controller.takeSignIn(*result.token, [&](const QString &error) { keychainError = error; }, &context);
+    ASSERT_TRUE(waitFor([&] { return keychainError.has_value(); }));
+    EXPECT_TRUE(keychainError->isEmpty()) << keychainError->toStdString();
     EXPECT_TRUE(controller.isSignedIn());
     EXPECT_EQ(controller.signedInUsername(), FakeGoogleDrive::email);
     // Read back from the keychain, as every upload's client does.
@@ -91,8 +96,10 @@ TEST_F(GoogleDriveSignInTest, SignInInTheBrowserSignsTheConnectionInWithoutResta
     EXPECT_EQ(authorization.query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded),
               QStringLiteral("https://www.googleapis.com/auth/drive.file"));
 
-    controller.signOut();
+    bool signedOut = false;
+    controller.signOut([&] { signedOut = true; });
     EXPECT_FALSE(controller.isSignedIn());
+    ASSERT_TRUE(waitFor([&] { return signedOut; }));
     EXPECT_FALSE(GoogleDriveToken::read(key()));
 }
 

@@ -6,9 +6,16 @@
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,7 +124,9 @@ TEST_F(QVAppDelegateTest, OpenedFilesUploadFirstQueueRestDropDuplicates)
         alertAnswer = c.alertAnswer;
         UserDefaults::standard().setObject(CoreStrings::queue, QVariantList{});
         delegate.applicationOpenFiles(c.opened);
-        EXPECT_EQ(uploaded, c.uploaded) << c.what;
+        // The answer, and with it the rest of the list, comes after the call has returned.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.size() == c.alerts && uploaded == c.uploaded; }, 3000))
+            << c.what;
         EXPECT_EQ(UserDefaults::standard().array(CoreStrings::queue), c.queued) << c.what;
         EXPECT_EQ(alerts.size(), c.alerts) << c.what;
     }
@@ -152,6 +161,8 @@ TEST_F(QVAppDelegateTest, ImportedTemplateBecomesTheCustomPageAndOpensItsEditor)
     alertAnswer = 0;  // "Import"
 
     delegate.applicationOpenFiles({opened, "/e.png"});
+    EXPECT_TRUE(imported.isEmpty()) << "imported before the answer";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !uploaded.isEmpty(); }, 3000));
 
     EXPECT_EQ(alerts, QStringList{"You are about to import a new landing page template. Do you want to override your "
                                   "current custom landing page with this new template?"});
@@ -160,6 +171,58 @@ TEST_F(QVAppDelegateTest, ImportedTemplateBecomesTheCustomPageAndOpensItsEditor)
     EXPECT_EQ(uploaded, QStringList{"/e.png"});
     EXPECT_EQ(editorRequests, 0);  // the pane is asked half a second later, once it shows
     EXPECT_TRUE(QTest::qWaitFor([&] { return editorRequests == 1; }, 3000));
+}
+
+// The question comes from the read handler of the socket that handed the template over, and the peer leaves while
+// it is open, which deletes that socket. Asked in a local event loop, the handler would return into the freed socket
+// (AddressSanitizer); asked after it returned, the import goes on.
+TEST_F(QVAppDelegateTest, ALandingPageHandedOverThroughASocketOutlivesTheSocket)
+{
+    Alert::setPresenter({});
+    QTemporaryDir folder;
+    const QString page = folder.filePath("handed.ferrywinglandingpage");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<p>__FILENAME__</p>");
+    file.close();
+    delegate.applicationDidFinishLaunching();
+    QStringList imported;
+    delegate.setLandingPageImporter([&](const QString &html) { imported << html; });
+
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(folder.filePath("hand-over")));
+    QPointer<QLocalSocket> handedOver;
+    QObject::connect(&server, &QLocalServer::newConnection, [&] {
+        handedOver = server.nextPendingConnection();
+        QObject::connect(handedOver, &QLocalSocket::disconnected, handedOver, &QObject::deleteLater);
+        QObject::connect(handedOver, &QLocalSocket::readyRead, handedOver,
+                         [&] { delegate.applicationOpenFiles({QString::fromUtf8(handedOver->readAll())}); });
+    });
+    QLocalSocket peer;
+    peer.connectToServer(server.fullServerName());
+    ASSERT_TRUE(peer.waitForConnected(5000));
+    peer.write(page.toUtf8());
+    peer.flush();
+
+    // The user: once the question shows, the peer leaves; once its socket is gone, Import.
+    bool socketDeleted = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && peer.state() == QLocalSocket::ConnectedState)
+            peer.disconnectFromServer();
+        if (box && peer.state() == QLocalSocket::UnconnectedState && handedOver.isNull()) {
+            socketDeleted = true;
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == "Import")
+                    button->click();
+            }
+        }
+    });
+    user.start(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !imported.isEmpty(); }, 10000));
+    EXPECT_TRUE(socketDeleted);
+    EXPECT_EQ(imported, QStringList{"<p>__FILENAME__</p>"});
 }
 
 TEST_F(QVAppDelegateTest, FilesOpenedBeforeLaunchAreHandledOnceAfterIt)

@@ -148,7 +148,7 @@ protected:
         {
             QVUpload upload(data);
             upload.setFromSync(fromSync);
-            upload.deleteFromServer([&answers](bool deleted) { answers.append(deleted); });
+            upload.deleteFromServer([&answers](bool removeEntry) { answers.append(removeEntry); });
         }
         EXPECT_TRUE(QTest::qWaitFor([&answers] { return !answers.isEmpty(); }, 5000));
         MainThread::flush(5000);
@@ -183,7 +183,7 @@ TEST_F(QVUploadTest, DeletesWhatTheRecordNamesOnItsService)
         bool fromSync;
         QList<bool> serverAnswers;
         QList<Call> calls;
-        std::optional<bool> deleted;
+        std::optional<bool> removeEntry;
         QList<ShownAlert> alerts;
         bool thumbnailsKept;
     };
@@ -206,15 +206,16 @@ TEST_F(QVUploadTest, DeletesWhatTheRecordNamesOnItsService)
          {s3(page), s3(page + QStringLiteral("/shot.png"))}, false, {}, true},
         {"ssh server refuses", {{CoreStrings::uploadType, ConnectionFields::Type::scp}}, false, {false},
          {server(QStringLiteral("shot.png"))}, false, {}, true},
-        {"connection deleted", {{CoreStrings::connection, QStringLiteral("gone")}}, false, {}, {}, false,
+        // Nothing here can delete the file any more: the entry may only leave the history.
+        {"connection deleted", {{CoreStrings::connection, QStringLiteral("gone")}}, false, {}, {}, true,
          {connectionGone}, true},
         {"connection deleted, pulled from sync but made here",
-         {{CoreStrings::connection, QStringLiteral("gone")}}, true, {}, {}, false, {connectionGone}, true},
+         {{CoreStrings::connection, QStringLiteral("gone")}}, true, {}, {}, true, {connectionGone}, true},
         {"from another machine, deleted by the user",
          {{CoreStrings::connection, QStringLiteral("gone")}, {CoreStrings::hasBeenSynced, true}}, false, {}, {},
-         false, {syncedElsewhere}, true},
+         true, {syncedElsewhere}, true},
         {"from another machine, deletion pulled from sync",
-         {{CoreStrings::connection, QStringLiteral("gone")}, {CoreStrings::hasBeenSynced, true}}, true, {}, {}, false,
+         {{CoreStrings::connection, QStringLiteral("gone")}, {CoreStrings::hasBeenSynced, true}}, true, {}, {}, true,
          {}, true},
         {"from another machine, its connection also here",
          {{CoreStrings::hasBeenSynced, true}, {CoreStrings::uploadType, ConnectionFields::Type::scp}}, false, {},
@@ -229,7 +230,7 @@ TEST_F(QVUploadTest, DeletesWhatTheRecordNamesOnItsService)
         {"product cloud from another machine, another account",
          {{CoreStrings::connection, QStringLiteral("cloud-elsewhere")}, {CoreStrings::hasBeenSynced, true},
           {CoreStrings::uploadType, ConnectionFields::Type::fwcloud}, {CoreStrings::fwcEmail, "other@example.net"}},
-         false, {}, {}, false, {syncedElsewhere}, true},
+         false, {}, {}, true, {syncedElsewhere}, true},
         {"already deleted", {{CoreStrings::hasAlreadyBeenDeleted, true}}, false, {}, {}, true, {}, true},
         {"b2", {{CoreStrings::uploadType, ConnectionFields::Type::b2}, {CoreStrings::b2FileId, QStringLiteral("f1")},
                 {CoreStrings::b2FileName, QStringLiteral("up/shot.png")}},
@@ -258,7 +259,7 @@ TEST_F(QVUploadTest, DeletesWhatTheRecordNamesOnItsService)
         writeThumbnails(QStringLiteral("item-1"));
         deleter->setAnswers(c.serverAnswers);
 
-        EXPECT_EQ(deleteFromServer(record(c.changes), c.fromSync), c.deleted);
+        EXPECT_EQ(deleteFromServer(record(c.changes), c.fromSync), c.removeEntry);
         EXPECT_EQ(deleter->calls(), c.calls);
         EXPECT_EQ(alerts, c.alerts);
         EXPECT_EQ(allExist(thumbnailsOf(QStringLiteral("item-1"))), c.thumbnailsKept);

@@ -6,6 +6,9 @@
 #include "settings/QVSettings_ServerCloudViewController.h"
 #include "tests/fwcloud/CloudFixture.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QMessageBox>
 #include <QSignalSpy>
 
 namespace {
@@ -90,6 +93,52 @@ TEST_F(CloudSignInPaneTest, TheSitesDeletesRemoveTheFileInsideThePageThenThePage
     for (const FakeCloudApi::Request &request : api().requestsTo(FakeCloudApi::file))
         deleted << QString::fromLatin1(request.query);
     EXPECT_EQ(deleted, QStringList({"file=u/7/lp/a.png", "file=u/7/lp/"}));
+}
+
+// The question opens on the pane and the delete follows its answer, after the site's request has been handled.
+TEST_F(CloudSignInPaneTest, TheSitesDeletesAskFirstUntilTheUserTurnsTheQuestionOff)
+{
+    SKIP_WITHOUT_PEERS();
+    storeValidKeys();
+    m_pane.setConnection(storedConnection());
+    const auto question = [this]() -> QMessageBox * {
+        for (QMessageBox *box : m_pane.findChildren<QMessageBox *>()) {
+            if (box->isVisible())
+                return box;
+        }
+        return nullptr;
+    };
+    const auto deletes = [] { return api().requestsTo(FakeCloudApi::file).size(); };
+    const struct
+    {
+        const char *button;
+        bool checked;  // "Do not show this message again"
+        qsizetype deletes;
+        bool turnedOff;
+    } cases[] = {
+        {"Cancel", true, 0, false},
+        {"Delete from Ferrywing Cloud", false, 1, false},
+        {"Delete from Ferrywing Cloud", true, 2, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(m_pane.jsDelete(QStringLiteral("https://cloud.ferrywing.net/?file=a.png")));
+        QMessageBox *box = question();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->informativeText(), "The file a.png cannot be downloaded anymore once it has been deleted. You "
+                                          "cannot undo this.");
+        box->checkBox()->setChecked(c.checked);
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QLatin1String(c.button))
+                button->click();
+        }
+        ASSERT_TRUE(waitFor([&] { return question() == nullptr && deletes() == c.deletes; })) << deletes();
+        EXPECT_EQ(UserDefaults::standard().boolValue(QVSettings_ServerCloudViewController::suppressDeletionAlert),
+                  c.turnedOff);
+    }
+    ASSERT_TRUE(m_pane.jsDelete(QStringLiteral("https://cloud.ferrywing.net/?file=b.png")));
+    EXPECT_EQ(question(), nullptr) << "turned off";
+    EXPECT_TRUE(waitFor([&] { return deletes() == 3; }));
 }
 
 TEST_F(CloudSignInPaneTest, TheSiteGetsTheProgramsHeadersAndTheTokenOnceThereIsOne)

@@ -1,5 +1,6 @@
 // The product cloud's site in its window, against a fake site on loopback whose pages hand out the account's
 // headers. Runs inside an Xvfb of its own, where the window is shown and photographed.
+#include "tests/prefs/UrlCatcher.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/WebEngineSandbox.h"
 #include "tests/upload/s3/FakeHttpServer.h"
@@ -8,10 +9,13 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -82,7 +86,7 @@ TEST(CloudSignInWindowXvfb, InsideXvfb)
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh --test)";
     VirtualDisplay display;
     ASSERT_TRUE(display.start(QSize(1280, 900)));
-    EXPECT_TRUE(display.runsTestsInside("CloudSignInWindowTest.*", marker, 2, 240000));
+    EXPECT_TRUE(display.runsTestsInside("CloudSignInWindowTest.*", marker, 3, 240000));
 }
 
 TEST_F(CloudSignInWindowTest, SaveComesWithBothHeadersOfTheSite)
@@ -133,6 +137,46 @@ TEST_F(CloudSignInWindowTest, TheSitesPagesAskForDeletesThroughTheBridge)
         QStringLiteral("FerrywingMac.delete('%1?file=a.png&landingpage=lp/')").arg(root()));
     ASSERT_TRUE(deletes.wait(20000));
     EXPECT_EQ(deletes.first().at(0).toString(), root() + "?file=a.png&landingpage=lp/");
+}
+
+// The question waits without a local event loop: the window goes on taking the site's requests (and the program the
+// tray program's commands) while it is open, and only "Open in Browser" hands the address to the desktop.
+TEST_F(CloudSignInWindowTest, AForeignAddressIsOfferedToTheBrowserWithoutHoldingTheProgram)
+{
+    const QString foreign = QStringLiteral("http://127.0.0.1:9/elsewhere");
+    for (const char *button : {"Cancel", "Open in Browser"}) {
+        SCOPED_TRACE(button);
+        UrlCatcher browser(QStringLiteral("http"));
+        CloudSignInWindow window(options(QStringLiteral("welcome")));
+        QSignalSpy loads(&window, &CloudSignInWindow::loaded);
+        QSignalSpy deletes(&window, &CloudSignInWindow::deleteRequested);
+        window.show();
+        ASSERT_TRUE(loads.wait(60000));
+        // A question waiting in a local loop would hold the wait below until this closes it.
+        QTimer::singleShot(20000, &window, [&window] {
+            for (QMessageBox *box : window.findChildren<QMessageBox *>())
+                box->reject();
+        });
+
+        window.view()->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(foreign));
+        QPointer<QMessageBox> question;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            question = window.findChild<QMessageBox *>(QStringLiteral("foreignUrlQuestion"));
+            return question && question->isVisible();
+        }, 40000));
+        EXPECT_EQ(question->informativeText(), foreign);
+        window.view()->page()->runJavaScript(QStringLiteral("FerrywingMac.delete('%1?file=a.png')").arg(root()));
+        ASSERT_TRUE(deletes.wait(20000)) << "the page is still answered while the question is open";
+        EXPECT_TRUE(question->isVisible());
+
+        for (QAbstractButton *choice : question->buttons()) {
+            if (choice->text() == QLatin1String(button))
+                choice->click();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&question] { return question.isNull(); }, 5000));
+        EXPECT_EQ(browser.urls, QString(button) == "Cancel" ? QList<QUrl>() : QList<QUrl>{QUrl(foreign)});
+        EXPECT_EQ(window.view()->url(), QUrl(root() + "welcome")) << "the window stays on the site";
+    }
 }
 
 TEST(CloudSignInWindowRules, OnlyTheSiteAndItsPartnersOpenInside)

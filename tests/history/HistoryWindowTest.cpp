@@ -241,6 +241,8 @@ TEST_F(HistoryWindowTest, ClearingTheHistory)
         open();
 
         m_window->clearHistory();
+        // The window acts on the answer once clearHistory has returned.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 1 && m_window->isVisible() == !c.cleared; }, 3000));
 
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown.first().message, c.message);

@@ -181,7 +181,7 @@ TEST(RealProgramTest, InsideXvfb)
         GTEST_SKIP() << "no sshd peer (run through ./test.sh)";
     VirtualDisplay display;
     ASSERT_TRUE(display.start(QSize(1024, 768)));
-    EXPECT_TRUE(display.runsTestsInside("RealProgram.*", "FERRYWING_HISTORY_XVFB", 2, 300000));
+    EXPECT_TRUE(display.runsTestsInside("RealProgram.*", "FERRYWING_HISTORY_XVFB", 3, 300000));
 }
 
 TEST_F(RealProgram, EmptyHistoryShowsTheEmptyState)
@@ -276,4 +276,29 @@ TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
     QTest::qWait(200);
     screenshot(history, "real-history-window-search");
     history->close();
+}
+
+// Nothing can delete the file of a connection that was removed: its row says so, then leaves the history; the file
+// stays where it is.
+TEST_F(RealProgram, ARowWhoseConnectionWasRemovedLeavesTheHistoryAfterSayingSo)
+{
+    upload("orphan.txt");
+    const std::optional<QVariantMap> record = QVCoreDataService::sharedInstance().uploadHistory().first().record();
+    ASSERT_TRUE(record.has_value());
+    const QString remote = record->value(UploadStrings::uploadedTo).toString();
+    s_tray->delegate().connectionStore().saveConnections({});
+
+    NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownRows().size() == 1; }, waitMs));
+    shownRows().first()->trashButton()->click();
+
+    EXPECT_TRUE(QTest::qWaitFor([] { return QVCoreDataService::sharedInstance().uploadHistory().isEmpty(); },
+                                waitMs));
+    NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
+    EXPECT_TRUE(QTest::qWaitFor([] { return shownRows().isEmpty(); }, waitMs)) << shownNames().join(", ").toStdString();
+    ASSERT_EQ(alerts().size(), 2);
+    EXPECT_EQ(alerts().at(0).message, "Delete file from server?");
+    EXPECT_EQ(alerts().at(1).message, "orphan.txt cannot be deleted");
+    EXPECT_EQ(alerts().at(1).informativeText, "The connection which was used to upload the file does no longer exist.");
+    EXPECT_TRUE(QFileInfo::exists(remote)) << remote.toStdString();
 }

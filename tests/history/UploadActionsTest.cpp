@@ -5,10 +5,12 @@
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "tests/history/HistoryFixture.h"
+#include "tests/support/MainThread.h"
 #include "upload/UploadStrings.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QWidget>
 
 namespace {
 
@@ -94,6 +96,7 @@ TEST_F(UploadActionsTest, OlderRecordsWithoutDirectLinkExplainInsteadOfCopying)
     Pasteboard::setString("before");
     UploadActions::copyDirectUrl(old);
     UploadActions::createAccessRestrictedUrl(Upload(), old);
+    MainThread::flush(5000);
     EXPECT_EQ(Pasteboard::string(), "before");
     ASSERT_EQ(alerts().size(), 2);
     EXPECT_EQ(alerts().at(0).message, MenubarStrings::directUrlNeedsNewerVersion);
@@ -156,6 +159,7 @@ TEST_F(UploadActionsTest, SshDeletesAskFirstAndCancelKeepsEverything)
         });
 
         UploadActions::deleteFromServer(*upload.record(), c.confirm);
+        MainThread::flush(5000);
 
         ASSERT_EQ(questions.size(), c.questions);
         if (c.questions) {
@@ -223,7 +227,29 @@ TEST_F(UploadActionsTest, MenuOffersWhatTheUploadHasAndSaysWhatIsNotAvailableYet
                                                     "Create new access-restricted URL"}));
             Pasteboard::setString("before");
             submenu->actions().first()->trigger();
+            MainThread::flush(5000);
             EXPECT_EQ(Pasteboard::string(), c.restrictedUrl);
         }
+    }
+}
+
+// A menu item's work must not run inside the menu's own event: the work may reload the rows and the menu with them.
+// It runs once the event has returned, and never once the view that opened the menu is gone.
+TEST_F(UploadActionsTest, MenuItemsWorkAfterTheirEventAndNotAfterTheirViewWentAway)
+{
+    const Upload upload = addUpload("doomed.png", 30, {{UploadStrings::uploadType, "b2"}});
+    for (const bool viewStays : {true, false}) {
+        SCOPED_TRACE(viewStays ? "view stays" : "view closed");
+        m_deleteRequests.clear();
+        auto view = std::make_unique<QWidget>();
+        QMenu *menu = UploadActions::menu(upload, *upload.record(), UploadActions::Confirm::No, view.get());
+
+        item(menu, "deleteFromServer")->trigger();
+        EXPECT_TRUE(m_deleteRequests.isEmpty()) << "deleted inside the menu's event";
+        if (!viewStays)
+            view.reset();
+        MainThread::flush(5000);
+
+        EXPECT_EQ(m_deleteRequests.size(), viewStays ? 1 : 0);
     }
 }

@@ -6,8 +6,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-#include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -80,11 +81,28 @@ TEST(DeviceChooserTest, AnswersWithTheChosenIndexOrNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        QTimer::singleShot(0, [&c] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            c.answer(*dialog);
-        });
-        EXPECT_EQ(DeviceChooser::choose(twoPhones), c.chosen);
+        QObject asker;
+        std::optional<std::optional<int>> answer;
+        DeviceChooser::choose(twoPhones, [&answer](std::optional<int> chosen) { answer = chosen; }, &asker);
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "open once choose has returned";
+        EXPECT_FALSE(answer);
+        c.answer(*dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }, 3000));
+        EXPECT_EQ(*answer, c.chosen);
     }
+}
+
+// The capture that asked may be gone by the time the user answers.
+TEST(DeviceChooserTest, NoAnswerReachesAnAskerDeletedMeanwhile)
+{
+    bool answered = false;
+    auto asker = std::make_unique<QObject>();
+    DeviceChooser::choose(twoPhones, [&answered](std::optional<int>) { answered = true; }, asker.get());
+    QPointer<QDialog> dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    ASSERT_FALSE(dialog.isNull());
+    asker.reset();
+    click(*dialog, "Select device");
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.isNull(); }, 3000)) << "the answered chooser is deleted";
+    EXPECT_FALSE(answered);
 }

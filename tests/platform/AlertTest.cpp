@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -49,6 +50,15 @@ void clickWhenShown(const QString &title, QStringList *shownTexts, QString *defa
     });
 }
 
+// Asks on the main thread and waits in the test, as the program's handlers never do, for the answer.
+int askAndWait(const AlertRequest &request)
+{
+    int answer = -2;
+    Alert::ask(request, [&answer](int button) { answer = button; });
+    EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer != -2; }, 5000)) << request.message.toStdString();
+    return answer;
+}
+
 }
 
 TEST_P(AlertMessageBox, ReturnsTheIndexOfTheClickedButtonAndDefaultsToTheFirst)
@@ -57,7 +67,7 @@ TEST_P(AlertMessageBox, ReturnsTheIndexOfTheClickedButtonAndDefaultsToTheFirst)
     QStringList shown;
     QString defaultTitle;
     clickWhenShown(buttonCase.buttons[buttonCase.clicked], &shown, &defaultTitle);
-    const int answer = Alert::run({"Import the template?", "It replaces the current one.", buttonCase.buttons});
+    const int answer = askAndWait({"Import the template?", "It replaces the current one.", buttonCase.buttons});
     EXPECT_EQ(answer, buttonCase.clicked);
     EXPECT_EQ(shown, (QStringList{"Import the template?", "It replaces the current one."}));
     EXPECT_EQ(defaultTitle, buttonCase.buttons.first());
@@ -79,7 +89,7 @@ TEST_F(AlertTest, AnInformationalAlertShowsTheInformationIconAndAnyOtherTheWarni
         answer.start();
         AlertRequest request{"Imported.", {}};
         request.informational = informational;
-        Alert::run(request);
+        askAndWait(request);
         EXPECT_EQ(icon, informational ? QMessageBox::Information : QMessageBox::Warning);
     }
 }
@@ -122,7 +132,7 @@ TEST_P(AlertDismissal, TakesTheCancelOrOnlyButton)
 {
     const auto &[alert, dismissal] = GetParam();
     dismissWhenShown(dismissal);
-    EXPECT_EQ(Alert::run({alert.alert, {}, alert.buttons}), alert.safeAnswer) << alert.alert;
+    EXPECT_EQ(askAndWait({alert.alert, {}, alert.buttons}), alert.safeAnswer) << alert.alert;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,4 +183,79 @@ TEST_F(AlertTest, ShowReturnsAtOnceAndPresentsLaterOnTheMainThread)
     EXPECT_TRUE(presented.isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return presented.size() == 2; }, 5000));
     EXPECT_EQ(presented, (QStringList{"Connection failed", "Upload failed"}));
+}
+
+TEST_F(AlertTest, AskReturnsBeforeTheAnswerWhichArrivesOnceTheAskingHandlerHasReturned)
+{
+    for (const bool messageBox : {false, true}) {
+        SCOPED_TRACE(messageBox ? "message box" : "presenter");
+        if (!messageBox)
+            Alert::setPresenter([](const AlertRequest &) { return 1; });
+        int answer = -1;
+        bool handlerReturned = false;
+        bool answeredAfterHandler = false;
+        QTimer::singleShot(0, [&] {
+            Alert::ask({"Delete the connection?", {}, {"Cancel", "Delete"}}, [&](int button) {
+                answer = button;
+                answeredAfterHandler = handlerReturned;
+            });
+            handlerReturned = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handlerReturned; }, 5000));
+        if (messageBox) {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr) << "the box stays open after ask has returned";
+            EXPECT_EQ(answer, -1);
+            box->buttons().at(1)->click();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer != -1; }, 5000));
+        EXPECT_EQ(answer, 1);
+        EXPECT_TRUE(answeredAfterHandler);
+        Alert::setPresenter({});
+    }
+}
+
+namespace {
+
+// Stands for a socket or a menu whose handler asks and acts on itself once answered.
+class Asker : public QObject
+{
+public:
+    explicit Asker(QList<int> &answers) : m_answers(answers) {}
+    void askFromHandler()
+    {
+        Alert::ask({"Import the template?", {}, {"Import", "Cancel"}}, [this](int button) {
+            m_lastAnswer = button;
+            m_answers << button;
+        }, this);
+    }
+
+private:
+    QList<int> &m_answers;
+    int m_lastAnswer = -1;
+};
+
+}
+
+TEST_F(AlertTest, NoAnswerReachesAnAskerDeletedBeforeTheAnswer)
+{
+    // Under AddressSanitizer, a completion run for a deleted asker writes into freed memory.
+    for (const bool messageBox : {false, true}) {
+        for (const bool deleted : {false, true}) {
+            SCOPED_TRACE(std::string(messageBox ? "message box" : "presenter") + (deleted ? ", deleted" : ""));
+            Alert::setPresenter(messageBox ? Alert::Presenter() : [](const AlertRequest &) { return 0; });
+            QList<int> answers;
+            auto asker = std::make_unique<Asker>(answers);
+            asker->askFromHandler();
+            if (deleted)
+                asker.reset();
+            if (messageBox) {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                box->buttons().first()->click();
+            }
+            QTest::qWait(50);
+            EXPECT_EQ(answers, deleted ? QList<int>{} : QList<int>{0});
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include <QLocalServer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <ostream>
 #include <vector>
@@ -219,36 +221,193 @@ TEST_F(SecretServiceKeychainDeathTest, WaitsForAKeyringPromptBeyondTheTimeLimit)
     EXPECT_EXIT(expectHeldBackWriteToSucceedAndExit(), testing::ExitedWithCode(0), "held back: 1");
 }
 
+// The same held-back write asked from the main thread by an object that is deleted before the keyring answers: the
+// write lands, nobody hears of it, and the event loop ran all along. Reports through the exit code.
+void expectHeldBackWriteOfADeletedCallerToLandAndExit()
+{
+    bool succeeded = false;
+    {
+        DelayingSecretService service(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"),
+                                      std::chrono::milliseconds(1500));
+        const QString failure = service.start();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", service.busAddress().toUtf8());
+        Keychain &keychain = Keychain::shared();
+        keychain.setBackend(std::make_unique<SecretServiceKeychain>(std::chrono::milliseconds(200)));
+        const QString account = "connection-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "-b2";
+        bool answered = false;
+        bool waitEnded = false;
+        QObject::connect(&keychain, &Keychain::interfaceWaiting, [&](bool waiting) { waitEnded = !waiting; });
+        auto caller = std::make_unique<QObject>();
+        keychain.setPassword("Ferrywing", account, "typed during the prompt",
+                             [&](const KeychainResult &) { answered = true; }, caller.get());
+        int ticks = 0;
+        QTimer ticker;
+        ticker.callOnTimeout([&] { ++ticks; });
+        ticker.start(20);
+        QTimer::singleShot(100, [&] { caller.reset(); });
+        const bool ended = QTest::qWaitFor([&] { return waitEnded; }, 10000);
+        const KeychainResult read = keychain.password("Ferrywing", account);
+        keychain.deletePassword("Ferrywing", account);
+        std::fprintf(stderr, "ended: %d, answered: %d, ticks: %d, held back: %d\n", ended, answered, ticks,
+                     service.heldBack());
+        succeeded = failure.isEmpty() && ended && !answered && ticks >= 50 && !caller
+            && read.secret == "typed during the prompt" && service.heldBack() == 1;
+    }
+    std::exit(succeeded ? 0 : 1);
+}
+
+TEST_F(SecretServiceKeychainDeathTest, AWriteHeldBackByThePromptLandsAfterItsCallerWasDeleted)
+{
+    if (TestEnvironment::peer("FW_TEST_SECRET_SERVICE").isEmpty())
+        GTEST_SKIP() << "FW_TEST_SECRET_SERVICE is not set; run through ./test.sh";
+    EXPECT_EXIT(expectHeldBackWriteOfADeletedCallerToLandAndExit(), testing::ExitedWithCode(0), "held back: 1");
+}
+
 // Holds every call for a while, as a keyring does while it asks the user.
 class SlowKeychain : public InMemoryKeychain
 {
 public:
+    KeychainResult read(const QString &service, const QString &account) override
+    {
+        std::this_thread::sleep_for(slowness);
+        return InMemoryKeychain::read(service, account);
+    }
     KeychainResult write(const QString &service, const QString &account, const QString &secret) override
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        std::this_thread::sleep_for(slowness);
         return InMemoryKeychain::write(service, account, secret);
     }
+    KeychainResult remove(const QString &service, const QString &account) override
+    {
+        std::this_thread::sleep_for(slowness);
+        return InMemoryKeychain::remove(service, account);
+    }
+
+private:
+    static constexpr std::chrono::milliseconds slowness{400};
 };
 
-TEST(Keychain, TheInterfaceThreadKeepsRunningWhileItWaitsAndSaysSo)
+struct CompletionCase
+{
+    const char *name;
+    std::function<void(Keychain &, Keychain::Completion, QObject *)> ask;
+    KeychainResult expected;
+    QString storedAfterwards;  // what the item holds once the keyring answered
+};
+
+void PrintTo(const CompletionCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const CompletionCase completionCases[] = {
+    {"Read",
+     [](Keychain &keychain, Keychain::Completion done, QObject *context) {
+         keychain.password("Ferrywing Test", "slow", std::move(done), context);
+     },
+     {Status::Ok, "stored", {}}, "stored"},
+    {"ReadMissing",
+     [](Keychain &keychain, Keychain::Completion done, QObject *context) {
+         keychain.password("Ferrywing Test", "absent", std::move(done), context);
+     },
+     {Status::NotFound, {}, {}}, "stored"},
+    {"Write",
+     [](Keychain &keychain, Keychain::Completion done, QObject *context) {
+         keychain.setPassword("Ferrywing Test", "slow", "written", std::move(done), context);
+     },
+     {Status::Ok, {}, {}}, "written"},
+    {"DeleteMissingIsNoError",
+     [](Keychain &keychain, Keychain::Completion done, QObject *context) {
+         keychain.deletePassword("Ferrywing Test", "absent", std::move(done), context);
+     },
+     {Status::Ok, {}, {}}, "stored"},
+    {"Delete",
+     [](Keychain &keychain, Keychain::Completion done, QObject *context) {
+         keychain.deletePassword("Ferrywing Test", "slow", std::move(done), context);
+     },
+     {Status::Ok, {}, {}}, {}},
+};
+
+// The main thread asks and goes on; the answer arrives later through the completion, or not at all when the object
+// that asked is gone by then (a menu closed, a window deleted).
+class KeychainCompletionTest : public testing::TestWithParam<CompletionCase>
+{
+protected:
+    void SetUp() override
+    {
+        keychain.setBackend(std::make_unique<SlowKeychain>());
+        keychain.setPassword("Ferrywing Test", "slow", "stored");
+        ticker.callOnTimeout([this] { ++ticks; });
+        ticker.start(20);
+    }
+    void TearDown() override { TestEnvironment::installTestBackends(); }
+
+    // Runs the event loop until the keyring has answered every call.
+    bool waitedForTheKeyring()
+    {
+        return QTest::qWaitFor([this] { return !waiting.isEmpty() && !waiting.last().at(0).toBool(); }, 5000);
+    }
+
+    Keychain &keychain = Keychain::shared();
+    QSignalSpy waiting{&keychain, &Keychain::interfaceWaiting};
+    QTimer ticker;
+    int ticks = 0;
+};
+
+TEST_P(KeychainCompletionTest, AnswersAfterTheCallReturnedWhileTheInterfaceKeepsRunning)
+{
+    std::optional<KeychainResult> answer;
+    bool askReturned = false;
+    QObject context;
+    GetParam().ask(
+        keychain,
+        [&](const KeychainResult &result) {
+            EXPECT_TRUE(askReturned) << "answered inside the call";
+            answer = result;
+        },
+        &context);
+    askReturned = true;
+
+    ASSERT_TRUE(waitedForTheKeyring());
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->status, GetParam().expected.status);
+    EXPECT_EQ(answer->secret, GetParam().expected.secret);
+    EXPECT_GE(ticks, 10) << "the interface thread stood still while the keyring was asked";
+    ASSERT_EQ(waiting.size(), 2);
+    EXPECT_TRUE(waiting[0][0].toBool());
+    EXPECT_EQ(keychain.password("Ferrywing Test", "slow").secret, GetParam().storedAfterwards);
+}
+
+TEST_P(KeychainCompletionTest, ACallerDeletedWhileTheKeyringIsSlowHearsNothingAndTheCallStillCompletes)
+{
+    bool answered = false;
+    auto context = std::make_unique<QObject>();
+    GetParam().ask(keychain, [&](const KeychainResult &) { answered = true; }, context.get());
+    QTimer::singleShot(50, [&] { context.reset(); });
+
+    ASSERT_TRUE(waitedForTheKeyring());
+    EXPECT_FALSE(context);
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(keychain.password("Ferrywing Test", "slow").secret, GetParam().storedAfterwards);
+}
+
+TEST(KeychainCompletion, CallsOverlappingInTimeShowOneBusySpell)
 {
     Keychain &keychain = Keychain::shared();
     keychain.setBackend(std::make_unique<SlowKeychain>());
     QSignalSpy waiting(&keychain, &Keychain::interfaceWaiting);
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(20);
+    int answers = 0;
+    for (const char *account : {"a", "b", "c"})
+        keychain.setPassword("Ferrywing Test", account, "x", [&](const KeychainResult &) { ++answers; });
 
-    const KeychainResult result = keychain.setPassword("Ferrywing Test", "slow", "secret");
-
-    EXPECT_TRUE(result.ok());
-    EXPECT_GE(ticks, 5) << "the interface thread stood still while the keychain waited";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 3; }, 5000));
     ASSERT_EQ(waiting.size(), 2);
     EXPECT_TRUE(waiting[0][0].toBool());
     EXPECT_FALSE(waiting[1][0].toBool());
-    EXPECT_EQ(keychain.password("Ferrywing Test", "slow").secret, "secret");
     TestEnvironment::installTestBackends();
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, KeychainCompletionTest, testing::ValuesIn(completionCases),
+                         [](const testing::TestParamInfo<CompletionCase> &info) { return info.param.name; });
 
 }

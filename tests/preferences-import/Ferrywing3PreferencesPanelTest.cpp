@@ -4,26 +4,28 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
 
-// Opens the panel and hands it to answer once it shows.
-QString chooseWith(const QString &folder, const std::function<void(QFileDialog &)> &answer)
+// Opens the panel, which is open once choose has returned, and hands it to answer; the chosen files, if any.
+QStringList chooseWith(const QString &folder, const std::function<void(QFileDialog &)> &answer)
 {
-    QTimer::singleShot(0, [answer] {
-        auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!panel) {
-            ADD_FAILURE() << "no panel";
-            return;
-        }
-        answer(*panel);
-    });
-    return Ferrywing3PreferencesPanel::choose(folder);
+    QStringList chosen;
+    Ferrywing3PreferencesPanel::choose(folder, [&chosen](const QString &path) { chosen << path; });
+    QPointer<QFileDialog> panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    if (!panel) {
+        ADD_FAILURE() << "no panel";
+        return chosen;
+    }
+    answer(*panel);
+    EXPECT_TRUE(QTest::qWaitFor([&panel] { return panel.isNull(); }, 3000)) << "the closed panel is deleted";
+    return chosen;
 }
 
 TEST(Ferrywing3PreferencesPanelTest, OneVisiblePlistFileInTheFolderGivenUnderItsTitleAndMessage)
@@ -32,7 +34,7 @@ TEST(Ferrywing3PreferencesPanelTest, OneVisiblePlistFileInTheFolderGivenUnderIts
     const QString file = folder.filePath("net.quorvo.Ferrywing.plist");
     ASSERT_TRUE(TestFiles::write(file, "<plist/>"));
 
-    const QString chosen = chooseWith(folder.path(), [&](QFileDialog &panel) {
+    const QStringList chosen = chooseWith(folder.path(), [&](QFileDialog &panel) {
         EXPECT_EQ(panel.windowTitle(), "Import Ferrywing 3 Preferences");
         EXPECT_EQ(panel.directory().absolutePath(), folder.path());
         EXPECT_EQ(panel.fileMode(), QFileDialog::ExistingFile) << "one file, no folder";
@@ -47,13 +49,13 @@ TEST(Ferrywing3PreferencesPanelTest, OneVisiblePlistFileInTheFolderGivenUnderIts
         QMetaObject::invokeMethod(&panel, "accept");
     });
 
-    EXPECT_EQ(chosen, file);
+    EXPECT_EQ(chosen, QStringList{file});
 }
 
 TEST(Ferrywing3PreferencesPanelTest, CancelledChoosesNothing)
 {
     QTemporaryDir folder;
-    EXPECT_EQ(chooseWith(folder.path(), [](QFileDialog &panel) { panel.reject(); }), QString());
+    EXPECT_EQ(chooseWith(folder.path(), [](QFileDialog &panel) { panel.reject(); }), QStringList());
 }
 
 }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,9 +45,9 @@ protected:
     }
 
     QVAppDelegate m_delegate;
-    PreferencesImport m_import{SecureDefaults::shared(), ImportableSettings::all(), [](const QString &) {
+    PreferencesImport m_import{SecureDefaults::shared(), ImportableSettings::all(),
+                               [](const QString &, const PreferencesImport::Chosen &) {
                                    ADD_FAILURE() << "the panel opened though the file is at its place";
-                                   return QString();
                                }};
     QScrollArea m_view;
     RecentUploadsList m_list{&m_view};
@@ -85,6 +86,7 @@ TEST_F(ImportOfferTest, ItsButtonImportsAndTheEmptyStateTakesItsPlace)
 
     qobject_cast<QVImportFromFerrywing3ViewController *>(m_view.widget())->importButton()->click();
 
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_alerts.shown.isEmpty(); }, 3000));
     ASSERT_EQ(m_alerts.shown.size(), 1);
     EXPECT_EQ(m_alerts.shown[0].message,
               "Your Ferrywing for Mac 3 connections and preferences have been successfully imported!");

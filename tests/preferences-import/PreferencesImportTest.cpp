@@ -9,6 +9,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -108,12 +109,16 @@ TEST_F(PreferencesImportTest, TheFileAtItsPlaceOrTheChosenOneIsImportedWhenItIsA
         if (!c.chosenName.isEmpty())
             ASSERT_TRUE(TestFiles::write(chosen, c.chosenContents));
         std::optional<QString> panelFolder;
-        PreferencesImport import(m_settings, ImportableSettings::all(), [&](const QString &folder) {
-            panelFolder = folder;
-            return c.chosenName.isEmpty() ? QString() : chosen;
-        });
+        PreferencesImport import(m_settings, ImportableSettings::all(),
+                                 [&](const QString &folder, const PreferencesImport::Chosen &choose) {
+                                     panelFolder = folder;
+                                     if (!c.chosenName.isEmpty())
+                                         choose(chosen);
+                                 });
 
         import.importFerrywing3Preferences();
+        // The alert comes once the caller has returned.
+        QCoreApplication::processEvents();
 
         EXPECT_EQ(panelFolder, c.panelFolder);
         ASSERT_EQ(m_alerts.shown.size(), c.alert.isEmpty() ? 0 : 1);
@@ -168,7 +173,8 @@ TEST_F(PreferencesImportTest, OnlySettingsAUserMakesAreTakenAndEncryptedOnesOnly
         m_defaults.setObject(c.key, "set here");
         preferences.insert(c.key, c.value);
     }
-    PreferencesImport import(m_settings, ImportableSettings::all(), [](const QString &) { return QString(); });
+    PreferencesImport import(m_settings, ImportableSettings::all(),
+                             [](const QString &, const PreferencesImport::Chosen &) { ADD_FAILURE() << "a panel"; });
 
     import.importWithPreferences(preferences);
 

@@ -166,6 +166,7 @@ TEST_P(ExchangeRoundTripTest, fileReadsElsewhereAndImportBringsEverythingBack)
     EXPECT_EQ(TestFiles::mode(path), 0600u);
     EXPECT_EQ(TestFiles::mode(QFileInfo(path).absolutePath()), 0700u);
     EXPECT_FALSE(path.startsWith("/tmp/exports")) << path.toStdString();
+    EXPECT_TRUE(waitForAlerts(1));
     EXPECT_EQ(alertTitles(), QStringList{"The connection has been exported"});
     EXPECT_FALSE(find<QDialog>("exportPanel")->isVisible());
     QVariantMap file = c.file;
@@ -243,6 +244,7 @@ TEST_F(ConnectionExchangeTest, driveAndProductCloudAreRefusedWithoutASheet)
         click("exportConnectionButton");
         EXPECT_FALSE(find<QDialog>("exportPanel")->isVisible());
     }
+    ASSERT_TRUE(waitForAlerts(2));
     ASSERT_EQ(alerts().size(), 2);
     EXPECT_EQ(alerts().at(0).message, ConnectionExport::refusal(Type::drive)->title);
     EXPECT_EQ(alerts().at(0).informativeText, ConnectionExport::refusal(Type::drive)->message);
@@ -266,6 +268,7 @@ TEST_F(ConnectionExchangeTest, anEmptyPassphraseKeepsEitherSheetOpen)
     typeInto(dialog, exportPath(key));
     click("importAction");
     EXPECT_TRUE(find<QDialog>("importPanel")->isVisible());
+    EXPECT_TRUE(waitForAlerts(3));
     EXPECT_EQ(alertTitles(), QStringList({"You have to enter an encryption key", "The connection has been exported",
                                           "You have to enter an encryption key"}));
 }
@@ -292,7 +295,7 @@ TEST_P(ExchangeBadImportTest, changesNothing)
     const QString path = QDir::homePath() + "/bad.ferrywingconnection";
     ASSERT_TRUE(TestFiles::write(path, c.file()));
     importFile(path, c.passphrase);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 2000));
+    EXPECT_TRUE(waitForAlerts(1));
     EXPECT_EQ(delegate.connectionStore().getConnections(), before);
     EXPECT_EQ(alertTitles(), QStringList{c.alert});
     EXPECT_EQ(alerts().value(0).informativeText, c.detail);
@@ -348,6 +351,7 @@ TEST_F(ConnectionExchangeTest, aFileForAStoredConnectionAsksBeforeReplacingIt)
                                                                     passphrase)));
     alertAnswer = 1;  // Cancel
     importFile(path, passphrase);
+    EXPECT_TRUE(waitForAlerts(1));
     EXPECT_EQ(stored(key).value("hostname"), "old.example.net");
     ASSERT_EQ(alerts().size(), 1);
     EXPECT_EQ(alerts().first().message, "A connection with the same key exists already (Own server).");
@@ -355,6 +359,7 @@ TEST_F(ConnectionExchangeTest, aFileForAStoredConnectionAsksBeforeReplacingIt)
 
     alertAnswer = 0;  // Replace
     importFile(path, passphrase);
+    EXPECT_TRUE(waitForAlerts(2));
     const QVariantMap replaced = stored(key);
     EXPECT_EQ(replaced.value("hostname"), "new.example.net");
     EXPECT_EQ(replaced.value("name"), "Moved server");

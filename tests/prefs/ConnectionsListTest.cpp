@@ -138,6 +138,7 @@ TEST_F(ConnectionsListTest, deletingTheActiveOneOfThreePromotesTheOldestRemainin
 
     server().deleteShortcut();
 
+    ASSERT_TRUE(waitForAlerts(2));
     ASSERT_EQ(alerts().size(), 2);
     EXPECT_EQ(alerts()[0].message, "Are you sure you want to delete the selected connection (active)?");
     EXPECT_EQ(alerts()[0].informativeText, "");
@@ -191,6 +192,7 @@ TEST_F(ConnectionsListTest, deletingAsksFirstAndSelectsTheRowBefore)
 
         server().deleteShortcut();
 
+        EXPECT_TRUE(waitForAlerts(alertsBefore + c.alertMessages.size())) << c.name;
         QStringList messages;
         for (const AlertRequest &alert : alerts().mid(alertsBefore))
             messages << alert.message;
@@ -225,6 +227,8 @@ TEST_F(ConnectionsListTest, dismissingTheDeleteQuestionKeepsTheConnection)
         whenAlertShown(dismiss);
 
         server().deleteShortcut();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+        QCoreApplication::processEvents();  // the answer
 
         EXPECT_EQ(rowNames(), QStringList{"kept"});
         EXPECT_FALSE(stored(key).isEmpty());

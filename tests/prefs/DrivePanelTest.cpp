@@ -7,6 +7,7 @@
 #include "settings/QVConnectionEditPanel.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 #include "settings/QVSettings_ServerDrivePanel.h"
+#include "tests/support/MainThread.h"
 
 #include <QLabel>
 #include <QProgressDialog>
@@ -70,6 +71,7 @@ TEST_F(DrivePanelTest, SignedInPanelNamesTheAccountAndSignsOut)
     signInStored();
     server().editConnection();
 
+    EXPECT_TRUE(QTest::qWaitFor([this] { return visible("driveSignOut"); }, 5000)) << "the sign-in was not read";
     EXPECT_EQ(find<QLabel>("driveHint")->text(), "You are currently signed in to Google Drive as:\n" + email);
     EXPECT_TRUE(find<QLabel>("driveHint")->alignment().testFlag(Qt::AlignHCenter));
     EXPECT_FALSE(visible("driveSignIn"));
@@ -82,7 +84,9 @@ TEST_F(DrivePanelTest, SignedInPanelNamesTheAccountAndSignsOut)
     EXPECT_FALSE(editPanel().isVisible());
 
     server().editConnection();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return visible("driveSignOut"); }, 5000));
     click("driveSignOut");
+    MainThread::flush(5000);
     EXPECT_FALSE(GoogleDriveToken::read(m_key));
     EXPECT_EQ(find<QLabel>("driveHint")->text(), signedOutHint);
     EXPECT_TRUE(visible("driveSignIn"));

@@ -7,6 +7,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -61,6 +62,7 @@ TEST_F(KeyringPromptTest, aSaveWaitsForThePromptWhileTheEditorShowsItIsBusy)
     watcher.start(50);
 
     click("saveButton");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return busyShown && !find("keychainBusy")->isVisible(); }, 10000));
 
     EXPECT_EQ(service.heldBack(), 1);
     EXPECT_GE(ticks, 20) << "the interface stood still while the keyring was asking";

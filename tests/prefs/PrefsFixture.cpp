@@ -15,6 +15,7 @@
 #include "upload/QVTransportRegistry.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -147,8 +148,18 @@ QStringList PrefsFixture::markedRows() const
 
 QList<AlertRequest> PrefsFixture::alerts() const
 {
+    QCoreApplication::processEvents();
     QMutexLocker lock(&m_mutex);
     return m_alerts;
+}
+
+testing::AssertionResult PrefsFixture::waitForAlerts(qsizetype count) const
+{
+    if (!QTest::qWaitFor([this, count] { return alerts().size() >= count; }, 5000))
+        return testing::AssertionFailure() << alerts().size() << " alerts instead of " << count;
+    // The answer to the last one.
+    QCoreApplication::processEvents();
+    return testing::AssertionSuccess();
 }
 
 void PrefsFixture::setUploading(bool uploading)

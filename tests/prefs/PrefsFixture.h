@@ -51,7 +51,11 @@ protected:
     QVariantMap stored(const QString &key);
     QStringList rowNames() const;
     QStringList markedRows() const;
+    // An alert shows once the handler that asked has returned, so what is pending runs first.
     QList<AlertRequest> alerts() const;
+    // Alerts, and the answers to them, come after the handler that showed them has returned: waits until count of
+    // them have been shown and answered.
+    testing::AssertionResult waitForAlerts(qsizetype count) const;
     void setUploading(bool uploading);
 
     // Writes a PNG of the widget into the build folder's test-output/ and prints where.

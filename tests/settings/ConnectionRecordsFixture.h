@@ -8,6 +8,7 @@
 #include "settings/ConnectionRecords.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QVariant>
 #include <gtest/gtest.h>
 
@@ -24,7 +25,14 @@ class ConnectionRecordsFixture : public testing::Test
 protected:
     ConnectionStore store{SecureDefaults::shared()};
     ConnectionRecords records{store};
-    QList<AlertRequest> alerts;
+    QList<AlertRequest> m_alerts;
+
+    // An alert shows once the code that asked has returned, so what is pending runs first.
+    QList<AlertRequest> alerts()
+    {
+        QCoreApplication::processEvents();
+        return m_alerts;
+    }
 
     void SetUp() override
     {
@@ -32,7 +40,7 @@ protected:
         store.saveConnections({});
         store.setActiveConnection("");
         Alert::setPresenter([this](const AlertRequest &alert) {
-            alerts << alert;
+            m_alerts << alert;
             return 0;
         });
     }
@@ -69,9 +77,10 @@ protected:
 
     void expectOneAlert(const QString &title, const QString &message, const char *what)
     {
-        ASSERT_EQ(alerts.size(), 1) << what;
-        EXPECT_EQ(alerts[0].message, title) << what;
-        EXPECT_EQ(alerts[0].informativeText, message) << what;
-        EXPECT_EQ(alerts[0].buttons, QStringList{"OK"}) << what;
+        const QList<AlertRequest> shown = alerts();
+        ASSERT_EQ(shown.size(), 1) << what;
+        EXPECT_EQ(shown[0].message, title) << what;
+        EXPECT_EQ(shown[0].informativeText, message) << what;
+        EXPECT_EQ(shown[0].buttons, QStringList{"OK"}) << what;
     }
 };

@@ -183,7 +183,7 @@ TEST_P(ValidForm, SavesAndReadsBackFieldForField)
     const QVariantMap saved = stored(key);
     for (const QString &field : QStringList(expected.keys()) + saved.keys())
         EXPECT_EQ(saved.value(field), expected.value(field)) << field.toStdString();
-    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
     for (const QString &kind : secretKinds) {
         const KeychainResult item = secretOf(key, kind);
         if (kind == c.secretKind)
@@ -208,7 +208,7 @@ TEST_P(FormWithSecret, EmptySecretDeletesItsItem)
     records.save(key, form);
 
     EXPECT_EQ(secretOf(key, c.secretKind).status, KeychainResult::Status::NotFound);
-    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryType, ValidForm, testing::ValuesIn(validCases), caseLabel);
@@ -321,11 +321,11 @@ TEST_P(InvalidForm, AlertsAndSavesNothing)
 
     EXPECT_FALSE(records.validatePreferences(key, form));
     expectOneAlert(c.title, c.message, "validation");
-    alerts.clear();
+    m_alerts.clear();
     EXPECT_FALSE(records.saveBtn(key, form));
     // The Save button does not check the product-cloud sign-in, and saves nothing for that type either.
     if (c.type == "fwcloud")
-        EXPECT_TRUE(alerts.isEmpty());
+        EXPECT_TRUE(alerts().isEmpty());
     else
         expectOneAlert(c.title, c.message, "save button");
 
@@ -428,7 +428,7 @@ TEST_F(ConnectionRecordsSave, TypesWithoutFormChecksPassValidationButAreNotSaved
         EXPECT_TRUE(records.validatePreferences(key, form)) << type.toStdString();
         EXPECT_EQ(stored(key), before) << type.toStdString();
     }
-    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
 }
 
 TEST_F(ConnectionRecordsSave, UnknownConnectionIsLeftAlone)
@@ -440,7 +440,7 @@ TEST_F(ConnectionRecordsSave, UnknownConnectionIsLeftAlone)
     EXPECT_FALSE(records.saveBtn("NO-SUCH-KEY", form));
     records.save("NO-SUCH-KEY", form);
     EXPECT_TRUE(store.getConnections().isEmpty());
-    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
     EXPECT_EQ(secretOf("NO-SUCH-KEY", "scp").status, KeychainResult::Status::NotFound);
 }
 

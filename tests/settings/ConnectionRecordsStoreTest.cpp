@@ -103,7 +103,7 @@ TEST_F(ConnectionRecordsStore, DeletingRemovesEveryKeychainItemAndPromotesTheOld
                 EXPECT_TRUE(keychainItem(account.arg(kept)).ok()) << c.what;
         }
     }
-    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
     EXPECT_FALSE(records.deleteConnection("NO-SUCH-KEY"));
 }
 
@@ -167,17 +167,17 @@ TEST_F(ConnectionRecordsStore, KeychainFailuresReachTheUserAndNothingElseIsLost)
     expectOneAlert("Unable to store the connection's secret in the keychain.", UnavailableKeychain::message, "save");
     EXPECT_EQ(stored(key).value("s3_bucket").toString(), "bucket");
 
-    alerts.clear();
+    m_alerts.clear();
     form.s3_secret_key.clear();
     records.save(key, form);
     expectOneAlert("Unable to store the connection's secret in the keychain.", UnavailableKeychain::message,
                    "delete by empty secret");
 
-    alerts.clear();
+    m_alerts.clear();
     EXPECT_TRUE(ConnectionRecordSecrets::read(key, "s3").isEmpty());
     expectOneAlert("Unable to read the connection's secret from the keychain.", UnavailableKeychain::message, "read");
 
-    alerts.clear();
+    m_alerts.clear();
     records.deleteConnection(key);
     expectOneAlert("Unable to remove the connection's secrets from the keychain.", UnavailableKeychain::message,
                    "delete connection");

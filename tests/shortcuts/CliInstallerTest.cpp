@@ -4,11 +4,13 @@
 #include "settings/QVSettings_SettingsViewController.h"
 #include "tests/support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 
@@ -31,6 +33,15 @@ protected:
     QString system() const { return m_folder.filePath("usr/local/bin"); }
     QString user() const { return m_folder.filePath("home/.local/bin"); }
     CliInstaller installer() const { return CliInstaller(system(), user()); }
+
+    // Installs or removes with a throw-away installer, as a pane may be closed before the answer, and waits for it.
+    void installCliAction()
+    {
+        bool done = false;
+        installer().installCliAction([&done] { done = true; }, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 3000));
+        QCoreApplication::processEvents();  // the message that says how it went
+    }
 
     QStringList messages() const
     {
@@ -58,7 +69,7 @@ TEST_F(CliInstallerTest, InstallsIntoTheSystemFolderMadeWhenMissingThenRemovesIt
     ASSERT_TRUE(QDir().mkpath(m_folder.filePath("usr/local")));
     const QString tool = system() + "/fw";
 
-    installer().installCliAction();
+    installCliAction();
     ASSERT_TRUE(QFileInfo::exists(tool));
     EXPECT_EQ(TestFiles::mode(tool), 0755u);
     EXPECT_TRUE(contents(tool).contains("--upload-text"));
@@ -69,7 +80,7 @@ TEST_F(CliInstallerTest, InstallsIntoTheSystemFolderMadeWhenMissingThenRemovesIt
                                                    "PATH environment variable.").arg(tool));
     EXPECT_EQ(m_alerts[0].buttons, QStringList{"Close"});
 
-    installer().installCliAction();
+    installCliAction();
     EXPECT_FALSE(QFileInfo::exists(tool));
     EXPECT_EQ(messages().last(), "The Ferrywing CLI has been successfully uninstalled.");
 }
@@ -81,7 +92,7 @@ TEST_F(CliInstallerTest, WhereTheSystemFolderCannotBeMadeTheUsersFolderIsOffered
     for (const int answer : {1, 0}) {
         m_alerts.clear();
         m_answer = answer;
-        installer().installCliAction();
+        installCliAction();
         ASSERT_GE(m_alerts.size(), 1);
         EXPECT_EQ(m_alerts[0].message, QString("Ferrywing cannot write to %1").arg(system()));
         EXPECT_TRUE(m_alerts[0].informativeText.contains(user()));
@@ -137,7 +148,7 @@ TEST_F(CliInstallerTest, ANameTakenWhileTheUserIsAskedIsLeftAsItWas)
 TEST_F(CliInstallerTest, RemovesOnlyItsOwnScript)
 {
     ASSERT_TRUE(TestFiles::write(system() + "/fw", "#!/bin/sh\necho another program\n"));
-    installer().installCliAction();
+    installCliAction();
     EXPECT_TRUE(QFileInfo::exists(system() + "/fw"));
     ASSERT_EQ(m_alerts.size(), 1);
     EXPECT_TRUE(m_alerts[0].message.startsWith(QString("Failed to uninstall the Ferrywing CLI at\n\n%1\n\n").arg(system() + "/fw")));
@@ -153,7 +164,7 @@ TEST_F(CliInstallerTest, ThePanesButtonSaysWhatItWillDo)
     EXPECT_EQ(button->accessibleName(), "Install CLI");
     EXPECT_EQ(button->text(), "Install CLI");
     button->click();
-    EXPECT_EQ(button->text(), "Uninstall CLI");
+    EXPECT_TRUE(QTest::qWaitFor([button] { return button->text() == "Uninstall CLI"; }, 3000));
     button->click();
-    EXPECT_EQ(button->text(), "Install CLI");
+    EXPECT_TRUE(QTest::qWaitFor([button] { return button->text() == "Install CLI"; }, 3000));
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 
 SyncMachine::SyncMachine(const QString &name, const QString &serviceAddress)
@@ -42,6 +43,7 @@ SyncSignIn::Outcome SyncMachine::signIn(const QString &email, const QString &pas
         return SyncSignIn::Outcome::Failed;
     if (*outcome == SyncSignIn::Outcome::SignedIn)
         waitForStatus(SyncStrings::initialDataSent);
+    settleKeychain();
     return *outcome;
 }
 
@@ -91,8 +93,16 @@ QString SyncMachine::passPhrase() const
 
 void SyncMachine::setPassPhrase(const QString &passPhrase)
 {
-    if (passPhrase.isEmpty())
-        Keychain::shared().deletePassword(context.keychainService, SyncStrings::passPhraseAccount);
-    else
-        Keychain::shared().setPassword(context.keychainService, SyncStrings::passPhraseAccount, passPhrase);
+    client.setPassPhrase(passPhrase);
+    settleKeychain();
+}
+
+// The keychain answers the main thread's calls in order: once a read asked now is answered, every write the client
+// asked for before it has landed, and the keychain no longer reports the interface waiting.
+void SyncMachine::settleKeychain() const
+{
+    const auto answered = std::make_shared<bool>(false);
+    Keychain::shared().password(context.keychainService, SyncStrings::passPhraseAccount,
+                                [answered](const KeychainResult &) { *answered = true; });
+    QTest::qWaitFor([answered] { return *answered; }, 10000);
 }

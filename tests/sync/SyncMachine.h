@@ -30,7 +30,9 @@ public:
     bool hasEntry(const QString &identifier);
     QString thumbnailPath(const QString &identifier) const;
     QString passPhrase() const;
+    // Through the client, as a sign-in or sign-out does, and waits until the keychain holds it.
     void setPassPhrase(const QString &passPhrase);
+    void settleKeychain() const;
 
     QTemporaryDir root;
     UserDefaults defaults;

@@ -72,11 +72,12 @@ TEST(TemplateImport, anOpenedTemplateBecomesTheCustomPageAndOpensItsEditor)
     TrayApplication tray;
     tray.launch();
     tray.handle(CommandLine::message({opened}));
+    // Answered once the hand-over has been handled.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QVLandingPageService::customLandingPage() == text; }, 20000));
 
     EXPECT_TRUE(alerts.contains("You are about to import a new landing page template. Do you want to override your "
                                 "current custom landing page with this new template?"))
         << alerts.join('\n').toStdString();
-    EXPECT_EQ(QVLandingPageService::customLandingPage(), text);
     QVSettingsViewController *settings = settingsWindow();
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->isVisible());

@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -85,9 +87,16 @@ TEST_F(RequestTest, CredentialRulesPerConnectionType)
     }
     saveConnections(records);
     const auto engine = QVSSHUpload::create();
+    const auto check = [&engine](const QString &key) {
+        std::optional<bool> present;
+        engine->checkCredentialsWith(key, [&present](bool answer) { present = answer; });
+        EXPECT_FALSE(present.has_value()) << "answered inside the call";
+        EXPECT_TRUE(waitFor([&present] { return present.has_value(); }));
+        return present.value_or(false);
+    };
     for (const Case &c : cases)
-        EXPECT_EQ(engine->checkCredentialsWith(c.connection.value(CoreStrings::key).toString()), c.expected) << c.what;
-    EXPECT_FALSE(engine->checkCredentialsWith("no-such-key"));
+        EXPECT_EQ(check(c.connection.value(CoreStrings::key).toString()), c.expected) << c.what;
+    EXPECT_FALSE(check("no-such-key"));
 }
 
 TEST_F(RequestTest, ChecksStopTheUploadWithTheFirstFailingChecksAlert)

@@ -91,7 +91,7 @@ TEST_F(SshHistoryDeleteTest, DeletesOnlyWhatTheEntryNames)
         const char *what;
         std::function<QVariantMap()> entry;
         bool readOnlyFolder;
-        std::optional<bool> deleted;
+        std::optional<bool> removeEntry;
         std::function<QStringList()> gone;
         QString alert;
         QString informativeText;  // empty: not checked
@@ -112,8 +112,9 @@ TEST_F(SshHistoryDeleteTest, DeletesOnlyWhatTheEntryNames)
          {}},
         {"a server that refuses", [this] { return entry(file()); }, true, false, {},
          QStringLiteral("An error occurred!"), notDeleted},
+        // Nothing can delete the file any more: the entry may only leave the history, and the file stays.
         {"a connection deleted meanwhile", [this] { return entry(file(), QStringLiteral("deleted-connection")); },
-         false, false, {}, QStringLiteral("shot.png cannot be deleted"),
+         false, true, {}, QStringLiteral("shot.png cannot be deleted"),
          QStringLiteral("The connection which was used to upload the file does no longer exist.")},
     };
     for (const Case &c : cases) {
@@ -127,10 +128,10 @@ TEST_F(SshHistoryDeleteTest, DeletesOnlyWhatTheEntryNames)
         QStringList kept = everything;
         kept.removeIf([&gone](const QString &path) { return gone.contains(path); });
 
-        EXPECT_EQ(deleteFromServer(c.entry()), c.deleted);
+        EXPECT_EQ(deleteFromServer(c.entry()), c.removeEntry);
         EXPECT_EQ(existing(everything), kept);
         // Thumbnails go with a confirmed delete only.
-        EXPECT_EQ(existing(thumbnails()), c.deleted == true ? QStringList() : thumbnails());
+        EXPECT_EQ(existing(thumbnails()), gone.isEmpty() ? thumbnails() : QStringList());
         if (c.alert.isEmpty()) {
             EXPECT_TRUE(alerts().isEmpty()) << alerts().value(0).message.toStdString();
         } else {

@@ -130,7 +130,7 @@ TEST_F(CliInstallerTest, ANameTakenWhileTheUserIsAskedIsLeftAsItWas)
                 taken = c.take(tool);
             return 0;
         });
-        installer().installCliAction();
+        installCliAction();
         ASSERT_TRUE(taken);
         ASSERT_EQ(messages().size(), 2);
         EXPECT_NE(messages().last(), "The Ferrywing CLI has been successfully installed.");

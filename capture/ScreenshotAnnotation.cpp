@@ -74,11 +74,8 @@ void ScreenshotAnnotation::openWith(const AnnotationApplication &application, co
     SecureDefaults &settings = SecureDefaults::shared();
     if (settings.boolForKey(application.hintKey))
         return;
-    // Marked as seen once answered: a hint the program quits under comes again.
-    Alert::ask({application.hintMessage, application.hintText, {QStringLiteral("Got it!")}},
-               [hintKey = application.hintKey](int) {
-                   SecureDefaults &settings = SecureDefaults::shared();
-                   settings.setBool(true, hintKey);
-                   settings.defaults().synchronize();
-               });
+    // Marked as seen when shown, so a second screenshot opened before the answer does not show it again.
+    settings.setBool(true, application.hintKey);
+    settings.defaults().synchronize();
+    Alert::show({application.hintMessage, application.hintText, {QStringLiteral("Got it!")}});
 }

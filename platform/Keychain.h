@@ -54,6 +54,9 @@ public:
     void deletePassword(const QString &service, const QString &account, Completion completion,
                         QObject *context = nullptr);
 
+    // Whether calls of the interface thread wait for the keyring now: a window made meanwhile starts busy.
+    bool isInterfaceWaiting() const { return m_interfaceWaits > 0; }
+
 signals:
     // Calls of the interface thread wait for the keyring (true) or none any more (false). Windows take no input
     // meanwhile and show that they are busy: the keyring may be asking the user to unlock it.

@@ -141,6 +141,7 @@ QVSettings_ServerViewController::QVSettings_ServerViewController(ConnectionStore
             &QVSettings_ServerViewController::closeRenameConnection);
 
     connect(&Keychain::shared(), &Keychain::interfaceWaiting, m_editPanel, &QVConnectionEditPanel::setBusy);
+    m_editPanel->setBusy(Keychain::shared().isInterfaceWaiting());
 
     observeNotifications();
     reloadSettings();

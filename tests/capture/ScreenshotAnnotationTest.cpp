@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/capture/CaptureFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -83,6 +84,8 @@ TEST_F(ScreenshotAnnotationTest, OutsideApplicationGetsPathAsOneArgumentAndHintO
         annotation.open(pattern(QSize(8, 8)), m_screenshot);
         annotation.open(pattern(QSize(8, 8)), m_screenshot);
         ASSERT_TRUE(waitFor([&] { return launches(c.program).size() == 2; }));
+        ASSERT_TRUE(waitFor([&] { return alerts().size() > alertsBefore; }));
+        QCoreApplication::processEvents();  // a second hint would show by now
 
         EXPECT_EQ(launches(c.program), (QStringList{m_screenshot, m_screenshot}));
         const QList<AlertRequest> shown = alerts().mid(alertsBefore);
@@ -117,6 +120,7 @@ TEST_F(ScreenshotAnnotationTest, ApplicationThatCannotStartOrUnknownChoiceShowsA
         const qsizetype alertsBefore = alerts().size();
 
         annotation.open(pattern(QSize(8, 8)), m_screenshot);
+        ASSERT_TRUE(waitFor([&] { return alerts().size() > alertsBefore; }));
 
         const QList<AlertRequest> shown = alerts().mid(alertsBefore);
         ASSERT_EQ(shown.size(), 1);

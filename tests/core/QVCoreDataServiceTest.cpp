@@ -8,6 +8,7 @@
 #include "tests/core/PermissionChecks.h"
 #include "tests/support/TestFiles.h"
 
+#include <QTest>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -328,6 +329,7 @@ TEST_F(QVCoreDataServiceTest, AnUploadTheHistoryRefusesIsReportedAndSavedLater)
     QVariantMap first = record("first", "first.png", 1);
     first.insert("url", "https://example.com/private-link");
     controller.uploadEnd(first);
+    ASSERT_TRUE(QTest::qWaitFor([&alerts] { return !alerts.isEmpty(); }, 2000));
     EXPECT_EQ(alerts, QStringList{"A fatal error occurred while saving your upload to the history"});
     const QString log = logText();
     EXPECT_TRUE(log.contains("The upload first could not be saved to the history yet")) << log.toStdString();
@@ -337,6 +339,7 @@ TEST_F(QVCoreDataServiceTest, AnUploadTheHistoryRefusesIsReportedAndSavedLater)
 
     fault.undo();
     controller.uploadEnd(record("second", "second.png", 2));
+    QTest::qWait(50);  // an alert would show by now
     Alert::setPresenter({});
     EXPECT_EQ(alerts.size(), 1);
     EXPECT_EQ(identifiers(QVCoreDataService(m_path).uploadHistory()), QStringList({"second", "first"}));

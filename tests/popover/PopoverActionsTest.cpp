@@ -195,7 +195,8 @@ TEST_F(PopoverActionsTest, DeletedWhileItsOwnCodeRuns)
         openPopover();
         c.arrangeDeletion();
         c.act();
-        EXPECT_EQ(m_popover, nullptr);
+        // A menu item's work runs after the menu's own event has returned.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return m_popover == nullptr; }, 1000));
         for (const QString &name :
              {CoreStrings::closePopover, CoreStrings::uploadEndDone, UploadStrings::setUploadPercentage})
             post(name);

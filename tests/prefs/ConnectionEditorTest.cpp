@@ -25,6 +25,7 @@ using Fields = QList<QPair<const char *, QString>>;
 
 QString scpSecret(const QString &key)
 {
+    EXPECT_TRUE(TestEnvironment::waitForKeyring());
     return Keychain::shared().password("Ferrywing", QString("connection-%1-scp").arg(key)).secret;
 }
 
@@ -49,8 +50,7 @@ TEST_F(ConnectionEditorTest, anSshConnectionAddedThroughTheEditorIsStoredWithIts
     EXPECT_EQ(chooser->windowTitle(), "Select Private Key");
     EXPECT_EQ(chooser->directory().absolutePath(), QDir(sshFolder).absolutePath());
     EXPECT_TRUE(chooser->filter().testFlag(QDir::Hidden));
-    chooser->selectFile(keyFile);
-    static_cast<QDialog *>(chooser)->accept();
+    typeInto(chooser, keyFile);
     EXPECT_EQ(find<QPushButton>("privateKey")->text(), "id_ferrywing");
     EXPECT_EQ(find<QPushButton>("publicKey")->text(), "Public key..");
     saveScreenshot(&editPanel(), "connection-editor-ssh");

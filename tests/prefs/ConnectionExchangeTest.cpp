@@ -13,6 +13,7 @@
 #include "tests/prefs/UrlCatcher.h"
 #include "tests/support/PlistReference.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QDialog>
 #include <QFile>
@@ -81,6 +82,7 @@ protected:
     QString secret(const QString &key, const QString &type)
     {
         const QString account = ConnectionKeychain::account(key, ConnectionKeychain::secretKind(type));
+        EXPECT_TRUE(TestEnvironment::waitForKeyring());
         return Keychain::shared().password(ConnectionKeychain::service(), account).secret;
     }
 
@@ -102,15 +104,6 @@ protected:
         ASSERT_TRUE(find<QDialog>("exportPanel")->isVisible());
         type("exportPassphrase", phrase);
         click("exportAction");
-    }
-
-    // As the user does: the file's path typed into the dialog's name field, then Open.
-    static void typeInto(QFileDialog *dialog, const QString &path)
-    {
-        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
     }
 
     // The open panel of this import; those of earlier ones may still wait for their deletion.

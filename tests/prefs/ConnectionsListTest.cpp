@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "settings/QVConnectionEditPanel.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -45,6 +46,7 @@ void fillKeychain(const QString &key)
 
 QStringList keychainItemsOf(const QString &key)
 {
+    EXPECT_TRUE(TestEnvironment::waitForKeyring());
     QStringList found;
     for (const QString &account : accountsOf(key)) {
         if (Keychain::shared().password("Ferrywing", account).ok())
@@ -278,7 +280,7 @@ TEST_F(ConnectionsListTest, typesThatCannotUploadYetCannotBeAddedAndSayWhy)
     EXPECT_EQ(rowNames(), QStringList{"stored earlier"});
     EXPECT_TRUE(editPanel().isVisible());
     EXPECT_TRUE(find("rackspaceView")->isVisible());
-    EXPECT_TRUE(find("rackspace_username")->isEnabled());
+    EXPECT_TRUE(waitUntilEnabled(find("rackspace_username")));
 }
 
 }

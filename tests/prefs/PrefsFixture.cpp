@@ -11,12 +11,14 @@
 #include "settings/QVConnectionTableImageCellView.h"
 #include "settings/QVConnectionTestPanel.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/upload/FakeTransport.h"
 #include "upload/QVTransportRegistry.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -82,24 +84,42 @@ QVConnectionTestPanel &PrefsFixture::testPanel() const
     return *window->findChild<QVConnectionTestPanel *>();
 }
 
+// The pane takes no input while the keyring answers; a user waits for it too.
+bool PrefsFixture::waitUntilEnabled(const QWidget *widget)
+{
+    return QTest::qWaitFor([widget] { return widget->isEnabled(); }, 5000);
+}
+
 void PrefsFixture::click(const char *name) const
 {
     QAbstractButton *button = find<QAbstractButton>(name);
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled()) << name;
+    ASSERT_TRUE(waitUntilEnabled(button)) << name;
     button->click();
+    // Some buttons do their work after the click's own event has returned, as it does for a user.
+    QCoreApplication::processEvents();
 }
 
 void PrefsFixture::type(const char *name, const QString &text) const
 {
     QLineEdit *edit = find<QLineEdit>(name);
     ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(waitUntilEnabled(edit)) << name;
     edit->clear();
     QTest::keyClicks(edit, text);
 }
 
+void PrefsFixture::typeInto(QFileDialog *dialog, const QString &path)
+{
+    auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
+    static_cast<QDialog *>(dialog)->accept();
+}
+
 QString PrefsFixture::text(const char *name) const
 {
+    EXPECT_TRUE(TestEnvironment::waitForKeyring());
     const QLineEdit *edit = find<QLineEdit>(name);
     return edit ? edit->text() : QString();
 }

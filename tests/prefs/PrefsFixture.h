@@ -22,6 +22,8 @@ class QVSettings_ServerConnectionsDataSource;
 
 // A preferences window on an emptied connection store and keychain, with every alert recorded and answered by
 // the button index the test chooses, and every connection test handed to the test's own tester.
+class QFileDialog;
+
 class PrefsFixture : public testing::Test
 {
 protected:
@@ -42,9 +44,12 @@ protected:
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
+    static bool waitUntilEnabled(const QWidget *widget);
     void click(const char *name) const;
     void type(const char *name, const QString &text) const;
     QString text(const char *name) const;
+    // As the user does: the file's path typed into the dialog's name field, then Open.
+    static void typeInto(QFileDialog *dialog, const QString &path);
 
     // A stored connection with the given fields, created at the given minute after a fixed time.
     QString storeConnection(const QString &type, const QString &name, int minute, const QVariantMap &fields = {});

@@ -7,6 +7,7 @@
 #include "platform/Keychain.h"
 #include "settings/ConnectionRecords.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QVariant>
@@ -27,9 +28,11 @@ protected:
     ConnectionRecords records{store};
     QList<AlertRequest> m_alerts;
 
-    // An alert shows once the code that asked has returned, so what is pending runs first.
+    // An alert shows once the code that asked has returned and the keyring has answered, so what is pending runs
+    // first.
     QList<AlertRequest> alerts()
     {
+        EXPECT_TRUE(TestEnvironment::waitForKeyring());
         QCoreApplication::processEvents();
         return m_alerts;
     }
@@ -65,9 +68,11 @@ protected:
         return key;
     }
 
-    // Read straight from the keychain under the account names other programs and readers rely on.
+    // Read straight from the keychain under the account names other programs and readers rely on, once the
+    // program's own calls have been answered.
     static KeychainResult keychainItem(const QString &account)
     {
+        EXPECT_TRUE(TestEnvironment::waitForKeyring());
         return Keychain::shared().password("Ferrywing", account);
     }
     static KeychainResult secretOf(const QString &key, const QString &kind)

@@ -3,6 +3,7 @@
 #include "platform/InMemoryKeychain.h"
 
 #include <QDir>
+#include <QTest>
 #include <QTemporaryDir>
 
 namespace {
@@ -39,4 +40,9 @@ QString TestEnvironment::home()
 QString TestEnvironment::peer(const char *variable)
 {
     return qEnvironmentVariable(variable);
+}
+
+bool TestEnvironment::waitForKeyring()
+{
+    return QTest::qWaitFor([] { return !Keychain::shared().isInterfaceWaiting(); }, 10000);
 }

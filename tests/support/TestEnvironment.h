@@ -11,4 +11,6 @@ public:
     static QString home();
     // A peer started by ./test.sh announces itself through an environment variable; empty when not running.
     static QString peer(const char *variable);
+    // Waits until the keyring has answered every call of the interface thread and their completions have run.
+    static bool waitForKeyring();
 };

@@ -229,6 +229,8 @@ protected:
     static inline QString ferrywingLog;
 
     static inline bool portTaken = false;
+    // Takes connections and never answers: an SSH handshake with it waits until its time limit, or until it goes.
+    static inline std::unique_ptr<QTcpServer> silentServer;
 
     static void SetUpTestSuite()
     {
@@ -236,6 +238,8 @@ protected:
         portTaken = !portIsFree(endpointPort);
         if (!display || portTaken)
             return;
+        silentServer = std::make_unique<QTcpServer>();
+        silentServer->listen(QHostAddress::LocalHost);
         storeConnections();
         ferrywingTemporary = std::make_unique<QTemporaryDir>();
         leaveEarlierRunBehind();
@@ -258,6 +262,7 @@ protected:
         }
         ferrywing.reset();
         ferrywingTemporary.reset();
+        silentServer.reset();
         display.reset();
     }
 
@@ -274,10 +279,9 @@ protected:
         TestFiles::write(ferrywingTemporary->filePath("Ferrywing-run-Ab12Cd/shared-x1y2z3/holiday.mp4"), QByteArray(1 << 20, 'v'));
     }
 
-    // Two SSH connections in Ferrywing's own settings file, the first one active. Their server refuses every
-    // connection, so an upload to Beta fails soon after it started, with an alert nobody needs to answer. Alpha
-    // lacks its web address: an upload to it stops at a modal question that nobody answers here, so what Ferrywing
-    // received for it stays where it is.
+    // Two SSH connections in Ferrywing's own settings file, the first one active. Beta's server refuses every
+    // connection, so an upload to Beta fails soon after it started, with an alert nobody needs to answer. Alpha's
+    // server never answers, so what Ferrywing received for it stays where it is for the connection's time limit.
     static void storeConnections()
     {
         UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -290,10 +294,10 @@ protected:
                                                  std::tuple{betaKey, QStringLiteral("Beta"), QStringLiteral("2026-01-02T10:00:00Z")}}) {
             QVariantMap record{{CoreStrings::key, key}, {CoreStrings::name, name},
                                {CoreStrings::created, QDateTime::fromString(created, Qt::ISODate)},
-                               {CoreStrings::uploadMethod, "scp"}, {"hostname", "127.0.0.1"},
-                               {"port", 1}, {"username", "nobody"}, {"savePath", "/tmp"}};
-            if (key == betaKey)
-                record.insert("url", "https://files.example/");
+                               {CoreStrings::uploadMethod, "scp"},
+                               {"hostname", QStringLiteral("127.0.0.1:%1").arg(key == betaKey ? 1 : silentServer->serverPort())},
+                               {"username", "nobody"},
+                               {"savePath", "/tmp"}, {"url", "https://files.example/"}};
             connections.insert(key, record);
         }
         settings.setObject(connections, CoreStrings::connections);
@@ -353,12 +357,13 @@ TEST_F(ShareHelperTest, OneFileArrivesUnchanged)
     const HelperRun run = share({"one/picture of me.png"}, {{"FERRYWING_SHARE_CONNECTION", alphaKey}});
     ASSERT_EQ(run.exitCode, 0) << run.log.toStdString() << ferrywingOutput().toStdString();
     const QStringList files = received(QRegularExpression::escape("picture of me.png"));
-    ASSERT_EQ(files.size(), 1);
+    ASSERT_EQ(files.size(), 1) << ferrywingOutput().toStdString();
     EXPECT_EQ(receivedForConnection(alphaKey).value(0), files.first());
     QFile file(files.first());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), content);
     EXPECT_EQ(helperLeftovers(), QStringList());
+    silentServer.reset();  // Alpha's upload ends now, and the uploads to Beta no longer wait behind it
 }
 
 TEST_F(ShareHelperTest, AReceivedFileGoesOnceItsUploadHasEnded)

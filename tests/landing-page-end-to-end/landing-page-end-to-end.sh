@@ -21,7 +21,7 @@ unset DBUS_SESSION_BUS_ADDRESS
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 log="$work/ferrywing.log"
 custom="$XDG_DATA_HOME/Ferrywing/CustomLandingPage.html"
-rounds=3
+rounds=20
 
 # The welcome window of a first start is not part of this run.
 settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
@@ -42,25 +42,34 @@ screenshot() {
   echo "screenshot: $output/$1.png"
 }
 
-# The question's window: a visible window of the program with the question's size.
+# The question's window: the smallest visible window of the program but its tray icon, as the preferences may be
+# open behind it.
 question_window() {
-  local window
+  local window width height smallest='' smallest_area=''
   for window in $(xdotool search --onlyvisible --classname '^ferrywing$'); do
     xdotool getwindowname "$window" | grep -q '^Ferrywing' || continue
-    echo "$window"
-    return 0
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
+    [ "$width" -ge 100 ] || continue
+    if [ -z "$smallest" ] || [ $((width * height)) -lt "$smallest_area" ]; then
+      smallest=$window
+      smallest_area=$((width * height))
+    fi
   done
-  return 1
+  [ -n "$smallest" ] && echo "$smallest"
 }
+
+editor_shown() { xdotool search --onlyvisible --classname '^ferrywing-webwindows$' >/dev/null; }
 
 alive() { kill -0 "$app_pid" 2>/dev/null; }
 
 # "X Y" on the screen of the middle of the question's "Import": near the bottom, the buttons are the long runs of
 # pixels unlike the window's background, "Cancel" the last of them and "Import" the one before.
 import_button() {
-  local window=$1 left top
+  local window=$1 left top width height
   read -r left top < <(position_of "$window")
-  import -window "$window" "$work/question.png"
+  eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
+  # What the screen shows there: the window's own contents read back can be black while it is being raised.
+  import -window root -crop "${width}x${height}+${left}+${top}" +repage "$work/question.png"
   convert "$work/question.png" -gravity south -crop 0x70+0+0 +repage "$work/question.txt"
   python3 - "$work/question.txt" "$left" "$top" "$(identify -format '%h' "$work/question.png")" <<'PY'
 import collections, re, sys
@@ -107,6 +116,8 @@ for ((round = 1; round <= rounds; round++)); do
   read -r x y < <(import_button "$(question_window)") || { fail "round $round: no buttons found"; break; }
   xdotool mousemove "$x" "$y" click 1
   wait_for 10 grep -q "Round $round" "$custom" || fail "round $round: the template was not imported"
+  # The editor the import opens comes from a program of its own; the next question must not open under it.
+  wait_for 30 editor_shown || fail "round $round: the landing-page editor did not open"
   sleep 0.5
   alive || { fail "the program ended after the click on Import of round $round"; break; }
 done

@@ -1,5 +1,6 @@
 #include "menubar/popover/PopoverImages.h"
 
+#include <QHash>
 #include <QPainter>
 
 #include <mutex>
@@ -33,12 +34,20 @@ QPixmap faded(const QPixmap &pixmap)
     return result;
 }
 
+// Each image is drawn once: lists of many rows ask for the same few images again and again. Images are made on the
+// main thread only, so the caches need no lock; they are never freed, as pixmaps must not outlive the application.
+QIcon art(const QString &name)
+{
+    static auto *drawn = new QHash<QString, QIcon>;
+    auto found = drawn->find(name);
+    if (found == drawn->end())
+        found = drawn->insert(name, QIcon(PopoverImages::path(name)));
+    return *found;
 }
 
 // The art is white for the dark header bar, where Qt's grey for a disabled icon looks just like the enabled one.
-QIcon PopoverImages::icon(const QString &name)
+QIcon withFadedDisabledState(const QIcon &art)
 {
-    const QIcon art(path(name));
     QIcon icon;
     for (const int side : {16, 20, 32, 40}) {
         const QPixmap pixmap = art.pixmap(side);
@@ -48,7 +57,18 @@ QIcon PopoverImages::icon(const QString &name)
     return icon;
 }
 
+}
+
+QIcon PopoverImages::icon(const QString &name)
+{
+    static auto *made = new QHash<QString, QIcon>;
+    auto found = made->find(name);
+    if (found == made->end())
+        found = made->insert(name, withFadedDisabledState(art(name)));
+    return *found;
+}
+
 QPixmap PopoverImages::pixmap(const QString &name, QSize size)
 {
-    return QIcon(path(name)).pixmap(size);
+    return art(name).pixmap(size);
 }

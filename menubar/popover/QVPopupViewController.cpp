@@ -312,7 +312,8 @@ void QVPopupViewController::popoverWillBeShown()
 {
     setUpHelp();
     const QPointer<QVPopupViewController> self(this);
-    refresh();
+    updateQueue();
+    rebuildRecentUploads();
     if (!self)
         return;
     AnimatedSetString::setStringValue(m_ui->statusText, QString());
@@ -424,9 +425,17 @@ void QVPopupViewController::showShortcut(QAction *action, const QVariant &archiv
     action->setShortcutVisibleInContextMenu(true);
 }
 
+// A closed popover's list waits for the next opening, which rebuilds it anyway: with many files queued, a rebuild
+// after every upload would cost more than the uploads themselves.
 void QVPopupViewController::refresh()
 {
     updateQueue();
+    if (isVisible())
+        rebuildRecentUploads();
+}
+
+void QVPopupViewController::rebuildRecentUploads()
+{
     m_recentUploads->refresh(m_shared->uploadPercentage * 100);
     emit recentUploadsRefreshRequested();
 }

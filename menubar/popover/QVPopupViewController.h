@@ -108,6 +108,7 @@ private:
     void applyQuickActionShortcuts();
     void showShortcut(QAction *action, const QVariant &archive);
     void refresh();
+    void rebuildRecentUploads();
 
     void setUploadPercentage(double percentage);
     void uploadEnd();

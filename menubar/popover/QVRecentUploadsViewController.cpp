@@ -123,15 +123,11 @@ QVRecentUploadsViewController::Kind QVRecentUploadsViewController::kindOf(const 
 
 void QVRecentUploadsViewController::setUp()
 {
-    m_percentageObserver = NotificationCenter::defaultCenter().addObserver(
-        UploadStrings::setUploadPercentage, [this](const Notification &notification) {
-            const double percentage = notification.userInfo.value(UploadStrings::percentage).toDouble();
-            Dispatch::onMainThread([this, percentage] { changeUploadPercentage(percentage); }, this);
-        });
     m_filename->setText(m_filenameStr);
     m_timestamp->setText(RelativeDate::text(m_upload.value(UploadStrings::date).toDateTime(), Clock::now()));
     switch (kind()) {
     case Kind::Running:
+        observeUploadPercentage();
         m_progress->setRange(0, 1000);
         m_progress->setValue(qRound(m_uploadPercentage * 10));
         m_progress->show();
@@ -160,6 +156,17 @@ void QVRecentUploadsViewController::setUp()
     }
     m_menuButton->setAccessibleName(m_menuButton->toolTip());
     setUpImage();
+}
+
+// Only the running row shows progress: with many files queued, an observer per row would turn each progress step
+// into as many calls.
+void QVRecentUploadsViewController::observeUploadPercentage()
+{
+    m_percentageObserver = NotificationCenter::defaultCenter().addObserver(
+        UploadStrings::setUploadPercentage, [this](const Notification &notification) {
+            const double percentage = notification.userInfo.value(UploadStrings::percentage).toDouble();
+            Dispatch::onMainThread([this, percentage] { changeUploadPercentage(percentage); }, this);
+        });
 }
 
 void QVRecentUploadsViewController::setUpImage()

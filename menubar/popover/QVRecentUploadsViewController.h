@@ -70,6 +70,7 @@ protected:
 
 private:
     void buildViews();
+    void observeUploadPercentage();
     void setUpImage();
     void prepareConnection();
     void changeUploadPercentage(double percentage);

@@ -165,14 +165,23 @@ TEST_F(PopoverUploadTest, OpeningClearsTheStatusAndTheMarkButKeepsTheRing)
     EXPECT_EQ(ring()->progress(), 0.2);
 }
 
-TEST_F(PopoverUploadTest, ListIsRebuiltAfterUploadsAndReloads)
+// A closed popover leaves its list to the next opening: a thousand queued files would otherwise mean a thousand rows
+// built after every upload.
+TEST_F(PopoverUploadTest, ListIsRebuiltAfterUploadsAndReloadsWhileOpen)
 {
     int rebuilds = 0;
     QObject::connect(m_popover.get(), &QVPopupViewController::recentUploadsRefreshRequested, [&] { ++rebuilds; });
-    for (const QString &name :
-         {CoreStrings::uploadEndDone, CoreStrings::reloadPopover, CoreStrings::popoverWillBeShown})
-        post(name);
-    EXPECT_EQ(rebuilds, 3);
+    const auto uploadAndReload = [] {
+        post(CoreStrings::uploadEndDone);
+        post(CoreStrings::reloadPopover);
+    };
+    uploadAndReload();
+    EXPECT_EQ(rebuilds, 0) << "closed";
+    openPopover();
+    ASSERT_TRUE(popoverOpen());
+    EXPECT_EQ(rebuilds, 1) << "opening";
+    uploadAndReload();
+    EXPECT_EQ(rebuilds, 3) << "open";
 }
 
 TEST_F(PopoverUploadTest, ClosingGoesToTheHost)

@@ -28,7 +28,7 @@ QStringList queuedNames(const QVPopupViewController &popover)
 TEST_F(RecentUploadsInPopoverTest, RemovingAQueuedFileRebuildsTheListUnderTheClick)
 {
     UserDefaults::standard().setObject(CoreStrings::queue, QVariantList{"/files/a.png", "/files/b.png"});
-    post(CoreStrings::reloadPopover);
+    openPopover();
     ASSERT_EQ(queuedNames(*m_popover), (QStringList{"b.png", "a.png"}));
     const auto *view = child<QScrollArea>("recentUploadsView");
     QPointer<QVRecentUploadsViewController> clicked =

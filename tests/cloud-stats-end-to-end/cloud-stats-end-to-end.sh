@@ -3,7 +3,8 @@
 # uploads in the history:
 #  - the popover asks for their statistics in one request, shows downloads and traffic in their rows and keeps them
 #    in the history; a row's menu names the upload time;
-#  - the history window's row menu has a "Stats" submenu with the file's downloads and traffic.
+#  - the history window's row menu has a "Stats" submenu with the file's downloads and traffic;
+#  - the preferences have an about pane.
 # Screenshots go to OUTPUT (their paths are printed). Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick,
 # sqlite3 or the test CA of ./test.sh (FW_TEST_TLS_*).
 #   cloud-stats-end-to-end.sh FERRYWING PEER OUTPUT
@@ -106,6 +107,23 @@ sleep 0.7
 screenshot cloud-stats-history-menu -crop "$((hw + 300))x$((hh + 40))+${hx}+$((hy - 30))" +repage
 xdotool key Escape Escape
 sleep 0.3
+
+# The about pane, the last of the preferences' toolbar, which opens from the tray menu (its third entry from the
+# bottom).
+xdotool mousemove $((x + 11)) $((y + 11)) click 3
+sleep 0.7
+xdotool key Up Up Up Return
+wait_for 10 window_geometry "Preferences" || fail "the preferences did not open"
+sleep 0.7
+read -r sx sy sw sh < <(window_geometry "Preferences")
+xdotool mousemove $((sx + sw - 30)) $((sy + 28)) click 1
+if wait_for 10 window_geometry "About"; then
+  sleep 0.7
+  read -r sx sy sw sh < <(window_geometry "About")
+  screenshot preferences-about -crop "${sw}x${sh}+${sx}+${sy}" +repage
+else
+  fail "the toolbar's last item did not open the about pane"
+fi
 
 if grep -q '^violation' "$work/peer.log"; then
   fail "the program broke the product cloud's API: $(grep '^violation' "$work/peer.log")"

@@ -4,6 +4,7 @@
 #include "core/QVLocalEndpoint.h"
 #include "core/QVSignature.h"
 #include "platform/UserDefaults.h"
+#include "settings/BuildVersion.h"
 #include "upload/QVSSHUpload.h"
 
 std::unique_ptr<QVLocalEndpoint> setUpWebserver(QVAppDelegate &delegate)
@@ -17,7 +18,7 @@ std::unique_ptr<QVLocalEndpoint> setUpWebserver(QVAppDelegate &delegate)
             engine->setDeleteZipAfterUpload(path);
             engine->upload(path, connectionKey);
         },
-        QStringLiteral(FERRYWING_SHORT_VERSION), QStringLiteral(FERRYWING_BUILD_VERSION));
+        BuildVersion::shortVersion(), BuildVersion::build());
     delegate.setStep(QVAppDelegate::Step::SetUpWebserver, [endpoint = webServer.get()] { endpoint->start(); });
     return webServer;
 }

@@ -7,5 +7,5 @@ QString BuildVersion::shortVersion()
 
 QString BuildVersion::build()
 {
-    return QStringLiteral(FERRYWING_BUILD_VERSION);
+    return QStringLiteral(FERRYWING_BUILD_NUMBER);
 }

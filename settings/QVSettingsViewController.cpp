@@ -2,6 +2,7 @@
 
 #include "core/QVAppDelegate.h"
 #include "platform/NotificationCenter.h"
+#include "settings/QVSettings_AboutViewController.h"
 #include "settings/QVSettings_AndroidScreenshotViewController.h"
 #include "settings/QVSettings_LandingPageViewController.h"
 #include "settings/QVSettings_ScreenshotsViewController.h"
@@ -45,6 +46,7 @@ const std::array<PaneItem, QVSettingsViewController::paneCount> &paneItems()
         {Window::landingPage, QStringLiteral("Landing page"), Window::landingPage, QStyle::SP_FileDialogContentsView},
         {Window::sync, QStringLiteral("Sync"), Window::sync, QStyle::SP_BrowserReload},
         {Window::mirror, QStringLiteral("Mirror"), Window::mirror, QStyle::SP_DriveHDIcon},
+        {Window::about, QStringLiteral("About"), Window::about, QStyle::SP_MessageBoxInformation},
     }};
     return items;
 }
@@ -64,6 +66,7 @@ QVSettingsViewController::QVSettingsViewController(QVAppDelegate &delegate, Conn
     if (QVSyncDriver *sync = delegate.syncDriver())
         m_panes[syncTag] = new QVSettings_SyncViewController(*sync, this);
     m_panes[6] = new QVSettings_AndroidScreenshotViewController(this);
+    m_panes[7] = new QVSettings_AboutViewController(this);
     for (int tag = 0; tag < paneCount; ++tag) {
         if (m_panes[tag])
             continue;

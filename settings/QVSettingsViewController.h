@@ -12,14 +12,14 @@ class QToolBar;
 class QVAppDelegate;
 class QVSettings_SettingsViewController;
 
-// The preferences window: a toolbar of seven panes, one shown at a time. It is made once, on the first opening,
+// The preferences window: a toolbar of eight panes, one shown at a time. It is made once, on the first opening,
 // and only hidden when closed, so every pane keeps its state.
 class QVSettingsViewController : public QMainWindow, public QVWindowController
 {
     Q_OBJECT
 public:
     using ConnectionTester = QVSettings_ServerViewController::ConnectionTester;
-    static constexpr int paneCount = 7;
+    static constexpr int paneCount = 8;
 
     QVSettingsViewController(QVAppDelegate &delegate, ConnectionTester tester);
 

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/WebWindowsProtocol.h"
+#include "settings/BuildVersion.h"
 #include "upload/QVSSHUpload.h"
 
 #include <QCheckBox>
@@ -99,8 +100,7 @@ QJsonObject QVSettings_ServerCloudViewController::requestHeaders() const
 {
     HttpRequest request;
     request.headers.set(QStringLiteral("X-Ferrywing-Version"),
-                        QStringLiteral("%1 %2").arg(QStringLiteral(FERRYWING_SHORT_VERSION),
-                                                    QStringLiteral(FERRYWING_BUILD_VERSION)));
+                        QStringLiteral("%1 %2").arg(BuildVersion::shortVersion(), BuildVersion::build()));
     const QString token = m_connection.value(Field::token).toString();
     if (!token.isEmpty())
         request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Token %1").arg(token));

@@ -104,6 +104,7 @@ inline const QString screenshots = QStringLiteral("Screenshots");
 inline const QString landingPage = QStringLiteral("Landing page");
 inline const QString sync = QStringLiteral("Sync");
 inline const QString mirror = QStringLiteral("Mirror");
+inline const QString about = QStringLiteral("About");
 inline const QString settingsItem = QStringLiteral("Settings");
 inline const QString connectionsItem = QStringLiteral("Connections");
 inline const QString connectionHelpPage = QStringLiteral("hc/en-us/sections/200393451-Setting-up-a-connection");

@@ -5,9 +5,9 @@
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
 #include "settings/BuildVersion.h"
+#include "settings/Credits.h"
 
 #include <QDesktopServices>
-#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,20 +15,10 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include <mutex>
-
-// Outside any namespace, as Q_INIT_RESOURCE requires.
-static void initAboutResources()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { Q_INIT_RESOURCE(AboutResources); });
-}
-
 namespace {
 
 const QString programName = QStringLiteral("Ferrywing for Linux");
 const QString copyrightLine = QStringLiteral("Copyright © 2026 Quorvo. All rights reserved.");
-const QString creditsResource = QStringLiteral(":/about/credits.html");
 
 QLabel *label(const char *name, const QString &text, QWidget *parent)
 {
@@ -44,22 +34,6 @@ QPushButton *button(const char *name, const QString &title, QWidget *parent)
     auto *control = new QPushButton(title, parent);
     control->setObjectName(QString::fromLatin1(name));
     return control;
-}
-
-// The document that ships inside the program, copied where a browser can open it.
-QString acknowledgementsFile()
-{
-    initAboutResources();
-    const QString path = FileLocations::temporaryDirectory() + QStringLiteral("credits.html");
-    QFile::remove(path);
-    return QFile::copy(creditsResource, path) ? path : QString();
-}
-
-QString creditsText()
-{
-    initAboutResources();
-    QFile file(creditsResource);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 }
@@ -87,7 +61,7 @@ QVCreditsWindowController::QVCreditsWindowController(QWidget *parent) : QWidget(
     m_creditsTextView = new QTextBrowser(this);
     m_creditsTextView->setObjectName(QStringLiteral("creditsTextView"));
     m_creditsTextView->setOpenExternalLinks(true);
-    m_creditsTextView->setHtml(creditsText());
+    m_creditsTextView->setHtml(Credits::html());
 
     QPushButton *website = button("visitWebsiteButton", QStringLiteral("%1 Website").arg(QStringLiteral("Go to")), this);
     m_acknowledgementsButton = button("acknowledgementsButton", QStringLiteral("Acknowledgements"), this);
@@ -175,7 +149,7 @@ void QVCreditsWindowController::supportProfile()
 
 void QVCreditsWindowController::showWindow()
 {
-    setAcknowledgementsPath(acknowledgementsFile());
+    setAcknowledgementsPath(Credits::writeToTemporaryFile());
     setAppWebsiteURL(QUrl(CoreStrings::productWebSite));
     show();
     raise();

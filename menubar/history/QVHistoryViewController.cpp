@@ -5,6 +5,7 @@
 #include "core/SecureDefaults.h"
 #include "core/CoreStrings.h"
 #include "menubar/MenubarStrings.h"
+#include "menubar/history/CloudStatsMenu.h"
 #include "menubar/history/HistoryModel.h"
 #include "menubar/history/UploadActions.h"
 #include "platform/Alert.h"
@@ -156,8 +157,10 @@ void QVHistoryViewController::buttonClicked(const QModelIndex &index, HistoryIte
 void QVHistoryViewController::showMenu(int row, QPoint globalPosition)
 {
     if (const std::optional<QVariantMap> record = m_model->record(row)) {
-        UploadActions::menu(m_model->upload(row), *record, UploadActions::Confirm::WhenUnsure, this)
-            ->popup(globalPosition);
+        QMenu *menu = UploadActions::menu(m_model->upload(row), *record, UploadActions::Confirm::WhenUnsure, this);
+        if (CloudStatsMenu::isShownFor(*record))
+            CloudStatsMenu::insert(menu, menu->findChild<QAction *>(QStringLiteral("shareUrl")), *record);
+        menu->popup(globalPosition);
     }
 }
 

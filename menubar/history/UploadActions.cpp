@@ -269,6 +269,7 @@ QMenu *UploadActions::menu(const Upload &upload, const QVariantMap &record, Conf
         notAvailable(create, restricted, MenubarStrings::accessRestrictedNotBuiltYet);
     }
     QMenu *share = menu->addMenu(MenuText::escaped(MenubarStrings::shareUrl));
+    share->menuAction()->setObjectName(QStringLiteral("shareUrl"));
     addItem(share, parent, MenubarStrings::shareByEmail, [record] { shareByEmail(record); })
         ->setObjectName(QStringLiteral("shareByEmail"));
     menu->addSeparator();

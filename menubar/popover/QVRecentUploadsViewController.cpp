@@ -3,6 +3,8 @@
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "menubar/MenubarStrings.h"
+#include "menubar/MenuText.h"
+#include "menubar/history/CloudStats.h"
 #include "menubar/history/RelativeDate.h"
 #include "menubar/history/UploadActions.h"
 #include "menubar/history/UploadIcon.h"
@@ -29,6 +31,21 @@ namespace {
 
 constexpr int imageSide = 40;
 constexpr double smallestProgressStep = 0.5;
+
+QLabel *usageIcon(const QString &image, QWidget *parent)
+{
+    auto *icon = new QLabel(parent);
+    icon->setPixmap(PopoverImages::pixmap(image, QSize(12, 12)));
+    return icon;
+}
+
+QLabel *usageLabel(const char *objectName, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setStyleSheet(QStringLiteral("color: #7d858f;"));
+    return label;
+}
 
 QToolButton *rowButton(const QString &objectName, const QString &image, const QString &name, QWidget *parent)
 {
@@ -89,6 +106,7 @@ void QVRecentUploadsViewController::buildViews()
     texts->addStretch();
     texts->addWidget(m_filename);
     texts->addWidget(m_timestamp);
+    texts->addWidget(buildUsageViews());
     texts->addWidget(m_progress);
     texts->addStretch();
 
@@ -110,6 +128,28 @@ void QVRecentUploadsViewController::buildViews()
     layout->addWidget(m_trashButton);
 }
 
+// Downloads and traffic of a Ferrywing Cloud upload, in the place of its time.
+QWidget *QVRecentUploadsViewController::buildUsageViews()
+{
+    m_usage = new QWidget(this);
+    m_usage->setObjectName(QStringLiteral("usage"));
+    m_downloadsLabel = usageLabel("downloadsLabel", m_usage);
+    m_trafficLabel = usageLabel("trafficLabel", m_usage);
+    m_downloadsLabel->setToolTip(QStringLiteral("Downloads"));
+    m_trafficLabel->setToolTip(QStringLiteral("Traffic"));
+    auto *layout = new QHBoxLayout(m_usage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(usageIcon(QStringLiteral("downloads"), m_usage));
+    layout->addWidget(m_downloadsLabel);
+    layout->addSpacing(8);
+    layout->addWidget(usageIcon(QStringLiteral("traffic"), m_usage));
+    layout->addWidget(m_trafficLabel);
+    layout->addStretch();
+    m_usage->hide();
+    return m_usage;
+}
+
 QVRecentUploadsViewController::Kind QVRecentUploadsViewController::kindOf(const QVariantMap &upload)
 {
     if (upload.value(UploadStrings::inProgress).toBool())
@@ -124,7 +164,7 @@ QVRecentUploadsViewController::Kind QVRecentUploadsViewController::kindOf(const 
 void QVRecentUploadsViewController::setUp()
 {
     m_filename->setText(m_filenameStr);
-    m_timestamp->setText(RelativeDate::text(m_upload.value(UploadStrings::date).toDateTime(), Clock::now()));
+    m_timestamp->setText(uploadTimeAgo());
     switch (kind()) {
     case Kind::Running:
         observeUploadPercentage();
@@ -147,6 +187,9 @@ void QVRecentUploadsViewController::setUp()
         prepareConnection();
         break;
     case Kind::Finished:
+        // The statistics decide what shows in the time's place.
+        if (isCloud())
+            m_timestamp->hide();
         prepareConnection();
         m_trashButton->setToolTip(UploadActions::deleteTitle(m_upload));
         m_trashButton->setEnabled(bool(UploadActions::services().deleteFromServer));
@@ -167,6 +210,30 @@ void QVRecentUploadsViewController::observeUploadPercentage()
             const double percentage = notification.userInfo.value(UploadStrings::percentage).toDouble();
             Dispatch::onMainThread([this, percentage] { changeUploadPercentage(percentage); }, this);
         });
+}
+
+bool QVRecentUploadsViewController::isCloud() const
+{
+    return CloudStats::isCloud(m_upload);
+}
+
+QString QVRecentUploadsViewController::uploadTimeAgo() const
+{
+    const QDateTime date = m_upload.value(UploadStrings::date).toDateTime();
+    return date.isValid() ? RelativeDate::text(date, Clock::now()) : QString();
+}
+
+void QVRecentUploadsViewController::setUpUsageLabelsWithDownloads(qint64 downloads, qint64 traffic)
+{
+    const bool known = downloads != -1 || traffic != -1;
+    m_timestamp->setVisible(!known);
+    m_usage->setVisible(known);
+    if (!known) {
+        m_timestamp->setText(uploadTimeAgo());
+        return;
+    }
+    m_downloadsLabel->setText(QString::number(downloads));
+    m_trafficLabel->setText(CloudStats::trafficText(traffic));
 }
 
 void QVRecentUploadsViewController::setUpImage()
@@ -254,10 +321,20 @@ void QVRecentUploadsViewController::trashButtonPressed()
         menuButtonPressed();
 }
 
+// A Ferrywing Cloud row shows its statistics in the place of its time, so the menu names the time.
 void QVRecentUploadsViewController::popUpMenu(QPoint globalPosition)
 {
-    UploadActions::menu(m_uploadObj.value_or(Upload()), m_upload, UploadActions::Confirm::No, this)
-        ->popup(globalPosition);
+    QMenu *menu = UploadActions::menu(m_uploadObj.value_or(Upload()), m_upload, UploadActions::Confirm::No, this);
+    const QString timeAgo = uploadTimeAgo();
+    if (isCloud() && !timeAgo.isEmpty()) {
+        QAction *first = menu->actions().value(0);
+        auto *uploaded = new QAction(MenuText::escaped(MenubarStrings::uploadedAgo.arg(timeAgo)), menu);
+        uploaded->setObjectName(QStringLiteral("uploadedAgo"));
+        uploaded->setEnabled(false);
+        menu->insertAction(first, uploaded);
+        menu->insertSeparator(first);
+    }
+    menu->popup(globalPosition);
 }
 
 void QVRecentUploadsViewController::retry()

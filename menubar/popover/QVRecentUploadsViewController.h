@@ -39,6 +39,12 @@ public:
 
     void setUp();
 
+    // Ferrywing Cloud's download count and traffic in bytes; -1 and -1 when none are known: the upload time shows.
+    void setUpUsageLabelsWithDownloads(qint64 downloads, qint64 traffic);
+    bool isCloud() const;
+    // The upload's time as relative text; empty without a date.
+    QString uploadTimeAgo() const;
+
     static Kind kindOf(const QVariantMap &upload);
     Kind kind() const { return kindOf(m_upload); }
 
@@ -53,6 +59,8 @@ public:
     QLabel *filename() const { return m_filename; }
     QLabel *timestamp() const { return m_timestamp; }
     QLabel *connectionLabel() const { return m_connectionLabel; }
+    QLabel *downloadsLabel() const { return m_downloadsLabel; }
+    QLabel *trafficLabel() const { return m_trafficLabel; }
     QProgressBar *progress() const { return m_progress; }
     QVPreviewImageView *image() const { return m_image; }
     QToolButton *cpyButton() const { return m_cpyButton; }
@@ -71,6 +79,7 @@ protected:
 private:
     void buildViews();
     void observeUploadPercentage();
+    QWidget *buildUsageViews();
     void setUpImage();
     void prepareConnection();
     void changeUploadPercentage(double percentage);
@@ -89,6 +98,9 @@ private:
     QLabel *m_filename = nullptr;
     QLabel *m_timestamp = nullptr;
     QLabel *m_connectionLabel = nullptr;
+    QWidget *m_usage = nullptr;
+    QLabel *m_downloadsLabel = nullptr;
+    QLabel *m_trafficLabel = nullptr;
     QProgressBar *m_progress = nullptr;
     QToolButton *m_cpyButton = nullptr;
     QToolButton *m_menuButton = nullptr;

@@ -5,6 +5,8 @@
 #include "core/PreferencesImport.h"
 #include "core/QVCoreDataService.h"
 #include "menubar/MenubarStrings.h"
+#include "menubar/history/CloudStats.h"
+#include "menubar/popover/CloudStatsUpdater.h"
 #include "menubar/popover/QVImportFromFerrywing3ViewController.h"
 #include "menubar/popover/QVMoreUploadsInHistoryViewController.h"
 #include "menubar/popover/QVNoUploadsViewController.h"
@@ -30,9 +32,13 @@ QString lastPathComponent(const QString &path)
 
 }
 
-RecentUploadsList::RecentUploadsList(QScrollArea *view) : m_view(view)
+RecentUploadsList::RecentUploadsList(QScrollArea *view)
+    : m_view(view), m_cloudStats(std::make_unique<CloudStatsUpdater>(
+                        [this](const QString &identifier) { return rowFor(identifier); }))
 {
 }
+
+RecentUploadsList::~RecentUploadsList() = default;
 
 QVRecentUploadsViewController *RecentUploadsList::rowFor(const QString &identifier) const
 {
@@ -63,6 +69,8 @@ void RecentUploadsList::refresh(double runningPercentage)
     }
 
     QList<QWidget *> rows;
+    QList<std::pair<QVRecentUploadsViewController *, Upload>> cloudRows;
+    QList<QVariantMap> records;
     for (const Upload &upload : history) {
         QString error;
         const std::optional<QVariantMap> record = upload.record(&error);
@@ -75,6 +83,9 @@ void RecentUploadsList::refresh(double runningPercentage)
         row->setUploadObj(upload);
         rows << row;
         m_recentUploadCellPerUploadIdentifier.insert(upload.identifier, row);
+        records << *record;
+        if (CloudStats::isCloud(*record))
+            cloudRows.append({row, upload});
     }
     const int position = running.isEmpty() ? 0 : 1;
     if (!running.isEmpty()) {
@@ -115,6 +126,9 @@ void RecentUploadsList::refresh(double runningPercentage)
         layout->addWidget(row);
     }
     layout->addStretch();
+    for (const auto &[row, upload] : cloudRows)
+        row->setUpUsageLabelsWithDownloads(upload.cache_requests, upload.cache_bytes);
+    m_cloudStats->updateCloudStats(records);
     install(content);
     m_view->verticalScrollBar()->setValue(0);
 }

@@ -5,17 +5,22 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
+
 class QScrollArea;
 class QWidget;
+class CloudStatsUpdater;
 class QVRecentUploadsViewController;
 
 // The middle of the popover, built anew on every refresh: the running upload, the queued files (last first), the
 // failed uploads (last first), the ten newest uploads of the history and, when there may be more, a footer that
 // opens the history window. With nothing to show, the empty state, or the offer to import Ferrywing 3 preferences.
+// Ferrywing Cloud rows show their last known statistics, then fresh ones.
 class RecentUploadsList
 {
 public:
     explicit RecentUploadsList(QScrollArea *view);
+    ~RecentUploadsList();
 
     // runningPercentage: the running upload's progress so far, in percent.
     void refresh(double runningPercentage);
@@ -29,4 +34,5 @@ private:
 
     QScrollArea *m_view;
     QHash<QString, QPointer<QVRecentUploadsViewController>> m_recentUploadCellPerUploadIdentifier;
+    std::unique_ptr<CloudStatsUpdater> m_cloudStats;
 };

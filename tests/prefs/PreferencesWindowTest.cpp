@@ -96,7 +96,7 @@ TEST_F(PreferencesWindowTest, theDelegateMakesOneWindowAndReopensItOnTheLastPane
 TEST_F(PreferencesWindowTest, panesStillToComeKeepTheirPlaceWithoutControlsAndSaySo)
 {
     const QString notYet = "The %1 settings are not available in Ferrywing for Linux yet.";
-    const QStringList toolTips = {"", "", "", "", "", notYet.arg("Sync"), ""};
+    const QStringList toolTips = {"", "", "", "", "", notYet.arg("Sync"), "", ""};
     for (int tag = 0; tag < QVSettingsViewController::paneCount; ++tag) {
         const QAction *item = window->toolbar()->actions().value(tag);
         ASSERT_NE(item, nullptr);

@@ -1,0 +1,78 @@
+#include "menubar/history/CloudStats.h"
+
+#include "core/ConnectionFields.h"
+#include "core/CoreStrings.h"
+#include "core/QVAppDelegate.h"
+#include "platform/Dispatch.h"
+#include "upload/LandingPageBuilder.h"
+#include "upload/UploadStrings.h"
+
+#include <QJsonObject>
+#include <QPointer>
+
+bool CloudStats::isCloud(const QVariantMap &record)
+{
+    return record.value(UploadStrings::uploadType).toString() == QVFWCloudManager::type;
+}
+
+QString CloudStats::fileName(const QVariantMap &record)
+{
+    const QString uploadedTo = record.value(UploadStrings::uploadedTo).toString();
+    const QString folder = record.value(CoreStrings::landingPageFolder).toString();
+    return folder.isEmpty() ? uploadedTo : folder + QLatin1Char('/') + uploadedTo;
+}
+
+std::optional<QVariantMap> CloudStats::connectionForEmail(const QString &email)
+{
+    QVAppDelegate *delegate = QVAppDelegate::shared();
+    if (!delegate || email.isEmpty())
+        return std::nullopt;
+    const ConnectionStore &store = delegate->connectionStore();
+    const QVariantMap connections = store.getConnections();
+    for (const QVariant &value : connections) {
+        const QVariantMap connection = value.toMap();
+        if (connection.value(ConnectionFields::Field::email).toString() != email)
+            continue;
+        const QVariantMap stored = store.getConnectionWithKey(connection.value(CoreStrings::key).toString());
+        return stored.isEmpty() ? std::nullopt : std::optional(stored);
+    }
+    return std::nullopt;
+}
+
+std::optional<QVariantMap> CloudStats::connectionFor(const QVariantMap &record)
+{
+    QVAppDelegate *delegate = QVAppDelegate::shared();
+    if (!delegate)
+        return std::nullopt;
+    const QVariantMap own =
+        delegate->connectionStore().getConnectionWithKey(record.value(UploadStrings::connection).toString());
+    if (!own.isEmpty())
+        return own;
+    return connectionForEmail(record.value(CoreStrings::fwcEmail).toString());
+}
+
+std::optional<CloudStats::Counts> CloudStats::counts(const QJsonValue &entry)
+{
+    if (!entry.isObject())
+        return std::nullopt;
+    const QJsonObject object = entry.toObject();
+    return Counts{object.value(QStringLiteral("requests")).toInteger(),
+                  object.value(QStringLiteral("bytes")).toInteger()};
+}
+
+QString CloudStats::trafficText(qint64 bytes)
+{
+    return bytes == 0 ? QStringLiteral("0 KB") : LandingPageBuilder::byteCount(bytes);
+}
+
+void CloudStats::fetch(QVFWCloudManager manager, Call call, Done done, QObject *context)
+{
+    Dispatch::global(Dispatch::Priority::Low, [manager = std::move(manager), call = std::move(call),
+                                               done = std::move(done), context = QPointer(context)]() mutable {
+        const QVFWCloudManager::Stats stats = call(manager);
+        Dispatch::main([stats, done = std::move(done), context] {
+            if (context)
+                done(stats);
+        });
+    });
+}

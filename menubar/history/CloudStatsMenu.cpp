@@ -1,0 +1,57 @@
+#include "menubar/history/CloudStatsMenu.h"
+
+#include "menubar/MenuText.h"
+#include "menubar/MenubarStrings.h"
+#include "menubar/history/CloudStats.h"
+#include "upload/UploadStrings.h"
+
+#include <QMenu>
+
+namespace {
+
+void addDisabled(QMenu *menu, const QString &text, const char *objectName)
+{
+    QAction *item = menu->addAction(MenuText::escaped(text));
+    item->setObjectName(QString::fromLatin1(objectName));
+    item->setEnabled(false);
+}
+
+void show(QMenu *submenu, const QVFWCloudManager::Stats &stats)
+{
+    submenu->clear();
+    if (stats.error) {
+        addDisabled(submenu, MenubarStrings::statsError, "statsError");
+        return;
+    }
+    const CloudStats::Counts counts =
+        CloudStats::counts(QJsonValue(stats.reply)).value_or(CloudStats::Counts{});
+    addDisabled(submenu, MenubarStrings::downloadsCount.arg(counts.requests), "downloads");
+    addDisabled(submenu, MenubarStrings::trafficAmount.arg(CloudStats::trafficText(counts.bytes)), "traffic");
+}
+
+}
+
+bool CloudStatsMenu::isShownFor(const QVariantMap &record)
+{
+    return CloudStats::isCloud(record) && !record.value(UploadStrings::directUrl).toString().isEmpty()
+        && record.contains(UploadStrings::connection);
+}
+
+// Without a connection of the account nothing is loading: the submenu says the statistics cannot be had.
+void CloudStatsMenu::insert(QMenu *menu, QAction *before, const QVariantMap &record)
+{
+    auto *submenu = new QMenu(MenubarStrings::stats, menu);
+    submenu->menuAction()->setObjectName(QStringLiteral("stats"));
+    menu->insertMenu(before, submenu);
+    addDisabled(submenu, MenubarStrings::loading, "loading");
+    const std::optional<QVariantMap> connection = CloudStats::connectionFor(record);
+    const std::optional<QVFWCloudManager> manager =
+        connection ? QVFWCloudManager::initWithConnection(*connection) : std::nullopt;
+    if (!manager) {
+        show(submenu, {{}, Error{QVFWCloudManager::cloudErrorDomain, 0, QStringLiteral("no connection")}});
+        return;
+    }
+    CloudStats::fetch(
+        *manager, [name = CloudStats::fileName(record)](QVFWCloudManager &cloud) { return cloud.statsFor(name); },
+        [submenu](const QVFWCloudManager::Stats &stats) { show(submenu, stats); }, submenu);
+}

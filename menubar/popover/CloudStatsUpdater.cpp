@@ -1,0 +1,83 @@
+#include "menubar/popover/CloudStatsUpdater.h"
+
+#include "core/CoreStrings.h"
+#include "core/QVCoreDataService.h"
+#include "menubar/history/CloudStats.h"
+#include "menubar/popover/QVRecentUploadsViewController.h"
+#include "platform/Log.h"
+#include "upload/UploadStrings.h"
+
+#include <QMap>
+
+CloudStatsUpdater::CloudStatsUpdater(RowLookup rowFor, QObject *parent) : QObject(parent), m_rowFor(std::move(rowFor))
+{
+}
+
+void CloudStatsUpdater::updateCloudStats(const QList<QVariantMap> &records)
+{
+    QMap<QString, QList<QVariantMap>> perAccount;
+    for (const QVariantMap &record : records) {
+        const QString email = record.value(CoreStrings::fwcEmail).toString();
+        if (CloudStats::isCloud(record) && !email.isEmpty())
+            perAccount[email].append(record);
+    }
+    for (auto account = perAccount.cbegin(); account != perAccount.cend(); ++account)
+        request(account.key(), account.value());
+}
+
+void CloudStatsUpdater::request(const QString &email, const QList<QVariantMap> &records)
+{
+    const std::optional<QVariantMap> connection = CloudStats::connectionForEmail(email);
+    const std::optional<QVFWCloudManager> manager =
+        connection ? QVFWCloudManager::initWithConnection(*connection) : std::nullopt;
+    if (!manager) {
+        FW_LOG_INFO(QStringLiteral("Did not find connection for %1").arg(email));
+        return;
+    }
+    Request request{*connection, {}, {}};
+    for (const QVariantMap &record : records) {
+        const QString name = CloudStats::fileName(record);
+        request.names.append(name);
+        request.identifiers.insert(manager->s3_path() + name, record.value(UploadStrings::identifier).toString());
+    }
+    if (m_running.contains(email)) {
+        m_waiting.insert(email, request);
+        return;
+    }
+    start(email, request);
+}
+
+void CloudStatsUpdater::start(const QString &email, const Request &request)
+{
+    m_running.insert(email);
+    CloudStats::fetch(
+        *QVFWCloudManager::initWithConnection(request.connection),
+        [names = request.names](QVFWCloudManager &manager) { return manager.multipleStatsFor(names); },
+        [this, email, request](const QVFWCloudManager::Stats &stats) { received(email, request, stats); }, this);
+}
+
+// Rows are looked up now: the list may have been built anew meanwhile. The caches take the numbers either way.
+void CloudStatsUpdater::received(const QString &email, const Request &request, const QVFWCloudManager::Stats &stats)
+{
+    m_running.remove(email);
+    if (stats.error) {
+        const Error &error = *stats.error;
+        FW_LOG_ERROR(QStringLiteral("Stats: Received error: %1 (%2 %3)")
+                         .arg(error.description, error.domain)
+                         .arg(error.code));
+    } else {
+        QVCoreDataService &store = QVCoreDataService::sharedInstance();
+        for (auto entry = stats.reply.constBegin(); entry != stats.reply.constEnd(); ++entry) {
+            const QString identifier = request.identifiers.value(entry.key());
+            const std::optional<CloudStats::Counts> counts = CloudStats::counts(entry.value());
+            if (identifier.isEmpty() || !counts)
+                continue;
+            if (QVRecentUploadsViewController *row = m_rowFor(identifier))
+                row->setUpUsageLabelsWithDownloads(counts->requests, counts->bytes);
+            store.setBytesCache(counts->bytes, identifier);
+            store.setRequestsCache(counts->requests, identifier);
+        }
+    }
+    if (m_waiting.contains(email))
+        start(email, m_waiting.take(email));
+}

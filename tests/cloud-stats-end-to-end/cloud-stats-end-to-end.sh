@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with trayer as the tray host, signed in to the fake product cloud, with three of its
+# uploads in the history:
+#  - the popover asks for their statistics in one request, shows downloads and traffic in their rows and keeps them
+#    in the history; a row's menu names the upload time;
+#  - the history window's row menu has a "Stats" submenu with the file's downloads and traffic;
+#  - the preferences have an about pane.
+# Screenshots go to OUTPUT (their paths are printed). Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick,
+# sqlite3 or the test CA of ./test.sh (FW_TEST_TLS_*).
+#   cloud-stats-end-to-end.sh FERRYWING PEER OUTPUT
+set -euo pipefail
+program=$1
+peer=$2
+output=$3
+
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+require_tools Xvfb trayer xdotool import convert sqlite3
+[ -n "${FW_TEST_TLS_CERT:-}" ] || { echo "no test CA (run through ./test.sh): skipping"; exit 77; }
+start_run cloud-stats
+mkdir -p "$output"
+start_display_and_home 1280x800
+unset DBUS_SESSION_BUS_ADDRESS
+log="$work/ferrywing.log"
+history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
+mkdir -p "$XDG_CONFIG_HOME/Ferrywing" "$XDG_DATA_HOME/Ferrywing"
+
+screenshot() {
+  local file="$output/$1.png"
+  shift
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" "$@" "$file"
+  echo "screenshot: $file"
+}
+
+cached() {
+  sqlite3 "$history" "SELECT cache_requests || ' ' || cache_bytes FROM Upload WHERE identifier = 'e2e-$1'"
+}
+
+requests_to() {
+  grep -c "^request $1?" "$work/peer.log" || true
+}
+
+# "X Y W H" of the window with the title given.
+window_geometry() {
+  local window
+  window=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
+  [ -n "$window" ] || return 1
+  read -r wx wy < <(position_of "$window")
+  xdotool getwindowgeometry "$window" | sed -n "s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/$wx $wy \1 \2/p"
+}
+
+"$peer" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "$history" "$FW_TEST_TLS_CERT" "$FW_TEST_TLS_KEY" \
+  >"$work/peer.log" 2>&1 &
+background+=($!)
+if ! wait_for 20 grep -q '^ready$' "$work/peer.log"; then
+  cat "$work/peer.log"
+  echo "the fake product cloud did not start"
+  exit 1
+fi
+
+# Only this program trusts the test CA the fake's certificate comes from.
+export FERRYWING_TEST_CA_FILE=$FW_TEST_TLS_CA
+start_launched "$program"
+wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+
+# The popover: one request for the account's three files, newest first; the rows and the history take the answer.
+read -r x y < <(position_of "$(icon_windows | head -n 1)")
+xdotool mousemove $((x + 11)) $((y + 11)) click 1
+wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
+read -r px py pw ph < <(grep -o 'Popover at [0-9]*,[0-9]* [0-9]*x[0-9]*' "$log" | tail -n 1 |
+  sed 's/Popover at \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)/\1 \2 \3 \4/')
+wait_for 10 test "$(cached holiday.png)" = "12 1048576" ||
+  fail "the popover kept no fresh counts: $(cached holiday.png)"
+[ "$(cached report.pdf)" = "0 0" ] || fail "report.pdf holds $(cached report.pdf)"
+[ "$(cached notes.txt)" = "1523 734003200" ] || fail "notes.txt holds $(cached notes.txt)"
+files='files\[\]=u/7/holiday.png&files\[\]=u/7/lp-4/report.pdf&files\[\]=u/7/notes.txt'
+grep -q "^request /api/v1/file_stats_multi?$files\$" "$work/peer.log" ||
+  fail "unexpected statistics request: $(grep "^request" "$work/peer.log")"
+sleep 0.5
+screenshot cloud-stats-popover -crop "${pw}x${ph}+${px}+${py}" +repage
+
+# A row's menu names the upload time.
+xdotool mousemove $((px + pw / 2)) $((py + 44 + 30)) click 3
+sleep 0.7
+screenshot cloud-stats-row-menu -crop "$((pw + 260))x$((ph + 120))+${px}+${py}" +repage
+xdotool key Escape
+sleep 0.3
+
+# The history window from the popover's menu (its fifth entry from the bottom); the first row's "Stats" submenu
+# (the fourth entry of its menu) asks for that file alone.
+xdotool mousemove $((px + pw - 19)) $((py + 22)) click 1
+sleep 0.7
+xdotool key Up Up Up Up Up Return
+wait_for 10 window_geometry "Upload History" || fail "the history window did not open"
+sleep 0.7
+read -r hx hy hw hh < <(window_geometry "Upload History")
+before=$(requests_to /api/v1/file_stats)
+xdotool mousemove $((hx + hw / 2)) $((hy + 75)) click 3
+sleep 0.7
+xdotool key Down Down Down Down Right
+wait_for 10 test "$(requests_to /api/v1/file_stats)" -gt "$before" || fail "the Stats submenu asked for nothing"
+grep -q '^request /api/v1/file_stats?file=u/7/holiday.png$' "$work/peer.log" ||
+  fail "unexpected request of the Stats submenu: $(grep '^request /api/v1/file_stats?' "$work/peer.log")"
+sleep 0.7
+screenshot cloud-stats-history-menu -crop "$((hw + 300))x$((hh + 40))+${hx}+$((hy - 30))" +repage
+xdotool key Escape Escape
+sleep 0.3
+
+# The about pane, the last of the preferences' toolbar, which opens from the tray menu (its third entry from the
+# bottom).
+xdotool mousemove $((x + 11)) $((y + 11)) click 3
+sleep 0.7
+xdotool key Up Up Up Return
+wait_for 10 window_geometry "Preferences" || fail "the preferences did not open"
+sleep 0.7
+read -r sx sy sw sh < <(window_geometry "Preferences")
+xdotool mousemove $((sx + sw - 30)) $((sy + 28)) click 1
+if wait_for 10 window_geometry "About"; then
+  sleep 0.7
+  read -r sx sy sw sh < <(window_geometry "About")
+  screenshot preferences-about -crop "${sw}x${sh}+${sx}+${sy}" +repage
+else
+  fail "the toolbar's last item did not open the about pane"
+fi
+
+if grep -q '^violation' "$work/peer.log"; then
+  fail "the program broke the product cloud's API: $(grep '^violation' "$work/peer.log")"
+fi
+stop_program
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
+echo "cloud stats end-to-end: all checks passed"

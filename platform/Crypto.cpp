@@ -7,14 +7,13 @@
 #include <openssl/rand.h>
 
 #include <cstring>
-#include <functional>
-#include <future>
+#include <fcntl.h>
 #include <memory>
 
 namespace {
 
-// Large reads keep file hashing at the speed of the digest itself.
-constexpr qint64 fileChunkSize = 1024 * 1024;
+// Large enough that system calls cost little, small enough to stay in the processor's cache.
+constexpr qint64 fileChunkSize = 256 * 1024;
 constexpr int aesKeyLength = 32;
 constexpr int aesIvLength = 16;
 
@@ -110,25 +109,19 @@ QByteArray Crypto::Digest::result()
     return result;
 }
 
-// The next piece is read on another thread while this one is hashed, so the copy out of the page cache (or the
-// wait for the disk) costs no time of the digest's own.
-std::optional<QByteArray> Crypto::fileDigest(Algorithm algorithm, const QString &path)
+// One buffer that stays in the processor's cache: the digest reads it from there right after the kernel wrote it.
+std::optional<QByteArray> Crypto::fileDigest(Algorithm algorithm, const QString &path, const std::atomic_bool *stop)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
+    posix_fadvise(file.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
     Digest digest(algorithm);
-    QByteArray pieces[2] = {QByteArray(fileChunkSize, Qt::Uninitialized), QByteArray(fileChunkSize, Qt::Uninitialized)};
-    const auto readInto = [&file](QByteArray &piece) { return file.read(piece.data(), piece.size()); };
-    int current = 0;
-    qint64 read = readInto(pieces[current]);
-    while (read > 0) {
-        std::future<qint64> next = std::async(std::launch::async, readInto, std::ref(pieces[1 - current]));
-        digest.add(pieces[current].constData(), read);
-        read = next.get();
-        current = 1 - current;
-    }
-    if (read < 0)
+    QByteArray buffer(fileChunkSize, Qt::Uninitialized);
+    qint64 read = 0;
+    while ((read = file.read(buffer.data(), buffer.size())) > 0 && !(stop && stop->load()))
+        digest.add(buffer.constData(), read);
+    if (read != 0)
         return std::nullopt;
     QByteArray result = digest.result();
     if (result.isEmpty())

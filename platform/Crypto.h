@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -34,8 +35,9 @@ public:
     };
 
     static QByteArray digest(Algorithm algorithm, const QByteArray &data);
-    // Streams the file; nullopt when it cannot be read.
-    static std::optional<QByteArray> fileDigest(Algorithm algorithm, const QString &path);
+    // Streams the file; nullopt when it cannot be read, or when stop turned true before the end.
+    static std::optional<QByteArray> fileDigest(Algorithm algorithm, const QString &path,
+                                                const std::atomic_bool *stop = nullptr);
     static QByteArray hmac(Algorithm algorithm, const QByteArray &key, const QByteArray &data);
 
     // AES-256-CBC with PKCS#7 padding; key 32 bytes, iv 16 bytes. nullopt on bad key, iv, padding or data.

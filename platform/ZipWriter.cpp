@@ -1,5 +1,7 @@
 #include "platform/ZipWriter.h"
 
+#include "platform/ZipDeflater.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +17,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int compressionLevel = 6;
 
 using Archive = std::unique_ptr<zip_t, decltype(&zip_discard)>;
 
@@ -55,12 +55,11 @@ zip_int64_t addSource(zip_t *archive, const QString &name, zip_source_t *source)
     return index;
 }
 
-bool addFile(zip_t *archive, const QString &name, const QByteArray &path, mode_t mode)
+bool addFile(zip_t *archive, ZipDeflater &deflater, const QString &name, const QByteArray &path,
+             const struct stat &status)
 {
-    const zip_int64_t index = addSource(archive, name, zip_source_file(archive, path.constData(), 0, -1));
-    return index >= 0
-        && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, compressionLevel) == 0
-        && setMode(archive, index, mode);
+    const zip_int64_t index = addSource(archive, name, deflater.source(archive, path, status));
+    return index >= 0 && setMode(archive, index, status.st_mode);
 }
 
 // The link's own text is stored, as `zip --symlinks` does; its target is never read.
@@ -87,18 +86,19 @@ bool addDirectory(zip_t *archive, const QString &name, mode_t mode)
 }
 
 // Sockets, pipes and devices are left out: reading a pipe could block for ever.
-bool addEntry(zip_t *archive, const QString &name, const QByteArray &path, const struct stat &status)
+bool addEntry(zip_t *archive, ZipDeflater &deflater, const QString &name, const QByteArray &path,
+              const struct stat &status)
 {
     if (S_ISLNK(status.st_mode))
         return addLink(archive, name, path, status);
     if (S_ISDIR(status.st_mode))
         return addDirectory(archive, name, status.st_mode);
     if (S_ISREG(status.st_mode))
-        return addFile(archive, name, path, status.st_mode);
+        return addFile(archive, deflater, name, path, status);
     return true;
 }
 
-QString addFolderContents(zip_t *archive, const QString &name, const QString &folder)
+QString addFolderContents(zip_t *archive, ZipDeflater &deflater, const QString &name, const QString &folder)
 {
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     // Without FollowSymlinks the walk never enters a linked folder.
@@ -110,13 +110,13 @@ QString addFolderContents(zip_t *archive, const QString &name, const QString &fo
         struct stat status{};
         if (::lstat(localPath.constData(), &status) != 0)
             return systemError(path);
-        if (!addEntry(archive, name + QLatin1Char('/') + path.mid(prefix.size()), localPath, status))
+        if (!addEntry(archive, deflater, name + QLatin1Char('/') + path.mid(prefix.size()), localPath, status))
             return archiveError(path, archive);
     }
     return {};
 }
 
-QString addItem(zip_t *archive, const QString &name, const QString &item)
+QString addItem(zip_t *archive, ZipDeflater &deflater, const QString &name, const QString &item)
 {
     const QByteArray localPath = QFile::encodeName(item);
     struct stat status{};
@@ -124,9 +124,9 @@ QString addItem(zip_t *archive, const QString &name, const QString &item)
         return systemError(item);
     if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode))
         return QStringLiteral("%1: Not a file or folder").arg(item);
-    if (!addEntry(archive, name, localPath, status))
+    if (!addEntry(archive, deflater, name, localPath, status))
         return archiveError(item, archive);
-    return S_ISDIR(status.st_mode) ? addFolderContents(archive, name, item) : QString();
+    return S_ISDIR(status.st_mode) ? addFolderContents(archive, deflater, name, item) : QString();
 }
 
 QString openError(const QString &destination, int errorCode)
@@ -142,6 +142,8 @@ QString openError(const QString &destination, int errorCode)
 
 QString ZipWriter::write(const QStringList &items, const QString &root, const QString &destination)
 {
+    // Declared first: the archive's sources use it until the archive is closed or discarded.
+    ZipDeflater deflater;
     int errorCode = 0;
     Archive archive(zip_open(QFile::encodeName(destination).constData(), ZIP_CREATE | ZIP_EXCL, &errorCode),
                     zip_discard);
@@ -151,7 +153,7 @@ QString ZipWriter::write(const QStringList &items, const QString &root, const QS
         return QString::fromUtf8(zip_strerror(archive.get()));
     const QString prefix = root.isEmpty() ? QString() : root + QLatin1Char('/');
     for (const QString &item : items) {
-        const QString reason = addItem(archive.get(), prefix + itemName(item), item);
+        const QString reason = addItem(archive.get(), deflater, prefix + itemName(item), item);
         if (!reason.isEmpty())
             return reason;
     }

@@ -8,6 +8,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/StagedFile.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
 #include "upload/UploadBusyFlag.h"
@@ -17,7 +18,6 @@
 #include "upload/UploadStrings.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 
 namespace {
@@ -102,7 +102,7 @@ void UploadJob::copyLinkEarly()
     if (!notificationsOff())
         UserNotifications::deliver(QStringLiteral("URL copied to clipboard"),
                                    QStringLiteral("The upload is still running..."));
-    m_engine->copySuccessUrl(link(), m_values.shortener, m_values.appendHash ? m_values.fileHash : QString());
+    m_engine->copySuccessUrl(link(), m_values.shortener, m_values.appendHash ? m_values.fileHash.result() : QString());
 }
 
 std::optional<QString> UploadJob::stageCopy()
@@ -116,7 +116,7 @@ std::optional<QString> UploadJob::stageCopy()
         fail(QStringLiteral("Unable to create temporary folder"), staging.error);
         return std::nullopt;
     }
-    return copyUploadFile(staging.path, {});
+    return stageUploadFile(staging.path, {});
 }
 
 std::optional<QString> UploadJob::stageLandingPage(const QString &folderName, const QString &page,
@@ -129,7 +129,7 @@ std::optional<QString> UploadJob::stageLandingPage(const QString &folderName, co
         fail(QStringLiteral("Unable to create temporary folder"), folderErrorText);
         return std::nullopt;
     }
-    if (!copyUploadFile(folder, QStringLiteral("Please disable upload landing pages to work around this error, or "
+    if (!stageUploadFile(folder, QStringLiteral("Please disable upload landing pages to work around this error, or "
                                                "reinstall Ferrywing.")))
         return std::nullopt;
 
@@ -140,16 +140,15 @@ std::optional<QString> UploadJob::stageLandingPage(const QString &folderName, co
     return folder;
 }
 
-// The copy keeps the upload file's mode: the staging folder is private, and a private file stays private.
-std::optional<QString> UploadJob::copyUploadFile(const QString &folder, const QString &informativeText)
+// The staged file keeps the upload file's mode: the staging folder is private, and a private file stays private.
+std::optional<QString> UploadJob::stageUploadFile(const QString &folder, const QString &informativeText)
 {
-    const QString copy = folder + QLatin1Char('/') + m_values.remoteFileName();
-    QFile source(m_values.uploadFile);
-    if (source.copy(copy))
-        return copy;
-    FW_LOG_ERROR(QStringLiteral("error: %1").arg(source.errorString()));
-    fail(QStringLiteral("Unable to copy file to temporary folder"),
-         informativeText.isEmpty() ? source.errorString() : informativeText);
+    const QString staged = folder + QLatin1Char('/') + m_values.remoteFileName();
+    const QString reason = StagedFile::place(m_values.uploadFile, staged);
+    if (reason.isEmpty())
+        return staged;
+    FW_LOG_ERROR(QStringLiteral("error: %1").arg(reason));
+    fail(QStringLiteral("Unable to copy file to temporary folder"), informativeText.isEmpty() ? reason : informativeText);
     return std::nullopt;
 }
 
@@ -188,7 +187,7 @@ void UploadJob::complete(const Result &result)
                                                  {{UploadStrings::iconName, UploadStrings::menuSuccess}});
     });
     const QString copied = link().isEmpty() ? uploadRecord.value(UploadStrings::url).toString() : link();
-    m_engine->copySuccessUrl(copied, m_values.shortener, m_values.appendHash ? m_values.fileHash : QString());
+    m_engine->copySuccessUrl(copied, m_values.shortener, m_values.appendHash ? m_values.fileHash.result() : QString());
     if (!notificationsOff())
         UserNotifications::deliver(QStringLiteral("Success"),
                                    QStringLiteral("%1 successfully uploaded!").arg(m_values.originalFilename));
@@ -232,8 +231,8 @@ QVariantMap UploadJob::record(const Result &result, const QString &identifier) c
     };
     if (const std::optional<bool> screenshot = m_engine->screenshot())
         uploadRecord.insert(UploadStrings::isScreenshot, *screenshot);
-    if (!m_values.fileHash.isEmpty())
-        uploadRecord.insert(UploadStrings::fileHash, m_values.fileHash);
+    if (const QString hash = m_values.fileHash.result(); !hash.isEmpty())
+        uploadRecord.insert(UploadStrings::fileHash, hash);
     uploadRecord.insert(result.extras);
     return uploadRecord;
 }

@@ -45,10 +45,10 @@ public:
     // The early copy: the notification "URL copied to clipboard" (unless notifications are off) and the link,
     // with the hash when values().appendHash.
     void copyLinkEarly();
-    // The file to send without a landing page: a copy named remoteFileName() in the upload's own staging folder, or
+    // The file to send without a landing page: the file staged as remoteFileName() in the upload's own staging folder, or
     // the archive or converted page already made there. nullopt when it cannot be staged; the job has then failed.
     std::optional<QString> stageCopy();
-    // The landing page's folder "<folderName>" in the staging folder with a copy of the file named remoteFileName()
+    // The landing page's folder "<folderName>" in the staging folder with the file staged as remoteFileName()
     // and the page as "index.html"; all of it goes when the upload ends. The folder's path, or nullopt when staging
     // failed; the job has then failed (folderErrorText: the alert's text when the folder cannot be made).
     std::optional<QString> stageLandingPage(const QString &folderName, const QString &page,
@@ -71,9 +71,9 @@ public:
     void fail(const QString &message, const QString &informativeText);
 
 private:
-    // Copies the upload file into folder as remoteFileName(); nullopt (the job has failed with informativeText, or
-    // the reason when it is empty) when it cannot.
-    std::optional<QString> copyUploadFile(const QString &folder, const QString &informativeText);
+    // Places the upload file into folder as remoteFileName() (a hard link where it can, see StagedFile); nullopt
+    // (the job has failed with informativeText, or the reason when it is empty) when it cannot.
+    std::optional<QString> stageUploadFile(const QString &folder, const QString &informativeText);
     bool beginEnding();
     QVariantMap record(const Result &result, const QString &identifier) const;
 

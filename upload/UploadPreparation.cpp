@@ -6,7 +6,6 @@
 #include "core/SecureDefaults.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
-#include "platform/Crypto.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -123,13 +122,15 @@ void UploadPreparation::markShareArchive()
         m_engine->setDeleteZipAfterUpload(m_values.itemPath);
 }
 
-// Every item is hashed; "appendFilehash" only decides whether the hash reaches the copied link.
+// Every item is hashed; "appendFilehash" only decides whether the hash reaches the copied link. The hash runs while
+// the item is sent, unless the link copied as the transfer starts carries it.
 void UploadPreparation::hashItem()
 {
     if (QFileInfo(m_values.itemPath).isDir())
         return;
-    if (const std::optional<QByteArray> digest = Crypto::fileDigest(Crypto::Algorithm::Sha256, m_values.itemPath))
-        m_values.fileHash = QString::fromLatin1(digest->toHex());
+    m_values.fileHash = m_values.copyEarly && m_values.appendHash
+        ? ItemHash::now(m_values.itemPath)
+        : ItemHash::start(m_values.itemPath);
 }
 
 void UploadPreparation::convertMarkdown()

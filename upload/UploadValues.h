@@ -1,5 +1,7 @@
 #pragma once
 
+#include "upload/ItemHash.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -44,8 +46,8 @@ struct UploadValues
     // "legacyScreenshot_remove"
     bool removeLegacyScreenshot = false;
 
-    // SHA-256 of the item as 64 lower-case hex digits; empty for a folder or an unreadable file.
-    QString fileHash;
+    // SHA-256 of the item; none for a folder.
+    ItemHash fileHash;
     // The landing-page template; empty without a landing page.
     QString landingTemplate;
 

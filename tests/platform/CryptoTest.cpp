@@ -176,6 +176,15 @@ TEST(Crypto, FileDigestOfUnreadablePathIsNothing)
         EXPECT_EQ(Crypto::fileDigest(Algorithm::Sha256, path), std::nullopt) << path.toStdString();
 }
 
+TEST(Crypto, StoppedFileDigestIsNothing)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("file");
+    ASSERT_TRUE(TestFiles::write(path, "content"));
+    const std::atomic_bool stop{true};
+    EXPECT_EQ(Crypto::fileDigest(Algorithm::Sha256, path, &stop), std::nullopt);
+}
+
 TEST(Crypto, RandomBytesHaveTheRequestedLengthAndDiffer)
 {
     EXPECT_TRUE(Crypto::randomBytes(0).isEmpty());

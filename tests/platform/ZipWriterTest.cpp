@@ -98,6 +98,33 @@ TEST_F(ZipWriterTest, StoresEachItemUnderItsNameAndNeverFollowsLinksInsideFolder
     }
 }
 
+// All files of an archive go through one compressor, reset between them: each must still come back byte for byte,
+// whatever its size around the compressor's read size, and keep its mode.
+TEST_F(ZipWriterTest, EveryFileComesBackAsItWasThroughTheSharedCompressor)
+{
+    QMap<QString, QByteArray> files = {
+        {"many/empty", {}},
+        {"many/one", "1"},
+        {"many/text", QByteArray("upload link ferry wing ").repeated(6000)},
+        {"many/random", QByteArray(1024 * 1024 + 3, Qt::Uninitialized)},
+    };
+    for (qsizetype i = 0; i < files["many/random"].size(); ++i)
+        files["many/random"][i] = static_cast<char>((i * 7919) ^ (i >> 5));
+    for (int i = 0; i < 150; ++i)
+        files.insert(QStringLiteral("many/small-%1").arg(i), QByteArray("line ").repeated(i * 13 + 1));
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        write(file.key(), file.value());
+    ASSERT_TRUE(QFile::setPermissions(folder.filePath("many/one"), QFile::ReadOwner | QFile::WriteOwner));
+    const QString archive = folder.filePath("many.zip");
+
+    ASSERT_EQ(ZipWriter::write({folder.filePath("many")}, {}, archive), QString());
+
+    EXPECT_TRUE(run("unzip", {"-tq", archive}).startsWith("No errors detected"));
+    for (const QString &name : {"many/empty", "many/one", "many/text", "many/random", "many/small-149"})
+        EXPECT_EQ(run("unzip", {"-p", archive, name}), files.value(name)) << name.toStdString();
+    EXPECT_TRUE(run("zipinfo", {archive, "many/one"}).startsWith("-rw-------"));
+}
+
 TEST_F(ZipWriterTest, FailsWithoutLeavingAnArchive)
 {
     struct Case

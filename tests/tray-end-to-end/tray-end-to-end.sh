@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with trayer as the tray host, in a home of its own:
 #  - the idle icon in the tray, and the popover opened by a click on it;
-#  - an upload over SSH: the session icon, the percentage steps, the success icon for 2 s, then idle again;
+#  - an upload over SSH: the session icon, the percentage steps, the success icon for 2 s, then idle again; the file
+#    on the server as the item is, its SHA-256 in the history record, and no staged link of it left behind;
 #  - the tray menu opened by a right click on the icon, and its last entry, "Quit Ferrywing", ending the program;
 #  - the no-network icon while the network is forced offline.
 # Screenshots go to OUTPUT (their paths are printed). Exit 77 (skipped) without Xvfb, trayer, xdotool or ImageMagick.
@@ -116,6 +117,15 @@ if [ -n "$upload_folder" ]; then
   stored=$(sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" "SELECT originalFilename FROM Upload")
   [ "$stored" = "Tray upload.bin" ] || fail "history holds \"$stored\""
   [ -n "$(find "$upload_folder" -type f -size 24M)" ] || fail "the file did not reach the server"
+  cmp -s "$work/Tray upload.bin" "$(find "$upload_folder" -type f -size 24M | head -1)" ||
+    fail "the file on the server differs from the item"
+  # Hashed while it was sent: the record carries the item's SHA-256, as text inside the stored payload.
+  item_hash=$(sha256sum "$work/Tray upload.bin" | cut -c1-64)
+  sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" "SELECT hex(payload) FROM Upload" |
+    grep -q "$(printf '%s' "$item_hash" | od -An -v -tx1 | tr -d ' \n' | tr a-f A-F)" ||
+    fail "the history record lacks the item's SHA-256"
+  # Staged as a hard link in the program's folder (the same file system here), gone with the upload.
+  [ "$(stat -c %h "$work/Tray upload.bin")" -eq 1 ] || fail "the item's staged link outlived the upload"
 fi
 
 # The tray menu, then its last entry from the keyboard: the program ends.

@@ -197,13 +197,30 @@ QVSSHError makeRemoteFolder(QVSSHSession &session, const QString &folder)
     return QVSSHError::directoryCreation(sftp.error().lastError());
 }
 
+// SFTP where the server offers it, as OpenSSH's scp does since 9.0: the server runs it inside sshd, where SCP starts
+// a shell and a program for every file. SCP where the subsystem is missing. Either way the file arrives under its
+// name, rw-r--r-- when new.
+QVSSHError transferFile(QVSSHSession &session, const QString &file, const QString &remoteFile,
+                        const QVSSHSession::Progress &progress = {})
+{
+    QVSFTPChannel sftp(session);
+    if (!sftp.connect()) {
+        // A server that stopped answering has ended the session; one without SFTP still takes SCP.
+        if (!session.isConnected())
+            return sftp.error();
+        return session.uploadFile(file, remoteFile, progress) ? QVSSHError() : session.error();
+    }
+    const bool sent = sftp.writeFile(file, remoteFile, progress);
+    return sent ? QVSSHError() : sftp.error();
+}
+
 void sendFile(UploadJob &job, QVSSHSession &session, const QString &file)
 {
     const QString remoteFile = remotePath(job.values().connection, job.values().remoteFileName());
-    const bool sent = session.uploadFile(file, remoteFile, progressOf(job, file));
+    const QVSSHError error = transferFile(session, file, remoteFile, progressOf(job, file));
     session.disconnect();
-    if (!sent || job.aborted()) {
-        failUpload(job, sent ? QVSSHError::aborted() : session.error());
+    if (error.isError() || job.aborted()) {
+        failUpload(job, error.isError() ? error : QVSSHError::aborted());
         return;
     }
     job.complete({Type::scp, remoteFile, QVSSHTransport::escapedLink(job.link()), job.link(), file, {}});
@@ -221,16 +238,17 @@ void sendLandingPage(UploadJob &job, QVSSHSession &session, const QVSSHLandingPa
         return;
     }
     // Only the file's transfer decides: without its page the file is still reachable by its direct link.
-    session.uploadFile(QFileInfo(file).path() + QStringLiteral("/index.html"),
-                       remoteFolder + QStringLiteral("/index.html"));
-    const bool sent = session.uploadFile(file, remoteFolder + QLatin1Char('/') + job.values().remoteFileName(),
-                                         progressOf(job, file));
+    transferFile(session, QFileInfo(file).path() + QStringLiteral("/index.html"),
+                 remoteFolder + QStringLiteral("/index.html"));
+    const QVSSHError error = transferFile(session, file,
+                                          remoteFolder + QLatin1Char('/') + job.values().remoteFileName(),
+                                          progressOf(job, file));
     session.disconnect();
     // An aborted upload has already been ended by the abort itself.
     if (job.aborted())
         return;
-    if (!sent) {
-        failUpload(job, session.error());
+    if (error.isError()) {
+        failUpload(job, error);
         return;
     }
     const QString link = QVSSHTransport::escapedLink(page.link());

@@ -1,5 +1,5 @@
 # Sourced by test.sh: OpenSSH servers on loopback for the SSH tests, with a throw-away host key, a test user and
-# client keys. One server offers every method, one only keyboard-interactive, one only public keys.
+# client keys. One server offers every method, one only keyboard-interactive, one only public keys, one no SFTP.
 # Needs root (a local user account and sshd's privilege separation); without it the SSH tests skip.
 
 if [ "$(id -u)" -ne 0 ] || [ ! -x /usr/sbin/sshd ]; then
@@ -48,7 +48,7 @@ chmod 755 /run/sshd
 # it. sshd exits at once when the port is taken, so a clash with another program (or another run) just means another
 # try.
 start_sshd() {
-  local name=$1 methods=$2 host_key=${3:-host_ed25519} port pid attempt
+  local name=$1 methods=$2 host_key=${3:-host_ed25519} subsystem=${4-Subsystem sftp internal-sftp} port pid attempt
   for attempt in 1 2 3 4 5 6 7 8 9 10; do
     port=$((20000 + (RANDOM * 32768 + RANDOM + attempt) % 30000))
     cat >"$ssh_folder/$name.conf" <<EOF
@@ -64,7 +64,7 @@ $methods
 MaxStartups 100
 MaxSessions 100
 LogLevel VERBOSE
-Subsystem sftp internal-sftp
+$subsystem
 EOF
     /usr/sbin/sshd -D -f "$ssh_folder/$name.conf" -E "$ssh_folder/$name.log" </dev/null >/dev/null 2>&1 &
     pid=$!
@@ -95,6 +95,9 @@ PubkeyAuthentication yes"
 export FW_TEST_SSH_PUBKEY_PORT=$ssh_port
 start_sshd rsa-host "PasswordAuthentication yes" host_rsa
 export FW_TEST_SSH_RSA_HOST_PORT=$ssh_port
+# Without the SFTP subsystem: transfers fall back to SCP.
+start_sshd scp-only "PasswordAuthentication yes" host_ed25519 ""
+export FW_TEST_SSH_SCP_ONLY_PORT=$ssh_port
 export FW_TEST_SSH_USER=$ssh_user
 export FW_TEST_SSH_PASSWORD=$ssh_password
 export FW_TEST_SSH_KEY=$ssh_folder/id_ed25519

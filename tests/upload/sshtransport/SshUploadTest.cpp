@@ -70,6 +70,8 @@ TEST_F(SshUploadTest, EndsAsTheConnectionAllows)
         {"password", {}, {}, {}},
         {"keyboard-interactive only",
          [](QVariantMap &c) { c.insert(Field::hostname, SshPeer::hostText("FW_TEST_SSH_KBD_PORT")); }, {}, {}},
+        {"a server without SFTP takes the file by SCP",
+         [](QVariantMap &c) { c.insert(Field::hostname, SshPeer::hostText("FW_TEST_SSH_SCP_ONLY_PORT")); }, {}, {}},
         {"key without pass phrase",
          [](QVariantMap &c) {
              useKeyFiles(c, "FW_TEST_SSH_KEY");

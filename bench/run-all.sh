@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The user's paths as whole processes, each against the tool a user would take for the same input, alternating
+# runs; prints one table: min/median/max seconds of both, min/median/max of the per-run ratios, the goal for the
+# median ratio and whether it is met.
+#  - SHA-256 of 512 MiB: the engine's file digest (bench/hash_file) against `openssl dgst -sha256`;
+#  - zip of 2,000 small files and of 4 large ones: the engine's archive (bench/zip_folder) against `zip -r -6`;
+#  - `ferrywing FILE` (256 MiB) to the tests' sshd with the program running, until the link is on the clipboard,
+#    against `scp -O` and `curl -T sftp://`;
+#  - `ferrywing FOLDER` of the 2,000 small files until the link, against `zip -r -6` followed by `curl -T sftp://`.
+# Runs in a network namespace of its own where it may (the program's endpoint port is fixed), else under the lock the
+# real-program tests take. Needs root (the sshd peer), Xvfb, trayer, xclip, zip, curl and a build with
+# FERRYWING_TESTS=ON:
+#   FERRYWING_BUILD_DIR=... bench/run-all.sh [runs]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${FW_BENCH_INSIDE:-}" ]; then
+  FW_BENCH_INSIDE=1 exec flock /tmp/ferrywing-real-program.lock sh "$root/tests/share/in-private-network.sh" "$0" "$@"
+fi
+build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+runs=${1:-5}
+# shellcheck source=bench/timing.sh
+source "$root/bench/timing.sh"
+# shellcheck source=bench/scratch.sh
+source "$root/bench/scratch.sh"
+# shellcheck source=tests/support/end-to-end.sh
+source "$root/tests/support/end-to-end.sh"
+# shellcheck source=/dev/null
+source "$root/tests/support/peers/10-dbus-keyring.sh"
+# shellcheck source=/dev/null
+source "$root/tests/support/peers/30-sshd.sh"
+[ -n "${FW_TEST_SSH_PORT:-}" ] || { echo "no sshd peer" >&2; exit 1; }
+require_tools Xvfb trayer xdotool xclip zip curl openssl
+
+rows=()
+# One row of the table: label, goal for the median ratio (at most), our times' array, the other tool's array.
+row() {
+  local label=$1 goal=$2 ours_name=$3 theirs_name=$4 median_ratio met
+  local -n ours_times=$ours_name theirs_times=$theirs_name
+  # shellcheck disable=SC2046 # one word per ratio
+  median_ratio=$(median $(ratios "$ours_name" "$theirs_name"))
+  met=$(awk -v r="$median_ratio" -v g="$goal" 'BEGIN { print (r <= g) ? "met" : "NOT met" }')
+  # shellcheck disable=SC2046
+  rows+=("$(printf '%-44s %-20s %-20s %-20s <= %-5s %s' "$label" "$(spread "${ours_times[@]}")" \
+    "$(spread "${theirs_times[@]}")" "$(spread $(ratios "$ours_name" "$theirs_name"))" "$goal" "$met")")
+}
+
+fail_bench() { echo "$*" >&2; exit 1; }
+quiet() { "$@" >/dev/null 2>&1; }
+
+# Text that compresses about as well as documents and source do.
+words() {
+  python3 - "$@" <<'PY'
+import random, sys
+folder, count, low, high = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+words = b"upload link ferry wing folder archive the a connection server file name screenshot 42 2024\n".split(b" ")
+rng = random.Random(count)
+for i in range(count):
+    size = rng.randint(low, high)
+    text = bytearray()
+    while len(text) < size:
+        text += rng.choice(words) + b" "
+    with open(f"{folder}/file-{i:05d}.txt", "wb") as out:
+        out.write(text[:size])
+PY
+}
+
+input="$work/input"
+mkdir -p "$input/small" "$input/large"
+words "$input/small" 2000 500 12000
+words "$input/large" 2 $((32 << 20)) $((32 << 20))
+head -c $((32 << 20)) /dev/urandom >"$input/large/random-1.bin"
+head -c $((32 << 20)) /dev/urandom >"$input/large/random-2.bin"
+head -c $((512 << 20)) /dev/urandom >"$input/hashed.bin"
+head -c $((256 << 20)) /dev/urandom >"$input/upload.bin"
+
+# --- SHA-256 -------------------------------------------------------------------------------------------------------
+expected=$(openssl dgst -sha256 -r "$input/hashed.bin" | cut -d' ' -f1)
+[ "$("$build_dir/bench/hash_file" "$input/hashed.bin" | cut -d' ' -f1)" = "$expected" ] || fail_bench "wrong SHA-256"
+ours=() theirs=()
+for ((run = 0; run < runs; run++)); do
+  theirs+=("$(seconds_of quiet openssl dgst -sha256 -r "$input/hashed.bin")")
+  ours+=("$(seconds_of quiet "$build_dir/bench/hash_file" "$input/hashed.bin")")
+done
+# At least 0.9x openssl's speed.
+row "SHA-256 512 MiB / openssl dgst -sha256" 1.11 ours theirs
+
+# --- zip -----------------------------------------------------------------------------------------------------------
+zip_pair() {
+  local folder=$1 label=$2 run
+  ours=() theirs=()
+  for ((run = 0; run < runs; run++)); do
+    rm -f "$work/theirs.zip" "$work/ours.zip"
+    theirs+=("$(cd "$folder/.." && seconds_of zip -q -r -6 "$work/theirs.zip" "$(basename "$folder")")")
+    ours+=("$(seconds_of quiet "$build_dir/bench/zip_folder" "$folder" "$work/ours.zip")")
+  done
+  unzip -tq "$work/ours.zip" >/dev/null || fail_bench "our archive of $folder does not test good"
+  row "$label / zip -r -6" 1.0 ours theirs
+}
+zip_pair "$input/small" "zip of 2,000 small files"
+zip_pair "$input/large" "zip of 4 files of 32 MiB"
+
+# --- the real program ----------------------------------------------------------------------------------------------
+start_display_and_home 1280x800
+"$build_dir/tests/tray-end-to-end/tray_e2e_settings" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" \
+  "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" "$FW_TEST_SSH_HOME" "https://files.example/bench" \
+  "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+log="$work/ferrywing.log"
+start_launched "$build_dir/app/ferrywing"
+
+remote="$FW_TEST_SSH_HOME"
+openssh_options=(-q -i "$FW_TEST_SSH_KEY" -P "$FW_TEST_SSH_PORT" -o BatchMode=yes -o StrictHostKeyChecking=no
+  -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR)
+curl_sftp() {
+  curl -sS --fail -k --key "$FW_TEST_SSH_KEY" --pubkey "$FW_TEST_SSH_KEY.pub" -T "$1" \
+    "sftp://$FW_TEST_SSH_USER@127.0.0.1:$FW_TEST_SSH_PORT/$remote/"
+}
+scp_o() { scp -O "${openssh_options[@]}" "$1" "$FW_TEST_SSH_USER@127.0.0.1:$remote/"; }
+zip_and_curl() {
+  (cd "$(dirname "$1")" && zip -q -r -6 "$2" "$(basename "$1")") && curl_sftp "$2"
+}
+
+# From the request until the link naming the item is on the clipboard.
+ferrywing_until_link() {
+  local item=$1 name start
+  name=$(basename "$item")
+  start=$(date +%s.%N)
+  "$build_dir/app/ferrywing" "$item" >>"$work/launcher.log" 2>&1
+  until xclip -o -selection clipboard 2>/dev/null | grep -qF "/$name"; do sleep 0.01; done
+  awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }'
+}
+
+# Each run sends the same bytes under a name of its own: a hard link shares the file's cached pages too.
+named() {
+  local copy="$work/items/$2/$(basename "$1" | sed "s/\./-$2./")"
+  mkdir -p "$work/items/$2"
+  ln "$1" "$copy"
+  echo "$copy"
+}
+
+ours=() scp_times=() curl_times=()
+for ((run = 0; run < runs; run++)); do
+  scp_times+=("$(seconds_of scp_o "$(named "$input/upload.bin" "scp-$run")")")
+  curl_times+=("$(seconds_of curl_sftp "$(named "$input/upload.bin" "curl-$run")")")
+  item=$(named "$input/upload.bin" "ours-$run")
+  ours+=("$(ferrywing_until_link "$item")")
+  cmp -s "$input/upload.bin" "$remote/$(basename "$item")" || fail_bench "the uploaded file differs"
+  rm -f "$remote"/upload-*.bin
+done
+row "ferrywing FILE 256 MiB over SSH / scp -O" 1.0 ours scp_times
+row "ferrywing FILE 256 MiB over SSH / curl sftp" 1.0 ours curl_times
+
+ours=() theirs=()
+for ((run = 0; run < runs; run++)); do
+  cp -r "$input/small" "$work/items/folder-theirs-$run"
+  theirs+=("$(seconds_of zip_and_curl "$work/items/folder-theirs-$run" "$work/items/folder-theirs-$run.zip")")
+  cp -r "$input/small" "$work/items/folder-ours-$run"
+  ours+=("$(ferrywing_until_link "$work/items/folder-ours-$run")")
+  unzip -tq "$remote/folder-ours-$run.zip" >/dev/null || fail_bench "the uploaded archive does not test good"
+  rm -f "$remote"/folder-*.zip
+done
+row "ferrywing FOLDER (2,000 files) / zip + curl" 1.2 ours theirs
+
+printf '\n%-44s %-20s %-20s %-20s %-8s %s\n' "$runs alternating runs" "ours s min/med/max" "theirs s" \
+  "ratio min/med/max" "goal" ""
+printf '%s\n' "${rows[@]}"

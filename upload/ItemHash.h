@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <future>
+#include <memory>
+
+// The SHA-256 of an upload's item as 64 lower-case hex digits, worked out on a thread of its own while the item is
+// sent, so that no pass over the file comes before the first byte leaves. Copies share the one result; when the last
+// copy goes, a hash still running stops.
+class ItemHash
+{
+public:
+    // No hash: a folder.
+    ItemHash() = default;
+    // Starts hashing the file.
+    static ItemHash start(const QString &path);
+    // Hashes the file before returning, for when the hash is needed before the transfer starts.
+    static ItemHash now(const QString &path);
+
+    // Waits for the hash; empty for none or an unreadable file.
+    QString result() const;
+
+private:
+    struct Running;
+
+    std::shared_ptr<Running> m_running;
+};

@@ -6,8 +6,8 @@
 #  - a socket left behind by a killed program: the next start runs and takes files;
 #  - a stopped program (kill -STOP): the start waits and says so, starts no second program, and hands the file over
 #    once the program goes on, or gives up with a clear message and leaves nothing that is uploaded later;
-#  - 200 hand-overs in a row while the program uploads a large file: each file uploaded once;
-#  - 20 landing pages handed over, each question answered with a click on "Import": each page imported.
+#  - 200 hand-overs in a row while the program uploads a large file: each file uploaded once.
+# Questions a hand-over asks are answered in landing-page-end-to-end.
 # Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick, sqlite3 or the SSH peer
 # and Secret Service of ./test.sh.
 #   instance-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT
@@ -178,43 +178,6 @@ entries=$(sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" "SELECT count(*) FRO
 [ "$entries" -eq 200 ] || fail "$entries history entries for the 200 files"
 one_program || fail "$(programs) programs run after the hand-overs"
 echo "200 hand-overs: $(files_added) files added on the peer"
-stop_programs
-
-echo "== landing pages handed over, imported with a click"
-# The web engine's sandbox refuses to run as root, which the test machines are; the editor opens after each import.
-[ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
-custom_page="$XDG_DATA_HOME/Ferrywing/CustomLandingPage.html"
-# The program's question: its only dialog window.
-question_window() {
-  local window
-  for window in $(xdotool search --onlyvisible --classname '^ferrywing$'); do
-    xprop -id "$window" _NET_WM_WINDOW_TYPE | grep -q '_NET_WM_WINDOW_TYPE_DIALOG' && echo "$window" && return 0
-  done
-  return 1
-}
-no_question() { ! question_window; }
-# "Import" is the left of the two buttons at the question's bottom right: 138 px from its right edge, 24 from its
-# bottom (see the screenshot).
-click_import() {
-  local left top width height
-  read -r left top < <(position_of "$1")
-  read -r width height < <(xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
-  xdotool mousemove $((left + width - 138)) $((top + height - 24)) click 1
-}
-imported() { [ "$(cat "$custom_page" 2>/dev/null)" = "$page" ]; }
-launch pages
-for ((number = 1; number <= 20; number++)); do
-  page="<html><body>Landing page $number of $work</body></html>"
-  printf '%s' "$page" >"$work/page-$number.ferrywinglandingpage"
-  hand_over "page-$number.ferrywinglandingpage" "landing page $number" || continue
-  wait_for 20 question_window || { fail "landing page $number: no question"; continue; }
-  [ "$number" -gt 1 ] || screenshot landing-page-question
-  click_import "$(question_window)"
-  wait_for 20 imported || fail "landing page $number was not imported"
-  wait_for 10 no_question || fail "landing page $number: the question stayed open"
-  one_program || { fail "$(programs) programs run after landing page $number"; break; }
-done
-screenshot landing-page-imported
 stop_programs
 
 if grep -l 'AddressSanitizer\|runtime error:' "$work"/*.log; then

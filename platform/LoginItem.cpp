@@ -1,5 +1,7 @@
 #include "platform/LoginItem.h"
 
+#include "platform/DesktopEntryExec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,19 +70,6 @@ QString LoginItem::entryPath() const
         + m_name + QStringLiteral(".desktop");
 }
 
-QString LoginItem::execLine(const QString &program)
-{
-    QString quoted;
-    for (const QChar character : program) {
-        if (character == u'"' || character == u'`' || character == u'$' || character == u'\\')
-            quoted += u'\\';
-        quoted += character;
-    }
-    // A lone "%" would start a field code, quoted or not.
-    quoted.replace(u'%', QStringLiteral("%%"));
-    return u'"' + quoted + u'"';
-}
-
 bool LoginItem::isEnabled() const
 {
     const QByteArray data = readRegularFile(entryPath());
@@ -88,7 +77,7 @@ bool LoginItem::isEnabled() const
     if (data.isEmpty() || !g_key_file_load_from_data(file.get(), data.constData(), data.size(), G_KEY_FILE_NONE,
                                                      nullptr))
         return false;
-    return stringValue(file.get(), "Exec") == execLine(m_program) && !switchedOff(file.get());
+    return stringValue(file.get(), "Exec") == DesktopEntryExec::quoted(m_program) && !switchedOff(file.get());
 }
 
 bool LoginItem::setEnabled(bool enabled)
@@ -113,7 +102,7 @@ bool LoginItem::writeEntry()
     const KeyFile file = newKeyFile();
     g_key_file_set_string(file.get(), group, "Type", "Application");
     g_key_file_set_string(file.get(), group, "Name", QFileInfo(m_program).fileName().toUtf8().constData());
-    g_key_file_set_string(file.get(), group, "Exec", execLine(m_program).toUtf8().constData());
+    g_key_file_set_string(file.get(), group, "Exec", DesktopEntryExec::quoted(m_program).toUtf8().constData());
     g_key_file_set_string(file.get(), group, "X-GNOME-Autostart-enabled", "true");
     gsize length = 0;
     std::unique_ptr<gchar, decltype(&g_free)> data(g_key_file_to_data(file.get(), &length, nullptr), &g_free);

@@ -18,8 +18,6 @@ public:
     QString errorString() const { return m_error; }
 
     QString entryPath() const;
-    // The Exec value for a program path: quoted, with the characters the desktop entry format reserves escaped.
-    static QString execLine(const QString &program);
 
 private:
     bool writeEntry();

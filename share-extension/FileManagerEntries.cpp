@@ -1,5 +1,6 @@
 #include "share-extension/FileManagerEntries.h"
 
+#include "platform/DesktopEntryExec.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
@@ -53,22 +54,10 @@ QString shellQuoted(const QString &argument)
     return QLatin1Char('\'') + QString(argument).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
 }
 
-// The Exec rules of desktop entries: reserved characters need double quotes, a literal % is doubled, and the value's
-// own escaping doubles every backslash once more.
+// Raw key-file text: the value's own escaping doubles every backslash of the quoted argument once more.
 QString desktopQuoted(const QString &argument)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/._+-]+$"));
-    if (plain.match(argument).hasMatch())
-        return argument;
-    QString quoted;
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
-    }
-    return QString(QLatin1Char('"') + quoted + QLatin1Char('"'))
-        .replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return DesktopEntryExec::quoted(argument).replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
 }
 
 QString openWithText(const QString &command)

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 namespace {
 
 const QString shareProgram = QStringLiteral(FERRYWING_SHARE);
@@ -81,6 +83,50 @@ TEST_F(FileManagerEntriesTest, FirstRunInstallsTheMissingEntriesAndKeepsTheUsers
     QFile::remove(data("nautilus/scripts/Share with Ferrywing"));
     runHelper();
     EXPECT_FALSE(QFileInfo::exists(data("nautilus/scripts/Share with Ferrywing")));
+}
+
+// The Exec line of a key-file entry as the desktop would run it, its file-list field code left out.
+QStringList execArguments(const QString &path, const char *group)
+{
+    GKeyFile *file = g_key_file_new();
+    QStringList arguments;
+    if (g_key_file_load_from_file(file, path.toUtf8().constData(), G_KEY_FILE_NONE, nullptr)) {
+        gchar *exec = g_key_file_get_string(file, group, "Exec", nullptr);
+        const QByteArray line = QByteArray(exec ? exec : "").replace(" %F", "").replace("%%", "%");
+        gchar **argv = nullptr;
+        if (g_shell_parse_argv(line.constData(), nullptr, &argv, nullptr)) {
+            for (gchar **argument = argv; *argument; ++argument)
+                arguments << QString::fromUtf8(*argument);
+            g_strfreev(argv);
+        }
+        g_free(exec);
+    }
+    g_key_file_free(file);
+    return arguments;
+}
+
+// A program installed under a path the desktop entry format reserves characters of still starts from every entry.
+TEST_F(FileManagerEntriesTest, AProgramPathWithReservedCharactersStartsItself)
+{
+    const QString program = home.filePath("100% \"quoted\" $HOME `x` \\ folder/ferrywing-share");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()));
+    ASSERT_TRUE(QFile::copy(shareProgram, program));
+    EXPECT_EQ(runHelper(program), 2);
+    struct Case
+    {
+        const char *path;
+        const char *group;
+    };
+    const QList<Case> cases = {
+        {"applications/ferrywing-share.desktop", "Desktop Entry"},
+        {"kio/servicemenus/ferrywing-share.desktop", "Desktop Action shareWithFerrywing"},
+        {"nemo/actions/ferrywing-share.nemo_action", "Nemo Action"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(execArguments(data(c.path), c.group), QStringList{program});
+    }
+    EXPECT_EQ(validate(data("applications/ferrywing-share.desktop")), 0);
 }
 
 TEST_F(FileManagerEntriesTest, ThePackagedOpenWithEntryIsValid)

@@ -29,7 +29,6 @@ inline const QString failedToUpdateActiveConnection = QStringLiteral("Failed to 
 inline const QString moreUploadsInHistory = QStringLiteral("More Uploads in Upload History...");
 
 // Recent uploads and the history
-inline const QString syncToken = QStringLiteral("sync_token");
 inline const QString syncWebInterface = QStringLiteral("https://ferrywing.quorvo.net/sync/");
 inline const QString suppressDeletionAlert = QStringLiteral("suppressDeletionAlert");
 inline const QString inQueue = QStringLiteral("inQueue");

@@ -73,7 +73,9 @@ QVPopupViewController::QVPopupViewController(QWidget *parent)
     m_imageTimer.setInterval(successImageMilliseconds);
     connect(&m_imageTimer, &QTimer::timeout, this, &QVPopupViewController::setImageStatus);
     observeNotifications();
-    refresh();
+    // The list is first filled when the popover first opens or an upload changes it: the rows read encrypted
+    // settings, which the launch makes readable only after this controller exists.
+    updateQueue();
 }
 
 QVPopupViewController::~QVPopupViewController() = default;

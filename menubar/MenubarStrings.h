@@ -31,6 +31,7 @@ inline const QString moreUploadsInHistory = QStringLiteral("More Uploads in Uplo
 // Recent uploads and the history
 inline const QString syncWebInterface = QStringLiteral("https://ferrywing.quorvo.net/sync/");
 inline const QString suppressDeletionAlert = QStringLiteral("suppressDeletionAlert");
+inline const QString doNotShowAgain = QStringLiteral("Do not show this message again");
 inline const QString inQueue = QStringLiteral("inQueue");
 inline const QString isAborted = QStringLiteral("isAborted");
 inline const QString shortener = QStringLiteral("shortener");

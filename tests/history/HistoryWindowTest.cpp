@@ -5,6 +5,7 @@
 #include "menubar/history/HistoryItemDelegate.h"
 #include "menubar/history/HistoryModel.h"
 #include "menubar/history/QVHistoryViewController.h"
+#include "menubar/history/UploadActions.h"
 #include "menubar/history/UploadIcon.h"
 #include "platform/Alert.h"
 #include "platform/FileLocations.h"
@@ -16,6 +17,7 @@
 #include "upload/UploadStrings.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -303,6 +305,25 @@ TEST_F(HistoryWindowTest, SignedInClearHistorySheetScreenshot)
     box->reject();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->isVisible(); }, 3000));
     Keychain::shared().deletePassword(SyncStrings::keychainService, SyncStrings::tokenAccount);
+}
+
+// The question before an SSH delete, as the message box shows it: its box, ticked, turns the question off even when
+// the answer is Cancel.
+TEST_F(HistoryWindowTest, SshDeleteQuestionCanBeTurnedOff)
+{
+    Alert::setPresenter({});
+    const Upload upload = addUpload("on the server.txt");
+    UploadActions::deleteFromServer(*upload.record(), UploadActions::Confirm::WhenUnsure);
+    QMessageBox *box = shownMessageBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->checkBox(), nullptr);
+    EXPECT_EQ(box->checkBox()->text(), "Do not show this message again");
+    box->checkBox()->setChecked(true);
+    saveBoxScreenshot(*box, "ssh-delete-question");
+    box->reject();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return UserDefaults::standard().boolValue(MenubarStrings::suppressDeletionAlert); }, 3000));
+    EXPECT_EQ(m_deleteRequests.size(), 0) << "Cancel deletes nothing";
 }
 
 // Pictures for a person: the window with rows, then a search.

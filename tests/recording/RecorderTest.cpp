@@ -291,6 +291,15 @@ TEST_F(Recorder, CancelAndCloseLeaveNoFileAndUploadNothing)
         std::function<void()> end;
     } cases[] = {
         {"cancel", [this] { recording()->recordingMenu()->actions().at(1)->trigger(); }},
+        // Without a tray, or with the window hidden by a whole-screen recording: the command shows the window again.
+        {"cancel in the window",
+         [this] {
+             m_controller->showWindow();
+             ASSERT_TRUE(window()->isVisible());
+             EXPECT_FALSE(window()->selectionButton()->isVisible());
+             saveScreen("recording-window-while-recording");
+             window()->cancelRecordingButton()->click();
+         }},
         {"close", [this] { window()->close(); }},
     };
     for (const auto &c : cases) {

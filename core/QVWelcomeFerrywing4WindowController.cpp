@@ -40,8 +40,9 @@ QVWelcomeFerrywing4WindowController::QVWelcomeFerrywing4WindowController(std::fu
 
     QWidget *leftView = panel("leftView", QStringLiteral("Welcome to Ferrywing 4"),
                               QStringLiteral("Upload files, screenshots and text to your own servers and storage "
-                                             "services and share the link at once. Drop files on the tray icon, use "
-                                             "the global shortcuts or the command line."),
+                                             "services and share the link at once. Drop files on the window that "
+                                             "opens from the tray icon, open them with Ferrywing from your file "
+                                             "manager, or use the global shortcuts or the command line."),
                               leftButtons);
     QWidget *rightView = panel("rightView", QStringLiteral("Ferrywing Cloud"),
                                QStringLiteral("No server of your own? Ferrywing Cloud keeps your uploads and their "

@@ -16,6 +16,17 @@ inline const QString popupShows = QStringLiteral("popupShows");
 
 // Texts
 inline const QString composeNote = QStringLiteral("Compose Note");
+// Commands of both the tray menu and the popover's menus: one spelling for each.
+inline const QString uploadFromClipboard = QStringLiteral("Upload From Clipboard");
+inline const QString captureAndUploadScreen = QStringLiteral("Capture & Upload Screen");
+inline const QString captureAndUploadSelection = QStringLiteral("Capture & Upload Selection");
+inline const QString captureAndAnnotate = QStringLiteral("Capture & Annotate");
+inline const QString captureAndUploadAndroidScreen = QStringLiteral("Capture & Upload Android Screen");
+inline const QString captureAndUploadiOSScreen = QStringLiteral("Capture & Upload iOS Screen");
+inline const QString captureScreenRecording = QStringLiteral("Capture Screen Recording");
+inline const QString preferences = QStringLiteral("Preferences...");
+inline const QString aboutFerrywing = QStringLiteral("About Ferrywing");
+inline const QString quitFerrywing = QStringLiteral("Quit Ferrywing");
 inline const QString captureScreenshot = QStringLiteral("Capture Screenshot");
 inline const QString startScreenRecording = QStringLiteral("Start Screen Recording");
 inline const QString menu = QStringLiteral("Menu");
@@ -29,9 +40,9 @@ inline const QString failedToUpdateActiveConnection = QStringLiteral("Failed to 
 inline const QString moreUploadsInHistory = QStringLiteral("More Uploads in Upload History...");
 
 // Recent uploads and the history
-inline const QString syncToken = QStringLiteral("sync_token");
 inline const QString syncWebInterface = QStringLiteral("https://ferrywing.quorvo.net/sync/");
 inline const QString suppressDeletionAlert = QStringLiteral("suppressDeletionAlert");
+inline const QString doNotShowAgain = QStringLiteral("Do not show this message again");
 inline const QString inQueue = QStringLiteral("inQueue");
 inline const QString isAborted = QStringLiteral("isAborted");
 inline const QString shortener = QStringLiteral("shortener");

@@ -2,6 +2,7 @@
 
 #include "platform/Dispatch.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -38,10 +39,14 @@ void presentMessageBox(const AlertRequest &request, const std::function<void(int
     const qsizetype cancel = titles.indexOf(cancelTitle);
     if (cancel >= 0)
         box->setEscapeButton(buttons[cancel]);
+    if (!request.suppression.isEmpty())
+        box->setCheckBox(new QCheckBox(request.suppression, box));
     // Closing the window sets the button it chose only after finished, so the answer is read once the close is over.
     QObject::connect(box, &QDialog::finished, box, [box, buttons, answered] {
         QTimer::singleShot(0, box, [box, buttons, answered] {
-            answered(static_cast<int>(buttons.indexOf(box->clickedButton())));
+            const int button = static_cast<int>(buttons.indexOf(box->clickedButton()));
+            const bool ticked = box->checkBox() && box->checkBox()->isChecked() && button >= 0;
+            answered(button + (ticked ? Alert::suppressionTicked : 0));
             box->deleteLater();
         });
     });

@@ -13,6 +13,7 @@ struct AlertRequest
     QString informativeText;
     QStringList buttons{QStringLiteral("OK")};  // the first is the default
     bool informational = false;  // an information icon instead of the warning one
+    QString suppression;         // the text of a check box that lets the user turn the question off; empty: none
 };
 
 // Warning alerts, always shown on the main thread. Tests replace the presenter to record alerts.
@@ -27,6 +28,8 @@ class Alert
 public:
     using Presenter = std::function<int(const AlertRequest &)>;  // returns the index of the chosen button
     using Answered = std::function<void(int button)>;
+    // Added to the button's index when the suppression box was ticked (presenters of tests add it too).
+    static constexpr int suppressionTicked = 1 << 16;
 
     // Shows the alert on the main thread and returns at once; answered gets the index of the chosen button,
     // unless context (an object of the main thread) is deleted first.

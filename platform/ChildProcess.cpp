@@ -4,7 +4,9 @@
 
 QString ChildProcess::Result::summary() const
 {
-    return (QString::fromUtf8(output).trimmed() + QLatin1Char(' ') + error).trimmed();
+    QStringList parts{QString::fromUtf8(output).trimmed(), QString::fromUtf8(errorOutput).trimmed(), error};
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char(' '));
 }
 
 ChildProcess::ChildProcess(QObject *parent) : QObject(parent)
@@ -13,7 +15,8 @@ ChildProcess::ChildProcess(QObject *parent) : QObject(parent)
     connect(&m_timeLimit, &QTimer::timeout, this, [this] {
         Result result;
         result.timedOut = true;
-        result.output = m_process->readAllStandardOutput() + m_process->readAllStandardError();
+        result.output = m_process->readAllStandardOutput();
+        result.errorOutput = m_process->readAllStandardError();
         result.error = QStringLiteral("%1 did not end in time and was stopped").arg(m_process->program());
         end(std::move(result));
     });
@@ -35,16 +38,15 @@ void ChildProcess::start(const QString &program, const QStringList &arguments, i
     if (m_environment)
         m_process->setProcessEnvironment(*m_environment);
     m_process->setStandardInputFile(QProcess::nullDevice());
-    if (outputFile.isEmpty())
-        m_process->setProcessChannelMode(QProcess::MergedChannels);
-    else
+    if (!outputFile.isEmpty())
         m_process->setStandardOutputFile(outputFile);
     QProcess *process = m_process.get();
     connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
         Result result;
         result.exitCode = exitCode;
         result.succeeded = status == QProcess::NormalExit && exitCode == 0;
-        result.output = process->readAllStandardOutput() + process->readAllStandardError();
+        result.output = process->readAllStandardOutput();
+        result.errorOutput = process->readAllStandardError();
         if (status != QProcess::NormalExit)
             result.error = QStringLiteral("%1 crashed").arg(process->program());
         else if (exitCode != 0)

@@ -14,9 +14,10 @@
 class QProcess;
 
 // One run of an external program, never through a shell: each argument stays one argument, whatever it holds.
-// The program gets a time limit after which it is killed; its standard output is collected (with its error
-// output) or written to a file. The answer comes on the main thread, once. A run that is aborted, replaced by the
-// next start or destroyed with this object is killed and never answers.
+// The program gets a time limit after which it is killed; its standard output is collected or written to a file,
+// its error output is collected apart, so a tool's warnings never mix with the output it is read for. The answer
+// comes on the main thread, once. A run that is aborted, replaced by the next start or destroyed with this object is
+// killed and never answers.
 class ChildProcess : public QObject
 {
     Q_OBJECT
@@ -26,10 +27,11 @@ public:
         bool succeeded = false;  // ran to its end with exit status 0
         bool timedOut = false;
         int exitCode = -1;
-        QByteArray output;       // standard and error output; only the error output when stdout went to a file
+        QByteArray output;       // standard output; empty when it went to a file
+        QByteArray errorOutput;  // error output
         QString error;           // why it did not run or end, for the log
 
-        // The output and the error, for the log.
+        // Both outputs and the error, for the log.
         QString summary() const;
     };
     using Finished = std::function<void(const Result &result)>;

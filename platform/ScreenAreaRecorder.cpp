@@ -77,9 +77,16 @@ void ScreenAreaRecorder::startEncoder(bool sound)
             encoderEnded(QStringLiteral("ffmpeg ended the recording on its own: %1").arg(tail));
         }
     });
+    // QProcess reports this inside start(): finished() follows once the caller's start() has returned, so the
+    // caller is never reset before it has set itself up.
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            encoderEnded(QStringLiteral("ffmpeg could not be started: %1").arg(process->errorString()));
+        if (error != QProcess::FailedToStart)
+            return;
+        const QString reason = QStringLiteral("ffmpeg could not be started: %1").arg(process->errorString());
+        QTimer::singleShot(0, this, [this, process = QPointer<QProcess>(process), reason] {
+            if (process && process == m_process.get())
+                encoderEnded(reason);
+        });
     });
     process->start();
 }

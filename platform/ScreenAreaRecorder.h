@@ -28,6 +28,7 @@ public:
     explicit ScreenAreaRecorder(QObject *parent = nullptr);
     ~ScreenAreaRecorder() override;
 
+    // finished() never comes from inside start(), not even when ffmpeg cannot be started.
     void start(const Settings &settings);
     // Ends the recording; finished() follows once the movie is complete.
     void stop();

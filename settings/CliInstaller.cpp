@@ -29,9 +29,22 @@ const QString toolName = QStringLiteral("fw");
 // The line that tells our script from any other program of the same name.
 const QByteArray scriptMarker = "# Ferrywing CLI:";
 
-void tell(const QString &message, const QString &informativeText = QString())
+enum class Outcome { Done, Failed };
+
+void tell(Outcome outcome, const QString &message, const QString &informativeText = QString())
 {
-    Alert::show({message, informativeText, {QStringLiteral("Close")}});
+    Alert::show({message, informativeText, {QStringLiteral("Close")}, outcome == Outcome::Done});
+}
+
+// The PATH this program was started with: a folder made since shows up there only from the next login on.
+bool inSearchPath(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    for (const QString &entry : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (entry == folder || (!canonical.isEmpty() && QFileInfo(entry).canonicalFilePath() == canonical))
+            return true;
+    }
+    return false;
 }
 
 // Without intermediate folders, as a missing parent means the system is not laid out as expected.
@@ -96,11 +109,11 @@ void CliInstaller::uninstall(const QString &path)
 {
     QFile file(path);
     if (!isOurScript(path))
-        tell(Cli::uninstallFailed.arg(path, Cli::notOurScript));
+        tell(Outcome::Failed, Cli::uninstallFailed.arg(path, Cli::notOurScript));
     else if (!file.remove())
-        tell(Cli::uninstallFailed.arg(path, file.errorString()));
+        tell(Outcome::Failed, Cli::uninstallFailed.arg(path, file.errorString()));
     else
-        tell(Cli::uninstalled);
+        tell(Outcome::Done, Cli::uninstalled);
 }
 
 // Into the system folder when it can be written or made; otherwise into the user's own folder, when the user agrees.
@@ -128,7 +141,7 @@ void CliInstaller::install(const Done &done, QObject *context) const
 void CliInstaller::installIntoUserFolder() const
 {
     if (!QFileInfo(m_userFolder).isDir() && !QDir().mkpath(m_userFolder)) {
-        tell(Cli::createFailed.arg(m_userFolder), QStringLiteral("The folder could not be created."));
+        tell(Outcome::Failed, Cli::createFailed.arg(m_userFolder), QStringLiteral("The folder could not be created."));
         return;
     }
     installInto(m_userFolder);
@@ -144,10 +157,14 @@ void CliInstaller::installInto(const QString &folder) const
         : ExclusiveFile::write(path, contents,
                                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    if (error.isEmpty())
-        tell(Cli::installed, Cli::installedDetail.arg(path));
-    else
-        tell(Cli::installFailed, Cli::installFailedDetail.arg(folder, path, error));
+    if (!error.isEmpty()) {
+        tell(Outcome::Failed, Cli::installFailed, Cli::installFailedDetail.arg(folder, path, error));
+        return;
+    }
+    QString detail = Cli::installedDetail.arg(path);
+    if (!inSearchPath(folder))
+        detail += QStringLiteral("\n\n") + Cli::notInPathYet.arg(folder);
+    tell(Outcome::Done, Cli::installed, detail);
 }
 
 // The script names this program, wherever it was installed, so the tool works without it in the search path.

@@ -22,6 +22,10 @@ QVConnectionTestPanel::QVConnectionTestPanel(QWidget *parent) : QDialog(parent)
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Connection Test"));
 
+    m_steps = new QLabel;
+    m_steps->setObjectName(QStringLiteral("testSteps"));
+    m_steps->setWordWrap(true);
+    m_steps->setForegroundRole(QPalette::PlaceholderText);
     m_statusImage = new QLabel;
     m_statusImage->setObjectName(QStringLiteral("testConnectionStatusImage"));
     m_statusImage->setFixedSize(imageSize, imageSize);
@@ -44,6 +48,7 @@ QVConnectionTestPanel::QVConnectionTestPanel(QWidget *parent) : QDialog(parent)
     connect(m_close, &QPushButton::clicked, this, &QVConnectionTestPanel::closeRequested);
 
     auto *texts = new QVBoxLayout;
+    texts->addWidget(m_steps);
     texts->addWidget(m_progressText);
     texts->addWidget(m_originalError);
     texts->addWidget(m_progressIndicator);
@@ -63,6 +68,9 @@ QVConnectionTestPanel::QVConnectionTestPanel(QWidget *parent) : QDialog(parent)
 
 void QVConnectionTestPanel::start()
 {
+    m_doneSteps.clear();
+    m_steps->clear();
+    m_steps->hide();
     m_progressIndicator->show();
     m_progressText->setText(SettingsStrings::Editor::startingTest);
     m_originalError->clear();
@@ -78,6 +86,12 @@ bool QVConnectionTestPanel::showReport(const QVariantMap &report)
         finish(success && !failure);
     if (report.contains(UploadStrings::originalError))
         m_originalError->setText(report.value(UploadStrings::originalError).toString());
+    // A new report means the step shown so far is done.
+    if (!m_progressText->text().isEmpty()) {
+        m_doneSteps << QStringLiteral("\u2713 ") + m_progressText->text();
+        m_steps->setText(m_doneSteps.join(QLatin1Char('\n')));
+        m_steps->show();
+    }
     m_progressText->setText(report.value(UploadStrings::progressText).toString());
     return failure || success;
 }

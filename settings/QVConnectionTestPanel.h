@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <QVariantMap>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// The sheet that follows a connection test: a running indicator, the test's latest text, the underlying error
-// and, at the end, the mark of success or failure.
+// The sheet that follows a connection test: the steps done so far, a running indicator, the test's latest text, the
+// underlying error and, at the end, the mark of success or failure. The steps stay listed: a test often passes them
+// faster than anyone could read them.
 class QVConnectionTestPanel : public QDialog
 {
     Q_OBJECT
@@ -32,6 +34,8 @@ signals:
 private:
     void finish(bool success);
 
+    QStringList m_doneSteps;
+    QLabel *m_steps = nullptr;
     QLabel *m_statusImage = nullptr;
     QLabel *m_progressText = nullptr;
     QLabel *m_originalError = nullptr;

@@ -14,6 +14,7 @@
 #include <QActionGroup>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPainter>
 #include <QScreen>
 #include <QStyle>
 #include <QToolBar>
@@ -23,6 +24,20 @@
 namespace Window = SettingsStrings::Window;
 
 namespace {
+
+// The theme has some icons only in smaller sizes, and a smaller icon sets its label higher: every icon is drawn at
+// the toolbar's size, so the labels line up.
+QIcon evenIcon(const QIcon &icon, QSize size)
+{
+    QPixmap even(size);
+    even.fill(Qt::transparent);
+    QPainter painter(&even);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap scaled = icon.pixmap(size).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter.drawPixmap((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2, scaled);
+    painter.end();
+    return QIcon(even);
+}
 
 constexpr int landingPageTag = 4;
 constexpr int syncTag = 5;
@@ -101,7 +116,8 @@ void QVSettingsViewController::buildToolbar()
     auto *group = new QActionGroup(this);
     for (int tag = 0; tag < paneCount; ++tag) {
         const PaneItem &item = paneItems()[tag];
-        QAction *action = m_toolbar->addAction(style()->standardIcon(item.icon), item.label);
+        QAction *action = m_toolbar->addAction(evenIcon(style()->standardIcon(item.icon), m_toolbar->iconSize()),
+                                               item.label);
         action->setObjectName(item.identifier);
         action->setCheckable(true);
         action->setData(tag);

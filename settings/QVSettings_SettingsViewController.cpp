@@ -12,11 +12,14 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace General = SettingsStrings::General;
 
@@ -107,6 +110,11 @@ QWidget *QVSettings_SettingsViewController::buildCli()
     m_installCliButton->setObjectName(QStringLiteral("installCliButton"));
     m_installCliButton->setAccessibleName(SettingsStrings::Accessible::installCli);
     connect(m_installCliButton, &QPushButton::clicked, this, &QVSettings_SettingsViewController::installCliAction);
+    // Wide enough for either title with room around it: the style's own margins leave "Uninstall CLI" at the edges.
+    const QFontMetrics metrics = m_installCliButton->fontMetrics();
+    m_installCliButton->setMinimumWidth(std::max(metrics.horizontalAdvance(SettingsStrings::Cli::install),
+                                                 metrics.horizontalAdvance(SettingsStrings::Cli::uninstall))
+                                        + 2 * metrics.height());
     auto *help = new QToolButton;
     help->setObjectName(QStringLiteral("cliHelpButton"));
     help->setText(QStringLiteral("?"));

@@ -70,6 +70,9 @@ inline const QString installFailedDetail =
 inline const QString installed = QStringLiteral("The Ferrywing CLI has been successfully installed.");
 inline const QString installedDetail =
     QStringLiteral("The CLI is available at %1. Make sure this directory is in your PATH environment variable.");
+inline const QString notInPathYet =
+    QStringLiteral("%1 is not in the PATH of this session yet; most systems add it at your next login. Until then, "
+                   "start the CLI by its full path.");
 inline const QString systemFolderLocked = QStringLiteral("Ferrywing cannot write to %1");
 inline const QString userFolderOffer =
     QStringLiteral("Only the system's administrator may install programs there. Install the Ferrywing CLI for you "

@@ -15,11 +15,11 @@ static void initialiseResources()
     std::call_once(once, [] { Q_INIT_RESOURCE(UploadResources); });
 }
 
-QString TestConnectionPage::writeToTemporaryFile()
+QString TestConnectionPage::writeToTemporaryFile(const QString &type)
 {
     initialiseResources();
-    QFile page(QStringLiteral(":/upload/test-connection.html"));
-    QTemporaryFile copy(FileLocations::temporaryDirectory() + QStringLiteral("test-connection-XXXXXX.html"));
+    QFile page(QStringLiteral(":/upload/test-connection.") + type);
+    QTemporaryFile copy(FileLocations::temporaryDirectory() + QStringLiteral("test-connection-XXXXXX.") + type);
     copy.setAutoRemove(false);
     if (!page.open(QIODevice::ReadOnly) || !copy.open() || copy.write(page.readAll()) < 0) {
         FW_LOG_ERROR(QStringLiteral("Unable to write the test page: %1").arg(copy.errorString()));

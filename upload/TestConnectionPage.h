@@ -2,13 +2,20 @@
 
 #include <QString>
 
-// The page a connection test uploads: the resource "test-connection" of type "html".
+// The file a connection test uploads: the resource "test-connection" of type "html", or of type "png" for services
+// that show files through pages of their own.
 class TestConnectionPage
 {
 public:
-    // Writes the page to a new rw-r--r-- file in the process's temporary folder and returns its path, so that a
-    // transport can send it like any other file; empty when it cannot be written. The caller removes it.
-    static QString writeToTemporaryFile();
+    static inline const QString page = QStringLiteral("html");
+    static inline const QString image = QStringLiteral("png");
+    // The image's name on the service.
+    static inline const QString imageName = QStringLiteral("test-connection.png");
+
+    // Writes the resource of that type to a new rw-r--r-- file in the process's temporary folder and returns its
+    // path, so that a transport can send it like any other file; empty when it cannot be written. The caller
+    // removes it.
+    static QString writeToTemporaryFile(const QString &type = page);
 
     // The test's report once the page is on the server and its link on the clipboard.
     static inline const QString uploadedText =

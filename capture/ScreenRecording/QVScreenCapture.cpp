@@ -51,6 +51,7 @@ QVScreenCapture::QVScreenCapture(QVScreenRecordingWindow *window)
 {
     connect(window->toggleRecordingButton(), &QToolButton::clicked, this, &QVScreenCapture::toggleRecording);
     connect(window->selectionButton(), &QToolButton::clicked, this, &QVScreenCapture::setDisplayAndCropRect);
+    connect(window->cancelRecordingButton(), &QToolButton::clicked, this, &QVScreenCapture::cancelRecording);
     connect(window->convertToGIF(), &QCheckBox::clicked, this, &QVScreenCapture::convertToGIFAction);
     connect(window->recordHQ(), &QCheckBox::clicked, this, &QVScreenCapture::updateStates);
     connect(window->recordMicrophone(), &QCheckBox::clicked, this, &QVScreenCapture::updateStates);

@@ -46,6 +46,7 @@ QCheckBox *option(const QString &text, const char *name, const QString &tooltip)
 QVScreenRecordingWindow::QVScreenRecordingWindow()
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint),
       m_toggleRecordingButton(new QToolButton), m_selectionButton(new QToolButton),
+      m_cancelRecordingButton(new QToolButton),
       m_recordHQ(option(QStringLiteral("HQ"), "recordHQ", RecordingStrings::hdTooltip)),
       m_convertToGIF(option(QStringLiteral("GIF"), "convertToGIF", RecordingStrings::gifTooltip)),
       m_recordMicrophone(option(QStringLiteral("Mic"), "recordMicrophone", RecordingStrings::micTooltip)),
@@ -61,6 +62,10 @@ QVScreenRecordingWindow::QVScreenRecordingWindow()
     m_selectionButton->setToolTip(RecordingStrings::selectionTooltip);
     m_selectionButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
     m_selectionButton->setIconSize(QSize(iconSize * 3 / 4, iconSize * 3 / 4));
+    m_cancelRecordingButton->setObjectName(QStringLiteral("cancelRecordingButton"));
+    m_cancelRecordingButton->setToolTip(RecordingStrings::cancelRecording);
+    m_cancelRecordingButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    m_cancelRecordingButton->setIconSize(QSize(iconSize * 3 / 4, iconSize * 3 / 4));
     m_secondsLabel->setObjectName(QStringLiteral("secondsLabel"));
     m_secondsLabel->setMinimumWidth(40);
     m_secondsLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -74,6 +79,7 @@ QVScreenRecordingWindow::QVScreenRecordingWindow()
     layout->setContentsMargins(8, 4, 8, 4);
     layout->addWidget(m_toggleRecordingButton);
     layout->addWidget(m_selectionButton);
+    layout->addWidget(m_cancelRecordingButton);
     layout->addWidget(m_recordHQ);
     layout->addWidget(m_convertToGIF);
     layout->addWidget(m_recordMicrophone);
@@ -90,6 +96,8 @@ QVScreenRecordingWindow::QVScreenRecordingWindow()
 void QVScreenRecordingWindow::showRecording(bool recording)
 {
     m_toggleRecordingButton->setIcon(recordIcon(recording));
+    m_selectionButton->setVisible(!recording);
+    m_cancelRecordingButton->setVisible(recording);
 }
 
 void QVScreenRecordingWindow::showConverting(bool converting)

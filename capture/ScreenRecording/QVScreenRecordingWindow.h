@@ -7,8 +7,9 @@ class QLabel;
 class QProgressBar;
 class QToolButton;
 
-// The small control window of a screen recording: record/stop, a new area, the HQ, GIF and microphone options, the
-// elapsed time and the converting state. The recorder drives it; closing it tells the controller.
+// The small control window of a screen recording: record/stop, a new area (cancel while recording), the HQ, GIF and
+// microphone options, the elapsed time and the converting state. The recorder drives it; closing it tells the
+// controller.
 class QVScreenRecordingWindow : public QWidget
 {
     Q_OBJECT
@@ -17,6 +18,7 @@ public:
 
     QToolButton *toggleRecordingButton() const { return m_toggleRecordingButton; }
     QToolButton *selectionButton() const { return m_selectionButton; }
+    QToolButton *cancelRecordingButton() const { return m_cancelRecordingButton; }
     QCheckBox *recordHQ() const { return m_recordHQ; }
     QCheckBox *convertToGIF() const { return m_convertToGIF; }
     QCheckBox *recordMicrophone() const { return m_recordMicrophone; }
@@ -24,7 +26,7 @@ public:
     QLabel *convertingLabel() const { return m_convertingLabel; }
     QProgressBar *progress() const { return m_progress; }
 
-    // The record button's two faces.
+    // The record button's two faces; cancelling is offered in place of choosing a new area.
     void showRecording(bool recording);
     // The converting label and the busy indicator.
     void showConverting(bool converting);
@@ -38,6 +40,7 @@ protected:
 private:
     QToolButton *m_toggleRecordingButton;
     QToolButton *m_selectionButton;
+    QToolButton *m_cancelRecordingButton;
     QCheckBox *m_recordHQ;
     QCheckBox *m_convertToGIF;
     QCheckBox *m_recordMicrophone;

@@ -174,6 +174,17 @@ QRect AnnotatingImageView::cropToSelection()
     return kept;
 }
 
+// What lies beyond the picture's edge (a shape cut off by a crop, one drawn past the edge) is not part of the
+// picture and never uploaded: the margins around it are painted over.
+void AnnotatingImageView::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    QPainterPath margins;
+    margins.addRect(rect);
+    QPainterPath picture;
+    picture.addRect(sceneRect());
+    painter->fillPath(margins.subtracted(picture), viewport()->palette().brush(viewport()->backgroundRole()));
+}
+
 void AnnotatingImageView::zoomImageToFit()
 {
     fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);

@@ -9,6 +9,7 @@
 #include "upload/QVSSHUpload.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,6 +42,13 @@ QLabel *hint(const QString &text, const char *name)
     return label;
 }
 
+QImage blurred(QImage image, const QList<QRectF> &regions)
+{
+    for (const QRectF &region : regions)
+        RedactingBlur::apply(image, region.toAlignedRect());
+    return image;
+}
+
 // A row of controls that a tool shows while it is chosen.
 QWidget *controlRow(std::initializer_list<QWidget *> widgets)
 {
@@ -48,7 +57,7 @@ QWidget *controlRow(std::initializer_list<QWidget *> widgets)
     layout->setContentsMargins(0, 0, 0, 0);
     for (QWidget *widget : widgets)
         layout->addWidget(widget);
-    row->hide();
+    layout->addStretch(1);
     return row;
 }
 
@@ -146,8 +155,14 @@ QWidget *QVScreenshotAnnotationWindowController::buildToolBar()
     m_blurControls =
         controlRow({hint(tr("Drag over an area to blur it; click a blurred area to remove it."), "blurLabel")});
 
+    // One place for every tool's controls, as large as the largest: choosing a tool never resizes the toolbar, so
+    // the window and the picture's zoom stay as they are.
+    m_toolControls = new QStackedWidget;
+    m_toolControls->setObjectName(QStringLiteral("toolControls"));
+    m_toolControls->addWidget(new QWidget);
     for (QWidget *controls : {m_cropControls, m_fontControls, m_strokeControls, m_blurControls})
-        layout->addWidget(controls);
+        m_toolControls->addWidget(controls);
+    layout->addWidget(m_toolControls);
     layout->addStretch(1);
     auto *upload = new QPushButton(tr("Upload"));
     upload->setObjectName(QStringLiteral("uploadButton"));
@@ -214,16 +229,12 @@ QList<QRectF> QVScreenshotAnnotationWindowController::overlays() const
 
 QImage QVScreenshotAnnotationWindowController::imageWithBlur() const
 {
-    QImage image = m_imageView->renderedImage();
-    for (const QRectF &overlay : m_overlays)
-        RedactingBlur::apply(image, overlay.toAlignedRect());
-    return image;
+    return blurred(m_imageView->renderedImage(), m_overlays);
 }
 
 void QVScreenshotAnnotationWindowController::showToolControls(QWidget *shown)
 {
-    for (QWidget *controls : {m_cropControls, m_fontControls, m_strokeControls, m_blurControls})
-        controls->setVisible(controls == shown);
+    m_toolControls->setCurrentWidget(shown);
 }
 
 void QVScreenshotAnnotationWindowController::blurAction()
@@ -272,10 +283,10 @@ void QVScreenshotAnnotationWindowController::arrowAnnotationAction()
 
 void QVScreenshotAnnotationWindowController::changeFontAction()
 {
-    bool chosen = false;
-    const QFont font = QFontDialog::getFont(&chosen, m_imageView->annotationFont(), this);
-    if (chosen)
-        m_imageView->setAnnotationFont(font);
+    auto *dialog = new QFontDialog(m_imageView->annotationFont(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFontDialog::fontSelected, m_imageView, &AnnotatingImageView::setAnnotationFont);
+    dialog->open();
 }
 
 // Blur regions move with the picture, so that what they hid stays hidden; a region cut away altogether goes.
@@ -303,15 +314,34 @@ void QVScreenshotAnnotationWindowController::cropSelectionAction()
         zoomImageToFit();
 }
 
+// Blurring and writing a large picture takes seconds: a worker does both while the window shows that it is busy
+// and takes no input.
 void QVScreenshotAnnotationWindowController::uploadAction()
 {
-    const QImage image = imageWithBlur();
+    if (m_busy)
+        return;
+    QImage image = m_imageView->renderedImage();
     if (image.isNull()) {
         FW_LOG_ERROR(QStringLiteral("Annotation Error: saveImageToPath - no image"));
         return;
     }
+    setBusy(true);
+    Dispatch::global(Dispatch::Priority::High,
+                     [image = std::move(image), overlays = m_overlays, filename = m_filename,
+                      window = QPointer(this)]() mutable {
+                         const QString error = save(blurred(std::move(image), overlays), filename);
+                         Dispatch::main([window, error] {
+                             if (window)
+                                 window->written(error);
+                         });
+                     });
+}
+
+void QVScreenshotAnnotationWindowController::written(const QString &error)
+{
+    setBusy(false);
     // An upload of the file as it was would show what the blur regions hide.
-    if (const QString error = save(image); !error.isEmpty()) {
+    if (!error.isEmpty()) {
         FW_LOG_ERROR(QStringLiteral("Annotation Error: %1").arg(error));
         Alert::show({tr("Unable to save the screenshot"),
                      tr("Nothing was uploaded. The annotated screenshot could not be written to %1: %2")
@@ -324,13 +354,24 @@ void QVScreenshotAnnotationWindowController::uploadAction()
     close();
 }
 
-QString QVScreenshotAnnotationWindowController::save(const QImage &image) const
+void QVScreenshotAnnotationWindowController::setBusy(bool busy)
 {
-    const QString suffix = QFileInfo(m_filename).suffix().toLower();
+    m_busy = busy;
+    for (QWidget *part : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        part->setEnabled(!busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+QString QVScreenshotAnnotationWindowController::save(const QImage &image, const QString &filename)
+{
+    const QString suffix = QFileInfo(filename).suffix().toLower();
     const QByteArray format = suffix == QLatin1String("jpg") ? QByteArray("jpeg") : suffix.toLatin1();
     if (!QImageWriter::supportedImageFormats().contains(format))
         return tr("Pictures cannot be written as \"%1\".").arg(suffix);
-    QSaveFile file(m_filename);
+    QSaveFile file(filename);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     QImageWriter writer(&file, format);
@@ -366,6 +407,11 @@ void QVScreenshotAnnotationWindowController::resizeEvent(QResizeEvent *event)
 
 void QVScreenshotAnnotationWindowController::closeEvent(QCloseEvent *event)
 {
+    // The picture is being written: the upload follows at once.
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
     m_overlays.clear();
     m_imageView->cleanup();
     QWidget::closeEvent(event);

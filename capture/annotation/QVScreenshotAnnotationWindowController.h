@@ -11,6 +11,7 @@
 
 class MEOverlayView;
 class QSpinBox;
+class QStackedWidget;
 
 // The built-in annotation editor: one screenshot with blur, crop, circle, rectangle, arrow and text tools. Ctrl-U
 // writes the marked-up picture over the screenshot file and uploads it as a screenshot; Ctrl-W closes.
@@ -64,8 +65,11 @@ private:
     QWidget *buildToolBar();
     void showToolControls(QWidget *shown);
     void annotate(AnnotatingImageView::AnnotationType type, QWidget *controls);
-    // Writes the picture over the screenshot file in the format its extension names; the error, empty on success.
-    QString save(const QImage &image) const;
+    // Writes the picture over the file in the format its extension names; the error, empty on success. Any thread.
+    static QString save(const QImage &image, const QString &filename);
+    // The marked-up picture is in the file (error empty) or could not be written: upload and close, or say why.
+    void written(const QString &error);
+    void setBusy(bool busy);
 
     QString m_filename;
     QList<QRectF> m_overlays;
@@ -75,4 +79,6 @@ private:
     QWidget *m_strokeControls = nullptr;
     QWidget *m_blurControls = nullptr;
     QSpinBox *m_strokeWidth = nullptr;
+    QStackedWidget *m_toolControls = nullptr;
+    bool m_busy = false;
 };

@@ -22,7 +22,8 @@ constexpr int lastAttempt = 2;
 
 bool needsDiskImage(const ChildProcess::Result &result)
 {
-    return QString::fromUtf8(result.output).contains(QStringLiteral("developer disk image"), Qt::CaseInsensitive);
+    return QString::fromUtf8(result.output + result.errorOutput)
+        .contains(QStringLiteral("developer disk image"), Qt::CaseInsensitive);
 }
 
 }

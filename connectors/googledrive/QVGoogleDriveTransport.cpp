@@ -34,7 +34,10 @@ void QVGoogleDriveTransport::upload(const std::shared_ptr<UploadJob> &job)
         return;
     job->transferStarted();
     Client client(job->values().connection);
-    const Client::UploadResult result = client.uploadFileAtPath(*copy, [&job, &client](double fraction) {
+    // A shared file, an archive or a converted page is sent from where it lies, under its own name: Drive gets the
+    // prepared one, the name the record keeps.
+    const QString name = job->values().remoteFileName();
+    const Client::UploadResult result = client.uploadFileAtPath(*copy, name, [&job, &client](double fraction) {
         // Whole percent of the bytes sent, the fraction cut off.
         constexpr qint64 scale = 1000000;
         if (!job->reportProgress(qint64(fraction * scale), scale, UploadJob::Rounding::Truncate,
@@ -50,7 +53,7 @@ void QVGoogleDriveTransport::upload(const std::shared_ptr<UploadJob> &job)
         return;
     }
     job->complete({ConnectionFields::Type::drive,
-                   job->values().remoteFileName(),
+                   name,
                    result.link,
                    result.directLink,
                    *copy,
@@ -64,14 +67,14 @@ void QVGoogleDriveTransport::testConnection(const ConnectionTarget &target)
 
 void QVGoogleDriveTransport::runTest(const ConnectionTarget &target)
 {
-    const QString page = TestConnectionPage::writeToTemporaryFile();
+    const QString page = TestConnectionPage::writeToTemporaryFile(TestConnectionPage::image);
     if (page.isEmpty()) {
         MenuBarIcon::setStatus(UploadStrings::menuError);
         TransportReport::testFailure(TestConnectionPage::unwritableText);
         return;
     }
     Client client(target.connection);
-    const Client::UploadResult result = client.uploadFileAtPath(page, {});
+    const Client::UploadResult result = client.uploadFileAtPath(page, TestConnectionPage::imageName, {});
     QFile::remove(page);
     if (result.error) {
         if (target.engine->abortUpload())

@@ -252,11 +252,11 @@ void QVSettings_ServerGoogleDriveController::saveFolderIntoStore() const
 }
 
 QVSettings_ServerGoogleDriveController::UploadResult
-QVSettings_ServerGoogleDriveController::uploadFileAtPath(const QString &path, const Progress &progress)
+QVSettings_ServerGoogleDriveController::uploadFileAtPath(const QString &path, const QString &fileName,
+                                                         const Progress &progress)
 {
     if (const std::optional<Error> error = createFerrywingFolderIfNeccessary())
         return {error, folderFailedText, {}, {}, {}};
-    const QString fileName = QFileInfo(path).fileName();
     Reply created = uploadContent(path, fileName, progress);
     const QString fileId = created.json.value(QStringLiteral("id")).toString();
     if (created.error || fileId.isEmpty()) {

@@ -67,7 +67,8 @@ public:
     // The folder of "drive_folder" when Drive still has it, else a new one: nullopt, or the error.
     std::optional<Error> createFerrywingFolderIfNeccessary();
     std::optional<Error> createFerrywingFolder();
-    UploadResult uploadFileAtPath(const QString &path, const Progress &progress);
+    // fileName is the file's name in Drive, whatever the local file is called.
+    UploadResult uploadFileAtPath(const QString &path, const QString &fileName, const Progress &progress);
     DeleteResult deleteFileWithIdentifier(const QString &fileId);
     // The address of the account that token signs in, asked of Drive; empty with the error on failure.
     static QString accountEmail(const GoogleDriveToken &token, Error *error);

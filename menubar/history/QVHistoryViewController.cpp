@@ -2,7 +2,7 @@
 
 #include "core/QVAppDelegate.h"
 #include "core/QVCoreDataService.h"
-#include "core/SecureDefaults.h"
+#include "core/sync/SyncStrings.h"
 #include "core/CoreStrings.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/CloudStatsMenu.h"
@@ -10,6 +10,7 @@
 #include "menubar/history/UploadActions.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
+#include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "upload/UploadStrings.h"
 
@@ -172,11 +173,18 @@ void QVHistoryViewController::clearHistory()
     }
     m_store.clearDatabase();
     reloadHistory();
-    const bool synced = !SecureDefaults::shared().stringForKey(MenubarStrings::syncToken).isEmpty();
+    // Signed in to sync means a token in the keyring: the sheet says what stays on the service.
+    Keychain::shared().password(
+        SyncStrings::keychainService, SyncStrings::tokenAccount,
+        [this](const KeychainResult &token) { showHistoryDeleted(token.ok() && !token.secret.isEmpty()); }, this);
+}
+
+void QVHistoryViewController::showHistoryDeleted(bool synced)
+{
     const AlertRequest deleted =
         synced ? AlertRequest{MenubarStrings::localHistoryDeleted, MenubarStrings::syncHistoryKept,
-                              {MenubarStrings::close, MenubarStrings::goToSync}}
-               : AlertRequest{MenubarStrings::historyDeleted, QString(), {MenubarStrings::close}};
+                              {MenubarStrings::close, MenubarStrings::goToSync}, true}
+               : AlertRequest{MenubarStrings::historyDeleted, QString(), {MenubarStrings::close}, true};
     Alert::ask(
         deleted,
         [this, synced](int answer) {

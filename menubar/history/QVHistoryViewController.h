@@ -42,6 +42,7 @@ public:
 private:
     void buttonClicked(const QModelIndex &index, HistoryItemDelegate::Button button, QPoint globalPosition);
     void showMenu(int row, QPoint globalPosition);
+    void showHistoryDeleted(bool synced);
 
     QVCoreDataService &m_store;
     HistoryModel *m_model;

@@ -211,13 +211,19 @@ void UploadActions::deleteFromServer(const QVariantMap &record, Confirm confirm)
         startDelete(record);
         return;
     }
-    Alert::ask({MenubarStrings::deleteFileFromServer,
-                MenubarStrings::deleteFileFromServerInfo.arg(text(record, UploadStrings::uploadedTo)),
-                {MenubarStrings::deleteFromServerButton, MenubarStrings::cancel}},
-               [record](int answer) {
-                   if (answer == 0 && !text(record, UploadStrings::uploadedTo).isEmpty())
-                       startDelete(record);
-               });
+    AlertRequest question{MenubarStrings::deleteFileFromServer,
+                          MenubarStrings::deleteFileFromServerInfo.arg(text(record, UploadStrings::uploadedTo)),
+                          {MenubarStrings::deleteFromServerButton, MenubarStrings::cancel}};
+    question.suppression = MenubarStrings::doNotShowAgain;
+    Alert::ask(question, [record](int answer) {
+        // The box counts whichever button ends the question.
+        if (answer & Alert::suppressionTicked) {
+            UserDefaults::standard().setObject(MenubarStrings::suppressDeletionAlert, true);
+            UserDefaults::standard().synchronize();
+        }
+        if ((answer & ~Alert::suppressionTicked) == 0 && !text(record, UploadStrings::uploadedTo).isEmpty())
+            startDelete(record);
+    });
 }
 
 void UploadActions::startDelete(const QVariantMap &record)

@@ -18,7 +18,8 @@ QString messageFor(QVNoUploadsViewController::Form form)
 {
     if (form == QVNoUploadsViewController::Form::NoUploadsView)
         return QStringLiteral("Set up a connection to start sharing files by link.");
-    return QStringLiteral("No uploads yet.\nDrop files on the drop zone, or capture a screenshot with the buttons "
+    // Trays take no drops and the drop zone is off unless turned on: this window is where files can always go.
+    return QStringLiteral("No uploads yet.\nDrop files on this window, or capture a screenshot with the buttons "
                           "above.");
 }
 

@@ -73,7 +73,9 @@ QVPopupViewController::QVPopupViewController(QWidget *parent)
     m_imageTimer.setInterval(successImageMilliseconds);
     connect(&m_imageTimer, &QTimer::timeout, this, &QVPopupViewController::setImageStatus);
     observeNotifications();
-    refresh();
+    // The list is first filled when the popover first opens or an upload changes it: the rows read encrypted
+    // settings, which the launch makes readable only after this controller exists.
+    updateQueue();
 }
 
 QVPopupViewController::~QVPopupViewController() = default;
@@ -173,27 +175,27 @@ void QVPopupViewController::setUpMenus()
 {
     m_screenshotMenu = new QMenu(this);
     m_screenshotMenu->setObjectName(QStringLiteral("screenshotMenu"));
-    addMenuItem(m_screenshotMenu, QStringLiteral("captureAndUploadMenu"), QStringLiteral("Capture Screen"),
+    addMenuItem(m_screenshotMenu, QStringLiteral("captureAndUploadMenu"), MenubarStrings::captureAndUploadScreen,
                 &QVPopupViewController::captureAndUpload);
-    addMenuItem(m_screenshotMenu, QStringLiteral("captureAndUploadSelectionMenu"), QStringLiteral("Capture Selection"),
-                &QVPopupViewController::captureAndUploadSelection);
-    addMenuItem(m_screenshotMenu, QStringLiteral("captureAndAnnotateMenu"), QStringLiteral("Capture & Annotate"),
+    addMenuItem(m_screenshotMenu, QStringLiteral("captureAndUploadSelectionMenu"),
+                MenubarStrings::captureAndUploadSelection, &QVPopupViewController::captureAndUploadSelection);
+    addMenuItem(m_screenshotMenu, QStringLiteral("captureAndAnnotateMenu"), MenubarStrings::captureAndAnnotate,
                 &QVPopupViewController::captureAndAnnotate);
-    addMenuItem(m_screenshotMenu, QStringLiteral("captureAndroidMenu"), QStringLiteral("Capture Android Screen"),
+    addMenuItem(m_screenshotMenu, QStringLiteral("captureAndroidMenu"), MenubarStrings::captureAndUploadAndroidScreen,
                 &QVPopupViewController::captureAndroidScreenshot);
-    addMenuItem(m_screenshotMenu, QStringLiteral("captureiOSMenu"), QStringLiteral("Capture iOS Screen"),
+    addMenuItem(m_screenshotMenu, QStringLiteral("captureiOSMenu"), MenubarStrings::captureAndUploadiOSScreen,
                 &QVPopupViewController::captureiOSScreenshot);
     m_ui->captureScreenshotButton->setMenu(m_screenshotMenu);
 
     m_mainMenu = new QMenu(this);
     m_mainMenu->setObjectName(QStringLiteral("mainMenu"));
-    addMenuItem(m_mainMenu, QStringLiteral("uploadFromClipboardMenuItem"), QStringLiteral("Upload from Clipboard"),
+    addMenuItem(m_mainMenu, QStringLiteral("uploadFromClipboardMenuItem"), MenubarStrings::uploadFromClipboard,
                 &QVPopupViewController::uploadFromClipboard);
     addMenuItem(m_mainMenu, QStringLiteral("captureScreenRecordingMenuItem"),
-                QStringLiteral("Start Screen Recording..."), &QVPopupViewController::captureScreenRecording);
+                MenubarStrings::captureScreenRecording, &QVPopupViewController::captureScreenRecording);
     addMenuItem(m_mainMenu, QStringLiteral("composeNoteMenuItem"), QStringLiteral("Compose Note..."),
                 &QVPopupViewController::composeNote);
-    addMenuItem(m_mainMenu, QStringLiteral("captureAndAnnotateMenuButton"), QStringLiteral("Capture & Annotate"),
+    addMenuItem(m_mainMenu, QStringLiteral("captureAndAnnotateMenuButton"), MenubarStrings::captureAndAnnotate,
                 &QVPopupViewController::captureAndAnnotate);
     m_mainMenu->addSeparator();
     m_connectionsMenuItem =
@@ -204,13 +206,13 @@ void QVPopupViewController::setUpMenus()
     addMenuItem(m_mainMenu, QStringLiteral("openHistoryWindowMenuItem"), QStringLiteral("Upload History..."),
                 &QVPopupViewController::openHistoryWindow);
     m_mainMenu->addSeparator();
-    addMenuItem(m_mainMenu, QStringLiteral("openSettingsWindowMenuItem"), QStringLiteral("Preferences..."),
+    addMenuItem(m_mainMenu, QStringLiteral("openSettingsWindowMenuItem"), MenubarStrings::preferences,
                 &QVPopupViewController::openSettingsWindow);
-    addMenuItem(m_mainMenu, QStringLiteral("openAboutWindowMenuItem"), QStringLiteral("About Ferrywing"),
+    addMenuItem(m_mainMenu, QStringLiteral("openAboutWindowMenuItem"), MenubarStrings::aboutFerrywing,
                 &QVPopupViewController::openAboutWindow);
     addMenuItem(m_mainMenu, QStringLiteral("helpMenuItem"), QStringLiteral("Help"), &QVPopupViewController::help);
     m_mainMenu->addSeparator();
-    addMenuItem(m_mainMenu, QStringLiteral("quitAppMenuItem"), QStringLiteral("Quit Ferrywing"),
+    addMenuItem(m_mainMenu, QStringLiteral("quitAppMenuItem"), MenubarStrings::quitFerrywing,
                 &QVPopupViewController::quitApp);
     updateCaptureActionsVisibility();
 }

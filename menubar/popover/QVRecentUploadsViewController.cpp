@@ -8,6 +8,7 @@
 #include "menubar/history/RelativeDate.h"
 #include "menubar/history/UploadActions.h"
 #include "menubar/history/UploadIcon.h"
+#include "menubar/popover/ElidedLabel.h"
 #include "menubar/popover/PopoverImages.h"
 #include "menubar/popover/QVPreviewImageView.h"
 #include "platform/Clock.h"
@@ -85,7 +86,7 @@ void QVRecentUploadsViewController::buildViews()
     m_image->setFixedSize(imageSide, imageSide);
     m_image->setAlignment(Qt::AlignCenter);
 
-    m_filename = new QLabel(this);
+    m_filename = new ElidedLabel(this);
     m_filename->setObjectName(QStringLiteral("filename"));
     m_filename->setStyleSheet(QStringLiteral("color: #22262b; font-weight: 600;"));
     m_timestamp = new QLabel(this);
@@ -96,7 +97,7 @@ void QVRecentUploadsViewController::buildViews()
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
     m_progress->hide();
-    m_connectionLabel = new QLabel(this);
+    m_connectionLabel = new ElidedLabel(this);
     m_connectionLabel->setObjectName(QStringLiteral("connectionLabel"));
     m_connectionLabel->setStyleSheet(QStringLiteral("color: #7d858f;"));
     m_connectionLabel->hide();

@@ -3,6 +3,7 @@
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "menubar/MenuText.h"
+#include "menubar/MenubarStrings.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 
@@ -21,24 +22,24 @@ void post(const QString &name)
 StatusMenu::StatusMenu(Commands commands, QObject *parent) : QObject(parent)
 {
     m_menu.setObjectName(QStringLiteral("statusMenu"));
-    addQuickAction(QStringLiteral("Upload From Clipboard"), [this] { uploadFromClipboard(); });
-    m_fullScreenshot = addQuickAction(QStringLiteral("Capture & Upload Screen"), [this] { uploadFullScreenshot(); });
+    addQuickAction(MenubarStrings::uploadFromClipboard, [this] { uploadFromClipboard(); });
+    m_fullScreenshot = addQuickAction(MenubarStrings::captureAndUploadScreen, [this] { uploadFullScreenshot(); });
     m_selectionScreenshot =
-        addQuickAction(QStringLiteral("Capture & Upload Selection"), [this] { uploadSelectionScreenshot(); });
-    m_annotateScreenshot = addQuickAction(QStringLiteral("Capture & Annotate"), [this] { uploadAnnotateScreenshot(); });
-    m_androidScreenshot = addQuickAction(QStringLiteral("Capture & Upload Android Screen"), [this] {
+        addQuickAction(MenubarStrings::captureAndUploadSelection, [this] { uploadSelectionScreenshot(); });
+    m_annotateScreenshot = addQuickAction(MenubarStrings::captureAndAnnotate, [this] { uploadAnnotateScreenshot(); });
+    m_androidScreenshot = addQuickAction(MenubarStrings::captureAndUploadAndroidScreen, [this] {
         if (m_capture.captureAndroidScreenshot)
             m_capture.captureAndroidScreenshot();
     });
-    m_iOSScreenshot = addQuickAction(QStringLiteral("Capture & Upload iOS Screen"), [this] {
+    m_iOSScreenshot = addQuickAction(MenubarStrings::captureAndUploadiOSScreen, [this] {
         if (m_capture.captureiOSScreenshot)
             m_capture.captureiOSScreenshot();
     });
-    addQuickAction(QStringLiteral("Capture Screen Recording"), [this] { uploadScreenRecording(); });
+    addQuickAction(MenubarStrings::captureScreenRecording, [this] { uploadScreenRecording(); });
     m_menu.addSeparator();
-    addItem(QStringLiteral("Preferences..."), std::move(commands.openSettingsWindow));
-    addItem(QStringLiteral("About Ferrywing"), std::move(commands.openAboutWindow));
-    addItem(QStringLiteral("Quit Ferrywing"), std::move(commands.quitApp));
+    addItem(MenubarStrings::preferences, std::move(commands.openSettingsWindow));
+    addItem(MenubarStrings::aboutFerrywing, std::move(commands.openAboutWindow));
+    addItem(MenubarStrings::quitFerrywing, std::move(commands.quitApp));
     connect(&m_menu, &QMenu::aboutToShow, this, [] { post(CoreStrings::closePopover); });
     setCaptureActions({});
 }

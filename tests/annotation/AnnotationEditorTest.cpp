@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -301,6 +302,72 @@ TEST_F(DisplayAnnotationEditor, ToolsShowTheirControlsAndDraw)
             QTest::qWait(300);
         }
     }
+}
+
+// Choosing a tool leaves the window and the picture's zoom alone, so the picture stays under the pointer.
+TEST_F(DisplayAnnotationEditor, ChoosingAToolNeitherResizesNorZooms)
+{
+    QVScreenshotAnnotationWindowController *window = open();
+    const QSize size = window->size();
+    const qreal zoom = window->imageView()->zoomFactor();
+    for (const char *tool : {"blurButton", "cropButton", "circleButton", "textButton", "arrowButton", "blurButton"}) {
+        SCOPED_TRACE(tool);
+        choose(*window, tool);
+        QTest::qWait(100);
+        EXPECT_EQ(window->size(), size);
+        EXPECT_EQ(window->imageView()->zoomFactor(), zoom);
+    }
+}
+
+// A rectangle that a crop cuts through ends at the picture's edge on screen too, as it does in the upload.
+TEST_F(DisplayAnnotationEditor, ShapesEndAtTheEdgeOfACroppedPicture)
+{
+    m_source = QImage(pictureSize, QImage::Format_RGB32);
+    m_source.fill(Qt::white);
+    QVScreenshotAnnotationWindowController *window = open();
+    MEOverlayView &view = *window->imageView();
+    choose(*window, "squareButton");
+    window->findChild<QSpinBox *>("strokeWidth")->setValue(12);
+    ImageMouse::drag(view, {{60, 40}, {200, 150}, {340, 260}});
+    // A tall strip: wide margins left and right, which the rectangle's long sides cross.
+    choose(*window, "cropButton");
+    ImageMouse::drag(view, {{150, 20}, {200, 150}, {250, 280}});
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::qWait(300);
+    ASSERT_EQ(view.imageSize(), QSize(100, 260));
+
+    const QImage shown = view.viewport()->grab().toImage();
+    OnDisplay::saveScreenshot(window->grab().toImage(), QStringLiteral("editor-cropped-shape"));
+    const QRect picture = view.mapFromScene(QRectF(QPointF(0, 0), view.imageSize())).boundingRect();
+    const QColor margin = view.viewport()->palette().color(view.viewport()->backgroundRole());
+    int drawnOutside = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (!picture.adjusted(-2, -2, 2, 2).contains(x, y) && shown.pixelColor(x, y) != margin)
+                ++drawnOutside;
+        }
+    }
+    EXPECT_EQ(drawnOutside, 0);
+}
+
+// Writing the blurred picture runs on a worker: the window says it is busy and takes no input until the upload.
+TEST_F(DisplayAnnotationEditor, UploadShowsTheWindowBusyWhileThePictureIsWritten)
+{
+    SKIP_WITHOUT_SSH_PEER();
+    m_source = OnDisplay::noise(QSize(3840, 2160));
+    QVScreenshotAnnotationWindowController *window = open();
+    choose(*window, "blurButton");
+    ImageMouse::drag(*window->imageView(), {{100, 100}, {2000, 1000}, {3700, 2000}});
+    ASSERT_EQ(window->overlays().size(), 1);
+
+    QTest::keyClick(window, Qt::Key_U, Qt::ControlModifier);
+
+    EXPECT_FALSE(window->imageView()->isEnabled());
+    EXPECT_EQ(window->cursor().shape(), Qt::BusyCursor);
+    window->close();
+    EXPECT_EQ(QVScreenshotAnnotationWindowController::openWindow(), window) << "closing waits for the upload";
+    EXPECT_TRUE(waitForUpload());
+    EXPECT_TRUE(windowCloses());
 }
 
 }

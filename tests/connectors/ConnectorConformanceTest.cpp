@@ -51,6 +51,8 @@ struct ConnectorCase
     QString badCredentialsTitle = {};
     // Whether uploads may come with a landing page.
     bool landingPages = true;
+    // How the file of a connection test begins: the test page, or the test image.
+    QByteArray testFileStart = "<!DOCTYPE html>";
 };
 
 QByteArray fetchB2(const QString &link)
@@ -169,7 +171,8 @@ const QList<ConnectorCase> &connectorCases()
          [](const QString &name) { return !ConnectorFixture::drive().fileNamed(name).id.isEmpty(); },
          {},
          {},
-         false},
+         false,
+         "\x89PNG"},
     };
     return cases;
 }
@@ -239,13 +242,13 @@ TEST_P(ConnectorConformanceTest, UploadsThePageFirstAndTheFileUnderIt)
     EXPECT_EQ(record.value(UploadStrings::uploadedTo).toString(), QStringLiteral("paged.txt"));
 }
 
-TEST_P(ConnectorConformanceTest, ConnectionTestUploadsThePageAndCopiesItsLink)
+TEST_P(ConnectorConformanceTest, ConnectionTestUploadsItsFileAndCopiesItsLink)
 {
     SKIP_WITHOUT_PEERS();
     Pasteboard::setString({});
     const QVariantMap last = testConnectionAndWait(key());
     EXPECT_TRUE(last.value(UploadStrings::success).toBool());
-    EXPECT_TRUE(GetParam().fetch(Pasteboard::string()).contains("<"));
+    EXPECT_TRUE(GetParam().fetch(Pasteboard::string()).startsWith(GetParam().testFileStart));
 }
 
 TEST_P(ConnectorConformanceTest, DeleteRemovesTheUploadedFile)

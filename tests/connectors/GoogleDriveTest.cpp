@@ -14,6 +14,8 @@
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonObject>
 #include <QSysInfo>
 
@@ -49,7 +51,7 @@ protected:
     Client::UploadResult uploadWithClient(const QString &path)
     {
         Client client(storedConnection());
-        return client.uploadFileAtPath(path, {});
+        return client.uploadFileAtPath(path, QFileInfo(path).fileName(), {});
     }
 };
 
@@ -202,7 +204,8 @@ TEST_F(GoogleDriveTest, WithoutSignInNothingIsSentAndTheUserIsTold)
     Client client(storedConnection());
     EXPECT_FALSE(client.isSignedIn());
     EXPECT_TRUE(client.signedInUsername().isEmpty());
-    const Client::UploadResult upload = client.uploadFileAtPath(writeFile(QStringLiteral("unsigned.txt")), {});
+    const Client::UploadResult upload =
+        client.uploadFileAtPath(writeFile(QStringLiteral("unsigned.txt")), QStringLiteral("unsigned.txt"), {});
     EXPECT_EQ(upload.text, folderFailed);
 
     QVSSHUpload::create()->deleteFromDrive(QStringLiteral("some-file"), key());
@@ -236,6 +239,50 @@ TEST_F(GoogleDriveTest, LandingPageSettingUploadsOnlyTheFile)
     EXPECT_EQ(record.value(UploadStrings::uploadedTo).toString(), QStringLiteral("page-less.txt"));
     EXPECT_TRUE(drive().fileNamed(QStringLiteral("index.html")).id.isEmpty());
     EXPECT_EQ(drive().sharedContent(file.id), QByteArray("alone"));
+}
+
+// A file handed in through the share path is sent from where it lies; Drive must still get the prepared (here
+// random) name, the one the record keeps, never the user's own.
+TEST_F(GoogleDriveTest, SharedFileIsUploadedUnderItsPreparedName)
+{
+    SKIP_WITHOUT_PEERS();
+    const QString path = writeFile(QStringLiteral("Salary review 2027.txt"), "private");
+    UploadValues values;
+    values.connection = storedConnection();
+    values.connectionKey = key();
+    values.connectionType = ConnectionFields::Type::drive;
+    values.uploadFile = path;
+    values.itemPath = path;
+    values.originalFilename = QFileInfo(path).fileName();
+    values.remoteName = QStringLiteral("k3Xq9TzA");
+    values.extension = QStringLiteral("txt");
+    values.shared = true;
+    const auto job = std::make_shared<UploadJob>(QVSSHUpload::create(), values);
+    const std::shared_ptr<QVTransport> transport =
+        QVTransportRegistry::shared().transportFor(ConnectionFields::Type::drive);
+    Dispatch::global(Dispatch::Priority::Low, [job, transport] { transport->upload(job); });
+    ASSERT_TRUE(waitFor([this] { return !uploadRecord().isEmpty() || !alerts().isEmpty(); }));
+    flushMainThread();
+
+    const QVariantMap record = uploadRecord();
+    ASSERT_FALSE(record.isEmpty());
+    EXPECT_EQ(record.value(UploadStrings::uploadedTo).toString(), QStringLiteral("k3Xq9TzA.txt"));
+    const FakeGoogleDrive::File file = drive().fileNamed(QStringLiteral("k3Xq9TzA.txt"));
+    EXPECT_EQ(record.value(QVGoogleDriveTransport::fileIdKey).toString(), file.id);
+    EXPECT_EQ(file.content, QByteArray("private"));
+    EXPECT_TRUE(drive().fileNamed(QStringLiteral("Salary review 2027.txt")).id.isEmpty());
+}
+
+// Drive shows an uploaded picture in its own viewer: the test sends the test image, not the page.
+TEST_F(GoogleDriveTest, ConnectionTestUploadsTheTestImage)
+{
+    SKIP_WITHOUT_PEERS();
+    const QVariantMap last = testConnectionAndWait(key());
+    EXPECT_TRUE(last.value(UploadStrings::success).toBool());
+    const FakeGoogleDrive::File file = drive().fileNamed(QStringLiteral("test-connection.png"));
+    ASSERT_FALSE(file.id.isEmpty());
+    EXPECT_EQ(file.mimeType, QStringLiteral("image/png"));
+    EXPECT_FALSE(QImage::fromData(file.content, "PNG").isNull());
 }
 
 }

@@ -18,7 +18,7 @@ void HistoryFixture::SetUp()
     QVCoreDataService::sharedInstance().save();
     UserDefaults &defaults = UserDefaults::standard();
     for (const QString &key : {CoreStrings::queue, CoreStrings::aborted, CoreStrings::isUploading,
-                               MenubarStrings::suppressDeletionAlert, MenubarStrings::syncToken})
+                               MenubarStrings::suppressDeletionAlert})
         defaults.remove(key);
     m_delegate.connectionStore().saveConnections({});
     QDir(FileLocations::applicationSupportDirectory()).mkpath(QStringLiteral("."));

@@ -1,22 +1,28 @@
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
-#include "core/SecureDefaults.h"
+#include "core/sync/SyncStrings.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/HistoryItemDelegate.h"
 #include "menubar/history/HistoryModel.h"
 #include "menubar/history/QVHistoryViewController.h"
+#include "menubar/history/UploadActions.h"
 #include "menubar/history/UploadIcon.h"
+#include "platform/Alert.h"
 #include "platform/FileLocations.h"
+#include "platform/Keychain.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "tests/history/HistoryFixture.h"
 #include "tests/popover/PopoverTestSupport.h"
 #include "upload/UploadStrings.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QListView>
 #include <QTest>
 
@@ -231,7 +237,11 @@ TEST_F(HistoryWindowTest, ClearingTheHistory)
         SCOPED_TRACE(c.what);
         addUpload("kept-or-not.txt");
         UserDefaults::standard().setObject(CoreStrings::isUploading, c.uploading);
-        SecureDefaults::shared().setObject(c.syncToken, MenubarStrings::syncToken);
+        // Signed in is a token in the keyring, as the sync client stores it; the settings never hold one.
+        if (c.syncToken.isEmpty())
+            Keychain::shared().deletePassword(SyncStrings::keychainService, SyncStrings::tokenAccount);
+        else
+            Keychain::shared().setPassword(SyncStrings::keychainService, SyncStrings::tokenAccount, c.syncToken);
         QList<AlertRequest> shown;
         Alert::setPresenter([&](const AlertRequest &request) {
             shown << request;
@@ -252,6 +262,68 @@ TEST_F(HistoryWindowTest, ClearingTheHistory)
         EXPECT_EQ(urls.urls, c.opened);
         QVCoreDataService::sharedInstance().clearDatabase();
     }
+}
+
+namespace {
+
+// The message box that the alert opens, once it shows.
+QMessageBox *shownMessageBox()
+{
+    QMessageBox *box = nullptr;
+    QTest::qWaitFor([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *shown = qobject_cast<QMessageBox *>(widget); shown && shown->isVisible())
+                box = shown;
+        }
+        return box != nullptr;
+    }, 3000);
+    return box;
+}
+
+void saveBoxScreenshot(QMessageBox &box, const QString &name)
+{
+    QDir().mkpath(FW_TEST_OUTPUT_DIR);
+    const QString path = QStringLiteral(FW_TEST_OUTPUT_DIR "/%1.png").arg(name);
+    ASSERT_TRUE(box.grab().save(path));
+    std::cout << "screenshot: " << path.toStdString() << std::endl;
+}
+
+}
+
+// The sheet after clearing while signed in to sync, as the message box shows it.
+TEST_F(HistoryWindowTest, SignedInClearHistorySheetScreenshot)
+{
+    Alert::setPresenter({});
+    Keychain::shared().setPassword(SyncStrings::keychainService, SyncStrings::tokenAccount, QStringLiteral("token"));
+    addUpload("cleared.txt");
+    open();
+    m_window->clearHistory();
+    QMessageBox *box = shownMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    saveBoxScreenshot(*box, "clear-history-signed-in");
+    box->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->isVisible(); }, 3000));
+    Keychain::shared().deletePassword(SyncStrings::keychainService, SyncStrings::tokenAccount);
+}
+
+// The question before an SSH delete, as the message box shows it: its box, ticked, turns the question off even when
+// the answer is Cancel.
+TEST_F(HistoryWindowTest, SshDeleteQuestionCanBeTurnedOff)
+{
+    Alert::setPresenter({});
+    const Upload upload = addUpload("on the server.txt");
+    UploadActions::deleteFromServer(*upload.record(), UploadActions::Confirm::WhenUnsure);
+    QMessageBox *box = shownMessageBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->checkBox(), nullptr);
+    EXPECT_EQ(box->checkBox()->text(), "Do not show this message again");
+    box->checkBox()->setChecked(true);
+    saveBoxScreenshot(*box, "ssh-delete-question");
+    box->reject();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return UserDefaults::standard().boolValue(MenubarStrings::suppressDeletionAlert); }, 3000));
+    EXPECT_EQ(m_deleteRequests.size(), 0) << "Cancel deletes nothing";
 }
 
 // Pictures for a person: the window with rows, then a search.

@@ -15,10 +15,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -193,6 +196,30 @@ TEST_F(RealProgram, EmptyHistoryShowsTheEmptyState)
     EXPECT_TRUE(shownRows().isEmpty());
     QTest::qWait(200);
     screenshot(popover, "real-popover-empty");
+
+    // The empty state sends files to this very window, not to a drop zone that is off unless turned on: a file
+    // dropped here is uploaded.
+    const QLabel *message = nullptr;
+    for (const QLabel *label : popover->findChild<QWidget *>("NoUploadsView2")->findChildren<QLabel *>())
+        message = label->text().startsWith("No uploads yet.") ? label : message;
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().contains("Drop files on this window")) << message->text().toStdString();
+    EXPECT_EQ(window("QVZoneDropView"), nullptr) << "the drop zone is off by default";
+    const QString path = m_files.filePath("dropped on the popover.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("dropped\n");
+    file.close();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(popover, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(popover, &drop);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QVCoreDataService::sharedInstance().uploadHistory().isEmpty(); }, waitMs));
+    EXPECT_TRUE(QTest::qWaitFor([] { return s_tray->delegate().uploadInProgress().isEmpty(); }, waitMs));
+    QVCoreDataService::sharedInstance().clearDatabase();
 }
 
 // Three uploads to the sshd show newest first, pictures with their thumbnails; copying a row puts its link on the

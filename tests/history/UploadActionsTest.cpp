@@ -136,16 +136,19 @@ TEST_F(UploadActionsTest, SshDeletesAskFirstAndCancelKeepsEverything)
         QVariantMap extra;
         bool suppressed;
         Confirm confirm;
-        int answer;  // the button chosen: 0 "Delete from server", 1 "Cancel"
+        int answer;  // the button chosen: 0 "Delete from server", 1 "Cancel"; plus the ticked box
         int questions;
         bool deleted;
+        bool suppressedAfter;
     };
     const QList<Case> cases = {
-        {"asked and confirmed", {}, false, Confirm::WhenUnsure, 0, 1, true},
-        {"asked and cancelled", {}, false, Confirm::WhenUnsure, 1, 1, false},
-        {"not asked again", {}, true, Confirm::WhenUnsure, 1, 0, true},
-        {"no server path", {{UploadStrings::uploadedTo, ""}}, false, Confirm::WhenUnsure, 0, 1, false},
-        {"popover row", {}, false, Confirm::No, 1, 0, true},
+        {"asked and confirmed", {}, false, Confirm::WhenUnsure, 0, 1, true, false},
+        {"asked and cancelled", {}, false, Confirm::WhenUnsure, 1, 1, false, false},
+        {"confirmed, box ticked", {}, false, Confirm::WhenUnsure, 0 + Alert::suppressionTicked, 1, true, true},
+        {"cancelled, box ticked", {}, false, Confirm::WhenUnsure, 1 + Alert::suppressionTicked, 1, false, true},
+        {"not asked again", {}, true, Confirm::WhenUnsure, 1, 0, true, true},
+        {"no server path", {{UploadStrings::uploadedTo, ""}}, false, Confirm::WhenUnsure, 0, 1, false, false},
+        {"popover row", {}, false, Confirm::No, 1, 0, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,8 +170,10 @@ TEST_F(UploadActionsTest, SshDeletesAskFirstAndCancelKeepsEverything)
             EXPECT_TRUE(questions.first().informativeText.contains(
                 "\n\n" + upload.record()->value(UploadStrings::uploadedTo).toString() + "\n\n"));
             EXPECT_EQ(questions.first().buttons, (QStringList{"Delete from server", "Cancel"}));
+            EXPECT_EQ(questions.first().suppression, "Do not show this message again");
         }
         EXPECT_EQ(storedNames().isEmpty(), c.deleted);
+        EXPECT_EQ(UserDefaults::standard().boolValue(MenubarStrings::suppressDeletionAlert), c.suppressedAfter);
     }
 }
 

@@ -7,8 +7,9 @@
 namespace {
 
 const QByteArray ideviceinfo = R"(#!/bin/sh
-# ideviceinfo -u UDID -k DeviceName
+# ideviceinfo -u UDID -k DeviceName; like the real one, it may warn on its error output
 dir=$(dirname "$0")
+echo "WARNING: the pairing record of $2 is outdated" >&2
 grep -F -- "$2	" "$dir/names" | cut -f2
 )";
 

@@ -51,10 +51,10 @@ TEST_F(MenuTextsTest, EveryEntryShowsItsTextAsWritten)
          {"Upload From Clipboard", "Capture & Upload Screen", "Capture & Upload Selection", "Capture & Annotate",
           "Capture Screen Recording", "Preferences...", "About Ferrywing", "Quit Ferrywing"}},
         {"popover menu", popoverMenu("mainMenu"),
-         {"Upload from Clipboard", "Start Screen Recording...", "Compose Note...", "Capture & Annotate",
+         {"Upload From Clipboard", "Capture Screen Recording", "Compose Note...", "Capture & Annotate",
           "Active Connection", "Upload History...", "Preferences...", "About Ferrywing", "Help", "Quit Ferrywing"}},
         {"screenshot menu", popoverMenu("screenshotMenu"),
-         {"Capture Screen", "Capture Selection", "Capture & Annotate"}},
+         {"Capture & Upload Screen", "Capture & Upload Selection", "Capture & Annotate"}},
         {"connections menu", connectionsMenu(), {"R&D uploads"}},
     };
     for (const Case &c : cases) {

@@ -5,13 +5,18 @@
 #include "menubar/MenubarStrings.h"
 #include "menubar/popover/AnimatedSetString.h"
 #include "menubar/popover/PCProgressView.h"
+#include "menubar/popover/QVRecentUploadsViewController.h"
 #include "platform/FileLocations.h"
 #include "platform/UserDefaults.h"
 #include "upload/UploadStrings.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QEnterEvent>
+#include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 
 #include <iostream>
 
@@ -115,4 +120,40 @@ TEST_F(PopoverScreenshotTest, MainStates)
         std::cout << "popover screenshot: " << path.toStdString() << std::endl;
     }
     QVCoreDataService::sharedInstance().clearDatabase();
+}
+
+// With two connections a row names its connection; neither a long name nor a long file name may push the row's
+// buttons past the popover's edge.
+TEST_F(PopoverScreenshotTest, LongNamesLeaveTheRowButtonsInSight)
+{
+    saveConnections({{{CoreStrings::key, "long"},
+                      {CoreStrings::name, "Production storage of the marketing department (Frankfurt)"}},
+                     {{CoreStrings::key, "short"}, {CoreStrings::name, "Home"}}});
+    QVCoreDataService &store = QVCoreDataService::sharedInstance();
+    store.newUploadFromDict({{UploadStrings::originalFilename, "Quarterly report of the marketing department 2027.pdf"},
+                             {UploadStrings::identifier, "long-names"},
+                             {UploadStrings::date, QDateTime::currentDateTime().addSecs(-60)},
+                             {UploadStrings::url, "https://files.example/report.pdf"},
+                             {UploadStrings::uploadedTo, "/srv/files/report.pdf"},
+                             {UploadStrings::uploadType, "scp"},
+                             {UploadStrings::connection, "long"}});
+    store.save();
+    m_popover->move(QCursor::pos() + QPoint(200, 200));
+    m_popover->show();
+    post(CoreStrings::uploadEndDone);
+    auto *row = m_popover->findChild<QVRecentUploadsViewController *>();
+    ASSERT_NE(row, nullptr);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(row, &enter);
+    QCoreApplication::processEvents();
+
+    const auto *view = child<QScrollArea>("recentUploadsView");
+    EXPECT_EQ(row->connectionLabel()->text(), "Production storage of the marketing department (Frankfurt)");
+    ASSERT_TRUE(row->trashButton()->isVisible());
+    const QRect trash(row->trashButton()->mapTo(view->viewport(), QPoint()), row->trashButton()->size());
+    EXPECT_TRUE(view->viewport()->rect().contains(trash)) << "trash button at " << trash.x() << "," << trash.y();
+    const QString path = QStringLiteral(FW_TEST_OUTPUT_DIR "/popover-long-names.png");
+    ASSERT_TRUE(m_popover->grab().save(path));
+    std::cout << "popover screenshot: " << path.toStdString() << std::endl;
+    store.clearDatabase();
 }

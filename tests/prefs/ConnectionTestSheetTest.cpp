@@ -80,6 +80,10 @@ TEST_F(ConnectionTestSheetTest, theSheetShowsSuccessThenAFailureWithItsOriginalE
     ASSERT_TRUE(waitForText(successText));
     EXPECT_TRUE(ended());
     EXPECT_EQ(label("originalError"), "");
+    // Every step stays in sight, not only the last.
+    ASSERT_NE(find<QLabel>("testSteps"), nullptr);
+    EXPECT_TRUE(find("testSteps")->isVisible());
+    EXPECT_EQ(label("testSteps"), "\u2713 Starting test, please wait...\n\u2713 Credentials found...");
     saveScreenshot(&testPanel(), "connection-test-success");
 
     reports = {credentialsFound,
@@ -92,6 +96,8 @@ TEST_F(ConnectionTestSheetTest, theSheetShowsSuccessThenAFailureWithItsOriginalE
     ASSERT_TRUE(waitForText(failureText));
     EXPECT_TRUE(ended());
     EXPECT_EQ(label("originalError"), "Authentication failed");
+    EXPECT_EQ(label("testSteps"), "\u2713 Starting test, please wait...\n\u2713 Credentials found...")
+        << "a new test starts a new list";
     saveScreenshot(&testPanel(), "connection-test-failure");
 
     EXPECT_EQ(tested, (QStringList{key, key}));
@@ -119,6 +125,30 @@ TEST_F(ConnectionTestSheetTest, theTestSavesTheFormFirst)
     EXPECT_EQ(stored(key).value("hostname").toString(), "changed.example");
     EXPECT_EQ(tested, QStringList{key});
     EXPECT_TRUE(waitForText(successText));
+}
+
+// The sheet keeps each step in sight as the next report comes: a test often passes them faster than anyone reads.
+TEST_F(ConnectionTestSheetTest, everyStepStaysListedUntilTheNextTest)
+{
+    QWidget owner;
+    QVConnectionTestPanel panel(&owner);
+    const auto steps = [&] { return panel.findChild<QLabel *>("testSteps"); };
+    panel.start();
+    ASSERT_NE(steps(), nullptr);
+    EXPECT_TRUE(steps()->isHidden()) << "nothing done yet";
+    panel.showReport({{"failure", false}, {"progressText", "Credentials found..."}});
+    panel.showReport({{"failure", false}, {"progressText", "Uploading test file..."}});
+    EXPECT_TRUE(panel.showReport({{"success", true}, {"progressText", successText}}));
+    EXPECT_FALSE(steps()->isHidden());
+    EXPECT_EQ(steps()->text(), "\u2713 Starting test, please wait...\n\u2713 Credentials found...\n"
+                               "\u2713 Uploading test file...");
+    EXPECT_EQ(panel.findChild<QLabel *>("progressText")->text(), successText);
+    panel.show();
+    saveScreenshot(&panel, "connection-test-steps");
+
+    panel.start();
+    EXPECT_TRUE(steps()->isHidden());
+    EXPECT_EQ(steps()->text(), "");
 }
 
 }

@@ -26,6 +26,10 @@ QByteArray script(FakeFfmpeg::Mode mode)
 
 FakeFfmpeg::FakeFfmpeg(Mode mode)
 {
+    if (mode == Mode::Missing) {
+        m_path = std::make_unique<ScopedEnvironment>("PATH", QFile::encodeName(m_folder.path()));
+        return;
+    }
     const QString program = m_folder.filePath(QStringLiteral("ffmpeg"));
     TestFiles::write(program, script(mode));
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -11,7 +11,8 @@
 class FakeFfmpeg
 {
 public:
-    enum class Mode { FailConversion, ConvertNothing, HangConversion, FailRecording };
+    // Missing: no "ffmpeg" on PATH at all.
+    enum class Mode { FailConversion, ConvertNothing, HangConversion, FailRecording, Missing };
 
     explicit FakeFfmpeg(Mode mode);
 

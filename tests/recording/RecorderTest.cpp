@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScreen>
@@ -290,6 +291,15 @@ TEST_F(Recorder, CancelAndCloseLeaveNoFileAndUploadNothing)
         std::function<void()> end;
     } cases[] = {
         {"cancel", [this] { recording()->recordingMenu()->actions().at(1)->trigger(); }},
+        // Without a tray, or with the window hidden by a whole-screen recording: the command shows the window again.
+        {"cancel in the window",
+         [this] {
+             m_controller->showWindow();
+             ASSERT_TRUE(window()->isVisible());
+             EXPECT_FALSE(window()->selectionButton()->isVisible());
+             saveScreen("recording-window-while-recording");
+             window()->cancelRecordingButton()->click();
+         }},
         {"close", [this] { window()->close(); }},
     };
     for (const auto &c : cases) {
@@ -336,6 +346,7 @@ TEST_F(Recorder, FfmpegFailuresGiveTheirAlertsAndNeverHang)
         bool movieKept;
     } cases[] = {
         {"recording fails", FakeFfmpeg::Mode::FailRecording, false, RecordingStrings::recordingFailed, false},
+        {"no ffmpeg", FakeFfmpeg::Mode::Missing, false, RecordingStrings::recordingFailed, false},
         {"MPEG-4 fails", FakeFfmpeg::Mode::FailConversion, false, RecordingStrings::mpeg4Failed, false},
         {"GIF fails", FakeFfmpeg::Mode::FailConversion, true, RecordingStrings::gifFailed, true},
         {"GIF exits 0 without a file", FakeFfmpeg::Mode::ConvertNothing, true,
@@ -363,6 +374,16 @@ TEST_F(Recorder, FfmpegFailuresGiveTheirAlertsAndNeverHang)
         if (m_controller->window()) {
             EXPECT_TRUE(window()->toggleRecordingButton()->isEnabled());
             EXPECT_FALSE(window()->progress()->isVisible());
+        }
+        if (c.alert == RecordingStrings::recordingFailed) {
+            // Back to ready: no running time, the options free again.
+            ASSERT_NE(m_controller->window(), nullptr);
+            EXPECT_FALSE(recording()->isRecording());
+            EXPECT_FALSE(window()->secondsLabel()->isVisible());
+            EXPECT_TRUE(window()->recordHQ()->isEnabled());
+            EXPECT_TRUE(window()->recordMicrophone()->isEnabled());
+            EXPECT_TRUE(window()->convertToGIF()->isEnabled());
+            EXPECT_TRUE(window()->selectionButton()->isEnabled());
         }
         m_controller = std::make_unique<QVScreenRecordWindowController>();
     }

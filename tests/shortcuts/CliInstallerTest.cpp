@@ -2,16 +2,19 @@
 #include "platform/Alert.h"
 #include "settings/CliInstaller.h"
 #include "settings/QVSettings_SettingsViewController.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -68,6 +71,7 @@ TEST_F(CliInstallerTest, InstallsIntoTheSystemFolderMadeWhenMissingThenRemovesIt
 {
     ASSERT_TRUE(QDir().mkpath(m_folder.filePath("usr/local")));
     const QString tool = system() + "/fw";
+    const ScopedEnvironment path("PATH", QFile::encodeName(system()) + ":/usr/bin:/bin");
 
     installCliAction();
     ASSERT_TRUE(QFileInfo::exists(tool));
@@ -79,10 +83,12 @@ TEST_F(CliInstallerTest, InstallsIntoTheSystemFolderMadeWhenMissingThenRemovesIt
     EXPECT_EQ(m_alerts[0].informativeText, QString("The CLI is available at %1. Make sure this directory is in your "
                                                    "PATH environment variable.").arg(tool));
     EXPECT_EQ(m_alerts[0].buttons, QStringList{"Close"});
+    EXPECT_TRUE(m_alerts[0].informational) << "a success is no warning";
 
     installCliAction();
     EXPECT_FALSE(QFileInfo::exists(tool));
     EXPECT_EQ(messages().last(), "The Ferrywing CLI has been successfully uninstalled.");
+    EXPECT_TRUE(m_alerts.last().informational);
 }
 
 TEST_F(CliInstallerTest, WhereTheSystemFolderCannotBeMadeTheUsersFolderIsOffered)
@@ -99,6 +105,11 @@ TEST_F(CliInstallerTest, WhereTheSystemFolderCannotBeMadeTheUsersFolderIsOffered
     }
     EXPECT_EQ(installer().installedPath(), user() + "/fw") << "installed once the user agreed";
     EXPECT_EQ(messages().last(), "The Ferrywing CLI has been successfully installed.");
+    // A folder made just now is in no running session's PATH: the user learns when the plain "fw" works.
+    EXPECT_TRUE(m_alerts.last().informativeText.endsWith(
+        QString("\n\n%1 is not in the PATH of this session yet; most systems add it at your next login. Until then, "
+                "start the CLI by its full path.").arg(user())))
+        << m_alerts.last().informativeText.toStdString();
 }
 
 TEST_F(CliInstallerTest, ANameTakenWhileTheUserIsAskedIsLeftAsItWas)
@@ -163,8 +174,17 @@ TEST_F(CliInstallerTest, ThePanesButtonSaysWhatItWillDo)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->accessibleName(), "Install CLI");
     EXPECT_EQ(button->text(), "Install CLI");
+    pane.show();
     button->click();
     EXPECT_TRUE(QTest::qWaitFor([button] { return button->text() == "Uninstall CLI"; }, 3000));
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics = button->fontMetrics();
+    EXPECT_GE(button->width() - metrics.horizontalAdvance(button->text()), 2 * metrics.height())
+        << "the title keeps clear of the button's edges";
+    QDir().mkpath(FW_TEST_OUTPUT_DIR);
+    const QString picture = QStringLiteral(FW_TEST_OUTPUT_DIR "/preferences-general-cli-installed.png");
+    ASSERT_TRUE(pane.grab().save(picture));
+    std::printf("screenshot: %s\n", qPrintable(picture));
     button->click();
     EXPECT_TRUE(QTest::qWaitFor([button] { return button->text() == "Install CLI"; }, 3000));
 }

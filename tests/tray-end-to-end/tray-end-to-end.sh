@@ -51,6 +51,12 @@ tray_screenshot() {
   screenshot "$1" -crop 320x40+960+0 +repage -scale 300%
 }
 
+# Every start reads encrypted settings only once the launch has made them readable.
+no_storage_errors() {
+  ! grep 'Cannot receive object from encrypted data storage' "$log" ||
+    fail "encrypted settings were read before they could be"
+}
+
 # A connection to the SSH peer, in a folder of this run, before the program first starts.
 upload_folder=
 if has_ssh_peer; then
@@ -135,6 +141,7 @@ screenshot tray-menu -crop 420x300+860+0 +repage
 xdotool key Up Return
 wait_for 10 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
 stop_program
+no_storage_errors
 
 # Offline: the no-network icon.
 start_program FERRYWING_FORCE_OFFLINE=1
@@ -143,7 +150,14 @@ wait_for 10 last_icon_is menu-nonet || fail "the offline icon is not \"menu-none
 sleep 1
 last_icon_is menu-nonet || fail "the offline icon did not stay: $(icons | tr '\n' ' ')"
 tray_screenshot tray-offline
+# A start with an upload in the history: its row is read when the popover is filled.
+read -r x y < <(position_of "$(icon_windows | head -n 1)")
+xdotool mousemove $((x + 11)) $((y + 11)) click 1
+wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
+sleep 0.7
+screenshot popover-after-restart
 stop_program
+no_storage_errors
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
 echo "tray end-to-end: all checks passed"

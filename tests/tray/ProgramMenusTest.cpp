@@ -40,19 +40,13 @@ const QString selectionOverlay = QStringLiteral("window: ScreenSelectionOverlay"
 // What each enabled entry visibly does, by the text it shows; a text does the same in every menu.
 const QMap<QString, QString> effects = {
     {"Upload From Clipboard", uploadStarted},
-    {"Upload from Clipboard", uploadStarted},
     {"Capture & Upload Screen", uploadStarted},
-    {"Capture Screen", uploadStarted},
     {"Capture & Upload Selection", selectionOverlay},
-    {"Capture Selection", selectionOverlay},
     {"Capture & Annotate", selectionOverlay},
     // No device is connected: adb asks the test's server, libimobiledevice finds no usbmuxd.
     {"Capture & Upload Android Screen", "alert: No connected and running Android devices have been found"},
-    {"Capture Android Screen", "alert: No connected and running Android devices have been found"},
     {"Capture & Upload iOS Screen", "alert: No connected and running iOS devices found."},
-    {"Capture iOS Screen", "alert: No connected and running iOS devices found."},
     {"Capture Screen Recording", "window: QVScreenRecordingWindow"},
-    {"Start Screen Recording...", "window: QVScreenRecordingWindow"},
     {"Preferences...", "window: QVSettingsViewController"},
     {"Upload History...", "window: QVHistoryViewController"},
     {"About Ferrywing", "window: QVCreditsWindowController"},
@@ -442,7 +436,7 @@ TEST_F(ProgramMenus, Looks)
     };
     insideEventLoop([&] {
         pictureWithToolTip(Menu::Status, "Capture Screen Recording", "status-menu");
-        pictureWithToolTip(Menu::Popover, "Start Screen Recording...", "popover-menu");
+        pictureWithToolTip(Menu::Popover, "Capture Screen Recording", "popover-menu");
         pictureWithToolTip(Menu::Screenshots, "Capture & Annotate", "popover-screenshot-menu");
     });
 }

@@ -92,7 +92,7 @@ QByteArray otherImageData(const QMimeData &clipboard)
 
 void alertHistoryNotSaved()
 {
-    Alert::run({QStringLiteral("A fatal error occurred while saving your upload to the history"),
+    Alert::show({QStringLiteral("A fatal error occurred while saving your upload to the history"),
                 QStringLiteral("Your upload was successful, however Ferrywing could not save it into it's internal "
                                "database. This is a critical error, please report it together with log files to our "
                                "support. Thank you very much!")});

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with its data folder on a small tmpfs of its own, uploading over SSH:
+#  - with that disk full, three uploads each report that the history could not save them; once space is freed,
+#    quitting and starting again shows all three in History.sqlite;
+#  - with the history file locked by another program, an upload is kept in the private file of unsaved rows when
+#    the program quits, and the next start, with the lock gone, takes it into the history.
+# Screenshots go to OUTPUT. Needs root (for the mount), the SSH peer and the Secret Service of ./test.sh; exit 77
+# (skipped) without them or without Xvfb, trayer, xdotool, ImageMagick, sqlite3 or ssh-keyscan.
+#   history-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT
+set -euo pipefail
+program=$1
+settings_tool=$2
+output=$3
+
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+require_tools Xvfb trayer xdotool import convert sqlite3 ssh-keyscan
+require_ssh_peer
+start_run history
+mkdir -p "$output"
+start_display_and_home 1280x800
+data="$XDG_DATA_HOME/Ferrywing"
+store="$data/History.sqlite"
+unsaved="$data/History-unsaved.plist"
+log="$work/ferrywing.log"
+app_pid=
+mkdir -p "$data"
+mount -t tmpfs -o size=512k,mode=0700 ferrywing-history "$data" || { echo "no tmpfs could be mounted: skipping"; exit 77; }
+trap 'umount "$data" || umount -l "$data"; end_run' EXIT
+connect_to_ssh_peer "$settings_tool" history
+# The peer's host key, known before the disk fills: the program could not add it then.
+ssh-keyscan -p "$FW_TEST_SSH_PORT" 127.0.0.1 >"$data/knownHosts" 2>/dev/null
+
+screenshot() {
+  import -window root "$output/$1.png"
+  echo "screenshot: $output/$1.png"
+}
+
+rows() {
+  sqlite3 "$store" "SELECT originalFilename FROM Upload ORDER BY date" | tr '\n' ' '
+}
+
+not_saved_count() {
+  grep -c 'could not be saved to the history yet' "$log" || true
+}
+
+# Uploads a new file through the launcher and waits until the history has given up on it.
+upload_unsaved() {
+  local name=$1 expected=$2
+  echo "$name" >"$work/$name"
+  timeout 10 "$program" "$work/$name"
+  wait_for 60 test "$(not_saved_count)" -ge "$expected" || fail "no report that $name was not saved"
+  [ -n "$(find "$upload_folder" -name "*${name%.txt}*")" ] || fail "$name did not reach the server"
+}
+
+# The program's alerts: one message box each, answered with Return.
+close_alerts() {
+  local window
+  for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
+    [ "$(xdotool getwindowname "$window")" = "" ] || continue
+    xdotool windowactivate --sync "$window" key Return 2>/dev/null || true
+  done
+}
+
+# "Quit Ferrywing", the last entry of the tray menu.
+quit_from_tray() {
+  local x y
+  read -r x y < <(position_of "$(icon_windows | head -n 1)")
+  xdotool mousemove $((x + 11)) $((y + 11)) click 3
+  sleep 0.7
+  xdotool key Up Return
+  wait_for 30 bash -c "! kill -0 $app_pid" || fail "the program did not quit"
+  stop_program
+}
+
+start_again() {
+  start_launched "$program"
+  wait_for 20 has_icon || fail "no tray icon"
+}
+
+# A full disk.
+start_again
+wait_for 10 test -s "$store" || fail "no history file"
+dd if=/dev/zero of="$data/filler" bs=4k 2>/dev/null || true
+for i in 1 2 3; do
+  upload_unsaved "full-$i.txt" "$i"
+done
+sleep 0.5
+screenshot history-not-saved
+[ "$(rows)" = "" ] || fail "rows while the disk is full: $(rows)"
+rm "$data/filler"
+close_alerts
+quit_from_tray
+start_again
+[ "$(rows)" = "full-1.txt full-2.txt full-3.txt " ] || fail "after the disk was freed, the history holds: $(rows)"
+[ ! -e "$unsaved" ] || fail "the file of unsaved rows is left behind"
+
+# The history file locked by another program, across a quit.
+mkfifo "$work/locker"
+sqlite3 "$store" <"$work/locker" >"$work/locker.log" 2>&1 &
+locker=$!
+background+=("$locker")
+exec 7>"$work/locker"
+echo "BEGIN IMMEDIATE;" >&7
+wait_for 10 bash -c "! sqlite3 -cmd '.timeout 0' '$store' 'BEGIN IMMEDIATE;' 2>/dev/null" || fail "the lock was not taken"
+upload_unsaved "locked.txt" 4
+close_alerts
+quit_from_tray
+[ "$(stat -c %a "$unsaved" 2>/dev/null)" = 600 ] || fail "no private file of unsaved rows after the quit"
+echo "ROLLBACK;" >&7
+exec 7>&-
+wait "$locker" || true
+start_again
+[ "$(rows)" = "full-1.txt full-2.txt full-3.txt locked.txt " ] || fail "after the lock, the history holds: $(rows)"
+[ ! -e "$unsaved" ] || fail "the file of unsaved rows is left behind after it was taken"
+quit_from_tray
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
+echo "history end-to-end: all checks passed"

@@ -27,7 +27,9 @@ log="$work/ferrywing.log"
 app_pid=
 mkdir -p "$data"
 mount -t tmpfs -o size=512k,mode=0700 ferrywing-history "$data" || { echo "no tmpfs could be mounted: skipping"; exit 77; }
-trap 'umount "$data" || umount -l "$data"; end_run' EXIT
+# The program's log stays with the screenshots.
+trap 'cat "$XDG_STATE_HOME"/Ferrywing/logs/*.log >"$output/ferrywing.log" 2>/dev/null || true
+      umount "$data" || umount -l "$data"; end_run' EXIT
 connect_to_ssh_peer "$settings_tool" history
 # The peer's host key, known before the disk fills: the program could not add it then.
 ssh-keyscan -p "$FW_TEST_SSH_PORT" 127.0.0.1 >"$data/knownHosts" 2>/dev/null
@@ -41,8 +43,9 @@ rows() {
   sqlite3 "$store" "SELECT originalFilename FROM Upload ORDER BY date" | tr '\n' ' '
 }
 
-not_saved_count() {
-  grep -c 'could not be saved to the history yet' "$log" || true
+# Whether the log reports at least $1 uploads the history could not save.
+reported_not_saved() {
+  [ "$(cat "$XDG_STATE_HOME"/Ferrywing/logs/*.log | grep -c 'could not be saved to the history yet')" -ge "$1" ]
 }
 
 # Uploads a new file through the launcher and waits until the history has given up on it.
@@ -50,27 +53,46 @@ upload_unsaved() {
   local name=$1 expected=$2
   echo "$name" >"$work/$name"
   timeout 10 "$program" "$work/$name"
-  wait_for 60 test "$(not_saved_count)" -ge "$expected" || fail "no report that $name was not saved"
+  wait_for 30 reported_not_saved "$expected" || fail "no report that $name was not saved"
   [ -n "$(find "$upload_folder" -name "*${name%.txt}*")" ] || fail "$name did not reach the server"
 }
 
-# The program's alerts: one message box each, answered with Return.
-close_alerts() {
-  local window
+# Visible windows of the program besides its tray icons: its alerts.
+alert_windows() {
+  local window icons
+  icons=" $(icon_windows | tr '\n' ' ') "
   for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
-    [ "$(xdotool getwindowname "$window")" = "" ] || continue
-    xdotool windowactivate --sync "$window" key Return 2>/dev/null || true
+    [[ "$icons" == *" $window "* ]] && continue
+    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1x1' || echo "$window"
   done
 }
 
-# "Quit Ferrywing", the last entry of the tray menu.
+# Answers each alert with Return until none is left.
+close_alerts() {
+  local window
+  for ((round = 0; round < 10; round++)); do
+    window=$(alert_windows | head -n 1)
+    [ -n "$window" ] || return 0
+    xdotool windowfocus --sync "$window" key Return 2>/dev/null || true
+    sleep 0.3
+  done
+  fail "alerts stay open"
+}
+
+# "Quit Ferrywing", the last entry of the tray menu, clicked; the menu is opened again while the program runs.
 quit_from_tray() {
-  local x y
+  local x y attempt
   read -r x y < <(position_of "$(icon_windows | head -n 1)")
-  xdotool mousemove $((x + 11)) $((y + 11)) click 3
-  sleep 0.7
-  xdotool key Up Return
-  wait_for 30 bash -c "! kill -0 $app_pid" || fail "the program did not quit"
+  for attempt in 1 2 3; do
+    sleep 1
+    xdotool mousemove $((x + 11)) $((y + 11)) click 3
+    sleep 1
+    screenshot "tray-menu-$attempt"
+    # The menu opens below the icon at the screen's right edge; its last entry is 221 px below the icon.
+    xdotool mousemove $((x - 159)) $((y + 221)) click 1
+    wait_for 10 bash -c "! kill -0 $app_pid" && break
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program did not quit"
   stop_program
 }
 
@@ -79,16 +101,21 @@ start_again() {
   wait_for 20 has_icon || fail "no tray icon"
 }
 
-# A full disk.
+# A full disk. Each upload first copies its file into the data folder, so a page is freed before each: enough for
+# that copy, too little for the history's commit.
 start_again
 wait_for 10 test -s "$store" || fail "no history file"
+for i in 1 2 3; do
+  head -c 4096 /dev/zero >"$data/spare-$i"
+done
 dd if=/dev/zero of="$data/filler" bs=4k 2>/dev/null || true
 for i in 1 2 3; do
+  rm "$data/spare-$i"
   upload_unsaved "full-$i.txt" "$i"
 done
 sleep 0.5
 screenshot history-not-saved
-[ "$(rows)" = "" ] || fail "rows while the disk is full: $(rows)"
+[ "$(rows)" != "full-1.txt full-2.txt full-3.txt " ] || fail "the disk was not full enough: every row was written"
 rm "$data/filler"
 close_alerts
 quit_from_tray

@@ -5,8 +5,11 @@
 #include "platform/FileLocations.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -15,6 +18,13 @@ namespace {
 constexpr int busyTimeoutMs = 5000;
 constexpr int popupLimit = 10;
 constexpr int noLimit = -1;
+
+// Beside the store, for the rows it has not taken yet.
+QString keptRowsPath(const QString &storePath)
+{
+    const QFileInfo store(storePath);
+    return store.dir().filePath(store.completeBaseName() + QStringLiteral("-unsaved.plist"));
+}
 
 const char *const schema = "CREATE TABLE IF NOT EXISTS Upload ("
                            " cache_bytes INTEGER NOT NULL DEFAULT 0,"
@@ -152,9 +162,30 @@ QVCoreDataService &QVCoreDataService::sharedInstance()
     return *instance;
 }
 
-QVCoreDataService::QVCoreDataService(const QString &storePath) : m_storePath(storePath)
+QVCoreDataService::QVCoreDataService(const QString &storePath)
+    : m_storePath(storePath), m_keptRowsFile(keptRowsPath(storePath))
 {
     initCoreData();
+    takeKeptRowsFile();
+}
+
+// Rows an earlier run could not write come back as kept rows and go into the store now.
+void QVCoreDataService::takeKeptRowsFile()
+{
+    QString error;
+    const std::optional<QList<Upload>> rows = m_keptRowsFile.read(&error);
+    if (!rows) {
+        const QString aside = m_keptRowsFile.setAside();
+        FW_LOG_ERROR(QStringLiteral("The unsaved history items in %1 cannot be read (%2); the file is kept as %3")
+                         .arg(m_keptRowsFile.path(), error, aside.isEmpty() ? m_keptRowsFile.path() : aside));
+        return;
+    }
+    if (rows->isEmpty())
+        return;
+    FW_LOG_INFO(QStringLiteral("Saving %1 history item(s) an earlier run could not save").arg(rows->size()));
+    QMutexLocker lock(&m_mutex);
+    m_keptRows = *rows;
+    saveLocked();
 }
 
 QVCoreDataService::~QVCoreDataService()
@@ -173,8 +204,8 @@ bool QVCoreDataService::initCoreData()
         m_db = nullptr;
         return false;
     }
-    // Every link and restricted URL is in here.
-    QFile::setPermissions(m_storePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Every link and restricted URL is in here; a file the user made read-only stays so.
+    PrivateFiles::restrict(m_storePath);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     sqlite3_create_function_v2(m_db, "fw_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr,
                                nullptr, nullptr);
@@ -194,6 +225,7 @@ void QVCoreDataService::reopenLocked()
 {
     sqlite3_close(m_db);
     m_db = nullptr;
+    keepRolledBackRowsLocked();
     initCoreData();
 }
 
@@ -216,6 +248,8 @@ bool QVCoreDataService::execLocked(const char *sql, QString *error)
 // Changes collect in one open transaction, as in a context, until save() commits them.
 bool QVCoreDataService::beginChangesLocked()
 {
+    if (!m_db || sqlite3_db_readonly(m_db, "main") == 1)
+        reopenLocked();
     if (!m_db)
         return false;
     return !sqlite3_get_autocommit(m_db) || execLocked("BEGIN");
@@ -232,11 +266,9 @@ std::optional<QString> QVCoreDataService::saveLocked()
     const bool tryKeptRows = !m_writeFailed;
     m_writeFailed = false;
     std::optional<QString> error = commitLocked();
-    // Kept rows go in a transaction of their own, so they meet the file as it is now.
-    if (!error && tryKeptRows && !m_keptRows.isEmpty()) {
-        writeKeptRowsLocked();
-        error = commitLocked();
-    }
+    if (!error && tryKeptRows && !m_keptRows.isEmpty())
+        error = writeKeptRowsLocked();
+    writeKeptRowsFileLocked();
     if (!error && !m_keptRows.isEmpty())
         error = QStringLiteral("%1 new history item(s) could not be written yet: %2")
                     .arg(m_keptRows.size())
@@ -248,18 +280,26 @@ std::optional<QString> QVCoreDataService::saveLocked()
     return error;
 }
 
+// A commit that fails leaves no transaction half done: it is rolled back, and its new rows are kept.
 std::optional<QString> QVCoreDataService::commitLocked()
 {
+    keepRolledBackRowsLocked();
     if (!m_db || sqlite3_get_autocommit(m_db))
         return std::nullopt;
     QString error;
-    if (execLocked("COMMIT", &error))
+    if (execLocked("COMMIT", &error)) {
+        m_uncommittedRows.clear();
         return std::nullopt;
+    }
+    if (!sqlite3_get_autocommit(m_db))
+        execLocked("ROLLBACK");
+    m_keptReason = error;
+    keepRolledBackRowsLocked();
     return error;
 }
 
-// False, with the reason kept, when the file does not take the row.
-bool QVCoreDataService::insertLocked(Upload &upload)
+// The new row's id; nullopt, with the reason kept, when the file does not take the row.
+std::optional<qint64> QVCoreDataService::insertLocked(const Upload &upload)
 {
     if (beginChangesLocked()) {
         Statement insert(m_db, "INSERT INTO Upload (date, identifier, originalFilename, payload) VALUES (?1, ?2, ?3, ?4)");
@@ -267,29 +307,74 @@ bool QVCoreDataService::insertLocked(Upload &upload)
         insert.bind(2, upload.identifier);
         insert.bind(3, upload.originalFilename);
         insert.bind(4, upload.payload);
-        if (insert.prepared() && insert.run()) {
-            upload.rowId = sqlite3_last_insert_rowid(m_db);
-            return true;
-        }
+        if (insert.prepared() && insert.run())
+            return sqlite3_last_insert_rowid(m_db);
     }
     m_keptReason = lastErrorLocked();
     m_writeFailed = true;
-    return false;
+    keepRolledBackRowsLocked();
+    return std::nullopt;
 }
 
-// Oldest first, so the rows keep their order; false when the file still does not take them.
-bool QVCoreDataService::writeKeptRowsLocked()
+// The same row, payload and all, is in the file already: written by a run that ended before it could say so.
+bool QVCoreDataService::isStoredLocked(const Upload &upload)
 {
-    if (m_keptRows.isEmpty())
-        return true;
-    if (!m_db || sqlite3_db_readonly(m_db, "main") == 1)
-        reopenLocked();
-    while (!m_keptRows.isEmpty()) {
-        if (!insertLocked(m_keptRows.first()))
-            return false;
-        m_keptRows.removeFirst();
+    if (!m_db)
+        return false;
+    Statement select(m_db, "SELECT 1 FROM Upload WHERE identifier IS ?1 AND payload = ?2 LIMIT 1");
+    select.bind(1, upload.identifier);
+    select.bind(2, upload.payload);
+    return select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW;
+}
+
+// A failed write may roll back the whole transaction (a full disk does, at the commit): its new rows join the kept
+// ones, after them, as they are newer.
+void QVCoreDataService::keepRolledBackRowsLocked()
+{
+    if (m_uncommittedRows.isEmpty() || (m_db && !sqlite3_get_autocommit(m_db)))
+        return;
+    FW_LOG_ERROR(QStringLiteral("%1 new history item(s) were rolled back, they are kept until the history file takes "
+                                "them: %2")
+                     .arg(m_uncommittedRows.size())
+                     .arg(m_keptReason));
+    for (Upload &row : m_uncommittedRows) {
+        row.rowId = 0;
+        m_keptRows.append(row);
     }
-    return true;
+    m_uncommittedRows.clear();
+    m_keptRowsFileStale = true;
+    writeKeptRowsFileLocked();
+}
+
+// In a transaction of their own, so that they meet the file as it is now, and all or none of them.
+std::optional<QString> QVCoreDataService::writeKeptRowsLocked()
+{
+    for (const Upload &row : std::as_const(m_keptRows)) {
+        if (!isStoredLocked(row) && !insertLocked(row)) {
+            if (m_db && !sqlite3_get_autocommit(m_db))
+                execLocked("ROLLBACK");
+            return m_keptReason;
+        }
+    }
+    if (const std::optional<QString> error = commitLocked())
+        return error;
+    m_keptRows.clear();
+    m_keptRowsFileStale = true;
+    return std::nullopt;
+}
+
+// The file holds the kept rows, or is gone when there are none; a disk that refuses it now is tried again later.
+void QVCoreDataService::writeKeptRowsFileLocked()
+{
+    if (!m_keptRowsFileStale)
+        return;
+    QString error;
+    if (m_keptRowsFile.write(m_keptRows, &error)) {
+        m_keptRowsFileStale = false;
+        return;
+    }
+    FW_LOG_ERROR(QStringLiteral("Failed to write the unsaved history items to %1, they are kept in memory: %2")
+                     .arg(m_keptRowsFile.path(), error));
 }
 
 Upload QVCoreDataService::newUpload()
@@ -319,11 +404,16 @@ std::optional<Upload> QVCoreDataService::newUploadFromDict(const QVariantMap &re
     upload.originalFilename = record.value(CoreStrings::originalFilename).toString();
 
     QMutexLocker lock(&m_mutex);
-    if (!writeKeptRowsLocked() || !insertLocked(upload)) {
-        FW_LOG_ERROR(QStringLiteral("Failed to insert history item %1, it is kept until the history file takes it: %2")
-                         .arg(upload.identifier, m_keptReason));
-        m_keptRows.append(upload);
+    if (const std::optional<qint64> rowId = insertLocked(upload)) {
+        upload.rowId = *rowId;
+        m_uncommittedRows.append(upload);
+        return upload;
     }
+    FW_LOG_ERROR(QStringLiteral("Failed to insert history item %1, it is kept until the history file takes it: %2")
+                     .arg(upload.identifier, m_keptReason));
+    m_keptRows.append(upload);
+    m_keptRowsFileStale = true;
+    writeKeptRowsFileLocked();
     return upload;
 }
 
@@ -343,8 +433,10 @@ void QVCoreDataService::updateUpload(const Upload &upload)
     update.bind(7, upload.restrictedUrl);
     update.bind(8, upload.trackingUrl);
     update.bind(9, upload.rowId);
-    if (!update.prepared() || !update.run())
+    if (!update.prepared() || !update.run()) {
         FW_LOG_ERROR(QStringLiteral("Failed to change history item %1: %2").arg(upload.identifier, lastErrorLocked()));
+        keepRolledBackRowsLocked();
+    }
 }
 
 void QVCoreDataService::deleteObject(const Upload &upload)
@@ -354,8 +446,10 @@ void QVCoreDataService::deleteObject(const Upload &upload)
         return;
     Statement remove(m_db, "DELETE FROM Upload WHERE rowid = ?1");
     remove.bind(1, upload.rowId);
-    if (!remove.prepared() || !remove.run())
+    if (!remove.prepared() || !remove.run()) {
         FW_LOG_ERROR(QStringLiteral("Failed to delete history item %1: %2").arg(upload.identifier, lastErrorLocked()));
+        keepRolledBackRowsLocked();
+    }
 }
 
 std::optional<QList<Upload>> QVCoreDataService::fetchLocked(const char *sql, const QString &argument, int limit, Rows rows)
@@ -441,6 +535,8 @@ void QVCoreDataService::clearDatabase()
 {
     QMutexLocker lock(&m_mutex);
     m_keptRows.clear();
+    m_keptRowsFileStale = true;
+    writeKeptRowsFileLocked();
     QString error;
     if (!beginChangesLocked() || !execLocked("DELETE FROM Upload", &error)) {
         FW_LOG_INFO(QStringLiteral("Failed to clear database: %1").arg(error.isEmpty() ? lastErrorLocked() : error));
@@ -460,8 +556,10 @@ void QVCoreDataService::setCacheColumn(const char *column, qint64 value, const Q
     Statement update(m_db, QByteArray("UPDATE Upload SET ").append(column).append(" = ?1 WHERE rowid = ?2").constData());
     update.bind(1, value);
     update.bind(2, upload->rowId);
-    if (!update.prepared() || !update.run())
+    if (!update.prepared() || !update.run()) {
         FW_LOG_ERROR(QStringLiteral("Failed to change history item %1: %2").arg(identifier, lastErrorLocked()));
+        keepRolledBackRowsLocked();
+    }
     saveLocked();
 }
 

@@ -5,9 +5,12 @@
 #include "platform/Alert.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
+#include "platform/PropertyList.h"
+#include "tests/core/FailingDisk.h"
 #include "tests/core/PermissionChecks.h"
 #include "tests/support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -29,6 +32,12 @@ QVariantMap record(const QString &identifier, const QString &name, int minutes)
             {"date", start.addSecs(minutes * 60)}};
 }
 
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QStringList identifiers(const QList<Upload> &uploads)
 {
     QStringList result;
@@ -41,7 +50,7 @@ QStringList identifiers(const QList<Upload> &uploads)
 class StoreFault
 {
 public:
-    enum class Kind { Locked, ReadOnly, Damaged };
+    enum class Kind { Locked, ReadOnly, Damaged, DiskFull, DiskFailing };
 
     StoreFault(Kind kind, QString path) : m_kind(kind), m_path(std::move(path)) {}
     ~StoreFault() { undo(); }
@@ -61,6 +70,12 @@ public:
         case Kind::Damaged:
             TestFiles::write(m_path, QByteArray(8192, 'x'));
             break;
+        case Kind::DiskFull:
+            m_disk.emplace(SQLITE_FULL);
+            break;
+        case Kind::DiskFailing:
+            m_disk.emplace(SQLITE_IOERR_WRITE);
+            break;
         }
     }
 
@@ -69,6 +84,7 @@ public:
         sqlite3_close(m_locker);
         m_locker = nullptr;
         m_permissions.reset();
+        m_disk.reset();
         if (m_kind == Kind::ReadOnly)
             QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (m_kind == Kind::Damaged)
@@ -80,6 +96,7 @@ private:
     QString m_path;
     sqlite3 *m_locker = nullptr;
     std::optional<PermissionChecks> m_permissions;
+    std::optional<FailingDisk> m_disk;
 };
 
 class QVCoreDataServiceTest : public testing::Test
@@ -259,15 +276,21 @@ TEST_F(QVCoreDataServiceTest, UseFromSeveralThreadsAtOnce)
 TEST_F(QVCoreDataServiceTest, RowsTheFileRefusesAreKeptUntilItTakesThemAgain)
 {
     Log::setUp(m_logs.path());
+    const QString refusedAtInsert = "Failed to insert history item refused, it is kept until the history file takes it: ";
+    // A disk that refuses the commit rolls the whole transaction back.
+    const QString rolledBack = "1 new history item(s) were rolled back, they are kept until the history file takes them: ";
     const struct
     {
         StoreFault::Kind kind;
         const char *reason;       // what the log names as the cause
+        QString logLine;          // before the reason
         bool earlierRowsSurvive;  // a damaged file is replaced, its rows with it
     } cases[] = {
-        {StoreFault::Kind::Locked, "database is locked", true},
-        {StoreFault::Kind::ReadOnly, "attempt to write a readonly database", true},
-        {StoreFault::Kind::Damaged, "file is not a database", false},
+        {StoreFault::Kind::Locked, "database is locked", refusedAtInsert, true},
+        {StoreFault::Kind::ReadOnly, "attempt to write a readonly database", refusedAtInsert, true},
+        {StoreFault::Kind::Damaged, "file is not a database", refusedAtInsert, false},
+        {StoreFault::Kind::DiskFull, "database or disk is full", rolledBack, true},
+        {StoreFault::Kind::DiskFailing, "disk I/O error", rolledBack, true},
     };
     for (const auto &c : cases) {
         m_store.reset();
@@ -286,9 +309,8 @@ TEST_F(QVCoreDataServiceTest, RowsTheFileRefusesAreKeptUntilItTakesThemAgain)
         const std::optional<QString> error = m_store->save();
         ASSERT_TRUE(error.has_value()) << c.reason;
         EXPECT_TRUE(error->contains(c.reason)) << error->toStdString();
-        EXPECT_TRUE(logText().contains(QStringLiteral("Failed to insert history item refused, it is kept until the "
-                                                      "history file takes it: %1").arg(c.reason)))
-            << c.reason;
+        EXPECT_TRUE(logText().contains(c.logLine + c.reason)) << c.reason;
+        EXPECT_FALSE(m_store->uploadById("refused")) << c.reason;
 
         fault.undo();
         add("later", "later.png", 3);
@@ -297,6 +319,79 @@ TEST_F(QVCoreDataServiceTest, RowsTheFileRefusesAreKeptUntilItTakesThemAgain)
         const QStringList expected = c.earlierRowsSurvive ? QStringList{"later", "refused", "earlier"}
                                                           : QStringList{"later", "refused"};
         EXPECT_EQ(identifiers(m_store->uploadHistory()), expected) << c.reason;
+    }
+}
+
+TEST_F(QVCoreDataServiceTest, KeptRowsOutliveTheProgramAndComeBackOnce)
+{
+    const QString keptFile = m_folder.filePath("History-unsaved.plist");
+    const StoreFault::Kind kinds[] = {StoreFault::Kind::DiskFull, StoreFault::Kind::DiskFailing,
+                                      StoreFault::Kind::ReadOnly, StoreFault::Kind::Damaged};
+    for (const StoreFault::Kind kind : kinds) {
+        const int kindNumber = static_cast<int>(kind);
+        m_store.reset();
+        QDir(m_folder.path()).removeRecursively();
+        QDir().mkpath(m_folder.path());
+        m_store = std::make_unique<QVCoreDataService>(m_path);
+        m_store.reset();
+        StoreFault fault(kind, m_path);
+        fault.make();
+        m_store = std::make_unique<QVCoreDataService>(m_path);
+        add("second", "second.png", 2);
+        add("first", "first.png", 1);
+        EXPECT_TRUE(m_store->save().has_value()) << kindNumber;
+        ASSERT_TRUE(QFile::exists(keptFile)) << kindNumber;
+        EXPECT_EQ(TestFiles::mode(keptFile), 0600u) << kindNumber;
+
+        // The program ends and starts again while the fault lasts, then once it is gone.
+        m_store = std::make_unique<QVCoreDataService>(m_path);
+        EXPECT_TRUE(m_store->uploadHistory().isEmpty()) << kindNumber;
+        m_store.reset();
+        fault.undo();
+        const QByteArray keptRows = contentsOf(keptFile);
+        m_store = std::make_unique<QVCoreDataService>(m_path);
+        EXPECT_EQ(identifiers(m_store->uploadHistory()), QStringList({"second", "first"})) << kindNumber;
+        EXPECT_FALSE(QFile::exists(keptFile)) << kindNumber;
+
+        // A run that ended after writing them, before it could remove the file, does not bring them twice.
+        m_store.reset();
+        TestFiles::write(keptFile, keptRows);
+        m_store = std::make_unique<QVCoreDataService>(m_path);
+        EXPECT_EQ(identifiers(m_store->uploadHistory()), QStringList({"second", "first"})) << kindNumber;
+        EXPECT_FALSE(QFile::exists(keptFile)) << kindNumber;
+    }
+}
+
+TEST_F(QVCoreDataServiceTest, AnUnreadableFileOfKeptRowsIsSetAside)
+{
+    Log::setUp(m_logs.path());
+    const QString keptFile = m_folder.filePath("History-unsaved.plist");
+    add("stored", "stored.png", 1);
+    ASSERT_FALSE(m_store->save());
+    m_store.reset();
+    const struct
+    {
+        const char *what;
+        QByteArray contents;
+    } cases[] = {
+        {"no property list", "not a property list"},
+        {"no list", PropertyList::toBinary(QVariantMap{{"payload", QByteArray("x")}})},
+        {"a row without payload", PropertyList::toBinary(QVariantList{QVariantMap{{"identifier", "x"}}})},
+        {"a row that is no dictionary", PropertyList::toBinary(QVariantList{QStringLiteral("row")})},
+    };
+    for (const auto &c : cases) {
+        QDir folder(m_folder.path());
+        for (const QString &name : folder.entryList({"History-unsaved.plist*"}))
+            folder.remove(name);
+        TestFiles::write(keptFile, c.contents);
+        m_store = std::make_unique<QVCoreDataService>(m_path);
+        EXPECT_EQ(identifiers(m_store->uploadHistory()), QStringList{"stored"}) << c.what;
+        const QStringList aside = folder.entryList({"History-unsaved.plist.unreadable-*"});
+        ASSERT_EQ(aside.size(), 1) << c.what;
+        EXPECT_EQ(contentsOf(folder.filePath(aside.first())), c.contents) << c.what;
+        EXPECT_FALSE(QFile::exists(keptFile)) << c.what;
+        EXPECT_TRUE(logText().contains("cannot be read")) << c.what;
+        m_store.reset();
     }
 }
 
@@ -317,27 +412,50 @@ TEST_F(QVCoreDataServiceTest, AnUploadTheHistoryRefusesIsReportedAndSavedLater)
         alerts << request.message;
         return 0;
     });
-    m_store.reset();
-    StoreFault fault(StoreFault::Kind::Damaged, m_path);
-    fault.make();
-    m_store = std::make_unique<QVCoreDataService>(m_path);
+    const struct
+    {
+        StoreFault::Kind kind;
+        const char *reason;
+    } cases[] = {
+        {StoreFault::Kind::Damaged, "file is not a database"},
+        {StoreFault::Kind::DiskFull, "database or disk is full"},
+    };
     QVAppDelegate delegate;
     NoUploads uploads;
-    QVAppController controller(*m_store, uploads);
+    for (const auto &c : cases) {
+        alerts.clear();
+        m_store.reset();
+        QDir(m_folder.path()).removeRecursively();
+        QDir().mkpath(m_folder.path());
+        m_store = std::make_unique<QVCoreDataService>(m_path);
+        {
+            QVAppController controller(*m_store, uploads);
+            controller.uploadEnd(record("first", "first.png", 1));
+        }
+        m_store.reset();
 
-    QVariantMap first = record("first", "first.png", 1);
-    first.insert("url", "https://example.com/private-link");
-    controller.uploadEnd(first);
-    EXPECT_EQ(alerts, QStringList{"A fatal error occurred while saving your upload to the history"});
-    const QString log = logText();
-    EXPECT_TRUE(log.contains("The upload first could not be saved to the history yet")) << log.toStdString();
-    EXPECT_TRUE(log.contains("file is not a database"));
-    EXPECT_FALSE(log.contains("private-link"));
-    EXPECT_FALSE(log.contains("Fatal error while archiving object"));
+        StoreFault fault(c.kind, m_path);
+        fault.make();
+        m_store = std::make_unique<QVCoreDataService>(m_path);
+        QVAppController refusing(*m_store, uploads);
+        QVariantMap second = record("second", "second.png", 2);
+        second.insert("url", "https://example.com/private-link");
+        refusing.uploadEnd(second);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(alerts, QStringList{"A fatal error occurred while saving your upload to the history"}) << c.reason;
+        const QString log = logText();
+        EXPECT_TRUE(log.contains("The upload second could not be saved to the history yet")) << c.reason;
+        EXPECT_TRUE(log.contains(c.reason)) << c.reason;
+        EXPECT_FALSE(log.contains("private-link")) << c.reason;
+        EXPECT_FALSE(log.contains("Fatal error while archiving object")) << c.reason;
 
-    fault.undo();
-    controller.uploadEnd(record("second", "second.png", 2));
+        fault.undo();
+        refusing.uploadEnd(record("third", "third.png", 3));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(alerts.size(), 1) << c.reason;
+        const QStringList expected = c.kind == StoreFault::Kind::Damaged ? QStringList({"third", "second"})
+                                                                          : QStringList({"third", "second", "first"});
+        EXPECT_EQ(identifiers(QVCoreDataService(m_path).uploadHistory()), expected) << c.reason;
+    }
     Alert::setPresenter({});
-    EXPECT_EQ(alerts.size(), 1);
-    EXPECT_EQ(identifiers(QVCoreDataService(m_path).uploadHistory()), QStringList({"second", "first"}));
 }

@@ -79,20 +79,16 @@ close_alerts() {
   fail "alerts stay open"
 }
 
-# "Quit Ferrywing", the last entry of the tray menu, clicked; the menu is opened again while the program runs.
+# "Quit Ferrywing", the last entry of the tray menu: the menu opened by a right click on the icon, then the entry
+# chosen from the keyboard, as the tray suite does. The screenshot of the menu is named after $1.
 quit_from_tray() {
-  local x y attempt
+  local x y
   read -r x y < <(position_of "$(icon_windows | head -n 1)")
-  for attempt in 1 2 3; do
-    sleep 1
-    xdotool mousemove $((x + 11)) $((y + 11)) click 3
-    sleep 1
-    screenshot "tray-menu-$attempt"
-    # The menu opens below the icon at the screen's right edge; its last entry is 221 px below the icon.
-    xdotool mousemove $((x - 159)) $((y + 221)) click 1
-    wait_for 10 bash -c "! kill -0 $app_pid" && break
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "the program did not quit"
+  xdotool mousemove $((x + 11)) $((y + 11)) click 3
+  sleep 0.7
+  screenshot "tray-menu-$1"
+  xdotool key Up Return
+  wait_for 10 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
   stop_program
 }
 
@@ -118,7 +114,7 @@ screenshot history-not-saved
 [ "$(rows)" != "full-1.txt full-2.txt full-3.txt " ] || fail "the disk was not full enough: every row was written"
 rm "$data/filler"
 close_alerts
-quit_from_tray
+quit_from_tray full-disk
 start_again
 [ "$(rows)" = "full-1.txt full-2.txt full-3.txt " ] || fail "after the disk was freed, the history holds: $(rows)"
 [ ! -e "$unsaved" ] || fail "the file of unsaved rows is left behind"
@@ -133,7 +129,7 @@ echo "BEGIN IMMEDIATE;" >&7
 wait_for 10 bash -c "! sqlite3 -cmd '.timeout 0' '$store' 'BEGIN IMMEDIATE;' 2>/dev/null" || fail "the lock was not taken"
 upload_unsaved "locked.txt" 4
 close_alerts
-quit_from_tray
+quit_from_tray locked
 [ "$(stat -c %a "$unsaved" 2>/dev/null)" = 600 ] || fail "no private file of unsaved rows after the quit"
 echo "ROLLBACK;" >&7
 exec 7>&-
@@ -141,7 +137,7 @@ wait "$locker" || true
 start_again
 [ "$(rows)" = "full-1.txt full-2.txt full-3.txt locked.txt " ] || fail "after the lock, the history holds: $(rows)"
 [ ! -e "$unsaved" ] || fail "the file of unsaved rows is left behind after it was taken"
-quit_from_tray
+quit_from_tray taken
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
 echo "history end-to-end: all checks passed"

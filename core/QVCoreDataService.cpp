@@ -13,6 +13,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 constexpr int busyTimeoutMs = 5000;
@@ -26,6 +29,8 @@ QString keptRowsPath(const QString &storePath)
     return store.dir().filePath(store.completeBaseName() + QStringLiteral("-unsaved.plist"));
 }
 
+// foldedFilename is originalFilename as the search compares it, kept beside it so that a search reads an index and
+// folds nothing but the term. Stores of earlier versions gain the column when opened.
 const char *const schema = "CREATE TABLE IF NOT EXISTS Upload ("
                            " cache_bytes INTEGER NOT NULL DEFAULT 0,"
                            " cache_requests INTEGER NOT NULL DEFAULT 0,"
@@ -34,24 +39,38 @@ const char *const schema = "CREATE TABLE IF NOT EXISTS Upload ("
                            " originalFilename TEXT,"
                            " payload BLOB,"
                            " restrictedUrl TEXT,"
-                           " trackingUrl TEXT);"
-                           "CREATE INDEX IF NOT EXISTS Upload_identifier ON Upload(identifier);"
-                           "CREATE INDEX IF NOT EXISTS Upload_date ON Upload(date);";
+                           " trackingUrl TEXT,"
+                           " foldedFilename TEXT);";
+const char *const addFoldedColumn = "ALTER TABLE Upload ADD COLUMN foldedFilename TEXT";
+#define LISTABLE "length(identifier) > 0 AND length(payload) > 0"
+// The listed rows and the searched names are each read from an index alone, newest first; the rows still to fold
+// are found without reading the others.
+const char *const indexes =
+    "CREATE INDEX IF NOT EXISTS Upload_identifier ON Upload(identifier);"
+    "CREATE INDEX IF NOT EXISTS Upload_date ON Upload(date);"
+    "CREATE INDEX IF NOT EXISTS Upload_listed ON Upload(date) WHERE " LISTABLE ";"
+    "CREATE INDEX IF NOT EXISTS Upload_search ON Upload(date, foldedFilename);"
+    "CREATE INDEX IF NOT EXISTS Upload_unfolded ON Upload(originalFilename) WHERE foldedFilename IS NULL;";
+const char *const selectUnfolded = "SELECT 1 FROM Upload WHERE foldedFilename IS NULL AND originalFilename IS NOT NULL"
+                                   " LIMIT 1";
+const char *const foldUnfolded = "UPDATE Upload SET foldedFilename = fw_fold(originalFilename)"
+                                 " WHERE foldedFilename IS NULL AND originalFilename IS NOT NULL";
 
 #define UPLOAD_COLUMNS "rowid, cache_bytes, cache_requests, date, identifier, originalFilename, payload, restrictedUrl, trackingUrl"
 #define NEWEST_FIRST " ORDER BY date DESC, rowid DESC"
 
-// The listed rows without their payloads, which a list reads one by one as it shows them.
-#define LISTED_COLUMNS "rowid, cache_bytes, cache_requests, date, identifier, originalFilename, NULL, restrictedUrl, trackingUrl"
-const char *const selectListedUnread = "SELECT " LISTED_COLUMNS " FROM Upload"
-                                       " WHERE length(identifier) > 0 AND length(payload) > 0" NEWEST_FIRST;
-const char *const selectMatchingUnread = "SELECT " LISTED_COLUMNS " FROM Upload"
-                                         " WHERE instr(fw_fold(originalFilename), ?1) > 0" NEWEST_FIRST;
+#define MATCHING "instr(foldedFilename, ?1) > 0"
+// The ids of a list that reads its rows as it shows them, in the order of the indexes' dates; rows of the same date
+// are put in order afterwards.
+const char *const selectListedIds = "SELECT rowid, date FROM Upload WHERE " LISTABLE " ORDER BY date DESC";
+const char *const selectMatchingIds = "SELECT rowid, date FROM Upload INDEXED BY Upload_search WHERE " MATCHING
+                                      " ORDER BY date DESC";
+// A listed row without its payload, which the list reads only for the rows it draws.
+const char *const selectUnread = "SELECT rowid, cache_bytes, cache_requests, date, identifier, originalFilename, NULL,"
+                                 " restrictedUrl, trackingUrl FROM Upload WHERE rowid = ?1";
 const char *const selectById = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE identifier = ?1 LIMIT 1";
-const char *const selectListable = "SELECT " UPLOAD_COLUMNS " FROM Upload"
-                                   " WHERE length(identifier) > 0 AND length(payload) > 0" NEWEST_FIRST;
-const char *const selectMatching = "SELECT " UPLOAD_COLUMNS " FROM Upload"
-                                   " WHERE instr(fw_fold(originalFilename), ?1) > 0" NEWEST_FIRST;
+const char *const selectListable = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE " LISTABLE NEWEST_FIRST;
+const char *const selectMatching = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE " MATCHING NEWEST_FIRST;
 
 // Case and accents ignored: canonical decomposition without its combining marks, then case folding.
 QString fold(const QString &text)
@@ -64,6 +83,12 @@ QString fold(const QString &text)
             folded.append(character);
     }
     return folded.toCaseFolded();
+}
+
+// The folded name of a row without a name stays null, so that no search finds it.
+QString foldedFilename(const QString &originalFilename)
+{
+    return originalFilename.isNull() ? QString() : fold(originalFilename);
 }
 
 void foldFunction(sqlite3_context *context, int, sqlite3_value **values)
@@ -209,7 +234,8 @@ bool QVCoreDataService::initCoreData()
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     sqlite3_create_function_v2(m_db, "fw_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr,
                                nullptr, nullptr);
-    if (!execLocked("PRAGMA journal_mode=WAL", &m_openError) || !execLocked(schema, &m_openError)) {
+    if (!execLocked("PRAGMA journal_mode=WAL", &m_openError) || !execLocked(schema, &m_openError)
+        || !addFoldedFilenamesLocked()) {
         FW_LOG_ERROR(QStringLiteral("Failed to initialize managed object model for History"));
         FW_LOG_ERROR(QStringLiteral("Failed to initialize persistent store for History: %1").arg(m_openError));
         sqlite3_close(m_db);
@@ -217,6 +243,26 @@ bool QVCoreDataService::initCoreData()
         return false;
     }
     m_openError.clear();
+    return true;
+}
+
+// Stores of earlier versions have no folded names, and their rows need them. A store another program holds locked
+// opens all the same; its rows are folded at a later start.
+bool QVCoreDataService::addFoldedFilenamesLocked()
+{
+    {
+        Statement column(m_db, "SELECT foldedFilename FROM Upload LIMIT 0");
+        if (!column.prepared() && !execLocked(addFoldedColumn, &m_openError))
+            return false;
+    }
+    if (!execLocked(indexes, &m_openError))
+        return false;
+    Statement unfolded(m_db, selectUnfolded);
+    if (unfolded.prepared() && sqlite3_step(unfolded.get()) == SQLITE_ROW) {
+        QString error;
+        if (!execLocked(foldUnfolded, &error))
+            FW_LOG_ERROR(QStringLiteral("Failed to prepare the history for searching: %1").arg(error));
+    }
     return true;
 }
 
@@ -302,11 +348,13 @@ std::optional<QString> QVCoreDataService::commitLocked()
 std::optional<qint64> QVCoreDataService::insertLocked(const Upload &upload)
 {
     if (beginChangesLocked()) {
-        Statement insert(m_db, "INSERT INTO Upload (date, identifier, originalFilename, payload) VALUES (?1, ?2, ?3, ?4)");
+        Statement insert(m_db, "INSERT INTO Upload (date, identifier, originalFilename, payload, foldedFilename)"
+                               " VALUES (?1, ?2, ?3, ?4, ?5)");
         insert.bind(1, upload.date);
         insert.bind(2, upload.identifier);
         insert.bind(3, upload.originalFilename);
         insert.bind(4, upload.payload);
+        insert.bind(5, foldedFilename(upload.originalFilename));
         if (insert.prepared() && insert.run())
             return sqlite3_last_insert_rowid(m_db);
     }
@@ -423,7 +471,8 @@ void QVCoreDataService::updateUpload(const Upload &upload)
     if (!beginChangesLocked())
         return;
     Statement update(m_db, "UPDATE Upload SET cache_bytes = ?1, cache_requests = ?2, date = ?3, identifier = ?4,"
-                           " originalFilename = ?5, payload = ?6, restrictedUrl = ?7, trackingUrl = ?8 WHERE rowid = ?9");
+                           " originalFilename = ?5, payload = ?6, restrictedUrl = ?7, trackingUrl = ?8,"
+                           " foldedFilename = ?10 WHERE rowid = ?9");
     update.bind(1, upload.cache_bytes);
     update.bind(2, upload.cache_requests);
     update.bind(3, upload.date);
@@ -433,6 +482,7 @@ void QVCoreDataService::updateUpload(const Upload &upload)
     update.bind(7, upload.restrictedUrl);
     update.bind(8, upload.trackingUrl);
     update.bind(9, upload.rowId);
+    update.bind(10, foldedFilename(upload.originalFilename));
     if (!update.prepared() || !update.run()) {
         FW_LOG_ERROR(QStringLiteral("Failed to change history item %1: %2").arg(upload.identifier, lastErrorLocked()));
         keepRolledBackRowsLocked();
@@ -517,18 +567,56 @@ QList<Upload> QVCoreDataService::uploadHistoryWithSearchTerm(const QString &term
     return historyLocked(selectMatching, fold(term), noLimit);
 }
 
-QList<Upload> QVCoreDataService::uploadRowsUnread(const QString &searchTerm)
+QList<qint64> QVCoreDataService::listedRowIds(const QString &searchTerm)
 {
     QMutexLocker lock(&m_mutex);
+    if (!m_db)
+        return {};
     const bool all = searchTerm.isNull();
-    const std::optional<QList<Upload>> uploads =
-        fetchLocked(all ? selectListedUnread : selectMatchingUnread, all ? QString() : fold(searchTerm), noLimit,
-                    Rows::All);
-    if (!uploads) {
+    Statement select(m_db, all ? selectListedIds : selectMatchingIds);
+    if (!all)
+        select.bind(1, fold(searchTerm));
+    QList<qint64> ids;
+    std::optional<double> runDate;  // of the rows with the same date (or none) read last, from runStart on
+    qsizetype runStart = 0;
+    // As the other lists are ordered: of the rows with the same date, the newest row first.
+    const auto orderRun = [&ids, &runStart] { std::sort(ids.begin() + runStart, ids.end(), std::greater<>()); };
+    int result = select.prepared() ? SQLITE_ROW : SQLITE_ERROR;
+    while (result == SQLITE_ROW && (result = sqlite3_step(select.get())) == SQLITE_ROW) {
+        const std::optional<double> date = sqlite3_column_type(select.get(), 1) == SQLITE_NULL
+                                               ? std::nullopt
+                                               : std::optional(sqlite3_column_double(select.get(), 1));
+        if (ids.isEmpty() || date != runDate) {
+            orderRun();
+            runStart = ids.size();
+            runDate = date;
+        }
+        ids.append(sqlite3_column_int64(select.get(), 0));
+    }
+    orderRun();
+    if (result != SQLITE_DONE) {
         FW_LOG_ERROR(QStringLiteral("Failed to fetch history: %1").arg(lastErrorLocked()));
         return {};
     }
-    return *uploads;
+    return ids;
+}
+
+QList<Upload> QVCoreDataService::uploadsUnread(const QList<qint64> &rowIds)
+{
+    QMutexLocker lock(&m_mutex);
+    QList<Upload> uploads;
+    uploads.reserve(rowIds.size());
+    Statement select(m_db, selectUnread);
+    for (const qint64 rowId : rowIds) {
+        if (!select.prepared()) {
+            uploads.append(Upload());
+            continue;
+        }
+        select.bind(1, rowId);
+        uploads.append(sqlite3_step(select.get()) == SQLITE_ROW ? readUpload(select.get()) : Upload());
+        sqlite3_reset(select.get());
+    }
+    return uploads;
 }
 
 void QVCoreDataService::clearDatabase()

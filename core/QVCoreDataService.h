@@ -45,10 +45,12 @@ public:
     QList<Upload> uploadHistory();
     // Rows whose originalFilename contains the term, case and accents ignored, newest first.
     QList<Upload> uploadHistoryWithSearchTerm(const QString &term);
-    // The same rows for a list that reads each payload (uploadById) only when it shows it: they come without their
-    // payloads, and rows whose payload cannot be read are included. A null term gives every listable row, any other
-    // the matching rows.
-    QList<Upload> uploadRowsUnread(const QString &searchTerm);
+    // The same rows for a list that reads each row only when it shows it, as the ids of the rows, newest first: a
+    // null term gives every listable row, any other the matching rows, those whose payload cannot be read included.
+    QList<qint64> listedRowIds(const QString &searchTerm);
+    // These rows without their payloads (uploadById reads those), in the order given; a row deleted since comes as
+    // an empty Upload.
+    QList<Upload> uploadsUnread(const QList<qint64> &rowIds);
     // Deletes every row in the store file.
     void clearDatabase();
 
@@ -61,6 +63,7 @@ private:
     enum class Rows { SkipUnreadable, All };
 
     bool initCoreData();
+    bool addFoldedFilenamesLocked();
     void reopenLocked();
     bool execLocked(const char *sql, QString *error = nullptr);
     bool beginChangesLocked();

@@ -167,6 +167,104 @@ TEST_F(QVCoreDataServiceTest, ListsSearchAndLookUps)
     EXPECT_FALSE(m_store->uploadById("missing"));
 }
 
+// The window's list reads ids first and rows later; it lists and finds what the store's own lists and search do,
+// in the same order, rows renamed since and rows the lists skip included.
+TEST_F(QVCoreDataServiceTest, TheWindowsListingAndSearch)
+{
+    add("a", "photo.png", 1);
+    add("b", "Été à Paris.JPG", 3);
+    add("c", "Report 100%.pdf", 2);
+    add("d", "notes_2024.txt", 5);
+    add("", "no identifier.png", 4);
+    Upload withoutPayload = add("e", "no payload.png", 6);
+    withoutPayload.payload.clear();
+    m_store->updateUpload(withoutPayload);
+    Upload unreadable = add("f", "broken.png", 0);
+    unreadable.payload = "not an archive";
+    m_store->updateUpload(unreadable);
+    Upload renamed = add("g", "old name.png", 7);
+    renamed.originalFilename = "Ünïcode Ñame.png";
+    m_store->updateUpload(renamed);
+    // Of two rows of the same date the later one comes first, whatever their names.
+    add("h1", "same minute b.png", 8);
+    add("h2", "same minute a.png", 8);
+    ASSERT_FALSE(m_store->save());
+
+    struct Case {
+        QString term;
+        QStringList listed;
+    };
+    const QList<Case> cases = {
+        {QString(), {"h2", "h1", "g", "d", "b", "c", "a", "f"}},
+        {"PHOTO", {"a"}},
+        {"ete a paris", {"b"}},
+        {"ÉTÉ", {"b"}},
+        {"hot", {"a"}},
+        {"%", {"c"}},
+        {"_", {"d"}},
+        {"no ", {"e", ""}},
+        {"old name", {}},
+        {"unicode name", {"g"}},
+        {"SAME", {"h2", "h1"}},
+        {".png", {"h2", "h1", "g", "e", "", "a", "f"}},
+        {"'; DROP TABLE Upload; --", {}},
+    };
+    for (const Case &c : cases) {
+        const QList<qint64> ids = m_store->listedRowIds(c.term);
+        const QList<Upload> rows = m_store->uploadsUnread(ids);
+        EXPECT_EQ(identifiers(rows), c.listed) << c.term.toStdString();
+        for (int i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows.at(i).rowId, ids.at(i));
+            EXPECT_TRUE(rows.at(i).payload.isEmpty()) << "the list reads payloads itself";
+        }
+    }
+    const QList<qint64> photo = m_store->listedRowIds("photo");
+    m_store->deleteObject(*m_store->uploadById("a"));
+    const QList<Upload> gone = m_store->uploadsUnread(photo);
+    ASSERT_EQ(gone.size(), 1);
+    EXPECT_EQ(gone.first().rowId, 0) << "a row deleted since the list was made";
+}
+
+// A store written before the search kept folded names is found by the same search once opened.
+TEST_F(QVCoreDataServiceTest, AStoreOfAnEarlierVersionIsSearchedAlike)
+{
+    m_store.reset();
+    QFile::remove(m_path);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(m_path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE Upload (cache_bytes INTEGER NOT NULL DEFAULT 0,"
+                           " cache_requests INTEGER NOT NULL DEFAULT 0, date REAL, identifier TEXT,"
+                           " originalFilename TEXT, payload BLOB, restrictedUrl TEXT, trackingUrl TEXT);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QList<std::pair<QString, QString>> rows = {{"a", "Été.png"}, {"b", "notes.txt"}, {"c", QString()}};
+    for (int i = 0; i < rows.size(); ++i) {
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO Upload (date, identifier, originalFilename, payload) VALUES (?, ?, ?, ?)",
+                           -1, &insert, nullptr);
+        const QByteArray identifier = rows.at(i).first.toUtf8();
+        const QByteArray name = rows.at(i).second.toUtf8();
+        const QByteArray payload = KeyedArchive::archive(record(rows.at(i).first, rows.at(i).second, i));
+        sqlite3_bind_double(insert, 1, double(start.addSecs(i * 60).toSecsSinceEpoch()));
+        sqlite3_bind_text(insert, 2, identifier.constData(), -1, SQLITE_TRANSIENT);
+        if (!rows.at(i).second.isNull())
+            sqlite3_bind_text(insert, 3, name.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(insert, 4, payload.constData(), int(payload.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+    }
+    sqlite3_close(db);
+
+    m_store = std::make_unique<QVCoreDataService>(m_path);
+    EXPECT_EQ(identifiers(m_store->uploadsUnread(m_store->listedRowIds("ete"))), QStringList{"a"});
+    EXPECT_EQ(identifiers(m_store->uploadHistoryWithSearchTerm("NOTES")), QStringList{"b"});
+    EXPECT_EQ(identifiers(m_store->uploadsUnread(m_store->listedRowIds(QString()))), QStringList({"c", "b", "a"}));
+    add("d", "été 2.png", 5);
+    EXPECT_FALSE(m_store->save());
+    EXPECT_EQ(identifiers(m_store->uploadsUnread(m_store->listedRowIds("ETE"))), QStringList({"d", "a"}));
+}
+
 TEST_F(QVCoreDataServiceTest, PopoverListHoldsTheTenNewest)
 {
     for (int minute = 0; minute < 12; ++minute)

@@ -3,6 +3,7 @@
 #include "app/TransportSetUp.h"
 #include "app/WebserverSetUp.h"
 #include "core/CoreStrings.h"
+#include "core/QVCoreDataService.h"
 #include "core/QVLocalEndpoint.h"
 #include "platform/FileLocations.h"
 #include "platform/SingleInstance.h"
@@ -35,5 +36,7 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     tray.launch();
     tray.handle(request);
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate, &QVAppDelegate::applicationWillTerminate);
+    // History rows the store file refused are written now, into the file or the store's file of unsaved rows.
+    QObject::connect(&application, &QApplication::aboutToQuit, [] { QVCoreDataService::sharedInstance().save(); });
     return application.exec();
 }

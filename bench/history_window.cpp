@@ -2,23 +2,21 @@
 // to its first paint, and from each key typed into the search field to the repainted list, with the process's
 // resident memory after opening. Goals: under 150 ms to open, under 30 ms per keystroke.
 //   history_window [UPLOADS]
+#include "bench/HistorySeed.h"
 #include "core/QVAppDelegate.h"
 #include "core/QVCoreDataService.h"
 #include "menubar/history/HistoryModel.h"
 #include "menubar/history/QVHistoryViewController.h"
 #include "platform/FileLocations.h"
-#include "upload/UploadStrings.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,27 +47,6 @@ double residentMegabytes()
     return fields.value(1).toDouble() * 4096 / (1024 * 1024);
 }
 
-void fill(QVCoreDataService &store, int uploads)
-{
-    static const QStringList names = {"Screenshot %1.png", "report-%1.pdf", "holiday %1.jpg", "notes %1.txt",
-                                      "recording %1.mp4"};
-    QImage thumbnail(64, 40, QImage::Format_RGB32);
-    thumbnail.fill(QColor(70, 150, 220));
-    const QDateTime now = QDateTime::currentDateTime();
-    for (int i = 0; i < uploads; ++i) {
-        const QString identifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QString name = names.at(i % names.size()).arg(i);
-        store.newUploadFromDict({{UploadStrings::originalFilename, name},
-                                 {UploadStrings::identifier, identifier},
-                                 {UploadStrings::date, now.addSecs(-60 * i)},
-                                 {UploadStrings::url, "https://files.example/" + name},
-                                 {UploadStrings::uploadedTo, "/srv/files/" + name},
-                                 {UploadStrings::uploadType, "scp"}});
-        thumbnail.save(UploadStrings::thumbnailFormat.arg(FileLocations::applicationSupportDirectory(), identifier));
-    }
-    store.save();
-}
-
 // Runs the event loop until the list has painted; the time it took in milliseconds.
 double untilPainted(PaintWatch &watch, const QElapsedTimer &timer)
 {
@@ -92,11 +69,11 @@ int main(int argc, char **argv)
     QDir().mkpath(FileLocations::applicationSupportDirectory());
     QVAppDelegate delegate;
     QVCoreDataService store(FileLocations::applicationSupportDirectory() + "History.sqlite");
-    fill(store, uploads);
+    HistorySeed::fill(store, uploads);
     const double before = residentMegabytes();
     QElapsedTimer query;
     query.start();
-    const qsizetype rows = store.uploadRowsUnread(QString()).size();
+    const qsizetype rows = store.listedRowIds(QString()).size();
     std::printf("store query alone: %.1f ms for %lld rows\n", query.nsecsElapsed() / 1e6, static_cast<long long>(rows));
 
     PaintWatch watch;

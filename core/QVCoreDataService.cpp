@@ -5,10 +5,16 @@
 #include "platform/FileLocations.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -16,6 +22,15 @@ constexpr int busyTimeoutMs = 5000;
 constexpr int popupLimit = 10;
 constexpr int noLimit = -1;
 
+// Beside the store, for the rows it has not taken yet.
+QString keptRowsPath(const QString &storePath)
+{
+    const QFileInfo store(storePath);
+    return store.dir().filePath(store.completeBaseName() + QStringLiteral("-unsaved.plist"));
+}
+
+// foldedFilename is originalFilename as the search compares it, kept beside it so that a search reads an index and
+// folds nothing but the term. Stores of earlier versions gain the column when opened.
 const char *const schema = "CREATE TABLE IF NOT EXISTS Upload ("
                            " cache_bytes INTEGER NOT NULL DEFAULT 0,"
                            " cache_requests INTEGER NOT NULL DEFAULT 0,"
@@ -24,24 +39,38 @@ const char *const schema = "CREATE TABLE IF NOT EXISTS Upload ("
                            " originalFilename TEXT,"
                            " payload BLOB,"
                            " restrictedUrl TEXT,"
-                           " trackingUrl TEXT);"
-                           "CREATE INDEX IF NOT EXISTS Upload_identifier ON Upload(identifier);"
-                           "CREATE INDEX IF NOT EXISTS Upload_date ON Upload(date);";
+                           " trackingUrl TEXT,"
+                           " foldedFilename TEXT);";
+const char *const addFoldedColumn = "ALTER TABLE Upload ADD COLUMN foldedFilename TEXT";
+#define LISTABLE "length(identifier) > 0 AND length(payload) > 0"
+// The listed rows and the searched names are each read from an index alone, newest first; the rows still to fold
+// are found without reading the others.
+const char *const indexes =
+    "CREATE INDEX IF NOT EXISTS Upload_identifier ON Upload(identifier);"
+    "CREATE INDEX IF NOT EXISTS Upload_date ON Upload(date);"
+    "CREATE INDEX IF NOT EXISTS Upload_listed ON Upload(date) WHERE " LISTABLE ";"
+    "CREATE INDEX IF NOT EXISTS Upload_search ON Upload(date, foldedFilename);"
+    "CREATE INDEX IF NOT EXISTS Upload_unfolded ON Upload(originalFilename) WHERE foldedFilename IS NULL;";
+const char *const selectUnfolded = "SELECT 1 FROM Upload WHERE foldedFilename IS NULL AND originalFilename IS NOT NULL"
+                                   " LIMIT 1";
+const char *const foldUnfolded = "UPDATE Upload SET foldedFilename = fw_fold(originalFilename)"
+                                 " WHERE foldedFilename IS NULL AND originalFilename IS NOT NULL";
 
 #define UPLOAD_COLUMNS "rowid, cache_bytes, cache_requests, date, identifier, originalFilename, payload, restrictedUrl, trackingUrl"
 #define NEWEST_FIRST " ORDER BY date DESC, rowid DESC"
 
-// The listed rows without their payloads, which a list reads one by one as it shows them.
-#define LISTED_COLUMNS "rowid, cache_bytes, cache_requests, date, identifier, originalFilename, NULL, restrictedUrl, trackingUrl"
-const char *const selectListedUnread = "SELECT " LISTED_COLUMNS " FROM Upload"
-                                       " WHERE length(identifier) > 0 AND length(payload) > 0" NEWEST_FIRST;
-const char *const selectMatchingUnread = "SELECT " LISTED_COLUMNS " FROM Upload"
-                                         " WHERE instr(fw_fold(originalFilename), ?1) > 0" NEWEST_FIRST;
+#define MATCHING "instr(foldedFilename, ?1) > 0"
+// The ids of a list that reads its rows as it shows them, in the order of the indexes' dates; rows of the same date
+// are put in order afterwards.
+const char *const selectListedIds = "SELECT rowid, date FROM Upload WHERE " LISTABLE " ORDER BY date DESC";
+const char *const selectMatchingIds = "SELECT rowid, date FROM Upload INDEXED BY Upload_search WHERE " MATCHING
+                                      " ORDER BY date DESC";
+// A listed row without its payload, which the list reads only for the rows it draws.
+const char *const selectUnread = "SELECT rowid, cache_bytes, cache_requests, date, identifier, originalFilename, NULL,"
+                                 " restrictedUrl, trackingUrl FROM Upload WHERE rowid = ?1";
 const char *const selectById = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE identifier = ?1 LIMIT 1";
-const char *const selectListable = "SELECT " UPLOAD_COLUMNS " FROM Upload"
-                                   " WHERE length(identifier) > 0 AND length(payload) > 0" NEWEST_FIRST;
-const char *const selectMatching = "SELECT " UPLOAD_COLUMNS " FROM Upload"
-                                   " WHERE instr(fw_fold(originalFilename), ?1) > 0" NEWEST_FIRST;
+const char *const selectListable = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE " LISTABLE NEWEST_FIRST;
+const char *const selectMatching = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE " MATCHING NEWEST_FIRST;
 
 // Case and accents ignored: canonical decomposition without its combining marks, then case folding.
 QString fold(const QString &text)
@@ -54,6 +83,12 @@ QString fold(const QString &text)
             folded.append(character);
     }
     return folded.toCaseFolded();
+}
+
+// The folded name of a row without a name stays null, so that no search finds it.
+QString foldedFilename(const QString &originalFilename)
+{
+    return originalFilename.isNull() ? QString() : fold(originalFilename);
 }
 
 void foldFunction(sqlite3_context *context, int, sqlite3_value **values)
@@ -152,9 +187,30 @@ QVCoreDataService &QVCoreDataService::sharedInstance()
     return *instance;
 }
 
-QVCoreDataService::QVCoreDataService(const QString &storePath) : m_storePath(storePath)
+QVCoreDataService::QVCoreDataService(const QString &storePath)
+    : m_storePath(storePath), m_keptRowsFile(keptRowsPath(storePath))
 {
     initCoreData();
+    takeKeptRowsFile();
+}
+
+// Rows an earlier run could not write come back as kept rows and go into the store now.
+void QVCoreDataService::takeKeptRowsFile()
+{
+    QString error;
+    const std::optional<QList<Upload>> rows = m_keptRowsFile.read(&error);
+    if (!rows) {
+        const QString aside = m_keptRowsFile.setAside();
+        FW_LOG_ERROR(QStringLiteral("The unsaved history items in %1 cannot be read (%2); the file is kept as %3")
+                         .arg(m_keptRowsFile.path(), error, aside.isEmpty() ? m_keptRowsFile.path() : aside));
+        return;
+    }
+    if (rows->isEmpty())
+        return;
+    FW_LOG_INFO(QStringLiteral("Saving %1 history item(s) an earlier run could not save").arg(rows->size()));
+    QMutexLocker lock(&m_mutex);
+    m_keptRows = *rows;
+    saveLocked();
 }
 
 QVCoreDataService::~QVCoreDataService()
@@ -173,12 +229,13 @@ bool QVCoreDataService::initCoreData()
         m_db = nullptr;
         return false;
     }
-    // Every link and restricted URL is in here.
-    QFile::setPermissions(m_storePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Every link and restricted URL is in here; a file the user made read-only stays so.
+    PrivateFiles::restrict(m_storePath);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     sqlite3_create_function_v2(m_db, "fw_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr,
                                nullptr, nullptr);
-    if (!execLocked("PRAGMA journal_mode=WAL", &m_openError) || !execLocked(schema, &m_openError)) {
+    if (!execLocked("PRAGMA journal_mode=WAL", &m_openError) || !execLocked(schema, &m_openError)
+        || !addFoldedFilenamesLocked()) {
         FW_LOG_ERROR(QStringLiteral("Failed to initialize managed object model for History"));
         FW_LOG_ERROR(QStringLiteral("Failed to initialize persistent store for History: %1").arg(m_openError));
         sqlite3_close(m_db);
@@ -189,11 +246,32 @@ bool QVCoreDataService::initCoreData()
     return true;
 }
 
+// Stores of earlier versions have no folded names, and their rows need them. A store another program holds locked
+// opens all the same; its rows are folded at a later start.
+bool QVCoreDataService::addFoldedFilenamesLocked()
+{
+    {
+        Statement column(m_db, "SELECT foldedFilename FROM Upload LIMIT 0");
+        if (!column.prepared() && !execLocked(addFoldedColumn, &m_openError))
+            return false;
+    }
+    if (!execLocked(indexes, &m_openError))
+        return false;
+    Statement unfolded(m_db, selectUnfolded);
+    if (unfolded.prepared() && sqlite3_step(unfolded.get()) == SQLITE_ROW) {
+        QString error;
+        if (!execLocked(foldUnfolded, &error))
+            FW_LOG_ERROR(QStringLiteral("Failed to prepare the history for searching: %1").arg(error));
+    }
+    return true;
+}
+
 // A store that could not be opened, or only for reading, may take rows again once the file is fixed.
 void QVCoreDataService::reopenLocked()
 {
     sqlite3_close(m_db);
     m_db = nullptr;
+    keepRolledBackRowsLocked();
     initCoreData();
 }
 
@@ -216,6 +294,8 @@ bool QVCoreDataService::execLocked(const char *sql, QString *error)
 // Changes collect in one open transaction, as in a context, until save() commits them.
 bool QVCoreDataService::beginChangesLocked()
 {
+    if (!m_db || sqlite3_db_readonly(m_db, "main") == 1)
+        reopenLocked();
     if (!m_db)
         return false;
     return !sqlite3_get_autocommit(m_db) || execLocked("BEGIN");
@@ -232,11 +312,9 @@ std::optional<QString> QVCoreDataService::saveLocked()
     const bool tryKeptRows = !m_writeFailed;
     m_writeFailed = false;
     std::optional<QString> error = commitLocked();
-    // Kept rows go in a transaction of their own, so they meet the file as it is now.
-    if (!error && tryKeptRows && !m_keptRows.isEmpty()) {
-        writeKeptRowsLocked();
-        error = commitLocked();
-    }
+    if (!error && tryKeptRows && !m_keptRows.isEmpty())
+        error = writeKeptRowsLocked();
+    writeKeptRowsFileLocked();
     if (!error && !m_keptRows.isEmpty())
         error = QStringLiteral("%1 new history item(s) could not be written yet: %2")
                     .arg(m_keptRows.size())
@@ -248,48 +326,103 @@ std::optional<QString> QVCoreDataService::saveLocked()
     return error;
 }
 
+// A commit that fails leaves no transaction half done: it is rolled back, and its new rows are kept.
 std::optional<QString> QVCoreDataService::commitLocked()
 {
+    keepRolledBackRowsLocked();
     if (!m_db || sqlite3_get_autocommit(m_db))
         return std::nullopt;
     QString error;
-    if (execLocked("COMMIT", &error))
+    if (execLocked("COMMIT", &error)) {
+        m_uncommittedRows.clear();
         return std::nullopt;
+    }
+    if (!sqlite3_get_autocommit(m_db))
+        execLocked("ROLLBACK");
+    m_keptReason = error;
+    keepRolledBackRowsLocked();
     return error;
 }
 
-// False, with the reason kept, when the file does not take the row.
-bool QVCoreDataService::insertLocked(Upload &upload)
+// The new row's id; nullopt, with the reason kept, when the file does not take the row.
+std::optional<qint64> QVCoreDataService::insertLocked(const Upload &upload)
 {
     if (beginChangesLocked()) {
-        Statement insert(m_db, "INSERT INTO Upload (date, identifier, originalFilename, payload) VALUES (?1, ?2, ?3, ?4)");
+        Statement insert(m_db, "INSERT INTO Upload (date, identifier, originalFilename, payload, foldedFilename)"
+                               " VALUES (?1, ?2, ?3, ?4, ?5)");
         insert.bind(1, upload.date);
         insert.bind(2, upload.identifier);
         insert.bind(3, upload.originalFilename);
         insert.bind(4, upload.payload);
-        if (insert.prepared() && insert.run()) {
-            upload.rowId = sqlite3_last_insert_rowid(m_db);
-            return true;
-        }
+        insert.bind(5, foldedFilename(upload.originalFilename));
+        if (insert.prepared() && insert.run())
+            return sqlite3_last_insert_rowid(m_db);
     }
     m_keptReason = lastErrorLocked();
     m_writeFailed = true;
-    return false;
+    keepRolledBackRowsLocked();
+    return std::nullopt;
 }
 
-// Oldest first, so the rows keep their order; false when the file still does not take them.
-bool QVCoreDataService::writeKeptRowsLocked()
+// The same row, payload and all, is in the file already: written by a run that ended before it could say so.
+bool QVCoreDataService::isStoredLocked(const Upload &upload)
 {
-    if (m_keptRows.isEmpty())
-        return true;
-    if (!m_db || sqlite3_db_readonly(m_db, "main") == 1)
-        reopenLocked();
-    while (!m_keptRows.isEmpty()) {
-        if (!insertLocked(m_keptRows.first()))
-            return false;
-        m_keptRows.removeFirst();
+    if (!m_db)
+        return false;
+    Statement select(m_db, "SELECT 1 FROM Upload WHERE identifier IS ?1 AND payload = ?2 LIMIT 1");
+    select.bind(1, upload.identifier);
+    select.bind(2, upload.payload);
+    return select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW;
+}
+
+// A failed write may roll back the whole transaction (a full disk does, at the commit): its new rows join the kept
+// ones, after them, as they are newer.
+void QVCoreDataService::keepRolledBackRowsLocked()
+{
+    if (m_uncommittedRows.isEmpty() || (m_db && !sqlite3_get_autocommit(m_db)))
+        return;
+    FW_LOG_ERROR(QStringLiteral("%1 new history item(s) were rolled back, they are kept until the history file takes "
+                                "them: %2")
+                     .arg(m_uncommittedRows.size())
+                     .arg(m_keptReason));
+    for (Upload &row : m_uncommittedRows) {
+        row.rowId = 0;
+        m_keptRows.append(row);
     }
-    return true;
+    m_uncommittedRows.clear();
+    m_keptRowsFileStale = true;
+    writeKeptRowsFileLocked();
+}
+
+// In a transaction of their own, so that they meet the file as it is now, and all or none of them.
+std::optional<QString> QVCoreDataService::writeKeptRowsLocked()
+{
+    for (const Upload &row : std::as_const(m_keptRows)) {
+        if (!isStoredLocked(row) && !insertLocked(row)) {
+            if (m_db && !sqlite3_get_autocommit(m_db))
+                execLocked("ROLLBACK");
+            return m_keptReason;
+        }
+    }
+    if (const std::optional<QString> error = commitLocked())
+        return error;
+    m_keptRows.clear();
+    m_keptRowsFileStale = true;
+    return std::nullopt;
+}
+
+// The file holds the kept rows, or is gone when there are none; a disk that refuses it now is tried again later.
+void QVCoreDataService::writeKeptRowsFileLocked()
+{
+    if (!m_keptRowsFileStale)
+        return;
+    QString error;
+    if (m_keptRowsFile.write(m_keptRows, &error)) {
+        m_keptRowsFileStale = false;
+        return;
+    }
+    FW_LOG_ERROR(QStringLiteral("Failed to write the unsaved history items to %1, they are kept in memory: %2")
+                     .arg(m_keptRowsFile.path(), error));
 }
 
 Upload QVCoreDataService::newUpload()
@@ -319,11 +452,16 @@ std::optional<Upload> QVCoreDataService::newUploadFromDict(const QVariantMap &re
     upload.originalFilename = record.value(CoreStrings::originalFilename).toString();
 
     QMutexLocker lock(&m_mutex);
-    if (!writeKeptRowsLocked() || !insertLocked(upload)) {
-        FW_LOG_ERROR(QStringLiteral("Failed to insert history item %1, it is kept until the history file takes it: %2")
-                         .arg(upload.identifier, m_keptReason));
-        m_keptRows.append(upload);
+    if (const std::optional<qint64> rowId = insertLocked(upload)) {
+        upload.rowId = *rowId;
+        m_uncommittedRows.append(upload);
+        return upload;
     }
+    FW_LOG_ERROR(QStringLiteral("Failed to insert history item %1, it is kept until the history file takes it: %2")
+                     .arg(upload.identifier, m_keptReason));
+    m_keptRows.append(upload);
+    m_keptRowsFileStale = true;
+    writeKeptRowsFileLocked();
     return upload;
 }
 
@@ -333,7 +471,8 @@ void QVCoreDataService::updateUpload(const Upload &upload)
     if (!beginChangesLocked())
         return;
     Statement update(m_db, "UPDATE Upload SET cache_bytes = ?1, cache_requests = ?2, date = ?3, identifier = ?4,"
-                           " originalFilename = ?5, payload = ?6, restrictedUrl = ?7, trackingUrl = ?8 WHERE rowid = ?9");
+                           " originalFilename = ?5, payload = ?6, restrictedUrl = ?7, trackingUrl = ?8,"
+                           " foldedFilename = ?10 WHERE rowid = ?9");
     update.bind(1, upload.cache_bytes);
     update.bind(2, upload.cache_requests);
     update.bind(3, upload.date);
@@ -343,8 +482,11 @@ void QVCoreDataService::updateUpload(const Upload &upload)
     update.bind(7, upload.restrictedUrl);
     update.bind(8, upload.trackingUrl);
     update.bind(9, upload.rowId);
-    if (!update.prepared() || !update.run())
+    update.bind(10, foldedFilename(upload.originalFilename));
+    if (!update.prepared() || !update.run()) {
         FW_LOG_ERROR(QStringLiteral("Failed to change history item %1: %2").arg(upload.identifier, lastErrorLocked()));
+        keepRolledBackRowsLocked();
+    }
 }
 
 void QVCoreDataService::deleteObject(const Upload &upload)
@@ -354,8 +496,10 @@ void QVCoreDataService::deleteObject(const Upload &upload)
         return;
     Statement remove(m_db, "DELETE FROM Upload WHERE rowid = ?1");
     remove.bind(1, upload.rowId);
-    if (!remove.prepared() || !remove.run())
+    if (!remove.prepared() || !remove.run()) {
         FW_LOG_ERROR(QStringLiteral("Failed to delete history item %1: %2").arg(upload.identifier, lastErrorLocked()));
+        keepRolledBackRowsLocked();
+    }
 }
 
 std::optional<QList<Upload>> QVCoreDataService::fetchLocked(const char *sql, const QString &argument, int limit, Rows rows)
@@ -423,24 +567,64 @@ QList<Upload> QVCoreDataService::uploadHistoryWithSearchTerm(const QString &term
     return historyLocked(selectMatching, fold(term), noLimit);
 }
 
-QList<Upload> QVCoreDataService::uploadRowsUnread(const QString &searchTerm)
+QList<qint64> QVCoreDataService::listedRowIds(const QString &searchTerm)
 {
     QMutexLocker lock(&m_mutex);
+    if (!m_db)
+        return {};
     const bool all = searchTerm.isNull();
-    const std::optional<QList<Upload>> uploads =
-        fetchLocked(all ? selectListedUnread : selectMatchingUnread, all ? QString() : fold(searchTerm), noLimit,
-                    Rows::All);
-    if (!uploads) {
+    Statement select(m_db, all ? selectListedIds : selectMatchingIds);
+    if (!all)
+        select.bind(1, fold(searchTerm));
+    QList<qint64> ids;
+    std::optional<double> runDate;  // of the rows with the same date (or none) read last, from runStart on
+    qsizetype runStart = 0;
+    // As the other lists are ordered: of the rows with the same date, the newest row first.
+    const auto orderRun = [&ids, &runStart] { std::sort(ids.begin() + runStart, ids.end(), std::greater<>()); };
+    int result = select.prepared() ? SQLITE_ROW : SQLITE_ERROR;
+    while (result == SQLITE_ROW && (result = sqlite3_step(select.get())) == SQLITE_ROW) {
+        const std::optional<double> date = sqlite3_column_type(select.get(), 1) == SQLITE_NULL
+                                               ? std::nullopt
+                                               : std::optional(sqlite3_column_double(select.get(), 1));
+        if (ids.isEmpty() || date != runDate) {
+            orderRun();
+            runStart = ids.size();
+            runDate = date;
+        }
+        ids.append(sqlite3_column_int64(select.get(), 0));
+    }
+    orderRun();
+    if (result != SQLITE_DONE) {
         FW_LOG_ERROR(QStringLiteral("Failed to fetch history: %1").arg(lastErrorLocked()));
         return {};
     }
-    return *uploads;
+    return ids;
+}
+
+QList<Upload> QVCoreDataService::uploadsUnread(const QList<qint64> &rowIds)
+{
+    QMutexLocker lock(&m_mutex);
+    QList<Upload> uploads;
+    uploads.reserve(rowIds.size());
+    Statement select(m_db, selectUnread);
+    for (const qint64 rowId : rowIds) {
+        if (!select.prepared()) {
+            uploads.append(Upload());
+            continue;
+        }
+        select.bind(1, rowId);
+        uploads.append(sqlite3_step(select.get()) == SQLITE_ROW ? readUpload(select.get()) : Upload());
+        sqlite3_reset(select.get());
+    }
+    return uploads;
 }
 
 void QVCoreDataService::clearDatabase()
 {
     QMutexLocker lock(&m_mutex);
     m_keptRows.clear();
+    m_keptRowsFileStale = true;
+    writeKeptRowsFileLocked();
     QString error;
     if (!beginChangesLocked() || !execLocked("DELETE FROM Upload", &error)) {
         FW_LOG_INFO(QStringLiteral("Failed to clear database: %1").arg(error.isEmpty() ? lastErrorLocked() : error));
@@ -460,8 +644,10 @@ void QVCoreDataService::setCacheColumn(const char *column, qint64 value, const Q
     Statement update(m_db, QByteArray("UPDATE Upload SET ").append(column).append(" = ?1 WHERE rowid = ?2").constData());
     update.bind(1, value);
     update.bind(2, upload->rowId);
-    if (!update.prepared() || !update.run())
+    if (!update.prepared() || !update.run()) {
         FW_LOG_ERROR(QStringLiteral("Failed to change history item %1: %2").arg(identifier, lastErrorLocked()));
+        keepRolledBackRowsLocked();
+    }
     saveLocked();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Files and folders that only their owner may read: uploads in waiting, screenshots, clipboard contents,
@@ -12,4 +13,7 @@ public:
     static void restrictNewFiles();
     // Takes every access away from group and others on an existing file or folder, made when that was not yet so.
     static void restrict(const QString &path);
+    // Writes the file whole or not at all, readable by its user alone; false, with the reason in *error, when the
+    // disk refused it (the file as it was then stays).
+    static bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 };

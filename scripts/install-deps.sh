@@ -28,6 +28,8 @@ test_packages=(
   fonts-dejavu-core
   # ab, the load of the endpoint's status benchmark
   apache2-utils
+  # XTEST for the history window's benchmark, which clicks and types as a user does
+  libxcb-xtest0-dev
   # OpenStack Swift behind the Cloud Files tests, and its command-line client for the benchmark
   memcached python3-swiftclient swift-account swift-container swift-object swift-proxy
 )

@@ -4,9 +4,9 @@
 #include "core/CoreStrings.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
-#include "platform/FileLocations.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PrivateFiles.h"
 #include "settings/ConnectionExport.h"
 #include "settings/ConnectionExportFile.h"
 #include "settings/ConnectionRecordSecrets.h"
@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace Exchange = SettingsStrings::Exchange;
 
@@ -22,21 +24,27 @@ ConnectionExchange::ConnectionExchange(ConnectionRecords &records) : m_records(r
 {
 }
 
-QString ConnectionExchange::exportConnection(const ConnectionRecord &record, const QString &passphrase)
+QString ConnectionExchange::suggestedExportPath(const ConnectionRecord &record)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QDir folder(QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    return folder.filePath(record.key() + QLatin1Char('.') + Exchange::extension);
+}
+
+bool ConnectionExchange::exportConnection(const ConnectionRecord &record, const QString &passphrase,
+                                          const QString &path)
 {
     const QString secret = ConnectionRecordSecrets::read(record.key(), ConnectionKeychain::secretKind(record.type()));
     QString error;
     const QByteArray bytes = ConnectionExportFile::encode(ConnectionExport::dictionary(record, secret), passphrase,
                                                           &error);
-    // The process's own temporary folder: private, never the shared one.
-    const QString folder = ConnectionExportFile::exportsFolder(FileLocations::temporaryDirectory(), &error);
-    const QString path = QDir(folder).filePath(record.key() + QLatin1Char('.') + Exchange::extension);
-    if (bytes.isEmpty() || !ConnectionExportFile::write(path, bytes, &error)) {
+    // The secret is in the file: nobody else may read it, and a failed write leaves what was there.
+    if (bytes.isEmpty() || !PrivateFiles::write(path, bytes, &error)) {
         FW_LOG_ERROR(QStringLiteral("Export failed: %1").arg(error));
         Alert::show({Exchange::exportFailed, error});
-        return {};
+        return false;
     }
-    return path;
+    return true;
 }
 
 void ConnectionExchange::importConnection(const QString &path, const QString &passphrase, QObject *context)

@@ -15,8 +15,11 @@ class ConnectionExchange
 public:
     explicit ConnectionExchange(ConnectionRecords &records);
 
-    // The path of the written file; empty after the alert.
-    QString exportConnection(const ConnectionRecord &record, const QString &passphrase);
+    // Where an export of the connection is offered to go: its key as the name, in the Documents folder, or in the
+    // home folder when there is none.
+    static QString suggestedExportPath(const ConnectionRecord &record);
+    // Writes the file at path, whole or not at all, for this user alone; false after the alert.
+    bool exportConnection(const ConnectionRecord &record, const QString &passphrase, const QString &path);
     // Stores the file's connection, unless an alert tells why not. A connection it would replace is replaced once
     // the user agrees, and not at all when context is deleted before the answer.
     void importConnection(const QString &path, const QString &passphrase, QObject *context);

@@ -1,12 +1,7 @@
 #include "settings/ConnectionExportFile.h"
 
 #include "platform/KeyedArchive.h"
-#include "platform/PrivateFiles.h"
 #include "platform/StringKeyedAes.h"
-
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cctype>
@@ -62,24 +57,4 @@ std::optional<QVariantMap> ConnectionExportFile::decode(const QByteArray &bytes,
         return std::nullopt;
     }
     return root->toMap();
-}
-
-QString ConnectionExportFile::exportsFolder(const QString &temporaryFolder, QString *error)
-{
-    const QString folder = QDir(temporaryFolder).filePath(QStringLiteral("exports"));
-    if (!QDir(folder).exists() && !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        setError(error, QStringLiteral("The folder %1 could not be created.").arg(folder));
-    else
-        PrivateFiles::restrict(folder);
-    return folder;
-}
-
-bool ConnectionExportFile::write(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
-        && file.write(bytes) == bytes.size() && file.commit();
-    if (!written)
-        setError(error, file.errorString());
-    return written;
 }

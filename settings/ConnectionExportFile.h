@@ -20,9 +20,4 @@ public:
     // nullopt, with the reason, for a wrong passphrase or a damaged file.
     static std::optional<QVariantMap> decode(const QByteArray &bytes, const QString &passphrase,
                                              QString *error = nullptr);
-
-    // "<folder>/exports", made for this user alone when missing.
-    static QString exportsFolder(const QString &temporaryFolder, QString *error = nullptr);
-    // Writes the file whole or not at all, readable by this user alone.
-    static bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 };

@@ -12,6 +12,22 @@
 
 namespace Exchange = SettingsStrings::Exchange;
 
+namespace {
+
+// Qt's own dialog, so that its message shows on every desktop; window-modal, and gone once closed.
+QFileDialog *connectionFileDialog(QWidget *pane, const QString &title, const QString &start, const char *name)
+{
+    auto *dialog = new QFileDialog(pane, title, start);
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setNameFilter(QStringLiteral("Ferrywing connection (*.%1)").arg(Exchange::extension));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
+}
+
+}
+
 QVConnectionExchangeSheets::QVConnectionExchangeSheets(ConnectionRecords &records, SelectedConnection selected,
                                                        QWidget *pane)
     : QObject(pane), m_exchange(records), m_selected(std::move(selected)), m_pane(pane)
@@ -50,16 +66,33 @@ void QVConnectionExchangeSheets::exportAction()
     const ConnectionRecord record = m_selected();
     if (record.isNull())
         return;
-    if (m_exportPanel->passphrase().isEmpty()) {
+    const QString passphrase = m_exportPanel->passphrase();
+    if (passphrase.isEmpty()) {
         Alert::show({Exchange::noPassphrase, {}});
         return;
     }
-    const QString path = m_exchange.exportConnection(record, m_exportPanel->passphrase());
-    if (path.isEmpty())
+    closeExportConnection();
+    // Saved where the user chooses: the program's temporary folder goes when it quits.
+    const QString suggested = ConnectionExchange::suggestedExportPath(record);
+    QFileDialog *dialog = connectionFileDialog(m_pane, Exchange::exportTitle, suggested, "exportSavePanel");
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(Exchange::extension);
+    // Exporting the same connection again replaces its file.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->selectFile(suggested);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, record, passphrase](const QString &path) { saveExport(record, passphrase, path); });
+    dialog->open();
+}
+
+void QVConnectionExchangeSheets::saveExport(const ConnectionRecord &record, const QString &passphrase,
+                                            const QString &path)
+{
+    if (!m_exchange.exportConnection(record, passphrase, path))
         return;
     FileManager::reveal(path);
-    closeExportConnection();
-    Alert::show({Exchange::exported, Exchange::exportedMessage});
+    Alert::show({Exchange::exported,
+                 QStringLiteral("%1\n\n%2").arg(Exchange::exportedMessage, QDir::toNativeSeparators(path))});
 }
 
 void QVConnectionExchangeSheets::closeExportConnection()
@@ -69,16 +102,10 @@ void QVConnectionExchangeSheets::closeExportConnection()
 
 void QVConnectionExchangeSheets::importConnection()
 {
-    auto *dialog = new QFileDialog(m_pane, Exchange::importTitle, QDir::homePath());
-    dialog->setObjectName(QStringLiteral("importOpenPanel"));
+    QFileDialog *dialog = connectionFileDialog(m_pane, Exchange::importTitle, QDir::homePath(), "importOpenPanel");
     dialog->setLabelText(QFileDialog::LookIn, Exchange::importMessage);
     dialog->setAccessibleDescription(Exchange::importMessage);
-    // Qt's own dialog, so that the message shows on every desktop.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("Ferrywing connection (*.%1)").arg(Exchange::extension));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
         m_importUrl = path;
         FW_LOG_INFO(Exchange::attemptLog.arg(path));

@@ -31,6 +31,9 @@ public:
     void closeImportConnection();
 
 private:
+    // The export sheet's passphrase was given and the save panel chose the path.
+    void saveExport(const ConnectionRecord &record, const QString &passphrase, const QString &path);
+
     ConnectionExchange m_exchange;
     SelectedConnection m_selected;
     QWidget *m_pane = nullptr;

@@ -12,11 +12,13 @@ namespace {
 
 // Enough for a tall window's visible rows several times over.
 constexpr int decodedRecordsKept = 400;
+constexpr int pageRows = 100;
+constexpr int pagesKept = 20;
 
 }
 
 HistoryModel::HistoryModel(QVCoreDataService &store, QObject *parent)
-    : QAbstractListModel(parent), m_store(store), m_records(decodedRecordsKept), m_now(&Clock::now)
+    : QAbstractListModel(parent), m_store(store), m_pages(pagesKept), m_records(decodedRecordsKept), m_now(&Clock::now)
 {
 }
 
@@ -29,26 +31,42 @@ void HistoryModel::reload(const QString &needle)
 {
     beginResetModel();
     m_needle = needle;
-    m_uploads = m_store.uploadRowsUnread(needle);
+    m_rowIds = m_store.listedRowIds(needle);
+    m_pages.clear();
     m_records.clear();
     endResetModel();
 }
 
 int HistoryModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_uploads.size());
+    return parent.isValid() ? 0 : int(m_rowIds.size());
+}
+
+// The row's page is read when it is first needed; a row out of range is an empty Upload.
+const Upload &HistoryModel::uploadAt(int row) const
+{
+    static const Upload none;
+    if (row < 0 || row >= m_rowIds.size())
+        return none;
+    const int page = row / pageRows;
+    QList<Upload> *uploads = m_pages.object(page);
+    if (!uploads) {
+        uploads = new QList<Upload>(m_store.uploadsUnread(m_rowIds.mid(qsizetype(page) * pageRows, pageRows)));
+        m_pages.insert(page, uploads, 1);
+    }
+    return uploads->at(row % pageRows);
 }
 
 Upload HistoryModel::upload(int row) const
 {
-    return m_uploads.value(row);
+    return uploadAt(row);
 }
 
 std::optional<QVariantMap> HistoryModel::record(int row) const
 {
-    if (row < 0 || row >= m_uploads.size())
+    const Upload &upload = uploadAt(row);
+    if (upload.rowId == 0)
         return std::nullopt;
-    const Upload &upload = m_uploads.at(row);
     if (const QVariantMap *cached = m_records.object(upload.rowId))
         return *cached;
     const std::optional<Upload> stored = m_store.uploadById(upload.identifier);
@@ -76,9 +94,9 @@ QString HistoryModel::connectionName(const QVariantMap &record) const
 
 QVariant HistoryModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_uploads.size())
+    if (!index.isValid() || index.row() >= m_rowIds.size())
         return {};
-    const Upload &upload = m_uploads.at(index.row());
+    const Upload upload = uploadAt(index.row());
     if (role == Qt::DisplayRole)
         return upload.originalFilename;
     const std::optional<QVariantMap> decoded = record(index.row());

@@ -12,9 +12,10 @@
 
 class QVCoreDataService;
 
-// Every upload of the history store, newest first, or those whose file name contains the search text. Records are
-// decoded, and thumbnails read, only for the rows a view asks about, so a long history costs its rows' columns and
-// little more. A row whose record cannot be decoded shows its name and time and offers no actions.
+// Every upload of the history store, newest first, or those whose file name contains the search text. The model holds
+// the rows' ids; their columns are read a page at a time, and records decoded and thumbnails read, only for the rows
+// a view asks about, so a long history costs little more than its ids. A row whose record cannot be decoded shows its
+// name and time and offers no actions.
 class HistoryModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -42,11 +43,13 @@ public:
     std::optional<QVariantMap> record(int row) const;
 
 private:
+    const Upload &uploadAt(int row) const;
     QString connectionName(const QVariantMap &record) const;
 
     QVCoreDataService &m_store;
     QString m_needle;
-    QList<Upload> m_uploads;
+    QList<qint64> m_rowIds;
+    mutable QCache<int, QList<Upload>> m_pages;
     mutable QCache<qint64, QVariantMap> m_records;
     // Names are looked up once per connection while the model lives.
     mutable QHash<QString, QString> m_connectionCache;

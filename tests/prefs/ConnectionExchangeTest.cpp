@@ -6,6 +6,7 @@
 #include "platform/FileLocations.h"
 #include "platform/Keychain.h"
 #include "platform/SecretServiceKeychain.h"
+#include "settings/ConnectionExchange.h"
 #include "settings/ConnectionExport.h"
 #include "settings/ConnectionExportFile.h"
 #include "settings/ConnectionRecords.h"
@@ -86,9 +87,10 @@ protected:
         return Keychain::shared().password(ConnectionKeychain::service(), account).secret;
     }
 
+    // Where the save panel offers to put the export when there is no Documents folder.
     static QString exportPath(const QString &key)
     {
-        return FileLocations::temporaryDirectory() + "exports/" + key + ".ferrywingconnection";
+        return QDir::homePath() + "/" + key + ".ferrywingconnection";
     }
 
     void selectRow(const QString &name)
@@ -106,14 +108,40 @@ protected:
         click("exportAction");
     }
 
-    // The open panel of this import; those of earlier ones may still wait for their deletion.
-    QFileDialog *openPanel() const
+    // The save panel of the export, which offers path; the user saves under the name given.
+    void saveExportAs(const QString &offered, const QString &name)
     {
-        for (QFileDialog *dialog : window->findChildren<QFileDialog *>("importOpenPanel")) {
+        QFileDialog *dialog = visibleDialog("exportSavePanel");
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_EQ(dialog->windowTitle(), "Export Connection");
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->directory().absolutePath(), QFileInfo(offered).absolutePath());
+        EXPECT_EQ(dialog->findChild<QLineEdit *>("fileNameEdit")->text(), QFileInfo(offered).fileName());
+        typeInto(dialog, name);
+        QApplication::processEvents();
+    }
+
+    void exportTo(const QString &phrase, const QString &offered, const QString &name)
+    {
+        exportSelected(phrase);
+        EXPECT_FALSE(find<QDialog>("exportPanel")->isVisible());
+        saveExportAs(offered, name);
+    }
+
+    // The panel of this import or export; those of earlier ones may still wait for their deletion.
+    QFileDialog *visibleDialog(const QString &name) const
+    {
+        for (QFileDialog *dialog : window->findChildren<QFileDialog *>(name)) {
             if (dialog->isVisible())
                 return dialog;
         }
         return nullptr;
+    }
+
+    QFileDialog *openPanel() const
+    {
+        return visibleDialog("importOpenPanel");
     }
 
     void importFile(const QString &path, const QString &phrase)
@@ -153,15 +181,13 @@ TEST_P(ExchangeRoundTripTest, fileReadsElsewhereAndImportBringsEverythingBack)
     const QString key = storeWithSecret(c);
     const QVariantMap before = stored(key);
     selectRow("Team files");
-    exportSelected(passphrase);
-
     const QString path = exportPath(key);
+    exportTo(passphrase, path, path);
+
     EXPECT_EQ(TestFiles::mode(path), 0600u);
-    EXPECT_EQ(TestFiles::mode(QFileInfo(path).absolutePath()), 0700u);
-    EXPECT_FALSE(path.startsWith("/tmp/exports")) << path.toStdString();
     EXPECT_TRUE(waitForAlerts(1));
     EXPECT_EQ(alertTitles(), QStringList{"The connection has been exported"});
-    EXPECT_FALSE(find<QDialog>("exportPanel")->isVisible());
+    EXPECT_TRUE(alerts().first().informativeText.endsWith(path)) << "it says where the file went";
     QVariantMap file = c.file;
     file.insert("name", "Team files");
     file.insert("version", 2);
@@ -242,7 +268,7 @@ TEST_F(ConnectionExchangeTest, driveAndProductCloudAreRefusedWithoutASheet)
     EXPECT_EQ(alerts().at(0).message, ConnectionExport::refusal(Type::drive)->title);
     EXPECT_EQ(alerts().at(0).informativeText, ConnectionExport::refusal(Type::drive)->message);
     EXPECT_EQ(alerts().at(1).message, ConnectionExport::refusal(Type::fwcloud)->title);
-    EXPECT_TRUE(QDir(FileLocations::temporaryDirectory() + "exports").isEmpty());
+    EXPECT_EQ(visibleDialog("exportSavePanel"), nullptr);
 }
 
 TEST_F(ConnectionExchangeTest, anEmptyPassphraseKeepsEitherSheetOpen)
@@ -254,16 +280,79 @@ TEST_F(ConnectionExchangeTest, anEmptyPassphraseKeepsEitherSheetOpen)
     EXPECT_FALSE(QFile::exists(exportPath(key)));
     find<QDialog>("exportPanel")->reject();
 
-    exportSelected(passphrase);
+    exportTo(passphrase, exportPath(key), exportPath(key));
     click("importConnectionButton");
     QFileDialog *dialog = openPanel();
     ASSERT_NE(dialog, nullptr);
     typeInto(dialog, exportPath(key));
     click("importAction");
+    QApplication::processEvents();
     EXPECT_TRUE(find<QDialog>("importPanel")->isVisible());
     EXPECT_TRUE(waitForAlerts(3));
     EXPECT_EQ(alertTitles(), QStringList({"You have to enter an encryption key", "The connection has been exported",
                                           "You have to enter an encryption key"}));
+}
+
+// The program's temporary folder goes when it quits: the file is saved where the user chose, for good.
+TEST_F(ConnectionExchangeTest, anExportIsSavedWhereTheUserChooses)
+{
+    const QString key = storeConnection(Type::scp, "Own server", 1, {{"hostname", "h.example.net"}});
+    selectRow("Own server");
+    const QString documents = QDir::homePath() + "/Documents";
+    const struct
+    {
+        const char *what;
+        bool hasDocuments;
+        QString typed;  // relative to the folder offered
+        QString saved;
+        QString phrase;
+    } cases[] = {
+        {"offered name, Documents", true, key + ".ferrywingconnection", documents + "/" + key + ".ferrywingconnection",
+         "first phrase"},
+        {"the same again replaces it", true, key + ".ferrywingconnection",
+         documents + "/" + key + ".ferrywingconnection", "second phrase"},
+        {"own name, no Documents", false, "For Ann", QDir::homePath() + "/For Ann.ferrywingconnection", passphrase},
+    };
+    for (const auto &c : cases) {
+        if (c.hasDocuments)
+            QDir().mkpath(documents);
+        else
+            QDir(documents).removeRecursively();
+        const QString offered = (c.hasDocuments ? documents : QDir::homePath()) + "/" + key + ".ferrywingconnection";
+        const qsizetype alertsBefore = alerts().size();
+        exportTo(c.phrase, offered, QFileInfo(offered).absolutePath() + "/" + c.typed);
+
+        EXPECT_EQ(TestFiles::mode(c.saved), 0600u) << c.what;
+        EXPECT_FALSE(c.saved.startsWith(FileLocations::temporaryDirectory())) << c.what;
+        QFile file(c.saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.what;
+        const std::optional<QVariantMap> exported = ConnectionExportFile::decode(file.readAll(), c.phrase);
+        ASSERT_TRUE(exported.has_value()) << c.what;
+        EXPECT_EQ(exported->value("hostname"), "h.example.net") << c.what;
+        ASSERT_TRUE(waitForAlerts(alertsBefore + 1)) << c.what;
+        ASSERT_EQ(alerts().size(), alertsBefore + 1) << c.what << " asks nothing before replacing";
+        EXPECT_EQ(alerts().last().message, "The connection has been exported") << c.what;
+        EXPECT_TRUE(alerts().last().informativeText.endsWith(c.saved)) << c.what;
+        EXPECT_TRUE(QDir(QFileInfo(c.saved).absolutePath())
+                        .entryList(QDir::Files | QDir::Hidden, QDir::Name)
+                        .filter(".ferrywingconnection.")
+                        .isEmpty())
+            << c.what << ": no temporary file is left behind";
+    }
+    QDir(documents).removeRecursively();
+    QFile::remove(QDir::homePath() + "/For Ann.ferrywingconnection");
+}
+
+TEST_F(ConnectionExchangeTest, anExportThatCannotBeWrittenSaysSo)
+{
+    const QString key = storeConnection(Type::scp, "Own server", 1, {{"hostname", "h"}});
+    ConnectionRecords records(delegate.connectionStore());
+    ConnectionExchange exchange(records);
+    EXPECT_FALSE(exchange.exportConnection(records.connection(key), passphrase, QDir::homePath() + "/missing/x"));
+    ASSERT_TRUE(waitForAlerts(1));
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts().first().message, "The connection could not be exported.");
+    EXPECT_FALSE(QFile::exists(QDir::homePath() + "/missing"));
 }
 
 struct BadImport

@@ -6,7 +6,6 @@
 #include "settings/ConnectionExport.h"
 #include "settings/ConnectionExportFile.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/support/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QUuid>
@@ -327,25 +326,6 @@ TEST(ExportFileTest, aFileUpToTheLargestSizeReadsBack)
     ASSERT_GT(file.size(), ConnectionExportFile::largestFile - 4096);
     QString error;
     EXPECT_EQ(ConnectionExportFile::decode(file, "phrase", &error), dictionary) << error.toStdString();
-}
-
-TEST(ExportFileTest, writesAPrivateFolderAndFileWhole)
-{
-    QTemporaryDir temporary;
-    QString error;
-    const QString folder = ConnectionExportFile::exportsFolder(temporary.path(), &error);
-    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_EQ(TestFiles::mode(folder), 0700u);
-    const QString path = folder + "/" + key + ".ferrywingconnection";
-    for (const QByteArray &contents : {QByteArray("first"), QByteArray("again, replaced")}) {
-        ASSERT_TRUE(ConnectionExportFile::write(path, contents, &error)) << error.toStdString();
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), contents);
-        EXPECT_EQ(TestFiles::mode(path), 0600u);
-    }
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{key + ".ferrywingconnection"})
-        << "no temporary file is left behind";
 }
 
 }

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The history window as a user opens and searches it, over a history of 100,000 uploads (BENCH_UPLOADS): the tray
+# program started in a home of its own on an Xvfb display with trayer as the tray host, its popover opened by a
+# click on the tray icon, and the window by a click on the popover's "More Uploads in Upload History...". On the
+# screen, window_probe times that click until the window's list has settled, then each key typed into the search
+# field ("7295", then four backspaces; each changes the list) until the list has answered. Goals: the window within
+# 300 ms, each keystroke within 50 ms. Prints min/median/max over the runs and whether each goal is met.
+# BENCH_PROGRAM times another build's program over the same history. As root it runs in a network namespace of its
+# own, so that no other program on the endpoint's port meets it. Needs a build with FERRYWING_TESTS=ON:
+#   FERRYWING_BUILD_DIR=... bench/history-window.sh [runs]
+set -euo pipefail
+if [ "$(id -u)" -eq 0 ] && [ -z "${FERRYWING_BENCH_NETWORK:-}" ]; then
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  exec unshare --net env FERRYWING_BENCH_NETWORK=own bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+fi
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+program=${BENCH_PROGRAM:-$build_dir/app/ferrywing}
+runs=${1:-5}
+uploads=${BENCH_UPLOADS:-100000}
+
+# shellcheck source=bench/scratch.sh
+source "$root/bench/scratch.sh"
+# shellcheck source=tests/support/end-to-end.sh
+source "$root/tests/support/end-to-end.sh"
+# A session bus with a Secret Service, as a desktop session has.
+# shellcheck source=/dev/null
+source "$root/tests/support/peers/10-dbus-keyring.sh"
+# shellcheck source=bench/timing.sh
+source "$root/bench/timing.sh"
+
+start_display_and_home 1280x800
+log="$work/ferrywing.log"
+# Screenshots of the first run's menu and of its window after the search, to check that the clicks met their marks.
+output=${BENCH_OUTPUT:-$build_dir/bench-output/history-window}
+mkdir -p "$output"
+# A returning user's: past the first start, with a connection (never used here) and a long history.
+"$build_dir/tests/tray-end-to-end/tray_e2e_settings" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" \
+  127.0.0.1:22 user /srv/files https://files.example "$work/key.pub" "$work/key"
+echo "seeding a history of $uploads uploads..."
+"$build_dir/bench/history_seed" "$uploads" >/dev/null
+
+# The keysyms typed: 7, 2, 9, 5, then BackSpace four times.
+keys=(0x37 0x32 0x39 0x35 0xff08 0xff08 0xff08 0xff08)
+# The window's top rows hold the search field, whose cursor blinks.
+field_rows=50
+
+# "ID X Y WIDTH HEIGHT" of each visible window of the program.
+visible_windows() {
+  local window
+  for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # shellcheck disable=SC2153 # set by the eval above
+    echo "$window $X $Y $WIDTH $HEIGHT"
+  done
+}
+
+# The popover's main menu, opened from its top right corner: "X Y" of its "Upload History..." entry, the sixth, below
+# a separator (measured on a screenshot of the menu).
+upload_history_entry() {
+  local popover menu
+  popover=$(visible_windows | awk '$5 >= 300 { print; exit }')
+  [ -n "$popover" ] || return 1
+  read -r _ x y width _ <<<"$popover"
+  xdotool mousemove $((x + width - 21)) $((y + 21)) click 1
+  wait_for 5 bash -c "xdotool search --onlyvisible --classname '^ferrywing\$' | wc -l | grep -qx 3" || return 1
+  menu=$(visible_windows | awk -v popover="${popover%% *}" '$1 != popover && $5 > 150 { print; exit }')
+  [ -n "$menu" ] || return 1
+  read -r _ x y width _ <<<"$menu"
+  echo "$((x + width / 2)) $((y + 122))"
+}
+
+open_times=() key_times=()
+for ((run = 0; run < runs; run++)); do
+  start_launched "$program"
+  wait_for 20 has_icon || { echo "no tray icon" >&2; exit 1; }
+  read -r x y < <(position_of "$(icon_windows | head -n 1)")
+  xdotool mousemove $((x + 11)) $((y + 11)) click 1
+  wait_for 10 bash -c "xdotool search --onlyvisible --classname '^ferrywing\$' | wc -l | grep -qx 2" ||
+    { echo "no popover" >&2; exit 1; }
+  sleep 0.5
+  entry=$(upload_history_entry) || { echo "no menu in the popover" >&2; exit 1; }
+  [ "$run" -eq 0 ] && import -window root "$output/menu.png"
+  while read -r step what ms; do
+    if [ "$step" = click ]; then
+      open_times+=("$(awk -v ms="$what" 'BEGIN { print ms / 1000 }')")
+    else
+      key_times+=("$(awk -v ms="$ms" 'BEGIN { print ms / 1000 }')")
+    fi
+  done < <("$build_dir/bench/window_probe" "Upload History" "$field_rows" $entry "${keys[@]}")
+  [ "$run" -eq 0 ] && import -window root "$output/searched.png"
+  [ "${#key_times[@]}" -eq $(((run + 1) * ${#keys[@]})) ] || { echo "a key went unanswered" >&2; exit 1; }
+  stop_program
+done
+
+echo "history window over $uploads uploads, $runs runs"
+report "open:" open_times
+report "each keystroke:" key_times
+goal() {
+  local label=$1 limit=$2
+  shift 2
+  if awk -v worst="$(printf '%s\n' "$@" | sort -g | tail -1)" -v limit="$limit" 'BEGIN { exit !(worst <= limit) }'; then
+    echo "$label: goal met (at most $limit s)"
+  else
+    echo "$label: goal missed (at most $limit s)"
+  fi
+}
+goal "open" 0.300 "${open_times[@]}"
+goal "keystroke" 0.050 "${key_times[@]}"

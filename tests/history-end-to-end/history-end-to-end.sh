@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with its data folder on a small tmpfs of its own, uploading over SSH:
+#  - with that disk full, three uploads each report that the history could not save them; once space is freed,
+#    quitting and starting again shows all three in History.sqlite;
+#  - with the history file locked by another program, an upload is kept in the private file of unsaved rows when
+#    the program quits, and the next start, with the lock gone, takes it into the history.
+# Screenshots go to OUTPUT. Needs root (for the mount), the SSH peer and the Secret Service of ./test.sh; exit 77
+# (skipped) without them or without Xvfb, trayer, xdotool, ImageMagick, sqlite3 or ssh-keyscan.
+#   history-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT
+set -euo pipefail
+program=$1
+settings_tool=$2
+output=$3
+
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+require_tools Xvfb trayer xdotool import convert sqlite3 ssh-keyscan
+require_ssh_peer
+start_run history
+mkdir -p "$output"
+start_display_and_home 1280x800
+data="$XDG_DATA_HOME/Ferrywing"
+store="$data/History.sqlite"
+unsaved="$data/History-unsaved.plist"
+log="$work/ferrywing.log"
+app_pid=
+mkdir -p "$data"
+mount -t tmpfs -o size=512k,mode=0700 ferrywing-history "$data" || { echo "no tmpfs could be mounted: skipping"; exit 77; }
+# The program's log stays with the screenshots.
+trap 'cat "$XDG_STATE_HOME"/Ferrywing/logs/*.log >"$output/ferrywing.log" 2>/dev/null || true
+      umount "$data" || umount -l "$data"; end_run' EXIT
+connect_to_ssh_peer "$settings_tool" history
+# The peer's host key, known before the disk fills: the program could not add it then.
+ssh-keyscan -p "$FW_TEST_SSH_PORT" 127.0.0.1 >"$data/knownHosts" 2>/dev/null
+
+screenshot() {
+  import -window root "$output/$1.png"
+  echo "screenshot: $output/$1.png"
+}
+
+rows() {
+  sqlite3 "$store" "SELECT originalFilename FROM Upload ORDER BY date" | tr '\n' ' '
+}
+
+# Whether the log reports at least $1 uploads the history could not save.
+reported_not_saved() {
+  [ "$(cat "$XDG_STATE_HOME"/Ferrywing/logs/*.log | grep -c 'could not be saved to the history yet')" -ge "$1" ]
+}
+
+# Uploads a new file through the launcher and waits until the history has given up on it.
+upload_unsaved() {
+  local name=$1 expected=$2
+  echo "$name" >"$work/$name"
+  timeout 10 "$program" "$work/$name"
+  wait_for 30 reported_not_saved "$expected" || fail "no report that $name was not saved"
+  [ -n "$(find "$upload_folder" -name "*${name%.txt}*")" ] || fail "$name did not reach the server"
+}
+
+# Visible windows of the program besides its tray icons: its alerts.
+alert_windows() {
+  local window icons
+  icons=" $(icon_windows | tr '\n' ' ') "
+  for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
+    [[ "$icons" == *" $window "* ]] && continue
+    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1x1' || echo "$window"
+  done
+}
+
+# Answers each alert with Return until none is left.
+close_alerts() {
+  local window
+  for ((round = 0; round < 10; round++)); do
+    window=$(alert_windows | head -n 1)
+    [ -n "$window" ] || return 0
+    xdotool windowfocus --sync "$window" key Return 2>/dev/null || true
+    sleep 0.3
+  done
+  fail "alerts stay open"
+}
+
+# "Quit Ferrywing", the last entry of the tray menu: the menu opened by a right click on the icon, then the entry
+# chosen from the keyboard, as the tray suite does. The screenshot of the menu is named after $1.
+quit_from_tray() {
+  local x y
+  read -r x y < <(position_of "$(icon_windows | head -n 1)")
+  xdotool mousemove $((x + 11)) $((y + 11)) click 3
+  sleep 0.7
+  screenshot "tray-menu-$1"
+  xdotool key Up Return
+  wait_for 10 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
+  stop_program
+}
+
+start_again() {
+  start_launched "$program"
+  wait_for 20 has_icon || fail "no tray icon"
+}
+
+# A full disk. Each upload first copies its file into the data folder, so a page is freed before each: enough for
+# that copy, too little for the history's commit.
+start_again
+wait_for 10 test -s "$store" || fail "no history file"
+for i in 1 2 3; do
+  head -c 4096 /dev/zero >"$data/spare-$i"
+done
+dd if=/dev/zero of="$data/filler" bs=4k 2>/dev/null || true
+for i in 1 2 3; do
+  rm "$data/spare-$i"
+  upload_unsaved "full-$i.txt" "$i"
+done
+sleep 0.5
+screenshot history-not-saved
+[ "$(rows)" != "full-1.txt full-2.txt full-3.txt " ] || fail "the disk was not full enough: every row was written"
+rm "$data/filler"
+close_alerts
+quit_from_tray full-disk
+start_again
+[ "$(rows)" = "full-1.txt full-2.txt full-3.txt " ] || fail "after the disk was freed, the history holds: $(rows)"
+[ ! -e "$unsaved" ] || fail "the file of unsaved rows is left behind"
+
+# The history file locked by another program, across a quit.
+mkfifo "$work/locker"
+sqlite3 "$store" <"$work/locker" >"$work/locker.log" 2>&1 &
+locker=$!
+background+=("$locker")
+exec 7>"$work/locker"
+echo "BEGIN IMMEDIATE;" >&7
+wait_for 10 bash -c "! sqlite3 -cmd '.timeout 0' '$store' 'BEGIN IMMEDIATE;' 2>/dev/null" || fail "the lock was not taken"
+upload_unsaved "locked.txt" 4
+close_alerts
+quit_from_tray locked
+[ "$(stat -c %a "$unsaved" 2>/dev/null)" = 600 ] || fail "no private file of unsaved rows after the quit"
+echo "ROLLBACK;" >&7
+exec 7>&-
+wait "$locker" || true
+start_again
+[ "$(rows)" = "full-1.txt full-2.txt full-3.txt locked.txt " ] || fail "after the lock, the history holds: $(rows)"
+[ ! -e "$unsaved" ] || fail "the file of unsaved rows is left behind after it was taken"
+quit_from_tray taken
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
+echo "history end-to-end: all checks passed"

@@ -11,9 +11,13 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHD
 # their compiles hit the cache too.
 export QT_RCC_SOURCE_DATE_OVERRIDE=${QT_RCC_SOURCE_DATE_OVERRIDE:-1}
 
-# Configured every time, so options given now (tests on or off, sanitizers) win over an earlier configuration.
-cmake -S "$root" -B "$build_dir" -G Ninja \
-  -DCMAKE_BUILD_TYPE=${FERRYWING_BUILD_TYPE:-RelWithDebInfo} \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
-  "$@" >/dev/null
+# Configured when the options given now (tests on or off, sanitizers) differ from the last ones; Ninja configures
+# again by itself when a CMake file has changed.
+options=(-G Ninja -DCMAKE_BUILD_TYPE=${FERRYWING_BUILD_TYPE:-RelWithDebInfo}
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@")
+configured=$build_dir/.configured-with
+if [ ! -f "$build_dir/build.ninja" ] || [ "$(cat "$configured" 2>/dev/null)" != "${options[*]}" ]; then
+  cmake -S "$root" -B "$build_dir" "${options[@]}" >/dev/null
+  printf '%s' "${options[*]}" >"$configured"
+fi
 cmake --build "$build_dir" --parallel "$(nproc)" ${FERRYWING_BUILD_TARGET:+--target "$FERRYWING_BUILD_TARGET"}

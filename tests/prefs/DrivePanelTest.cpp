@@ -7,7 +7,7 @@
 #include "settings/QVConnectionEditPanel.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 #include "settings/QVSettings_ServerDrivePanel.h"
-#include "tests/support/MainThread.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QLabel>
 #include <QProgressDialog>
@@ -86,7 +86,7 @@ TEST_F(DrivePanelTest, SignedInPanelNamesTheAccountAndSignsOut)
     server().editConnection();
     ASSERT_TRUE(QTest::qWaitFor([this] { return visible("driveSignOut"); }, 5000));
     click("driveSignOut");
-    MainThread::flush(5000);
+    EXPECT_TRUE(TestEnvironment::waitForKeyring());
     EXPECT_FALSE(GoogleDriveToken::read(m_key));
     EXPECT_EQ(find<QLabel>("driveHint")->text(), signedOutHint);
     EXPECT_TRUE(visible("driveSignIn"));

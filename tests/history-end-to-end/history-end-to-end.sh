@@ -57,23 +57,26 @@ upload_unsaved() {
   [ -n "$(find "$upload_folder" -name "*${name%.txt}*")" ] || fail "$name did not reach the server"
 }
 
-# Visible windows of the program besides its tray icons: its alerts.
+# Visible windows of the program larger than its tray icon: its alerts.
 alert_windows() {
-  local window icons
-  icons=" $(icon_windows | tr '\n' ' ') "
+  local window width height
   for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
-    [[ "$icons" == *" $window "* ]] && continue
-    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1x1' || echo "$window"
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
+    [ "$width" -ge 100 ] && echo "$window"
   done
+  return 0
 }
 
-# Answers each alert with Return until none is left.
+# Answers each alert with a click on its only button, at its bottom right, until none is left.
 close_alerts() {
-  local window
+  local window left top width height
   for ((round = 0; round < 10; round++)); do
-    window=$(alert_windows | head -n 1)
+    window=$(alert_windows)
+    window=${window%%$'\n'*}
     [ -n "$window" ] || return 0
-    xdotool windowfocus --sync "$window" key Return 2>/dev/null || true
+    read -r left top < <(position_of "$window")
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
+    xdotool mousemove $((left + width - 52)) $((top + height - 24)) click 1
     sleep 0.3
   done
   fail "alerts stay open"

@@ -213,7 +213,9 @@ protected:
     {
         QListView *rows = history.tableView();
         const QPoint row = rows->viewport()->mapToGlobal(rows->visualRect(history.model()->index(0, 0)).center());
-        xdotool({"mousemove", QString::number(row.x()), QString::number(row.y()), "click", "3"});
+        // Onto the row from elsewhere, as a hand moves: the round before left the pointer right there.
+        xdotool({"mousemove", "0", "0", "sleep", "0.1", "mousemove", QString::number(row.x()), QString::number(row.y()),
+                 "sleep", "0.1", "click", "3"});
         ASSERT_TRUE(QTest::qWaitFor([] { return openMenu() != nullptr; }, waitMs)) << "no row menu";
         QMenu *menu = openMenu();
         QAction *remove = menu->findChild<QAction *>("deleteFromServer");

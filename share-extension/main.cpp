@@ -33,5 +33,6 @@ int main(int argc, char **argv)
     ShareViewController controller(items, endpoint);
     controller.show();
     controller.loadView();
+    // The helper's only event loop, run from main: nothing it serves is deleted under it.
     return controller.exec() == QDialog::Accepted ? 0 : 1;
 }

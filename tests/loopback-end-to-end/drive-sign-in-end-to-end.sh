@@ -18,6 +18,8 @@ source "$here/../support/end-to-end.sh"
 require_tools Xvfb trayer xdotool python3 curl import useradd userdel runuser
 [ "$(id -u)" -eq 0 ] || { echo "needs root to make another account: skipping"; exit 77; }
 start_run drive
+readable_copy "$here/local-client.py"
+other_client=$REPLY
 other="fw-e2e-$$"
 useradd --no-create-home --shell /usr/sbin/nologin "$other"
 trap 'userdel "$other" 2>/dev/null || true; end_run' EXIT
@@ -91,7 +93,7 @@ state=$(sed -n 's/.*[?&]state=\([^&]*\).*/\1/p' <<<"$authorization")
 port=$(sed -n 's|^http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' <<<"$start")
 
 answer() { printf 'GET /?state=%s&code=%s HTTP/1.1\\r\\nHost: 127.0.0.1:%s\\r\\n\\r\\n' "$state" "$1" "$port"; }
-reply=$(runuser -u "$other" -- /usr/bin/python3 "$here/local-client.py" ask "$port" "$(answer forged-by-other)")
+reply=$(runuser -u "$other" -- /usr/bin/python3 "$other_client" ask "$port" "$(answer forged-by-other)")
 [ "$reply" = closed ] || fail "the other account's answer was taken: $reply"
 sleep 3
 grep -q forged-by-other "$work/codes" && fail "the other account's code was traded for tokens"

@@ -22,6 +22,8 @@ if python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), tim
   exit 77
 fi
 start_run endpoint
+readable_copy "$client"
+other_client=$REPLY
 other="fw-e2e-$$"
 useradd --no-create-home --shell /usr/sbin/nologin "$other"
 trap 'userdel "$other" 2>/dev/null || true; end_run' EXIT
@@ -32,7 +34,7 @@ wait_for 20 grep -q "Interface listening on port $port" "$log" || { cat "$log"; 
 
 ask() { python3 "$client" ask "$port" "$1"; }
 # The system's own interpreter: the one first on root's path may live in a folder other accounts cannot enter.
-ask_as_other() { runuser -u "$other" -- /usr/bin/python3 "$client" ask "$port" "$1"; }
+ask_as_other() { runuser -u "$other" -- /usr/bin/python3 "$other_client" ask "$port" "$1"; }
 status_request='GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n'
 
 [ "$(ask "$status_request")" = "HTTP/1.1 200 OK" ] || fail "the user's own status request was not answered"
@@ -41,7 +43,7 @@ answer=$(ask_as_other "$status_request")
 grep -q "not from a program of this user" "$log" || fail "the refused connection was not logged"
 
 # Another account holds as many connections as it can; the user's requests are answered all along.
-runuser -u "$other" -- /usr/bin/python3 "$client" hold "$port" 300 15 >"$work/other-hold" &
+runuser -u "$other" -- /usr/bin/python3 "$other_client" hold "$port" 300 15 >"$work/other-hold" &
 background+=($!)
 sleep 3
 for round in 1 2 3; do

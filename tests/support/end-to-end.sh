@@ -37,6 +37,15 @@ end_run() {
   rm -rf "$work" "${leftovers[@]}"
 }
 
+# A copy of file $1 that every account can read, for another account's process: the checkout may lie in a folder it
+# cannot enter. Sets REPLY to its path; the copy goes at the end of the run.
+readable_copy() {
+  REPLY=$(mktemp /tmp/ferrywing-readable-XXXXXX)
+  leftovers+=("$REPLY")
+  cp "$1" "$REPLY"
+  chmod 644 "$REPLY"
+}
+
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))

@@ -11,23 +11,11 @@ build_dir=${FERRYWING_BUILD_DIR:-$root/build}
 endpoint_mib=${1:-4096}
 # shellcheck source=bench/scratch.sh
 source "$root/bench/scratch.sh"
-# shellcheck source=tests/support/end-to-end.sh
-source "$root/tests/support/end-to-end.sh"
-# shellcheck source=/dev/null
-source "$root/tests/support/peers/10-dbus-keyring.sh"
-# shellcheck source=/dev/null
-source "$root/tests/support/peers/30-sshd.sh"
-[ -n "${FW_TEST_SSH_PORT:-}" ] || { echo "no sshd peer" >&2; exit 1; }
+# shellcheck source=bench/tray-on-ssh-peer.sh
+source "$root/bench/tray-on-ssh-peer.sh"
 
-start_display_and_home 1280x800
 upload_folder="$FW_TEST_SSH_HOME/memory"
-mkdir -p "$upload_folder"
-chown "$FW_TEST_SSH_USER:" "$upload_folder"
-settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
-"$build_dir/tests/tray-end-to-end/tray_e2e_settings" "$settings" "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" \
-  "$upload_folder" "https://files.example/memory" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
-log="$work/ferrywing.log"
-start_launched "$build_dir/app/ferrywing"
+start_tray_on_ssh_peer "$upload_folder" "https://files.example/memory"
 history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
 
 rows() { sqlite3 "file:$history?mode=ro" 'SELECT count(*) FROM Upload' 2>/dev/null || echo 0; }

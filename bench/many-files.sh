@@ -15,13 +15,8 @@ longest=${2:-1800}
 source "$root/bench/timing.sh"
 # shellcheck source=bench/scratch.sh
 source "$root/bench/scratch.sh"
-# shellcheck source=tests/support/end-to-end.sh
-source "$root/tests/support/end-to-end.sh"
-# shellcheck source=/dev/null
-source "$root/tests/support/peers/10-dbus-keyring.sh"
-# shellcheck source=/dev/null
-source "$root/tests/support/peers/30-sshd.sh"
-[ -n "${FW_TEST_SSH_PORT:-}" ] || { echo "no sshd peer" >&2; exit 1; }
+# shellcheck source=bench/tray-on-ssh-peer.sh
+source "$root/bench/tray-on-ssh-peer.sh"
 
 ssh_options=(-i "$FW_TEST_SSH_KEY" -P "$FW_TEST_SSH_PORT" -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null
   -o LogLevel=ERROR)
@@ -50,15 +45,8 @@ for _ in 1 2 3 4 5; do connects+=("$(seconds_of sftp_quietly -b /dev/null "$targ
 connect_seconds=$(median "${connects[@]}")
 anchor=$(awk -v b="$batch_seconds" -v c="$connect_seconds" -v n="$count" 'BEGIN { printf "%.3f", b + n * c }')
 
-start_display_and_home 1280x800
 upload_folder="$FW_TEST_SSH_HOME/ours"
-mkdir -p "$upload_folder"
-chown "$FW_TEST_SSH_USER:" "$upload_folder"
-"$build_dir/tests/tray-end-to-end/tray_e2e_settings" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" \
-  "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" "$upload_folder" "https://files.example/many" \
-  "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
-log="$work/ferrywing.log"
-start_launched "$build_dir/app/ferrywing"
+start_tray_on_ssh_peer "$upload_folder" "https://files.example/many"
 history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
 
 rows() { sqlite3 "file:$history?mode=ro" 'SELECT count(*) FROM Upload' 2>/dev/null || echo 0; }

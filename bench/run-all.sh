@@ -22,13 +22,8 @@ runs=${1:-5}
 source "$root/bench/timing.sh"
 # shellcheck source=bench/scratch.sh
 source "$root/bench/scratch.sh"
-# shellcheck source=tests/support/end-to-end.sh
-source "$root/tests/support/end-to-end.sh"
-# shellcheck source=/dev/null
-source "$root/tests/support/peers/10-dbus-keyring.sh"
-# shellcheck source=/dev/null
-source "$root/tests/support/peers/30-sshd.sh"
-[ -n "${FW_TEST_SSH_PORT:-}" ] || { echo "no sshd peer" >&2; exit 1; }
+# shellcheck source=bench/tray-on-ssh-peer.sh
+source "$root/bench/tray-on-ssh-peer.sh"
 require_tools Xvfb trayer xdotool xclip zip curl openssl
 
 rows=()
@@ -100,12 +95,7 @@ zip_pair "$input/small" "zip of 2,000 small files"
 zip_pair "$input/large" "zip of 4 files of 32 MiB"
 
 # --- the real program ----------------------------------------------------------------------------------------------
-start_display_and_home 1280x800
-"$build_dir/tests/tray-end-to-end/tray_e2e_settings" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" \
-  "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" "$FW_TEST_SSH_HOME" "https://files.example/bench" \
-  "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
-log="$work/ferrywing.log"
-start_launched "$build_dir/app/ferrywing"
+start_tray_on_ssh_peer "$FW_TEST_SSH_HOME" "https://files.example/bench"
 
 remote="$FW_TEST_SSH_HOME"
 openssh_options=(-q -i "$FW_TEST_SSH_KEY" -P "$FW_TEST_SSH_PORT" -o BatchMode=yes -o StrictHostKeyChecking=no

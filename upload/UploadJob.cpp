@@ -54,6 +54,26 @@ void finishFiles(QVSSHUpload &engine, const UploadValues &values, const QString 
     UploadBusyFlag::releaseLater(engine.busyTicket());
 }
 
+// Success, off the main thread: the record with the item's hash goes out with "uploadEnd", the link is copied, the
+// user told, then the files are finished.
+void announceSuccess(QVSSHUpload &engine, const UploadValues &values, QVariantMap uploadRecord, const QString &copied)
+{
+    const QString hash = values.fileHash.result();
+    if (!hash.isEmpty())
+        uploadRecord.insert(UploadStrings::fileHash, hash);
+    QVAppDelegate::shared()->setUploadInProgress({});
+    Dispatch::main([uploadRecord] {
+        NotificationCenter::defaultCenter().post(CoreStrings::uploadEnd, uploadRecord);
+        NotificationCenter::defaultCenter().post(CoreStrings::setStatusMenubarIcon,
+                                                 {{UploadStrings::iconName, UploadStrings::menuSuccess}});
+    });
+    engine.copySuccessUrl(copied, values.shortener, values.appendHash ? hash : QString());
+    if (!notificationsOff())
+        UserNotifications::deliver(QStringLiteral("Success"),
+                                   QStringLiteral("%1 successfully uploaded!").arg(values.originalFilename));
+    finishFiles(engine, values, uploadRecord.value(UploadStrings::identifier).toString());
+}
+
 int percentage(qint64 sent, qint64 total, UploadJob::Rounding rounding)
 {
     if (total <= 0)
@@ -178,20 +198,13 @@ void UploadJob::complete(const Result &result)
 {
     if (!beginEnding() || aborted())
         return;
-    const QString identifier = Crypto::randomString(identifierLength);
-    const QVariantMap uploadRecord = record(result, identifier);
-    QVAppDelegate::shared()->setUploadInProgress({});
-    Dispatch::main([uploadRecord] {
-        NotificationCenter::defaultCenter().post(CoreStrings::uploadEnd, uploadRecord);
-        NotificationCenter::defaultCenter().post(CoreStrings::setStatusMenubarIcon,
-                                                 {{UploadStrings::iconName, UploadStrings::menuSuccess}});
-    });
+    const QVariantMap uploadRecord = record(result, Crypto::randomString(identifierLength));
     const QString copied = link().isEmpty() ? uploadRecord.value(UploadStrings::url).toString() : link();
-    m_engine->copySuccessUrl(copied, m_values.shortener, m_values.appendHash ? m_values.fileHash.result() : QString());
-    if (!notificationsOff())
-        UserNotifications::deliver(QStringLiteral("Success"),
-                                   QStringLiteral("%1 successfully uploaded!").arg(m_values.originalFilename));
-    offMainThread([engine = m_engine, values = m_values, identifier] { finishFiles(*engine, values, identifier); });
+    // The record carries the item's hash, which may still be worked out beside a transfer that outran it: a transport
+    // that ends on the main thread does not wait for it there.
+    offMainThread([engine = m_engine, values = m_values, uploadRecord, copied] {
+        announceSuccess(*engine, values, uploadRecord, copied);
+    });
 }
 
 void UploadJob::fail(const QString &message, const QString &informativeText)
@@ -231,8 +244,6 @@ QVariantMap UploadJob::record(const Result &result, const QString &identifier) c
     };
     if (const std::optional<bool> screenshot = m_engine->screenshot())
         uploadRecord.insert(UploadStrings::isScreenshot, *screenshot);
-    if (const QString hash = m_values.fileHash.result(); !hash.isEmpty())
-        uploadRecord.insert(UploadStrings::fileHash, hash);
     uploadRecord.insert(result.extras);
     return uploadRecord;
 }

@@ -75,6 +75,7 @@ private:
     // (the job has failed with informativeText, or the reason when it is empty) when it cannot.
     std::optional<QString> stageUploadFile(const QString &folder, const QString &informativeText);
     bool beginEnding();
+    // The history record of a finished upload, all but the item's hash.
     QVariantMap record(const Result &result, const QString &identifier) const;
 
     const std::shared_ptr<QVSSHUpload> m_engine;

@@ -3,7 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install-deps.sh" --test
-"$root/scripts/build.sh" -DFERRYWING_TESTS=ON -DFERRYWING_SANITIZE=OFF
+"$root/scripts/build.sh" -DFERRYWING_TESTS=ON -DFERRYWING_SANITIZE=ON
 
 # Each peer script starts one server on loopback, exports where it listens and registers its own clean-up.
 peer_folder=$(mktemp -d /tmp/ferrywing-peers-XXXXXX)
@@ -27,10 +27,3 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_sta
 build_dir=${FERRYWING_BUILD_DIR:-$root/build}
 (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" "$@")
 
-
-# The popover's views are deleted while their own handlers run: its suite runs once more under AddressSanitizer.
-if [ $# -eq 0 ]; then
-  asan_dir="$build_dir-asan"
-  FERRYWING_BUILD_DIR="$asan_dir" FERRYWING_BUILD_TARGET=popover_tests "$root/scripts/build.sh" -DFERRYWING_SANITIZE=ON
-  (cd "$asan_dir" && ctest --output-on-failure -R popover_tests)
-fi

@@ -5,7 +5,8 @@
 # the picture. Needs a build with FERRYWING_TESTS=ON and Xvfb: FERRYWING_BUILD_DIR=... bench/annotation-blur.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+# shellcheck source=bench/build-folder.sh
+source "$root/bench/build-folder.sh"
 runs=${1:-5}
 program="$build_dir/bench/annotation_blur"
 # Debian's ImageMagick itself, whatever else PATH holds.

@@ -3,8 +3,8 @@
 # the test peer they start (its clean-ups run on exit), the file to upload (BENCH_MIB, 256 MiB unless set) and the
 # timing helpers of timing.sh.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-# shellcheck disable=SC2034 # read by the scripts that source this
-build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+# shellcheck source=bench/build-folder.sh
+source "$root/bench/build-folder.sh"
 
 peer_folder=$(mktemp -d /tmp/ferrywing-bench-XXXXXX)
 cleanups=()

@@ -7,7 +7,8 @@
 # FERRYWING_TESTS=ON:   FERRYWING_BUILD_DIR=... bench/flat-memory.sh [endpoint MiB]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+# shellcheck source=bench/build-folder.sh
+source "$root/bench/build-folder.sh"
 endpoint_mib=${1:-4096}
 # shellcheck source=bench/scratch.sh
 source "$root/bench/scratch.sh"

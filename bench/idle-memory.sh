@@ -6,7 +6,8 @@
 # Needs a build with FERRYWING_TESTS=ON: FERRYWING_BUILD_DIR=... bench/idle-memory.sh [seconds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+# shellcheck source=bench/build-folder.sh
+source "$root/bench/build-folder.sh"
 settle=${1:-10}
 
 # shellcheck source=bench/scratch.sh

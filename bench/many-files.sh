@@ -8,7 +8,8 @@
 # A run that passes the longest time stops there and reports how many files were uploaded by then.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+# shellcheck source=bench/build-folder.sh
+source "$root/bench/build-folder.sh"
 count=${1:-1000}
 longest=${2:-1800}
 # shellcheck source=bench/timing.sh

@@ -7,7 +7,8 @@
 #   FERRYWING_BUILD_DIR=... bench/recording.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+# shellcheck source=bench/build-folder.sh
+source "$root/bench/build-folder.sh"
 bench="$build_dir/bench/recording_bench"
 work=$(mktemp -d /tmp/ferrywing-bench-XXXXXX)
 xvfb=

@@ -16,7 +16,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${FW_BENCH_INSIDE:-}" ]; then
   FW_BENCH_INSIDE=1 exec flock /tmp/ferrywing-real-program.lock sh "$root/tests/share/in-private-network.sh" "$0" "$@"
 fi
-build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+# shellcheck source=bench/build-folder.sh
+source "$root/bench/build-folder.sh"
 runs=${1:-5}
 # shellcheck source=bench/timing.sh
 source "$root/bench/timing.sh"

@@ -6,7 +6,8 @@
 # Needs root (the sshd peer) and a build with FERRYWING_TESTS=ON: FERRYWING_BUILD_DIR=... bench/small-upload.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+# shellcheck source=bench/build-folder.sh
+source "$root/bench/build-folder.sh"
 runs=${1:-10}
 # shellcheck source=bench/timing.sh
 source "$root/bench/timing.sh"

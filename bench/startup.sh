@@ -11,7 +11,8 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${FERRYWING_BENCH_NETWORK:-}" ]; then
   exec unshare --net env FERRYWING_BENCH_NETWORK=own bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+# shellcheck source=bench/build-folder.sh
+source "$root/bench/build-folder.sh"
 runs=${1:-15}
 port=34344
 

@@ -4,7 +4,8 @@
 # Needs a build with FERRYWING_TESTS=ON: FERRYWING_BUILD_DIR=... bench/status-load.sh [rounds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+# shellcheck source=bench/build-folder.sh
+source "$root/bench/build-folder.sh"
 rounds=${1:-5}
 # shellcheck source=bench/timing.sh
 source "$root/bench/timing.sh"

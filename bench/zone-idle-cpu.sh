@@ -5,7 +5,8 @@
 #   FERRYWING_BUILD_DIR=... bench/zone-idle-cpu.sh [seconds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${FERRYWING_BUILD_DIR:-$root/build}
+# shellcheck source=bench/build-folder.sh
+source "$root/bench/build-folder.sh"
 seconds=${1:-60}
 allowed_ms=10
 

@@ -74,8 +74,9 @@ function(fw_library name)
 endfunction()
 
 # One GoogleTest executable per test folder, run through CTest.
+# ASAN_OPTIONS adds options for this suite's run under the sanitizers to the ones the run was given.
 function(fw_test name)
-    cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "ASAN_OPTIONS" "LIBS;LABELS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE fw_test_support ${ARG_LIBS})
@@ -83,4 +84,8 @@ function(fw_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "${ARG_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FERRYWING_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(ARG_ASAN_OPTIONS)
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::${ARG_ASAN_OPTIONS}")
+    endif()
 endfunction()

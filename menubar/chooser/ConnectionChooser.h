@@ -10,7 +10,6 @@ class ConnectionStore;
 class DropRoutine;
 class QKeyEvent;
 class QVUploadSettingsViewController;
-class QVZoneDropView;
 
 // The connection chooser: a small window of numbered tiles, the nine oldest connections, with the landing-page and
 // shortener switches under them. A click on a tile or its number chooses; "l" and "s" toggle the switches; Escape
@@ -48,7 +47,8 @@ private:
 
     ConnectionStore &m_store;
     DropRoutine &m_drops;
-    QPointer<QVZoneDropView> m_window;
+    // A plain widget pointer: the filter still sees the window's events after its drop-view part is destroyed.
+    QPointer<QWidget> m_window;
     QVUploadSettingsViewController *m_settings = nullptr;
     QStringList m_connectionsCache;
     ConnectionChoice m_choice;

@@ -38,6 +38,8 @@ public:
     // Starts afresh: what an earlier recording kept is dropped.
     void startRecording();
     void stopRecording();
+    // A recorder that goes while its presenter is installed would be called after it is gone.
+    ~NotificationRecorder() { stopRecording(); }
 
     QList<PostedNotification> posted(const QString &name) const;
     QStringList postedNames() const;

@@ -1,5 +1,6 @@
 #include "platform/AreaSelectionOverlay.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegion>
@@ -14,17 +15,33 @@ constexpr int helpMargin = 40;
 constexpr int helpRaise = 25;
 constexpr int helpPixelSize = 52;
 
+// No program can place a window or see the screen on Wayland: the overlay fills its screen as the compositor's
+// full-screen window, over the live screen instead of a still picture of it.
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 }
 
 AreaSelectionOverlay::AreaSelectionOverlay(QScreen *screen, const QString &helpText)
-    : StillScreenOverlay(screen->grabWindow(0), screen->geometry(), Qt::Tool), m_screen(screen), m_helpText(helpText)
+    : StillScreenOverlay(onWayland() ? QPixmap() : screen->grabWindow(0), screen->geometry(), Qt::Tool),
+      m_screen(screen), m_helpText(helpText)
 {
+    if (onWayland())
+        setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void AreaSelectionOverlay::start(bool takeKeyboard)
 {
     m_takeKeyboard = takeKeyboard;
-    StillScreenOverlay::start();
+    if (!onWayland()) {
+        StillScreenOverlay::start();
+        return;
+    }
+    setScreen(m_screen);
+    showFullScreen();
+    activateWindow();
 }
 
 void AreaSelectionOverlay::removeHelpText()
@@ -35,6 +52,11 @@ void AreaSelectionOverlay::removeHelpText()
 
 void AreaSelectionOverlay::frameArea(const QRect &area)
 {
+    // A full-screen window there would hide the recording window, and clicks cannot pass it.
+    if (onWayland()) {
+        close();
+        return;
+    }
     setSelection(area);
     if (m_keyboardTaken)
         releaseKeyboard();
@@ -49,7 +71,7 @@ void AreaSelectionOverlay::frameArea(const QRect &area)
 void AreaSelectionOverlay::paintEvent(QPaintEvent *)
 {
     // The keyboard can only be grabbed once the window is viewable, which it is by its first paint.
-    if (m_takeKeyboard && !m_keyboardTaken) {
+    if (m_takeKeyboard && !m_keyboardTaken && !onWayland()) {
         grabKeyboard();
         m_keyboardTaken = true;
     }

@@ -15,7 +15,7 @@ constexpr int errorTailBytes = 2000;
 
 }
 
-ScreenAreaRecorder::ScreenAreaRecorder(QObject *parent) : QObject(parent)
+ScreenAreaRecorder::ScreenAreaRecorder(QObject *parent) : ScreenRecorder(parent)
 {
 }
 
@@ -50,6 +50,11 @@ void ScreenAreaRecorder::start(const Settings &settings)
     m_settings = settings;
     m_stopping = false;
     startEncoder(settings.microphone);
+}
+
+void ScreenAreaRecorder::record(const Request &request)
+{
+    start({qEnvironmentVariable("DISPLAY"), request.area, request.cursor, request.microphone, request.outputPath});
 }
 
 void ScreenAreaRecorder::startEncoder(bool sound)

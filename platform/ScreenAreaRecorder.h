@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QObject>
+#include "platform/ScreenRecorder.h"
+
 #include <QRect>
 #include <QString>
 
@@ -12,7 +13,7 @@ class QProcess;
 // PulseAudio (or PipeWire-Pulse) source as sound when asked and available. Every frame is kept, still or not, so the
 // movie lasts as long as the recording; the encoder makes an unchanged frame cost little. The encoder runs in its
 // own process; stopping asks it to finish the file, so the movie stays readable.
-class ScreenAreaRecorder : public QObject
+class ScreenAreaRecorder : public ScreenRecorder
 {
     Q_OBJECT
 public:
@@ -30,18 +31,13 @@ public:
 
     // finished() never comes from inside start(), not even when ffmpeg cannot be started.
     void start(const Settings &settings);
-    // Ends the recording; finished() follows once the movie is complete.
-    void stop();
-    bool isRecording() const { return m_process != nullptr; }
+    // The request's area on this process's X display.
+    void record(const Request &request) override;
+    void stop() override;
+    bool isRecording() const override { return m_process != nullptr; }
 
     // The ffmpeg arguments of a recording; sound: whether the microphone goes in.
     static QStringList arguments(const Settings &settings, bool sound);
-
-signals:
-    // The microphone could not be opened; the recording goes on without sound.
-    void microphoneUnavailable(const QString &reason);
-    // error is empty when the movie was written completely.
-    void finished(const QString &error);
 
 private:
     void startEncoder(bool sound);

@@ -12,6 +12,9 @@ build_packages=(
   libxcb1-dev libxcb-keysyms1-dev libxcb-xfixes0-dev libxcb-xinput-dev
   # The separate editor-and-preview program only; the tray program links neither
   qt6-webengine-dev qt6-webchannel-dev libqscintilla2-qt6-dev
+  # Screen recording on Wayland: the portal's PipeWire stream read and encoded by GStreamer, and Qt on Wayland
+  gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-ugly gstreamer1.0-pulseaudio qt6-wayland
   # Phone screenshots: Android's adb, and libimobiledevice with the usbmuxd daemon for iOS devices
   adb libimobiledevice-utils usbmuxd
   # What scripts/build-libssh2.sh needs to fetch and build libssh2 from Debian's source package

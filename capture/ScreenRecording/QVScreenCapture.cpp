@@ -47,7 +47,7 @@ QString yesNo(bool value)
 }
 
 QVScreenCapture::QVScreenCapture(QVScreenRecordingWindow *window)
-    : m_window(window), m_display(QGuiApplication::primaryScreen())
+    : m_window(window), m_recorder(ScreenRecorder::forSession()), m_display(QGuiApplication::primaryScreen())
 {
     connect(window->toggleRecordingButton(), &QToolButton::clicked, this, &QVScreenCapture::toggleRecording);
     connect(window->selectionButton(), &QToolButton::clicked, this, &QVScreenCapture::setDisplayAndCropRect);
@@ -57,8 +57,9 @@ QVScreenCapture::QVScreenCapture(QVScreenRecordingWindow *window)
     connect(window->recordMicrophone(), &QCheckBox::clicked, this, &QVScreenCapture::updateStates);
     m_recordingMenu.addAction(RecordingStrings::stopRecording, this, &QVScreenCapture::stopRecording);
     m_recordingMenu.addAction(RecordingStrings::cancelRecording, this, &QVScreenCapture::cancelRecording);
-    connect(&m_recorder, &ScreenAreaRecorder::finished, this, &QVScreenCapture::recordingFinished);
-    connect(&m_recorder, &ScreenAreaRecorder::microphoneUnavailable, this, [](const QString &reason) {
+    connect(m_recorder.get(), &ScreenRecorder::finished, this, &QVScreenCapture::recordingFinished);
+    connect(m_recorder.get(), &ScreenRecorder::refused, this, &QVScreenCapture::recordingRefused);
+    connect(m_recorder.get(), &ScreenRecorder::microphoneUnavailable, this, [](const QString &reason) {
         FW_LOG_INFO(QStringLiteral("Failed to add microphone: %1").arg(reason));
     });
     m_statusItemTimer.setInterval(statusItemIntervalMs);
@@ -211,8 +212,8 @@ void QVScreenCapture::startRecording()
     m_moviePath = RecordingStrings::fileFormat.arg(
         m_folder->path(), Clock::now().toString(CaptureStrings::screenshotDateFormat), RecordingStrings::movieExtension);
     FW_LOG_INFO(QStringLiteral("Saving to: %1").arg(QUrl::fromLocalFile(m_moviePath).toString()));
-    m_recorder.start({qEnvironmentVariable("DISPLAY"), area, m_options.mouseCursor,
-                      m_window->recordMicrophone()->isChecked(), m_moviePath});
+    m_recorder->record({RecordingArea::screenPixels(m_display->geometry(), scale), area, m_options.mouseCursor,
+                        m_window->recordMicrophone()->isChecked(), m_moviePath});
     m_recordingStarted.start();
     m_statusItemTimer.start();
     updateStatusItem();
@@ -239,7 +240,7 @@ void QVScreenCapture::stopRecording()
     cancelSelection();
     m_recordedSeconds = m_recordingStarted.elapsed() / 1000;
     resetInterface();
-    m_recorder.stop();
+    m_recorder->stop();
     m_window->show();
 }
 
@@ -338,6 +339,17 @@ void QVScreenCapture::captureSessionRuntimeError(const QString &error)
     m_moviePath.clear();
     m_window->show();
     Alert::show({RecordingStrings::recordingFailed, error});
+}
+
+// The desktop would not share the screen: back to ready, with its reason.
+void QVScreenCapture::recordingRefused(const QString &message)
+{
+    FW_LOG_ERROR(QStringLiteral("Screen recording refused: %1").arg(message));
+    resetInterface();
+    m_folder.reset();
+    m_moviePath.clear();
+    m_window->show();
+    Alert::show({message, {}});
 }
 
 void QVScreenCapture::convertToMpeg4AndUpload(const std::shared_ptr<QVSSHUpload> &engine)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/ScreenRecording/RecordingOptions.h"
-#include "platform/ScreenAreaRecorder.h"
+#include "platform/ScreenRecorder.h"
 #include "platform/TitledStatusItem.h"
 
 #include <QElapsedTimer>
@@ -23,7 +23,8 @@ class QVSSHUpload;
 class QVScreenRecordingWindow;
 class RecordingFolder;
 
-// The screen recorder behind one recording window: the area selection, the recording with ffmpeg, the elapsed time
+// The screen recorder behind one recording window: the area selection, the recording (ffmpeg on X11, the desktop's
+// screen-cast portal on Wayland), the elapsed time
 // in a tray item of its own, and at the end the movie turned into an MPEG-4 video or a GIF and handed to a new
 // upload as a recording. Each recording is made and converted in a private folder of its own; only the result
 // comes out into the application-support folder. Main thread only.
@@ -55,7 +56,7 @@ public:
     void updateStates();
     void convertToGIFAction();
 
-    bool isRecording() const { return m_recorder.isRecording(); }
+    bool isRecording() const { return m_recorder->isRecording(); }
     const TitledStatusItem *statusItem() const { return m_statusItem.get(); }
     QMenu *recordingMenu() { return &m_recordingMenu; }
     QRect cropRect() const { return m_cropRect; }
@@ -68,6 +69,7 @@ private:
     void resetInterface();
     void recordingFinished(const QString &error);
     void captureSessionRuntimeError(const QString &error);
+    void recordingRefused(const QString &message);
     void convertToMpeg4AndUpload(const std::shared_ptr<QVSSHUpload> &engine);
     void convertToGifAndUpload(const std::shared_ptr<QVSSHUpload> &engine);
     void conversionEnded();
@@ -84,7 +86,7 @@ private:
     RecordingOptions m_options;
     // Before the recorder and the conversions, so it goes after their processes.
     std::unique_ptr<RecordingFolder> m_folder;
-    ScreenAreaRecorder m_recorder;
+    std::unique_ptr<ScreenRecorder> m_recorder;
     QPointer<QScreen> m_display;
     QRect m_cropRect;  // relative to the display, logical pixels; empty for the whole display
     bool m_isAbort = false;

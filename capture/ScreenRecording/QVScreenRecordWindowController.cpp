@@ -25,8 +25,9 @@ void QVScreenRecordWindowController::registerWith(QVAppDelegate &delegate)
 
 void QVScreenRecordWindowController::showWindow()
 {
-    // x11grab reads the X server; a Wayland session shows other programs' windows to no X client.
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    // The X server or the Wayland desktop's portal records the screen; other platforms have neither.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland"))) {
         Alert::show({RecordingStrings::needsX11, {}});
         return;
     }

@@ -10,4 +10,6 @@ class RecordingArea
 public:
     // screen: the screen's geometry (logical pixels); crop: relative to the screen, empty for the whole screen.
     static QRect devicePixels(const QRect &screen, qreal devicePixelRatio, const QRect &crop);
+    // The whole screen in the same pixels, as its picture is.
+    static QRect screenPixels(const QRect &screen, qreal devicePixelRatio);
 };

@@ -33,7 +33,7 @@ inline const QString convertingTitle = QStringLiteral("Converting Screen Recordi
 inline const QString stopRecording = QStringLiteral("Stop Recording");
 inline const QString cancelRecording = QStringLiteral("Cancel Recording");
 inline const QString needsX11 =
-    QStringLiteral("Screen recording needs an X11 session. Log in with an X11 (Xorg) session to record the screen.");
+    QStringLiteral("Screen recording needs an X11 or Wayland session. Log in with one of them to record the screen.");
 
 // Alerts
 inline const QString mpeg4Failed =

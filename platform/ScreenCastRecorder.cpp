@@ -1,0 +1,202 @@
+#include "platform/ScreenCastRecorder.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <csignal>
+
+#include <fcntl.h>
+
+namespace {
+
+const QString gstLaunch = QStringLiteral("gst-launch-1.0");
+constexpr int framesPerSecond = 30;
+// After the interrupt: time for the encoder to finish the file, then a termination request, then the kill.
+constexpr int stopStepMs = 5000;
+constexpr int errorTailBytes = 2000;
+
+// A value for gst-launch's own parser, which splits at spaces and reads quotes and backslashes.
+QString quoted(QString value)
+{
+    value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+}
+
+const QString ScreenCastRecorder::restoreTokenKey = QStringLiteral("screenCastRestoreToken");
+
+ScreenCastRecorder::ScreenCastRecorder(QDBusConnection bus) : m_portal(std::move(bus))
+{
+    connect(&m_portal, &ScreenCastPortal::closed, this, [this] {
+        // The encoder sees its stream end and stops by itself; without one the recording is over.
+        if (!m_process && m_recording)
+            end(QStringLiteral("The desktop ended the screen sharing."));
+    });
+}
+
+ScreenCastRecorder::~ScreenCastRecorder()
+{
+    if (!m_process)
+        return;
+    m_process->disconnect(this);
+    m_process->kill();
+    m_process->waitForFinished();
+}
+
+QStringList ScreenCastRecorder::arguments(const Request &request, int fd, quint32 node, bool sound)
+{
+    const QRect area = request.area.translated(-request.screen.topLeft());
+    QStringList arguments{"-e", "-q",
+                          "pipewiresrc", QStringLiteral("fd=%1").arg(fd), QStringLiteral("path=%1").arg(node),
+                          "do-timestamp=true", "always-copy=true", "resend-last=true",
+                          // A still screen sends no frames; the last one is sent again, so the movie keeps its pace.
+                          QStringLiteral("keepalive-time=%1").arg(1000 / framesPerSecond), "!"};
+    if (area != QRect(QPoint(0, 0), request.screen.size())) {
+        arguments << "videocrop" << QStringLiteral("left=%1").arg(area.left())
+                  << QStringLiteral("top=%1").arg(area.top())
+                  << QStringLiteral("right=%1").arg(request.screen.width() - area.left() - area.width())
+                  << QStringLiteral("bottom=%1").arg(request.screen.height() - area.top() - area.height()) << "!";
+    }
+    // Every frame at a constant rate from the first one the desktop sends, the last one up to the stop; lossless, so the later re-encoding starts from
+    // the screen as it was.
+    arguments << "videoconvert" << "!" << "videorate" << "skip-to-first=true"
+              << "max-closing-segment-duplication-duration=-1" << "!"
+              << QStringLiteral("video/x-raw,format=I420,framerate=%1/1").arg(framesPerSecond) << "!"
+              << "x264enc" << "speed-preset=ultrafast" << "pass=quant" << "quantizer=0" << "!" << "queue" << "!"
+              << "qtmux" << "name=mux" << "!" << "filesink" << QStringLiteral("location=%1").arg(quoted(request.outputPath));
+    if (sound) {
+        arguments << "pulsesrc" << "do-timestamp=true" << "!" << "queue" << "!" << "audioconvert" << "!"
+                  << "audio/x-raw,format=S16LE" << "!" << "mux.";
+    }
+    return arguments;
+}
+
+void ScreenCastRecorder::record(const Request &request)
+{
+    m_request = request;
+    m_recording = true;
+    m_stopping = false;
+    const QString token = UserDefaults::standard().string(restoreTokenKey);
+    m_portal.start(request.cursor, token,
+                   [this](const ScreenCastPortal::Started &started) { sessionStarted(started); });
+}
+
+void ScreenCastRecorder::sessionStarted(const ScreenCastPortal::Started &started)
+{
+    if (started.failure != ScreenCastPortal::Failure::None) {
+        m_recording = false;
+        emit refused(started.message);
+        return;
+    }
+    // A token is good for one session: the desktop hands out the next one with it.
+    if (!started.restoreToken.isEmpty())
+        UserDefaults::standard().setObject(restoreTokenKey, started.restoreToken);
+    m_node = started.node;
+    if (m_stopping) {
+        end(QStringLiteral("The recording was stopped before the desktop started it."));
+        return;
+    }
+    startEncoder(m_request.microphone);
+}
+
+void ScreenCastRecorder::startEncoder(bool sound)
+{
+    m_sound = sound;
+    m_portal.openPipeWireRemote([this, sound](const QDBusUnixFileDescriptor &remote, const QString &error) {
+        if (!remote.isValid()) {
+            end(ScreenCastPortal::messageFor(ScreenCastPortal::Failure::Failed, error));
+            return;
+        }
+        if (m_stopping) {
+            end(QStringLiteral("The recording was stopped before the desktop started it."));
+            return;
+        }
+        m_remote = remote;
+        const int fd = m_remote.fileDescriptor();
+        m_process = std::make_unique<QProcess>();
+        QProcess *process = m_process.get();
+        process->setProgram(QStandardPaths::findExecutable(gstLaunch));
+        process->setArguments(arguments(m_request, fd, m_node, sound));
+        process->setStandardOutputFile(QProcess::nullDevice());
+        // The connection is the one descriptor the encoder inherits.
+        process->setChildProcessModifier([fd] { ::fcntl(fd, F_SETFD, 0); });
+        connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+            const QString tail = QString::fromUtf8(process->readAllStandardError().right(errorTailBytes)).trimmed();
+            const bool written = QFileInfo(m_request.outputPath).size() > 0;
+            if (m_stopping && written && status == QProcess::NormalExit && exitCode == 0) {
+                encoderEnded({});
+            } else if (m_sound && !m_stopping) {
+                // A sound source that cannot be opened ends the encoder at once; the screen is recorded without it.
+                emit microphoneUnavailable(tail);
+                encoderEnded(QString(), false);
+                startEncoder(false);
+            } else if (status != QProcess::NormalExit || exitCode != 0) {
+                encoderEnded(QStringLiteral("gst-launch-1.0 ended with status %1: %2").arg(exitCode).arg(tail));
+            } else {
+                encoderEnded(QStringLiteral("gst-launch-1.0 ended the recording on its own: %1").arg(tail));
+            }
+        });
+        connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            const QString reason = QStringLiteral("gst-launch-1.0 (GStreamer) could not be started: %1")
+                                       .arg(process->errorString());
+            QTimer::singleShot(0, this, [this, process = QPointer<QProcess>(process), reason] {
+                if (process && process == m_process.get())
+                    encoderEnded(reason);
+            });
+        });
+        process->start();
+    });
+}
+
+void ScreenCastRecorder::stop()
+{
+    if (m_stopping || !m_recording)
+        return;
+    m_stopping = true;
+    if (!m_process)
+        return;
+    // gst-launch's -e turns the interrupt into the end of the stream, after which the muxer writes its index.
+    ::kill(pid_t(m_process->processId()), SIGINT);
+    escalate(m_process.get(), 0);
+}
+
+void ScreenCastRecorder::escalate(QProcess *process, int step)
+{
+    QTimer::singleShot(stopStepMs, this, [this, process = QPointer<QProcess>(process), step] {
+        if (!process || process != m_process.get() || process->state() == QProcess::NotRunning)
+            return;
+        if (step == 0) {
+            process->terminate();
+            escalate(process, 1);
+        } else {
+            process->kill();
+        }
+    });
+}
+
+void ScreenCastRecorder::encoderEnded(const QString &error, bool report)
+{
+    if (!m_process)
+        return;
+    QProcess *process = m_process.release();
+    process->disconnect(this);
+    process->deleteLater();
+    m_remote = QDBusUnixFileDescriptor();
+    if (report)
+        end(error);
+}
+
+void ScreenCastRecorder::end(const QString &error)
+{
+    m_portal.close();
+    m_recording = false;
+    emit finished(error);
+}

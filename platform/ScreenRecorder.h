@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+// A recording of the screen into a movie (lossless H.264 in a QuickTime file, constant 30 frames a second) that
+// runs until it is stopped. The session decides how: the X server read directly, or on Wayland the desktop's
+// screen-cast portal, which may ask the user first.
+class ScreenRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    struct Request
+    {
+        QRect screen;         // the recorded screen, device pixels of the desktop
+        QRect area;           // the part of it to record, same pixels; even sizes
+        bool cursor = true;
+        bool microphone = false;
+        QString outputPath;   // replaced when present
+    };
+
+    // The recorder for this desktop session.
+    static std::unique_ptr<ScreenRecorder> forSession();
+
+    // finished() or refused() never come from inside record().
+    virtual void record(const Request &request) = 0;
+    // Ends the recording; finished() follows once the movie is complete.
+    virtual void stop() = 0;
+    virtual bool isRecording() const = 0;
+
+signals:
+    // The microphone could not be opened; the recording goes on without sound.
+    void microphoneUnavailable(const QString &reason);
+    // error is empty when the movie was written completely.
+    void finished(const QString &error);
+    // The desktop did not let the screen be recorded (no service, or the user declined): nothing was recorded.
+    void refused(const QString &message);
+
+protected:
+    explicit ScreenRecorder(QObject *parent = nullptr) : QObject(parent) {}
+};

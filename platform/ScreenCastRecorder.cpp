@@ -68,8 +68,12 @@ QStringList ScreenCastRecorder::arguments(const Request &request, int fd, quint3
     arguments << "videoconvert" << "!" << "videorate" << "skip-to-first=true"
               << "max-closing-segment-duplication-duration=-1" << "!"
               << QStringLiteral("video/x-raw,format=I420,framerate=%1/1").arg(framesPerSecond) << "!"
-              << "x264enc" << "speed-preset=ultrafast" << "pass=quant" << "quantizer=0" << "!" << "queue" << "!"
-              << "qtmux" << "name=mux" << "!" << "filesink" << QStringLiteral("location=%1").arg(quoted(request.outputPath));
+              // Each frame leaves the encoder as it comes: the movie on disk keeps up with the screen.
+              << "x264enc" << "speed-preset=ultrafast" << "tune=zerolatency" << "pass=quant" << "quantizer=0"
+              << "!" << "queue" << "!"
+              // A still screen encodes to little, which would wait in the sink's buffer for seconds.
+              << "qtmux" << "name=mux" << "!" << "filesink" << "buffer-mode=unbuffered"
+              << QStringLiteral("location=%1").arg(quoted(request.outputPath));
     if (sound) {
         arguments << "pulsesrc" << "do-timestamp=true" << "!" << "queue" << "!" << "audioconvert" << "!"
                   << "audio/x-raw,format=S16LE" << "!" << "mux.";

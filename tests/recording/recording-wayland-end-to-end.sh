@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# The real program on Wayland (QT_QPA_PLATFORM=wayland) in a headless sway with PipeWire and the desktop portal
+# (tests/support/wayland/session.sh) records the screen through the portal and uploads the result to the loopback
+# sshd, the way a user does it:
+#  - the recording window from `ferrywing --command screenRecordingShortcut`, a 640x280 area dragged on the
+#    overlay, about 4 s of recording while the pointer moves in the area, then the record button again: an H.264
+#    640x280 "Screen-Recording-<date>.mp4" reaches the server, lasting from its first frame to the stop (within a
+#    frame), at 30 frames a second; the portal asked which monitor to share once, and its restore token is kept;
+#  - a second recording with the token kept records without asking again;
+#  - without the token, declining the portal's question records nothing and says so;
+#  - without a portal on the bus, the same, naming the missing portal.
+# Screenshots go to OUTPUT. Exit 77 (skipped) without the desktop's programs, ffprobe, grim, the SSH peer or the
+# Secret Service of ./test.sh.
+#   recording-wayland-end-to-end.sh FERRYWING SETTINGS_TOOL POINTER OUTPUT
+set -euo pipefail
+program=$1
+settings_tool=$2
+pointer_program=$3
+output=$4
+
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+# shellcheck source=../support/wayland/session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wayland/session.sh"
+
+require_tools ffprobe python3 grim
+require_wayland_tools
+require_ssh_peer
+start_run recording-wayland
+mkdir -p "$output"
+make_desktop_account
+settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
+support="$XDG_DATA_HOME/Ferrywing"
+log="$work/ferrywing.log"
+app_pid=
+
+# The SSH connection, with copies of the keys that the account can read.
+upload_folder="$FW_TEST_SSH_HOME/recording-wayland-$(basename "$work")"
+leftovers+=("$upload_folder")
+mkdir -p "$upload_folder"
+chown "$FW_TEST_SSH_USER:" "$upload_folder"
+mkdir -p "$desktop_home/keys" "$XDG_CONFIG_HOME/Ferrywing"
+cp "$FW_TEST_SSH_KEY" "$FW_TEST_SSH_KEY.pub" "$desktop_home/keys/"
+key="$desktop_home/keys/$(basename "$FW_TEST_SSH_KEY")"
+"$settings_tool" "$settings" "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" "$upload_folder" \
+  "https://files.example/recording-wayland" "$key.pub" "$key"
+python3 - "$settings" <<'PY'
+import plistlib, sys
+with open(sys.argv[1], 'rb') as f:
+    values = plistlib.load(f)
+values['WelcomeFerrywing4Seen'] = True
+with open(sys.argv[1], 'wb') as f:
+    plistlib.dump(values, f, fmt=plistlib.FMT_BINARY)
+PY
+
+# The portal's question which monitor to share: each asking is counted; "decline" makes it answer none.
+chooser="$desktop_home/chooser"
+cat >"$chooser" <<'SH'
+#!/bin/sh
+echo asked >>"$HOME/asked"
+[ -e "$HOME/decline" ] || echo HEADLESS-1
+SH
+chmod 755 "$chooser"
+asked() { cat "$desktop_home/asked" 2>/dev/null | wc -l; }
+
+start_wayland_desktop 1280x720 "$chooser"
+export QT_QPA_PLATFORM=wayland
+start_pointer "$pointer_program" 1280x720
+screenshot() {
+  as_desktop_user grim "$desktop_home/$1.png"
+  cp "$desktop_home/$1.png" "$output/$1.png"
+  echo "screenshot: $output/$1.png"
+}
+
+now() { echo $(($(date +%s%N) / 1000000)); }
+
+start_program() {
+  : >"$log"
+  setpriv "${desktop_user_options[@]}" -- "$program" >>"$log" 2>&1 </dev/null &
+  app_pid=$!
+  background+=("$app_pid")
+  wait_for 20 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
+}
+
+movie_with_bytes() { find "$support" -name 'Screen-Recording-*.mov' -size +0 | head -n 1; }
+has_window() { window_rect "$1" >/dev/null; }
+
+# Opens the recording window, drags out the area on the overlay that a new window shows, and clicks the record
+# button; sets record_x and record_y to it.
+start_recording() {
+  local name=$1 x y width height
+  local new_window=no
+  has_window "Screen Recording" || new_window=yes
+  as_desktop_user "$program" --command screenRecordingShortcut >>"$log" 2>&1
+  wait_for 10 has_window "Screen Recording" || { fail "$name: no recording window"; return 1; }
+  if [ "$new_window" = yes ]; then
+    sleep 0.5
+    [ "$name" = first ] && screenshot "$name-selection"
+    drag_from_to 40 420 680 700
+    sleep 0.5
+  fi
+  read -r x y width height < <(window_rect "Screen Recording")
+  record_x=$((x + 24))
+  record_y=$((y + 24))
+  clicked=$(now)
+  click_at "$record_x" "$record_y"
+}
+
+# One recording of about $2 ms. Sets first_bytes and stop_chosen (milliseconds).
+record() {
+  local name=$1 length=$2 start movie=
+  start=$(now)
+  start_recording "$name" || return
+  first_bytes=0
+  while [ $(($(now) - start)) -lt 30000 ]; do
+    movie=$(movie_with_bytes)
+    [ -n "$movie" ] && { first_bytes=$(now); break; }
+    sleep 0.02
+  done
+  [ "$first_bytes" -gt 0 ] || { fail "$name: the recording wrote nothing"; tail -n 20 "$log"; return; }
+  echo "$name: first bytes $((first_bytes - clicked)) ms after the click"
+  [ "$(stat -c %a "$(dirname "$movie")")" = 700 ] || fail "$name: the recording's folder is not private"
+  local step=0
+  while [ $(($(now) - first_bytes)) -lt "$length" ]; do
+    step=$((step + 1))
+    pointer move $((60 + (step * 20) % 400)) 560
+    sleep 0.05
+  done
+  [ "$name" = first ] && screenshot "$name-recording"
+  stop_chosen=$(now)
+  click_at "$record_x" "$record_y"
+}
+
+uploaded() { find "$upload_folder" -maxdepth 1 -type f -name 'Screen-Recording-*.mp4' | sort | sed -n "${1}p"; }
+has_upload() { [ -n "$(uploaded "$1")" ]; }
+
+# The first recording: the portal asks once.
+start_program
+record first 4000
+wait_for 120 has_upload 1 || { fail "no MPEG-4 reached the server"; tail -n 30 "$log"; }
+mp4=$(uploaded 1)
+if [ -n "$mp4" ]; then
+  info=$(ffprobe -v error -select_streams v:0 -count_frames \
+    -show_entries stream=codec_name,width,height,pix_fmt,nb_read_frames,avg_frame_rate:format=duration \
+    -of default=noprint_wrappers=1 "$mp4")
+  echo "$info"
+  grep -q '^codec_name=h264$' <<<"$info" || fail "not H.264"
+  grep -q '^width=640$' <<<"$info" && grep -q '^height=280$' <<<"$info" || fail "not 640x280"
+  grep -q '^pix_fmt=yuv420p$' <<<"$info" || fail "not yuv420p"
+  duration=$(sed -n 's/^duration=//p' <<<"$info")
+  frames=$(sed -n 's/^nb_read_frames=//p' <<<"$info")
+  recorded=$((stop_chosen - first_bytes))
+  echo "$(basename "$mp4"): $duration s, $frames frames; first bytes to stop $recorded ms"
+  # The first frame came before the first bytes and after the click, the last one at the stop, which travels
+  # through the pointer, a click and an interrupt.
+  awk -v d="$duration" -v low="$((recorded - 34))" -v high="$((stop_chosen - clicked + 500))" \
+    'BEGIN { exit !(d * 1000 >= low && d * 1000 <= high) }' ||
+    fail "$(basename "$mp4") lasts $duration s, recorded from first bytes to stop: $recorded ms, from the click $((stop_chosen - clicked)) ms"
+  awk -v d="$duration" -v f="$frames" 'BEGIN { exit !(f >= d * 30 - 1 && f <= d * 30 + 1) }' ||
+    fail "$frames frames in $duration s are not 30 a second"
+fi
+[ "$(asked)" -eq 1 ] || fail "the portal asked $(asked) times for one recording"
+python3 -c 'import plistlib, sys; sys.exit(not plistlib.load(open(sys.argv[1], "rb")).get("screenCastRestoreToken"))' \
+  "$settings" || fail "no restore token was kept"
+[ -z "$(find "$support" -name '*.mov')" ] || fail "a .mov was left: $(ls -R "$support")"
+
+# The second: the kept token stands for the answer, even one that would now be no.
+touch "$desktop_home/decline"
+record second 1000
+wait_for 120 has_upload 2 || { fail "the second recording did not reach the server"; tail -n 30 "$log"; }
+[ "$(asked)" -eq 1 ] || fail "the portal asked again although its restore token was kept"
+stop_program
+has_window "Screen Recording" && fail "the recording window stayed after the program ended"
+
+# Declined: without the token the portal asks, and the answer is no.
+python3 - "$settings" <<'PY'
+import plistlib, sys
+with open(sys.argv[1], 'rb') as f:
+    values = plistlib.load(f)
+values.pop('screenCastRestoreToken', None)
+with open(sys.argv[1], 'wb') as f:
+    plistlib.dump(values, f, fmt=plistlib.FMT_BINARY)
+PY
+refused_after() { grep -q "Screen recording refused: $1" "$log"; }
+start_program
+start_recording declined
+wait_for 20 refused_after "The screen recording was not started: the request to share the screen was declined" ||
+  { fail "declining was not reported"; tail -n 20 "$log"; }
+sleep 0.5
+screenshot declined-alert
+[ "$(asked)" -eq 2 ] || fail "the portal was asked $(asked) times instead of twice"
+[ -z "$(find "$support" -name '*.mov')" ] || fail "a declined recording left a movie"
+
+# No portal on the bus: the same window records again, once its alert is closed.
+as_desktop_user swaymsg -q '[title="^Ferrywing$" floating] kill'
+kill "$portal_pid"
+wait "$portal_pid" 2>/dev/null || true
+start_recording no-portal
+wait_for 20 refused_after "Screen recording on Wayland needs the desktop's portal" ||
+  { fail "the missing portal was not reported"; tail -n 20 "$log"; }
+sleep 0.5
+screenshot no-portal-alert
+stop_program
+
+[ "$(find "$upload_folder" -maxdepth 1 -type f | wc -l)" -eq 2 ] || fail "not exactly the two recordings were uploaded"
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
+echo "recording on Wayland end-to-end: all checks passed"

@@ -19,6 +19,7 @@ constexpr int framesPerSecond = 30;
 // After the interrupt: time for the encoder to finish the file, then a termination request, then the kill.
 constexpr int stopStepMs = 5000;
 constexpr int errorTailBytes = 2000;
+const QString stoppedEarly = QStringLiteral("The recording was stopped before the desktop started it.");
 
 // A value for gst-launch's own parser, which splits at spaces and reads quotes and backslashes.
 QString quoted(QString value)
@@ -102,10 +103,6 @@ void ScreenCastRecorder::sessionStarted(const ScreenCastPortal::Started &started
     if (!started.restoreToken.isEmpty())
         UserDefaults::standard().setObject(restoreTokenKey, started.restoreToken);
     m_node = started.node;
-    if (m_stopping) {
-        end(QStringLiteral("The recording was stopped before the desktop started it."));
-        return;
-    }
     startEncoder(m_request.microphone);
 }
 
@@ -118,7 +115,7 @@ void ScreenCastRecorder::startEncoder(bool sound)
             return;
         }
         if (m_stopping) {
-            end(QStringLiteral("The recording was stopped before the desktop started it."));
+            end(stoppedEarly);
             return;
         }
         m_remote = remote;
@@ -165,8 +162,12 @@ void ScreenCastRecorder::stop()
     if (m_stopping || !m_recording)
         return;
     m_stopping = true;
-    if (!m_process)
+    // Still waiting for the desktop, whose question may stay open: the session goes, and with it the recording.
+    if (!m_process) {
+        m_portal.close();
+        QTimer::singleShot(0, this, [this] { end(stoppedEarly); });
         return;
+    }
     // gst-launch's -e turns the interrupt into the end of the stream, after which the muxer writes its index.
     ::kill(pid_t(m_process->processId()), SIGINT);
     escalate(m_process.get(), 0);
@@ -200,6 +201,8 @@ void ScreenCastRecorder::encoderEnded(const QString &error, bool report)
 
 void ScreenCastRecorder::end(const QString &error)
 {
+    if (!m_recording)
+        return;
     m_portal.close();
     m_recording = false;
     emit finished(error);

@@ -25,40 +25,22 @@ enum PersistMode : uint { UntilRevoked = 2 };
 // Restore tokens and persistence came with version 4 of the interface.
 constexpr uint persistVersion = 4;
 
-struct StreamInfo
+// "streams": a(ua{sv}), its first node taken: a single monitor was asked for. 0 when there is none.
+quint32 firstNode(const QVariant &streams)
 {
     quint32 node = 0;
-    QSize size;
-};
-
-// "streams": a(ua{sv}), the first one taken: a single monitor was asked for.
-StreamInfo firstStream(const QVariant &streams)
-{
-    StreamInfo info;
     if (!streams.canConvert<QDBusArgument>())
-        return info;
+        return node;
     const QDBusArgument argument = streams.value<QDBusArgument>();
     argument.beginArray();
     if (!argument.atEnd()) {
         QVariantMap properties;
         argument.beginStructure();
-        argument >> info.node >> properties;
+        argument >> node >> properties;
         argument.endStructure();
-        const QVariant size = properties.value(QStringLiteral("size"));
-        if (size.canConvert<QDBusArgument>()) {
-            int width = 0;
-            int height = 0;
-            const QDBusArgument pair = size.value<QDBusArgument>();
-            pair.beginStructure();
-            pair >> width >> height;
-            pair.endStructure();
-            info.size = QSize(width, height);
-        }
     }
-    while (!argument.atEnd())
-        argument.beginStructure(), argument.endStructure();
     argument.endArray();
-    return info;
+    return node;
 }
 
 QString newToken()
@@ -200,15 +182,14 @@ void ScreenCastPortal::startStream()
                                 fail(Failure::Declined, {});
                                 return;
                             }
-                            const StreamInfo stream = firstStream(results.value(QStringLiteral("streams")));
-                            if (response != PortalRequest::Success || stream.node == 0) {
+                            const quint32 node = firstNode(results.value(QStringLiteral("streams")));
+                            if (response != PortalRequest::Success || node == 0) {
                                 fail(Failure::Failed, QStringLiteral("the desktop started no stream."));
                                 return;
                             }
                             const StartCompletion done = std::move(m_started);
                             m_started = nullptr;
-                            done({Failure::None, {}, stream.node, stream.size,
-                                  results.value(QStringLiteral("restore_token")).toString()});
+                            done({Failure::None, {}, node, results.value(QStringLiteral("restore_token")).toString()});
                         });
 }
 
@@ -258,5 +239,5 @@ void ScreenCastPortal::fail(Failure failure, const QString &detail)
     m_started = nullptr;
     close();
     if (done)
-        done({failure, messageFor(failure, detail), 0, {}, {}});
+        done({failure, messageFor(failure, detail), 0, {}});
 }

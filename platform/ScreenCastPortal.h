@@ -4,7 +4,6 @@
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
-#include <QSize>
 
 #include <functional>
 
@@ -22,7 +21,6 @@ public:
         Failure failure = Failure::None;
         QString message;       // for the user when it failed
         quint32 node = 0;      // the stream's PipeWire node
-        QSize size;            // as the portal reports it, when it does
         QString restoreToken;  // for the next session, when the desktop gave one
     };
     using StartCompletion = std::function<void(const Started &started)>;

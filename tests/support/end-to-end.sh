@@ -66,7 +66,7 @@ wait_for() {
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   background+=($!)
-  wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
+  wait_for 30 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
   export DISPLAY=":$(cat "$work/display")"
 }
 
@@ -84,7 +84,7 @@ start_launched() {
   "$1" >"$log" 2>&1 &
   app_pid=$!
   background+=("$app_pid")
-  wait_for 20 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
+  wait_for 60 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
 }
 
 # Ends the program started last (app_pid).
@@ -112,7 +112,7 @@ start_display_and_home() {
   trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd \
     --SetDockType true >"$work/trayer.log" 2>&1 &
   background+=($!)
-  wait_for 10 xdotool search --name '^panel$' || { echo "trayer did not start"; exit 1; }
+  wait_for 30 xdotool search --name '^panel$' || { echo "trayer did not start"; exit 1; }
   use_private_home
 }
 

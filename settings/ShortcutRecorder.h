@@ -25,6 +25,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void showMeansOfCommand();
     void finishRecording();
 
     QString m_settingsKey;

@@ -3,6 +3,7 @@
 #include "core/QVShortcut.h"
 #include "platform/HotKeys.h"
 #include "platform/UserDefaults.h"
+#include "settings/GnomeShortcutOffer.h"
 #include "settings/SettingsStrings.h"
 
 #include <QToolTip>
@@ -74,6 +75,8 @@ void ShortcutRecorder::showMeansOfCommand()
 {
     if (HotKeys::shared().available())
         setToolTip(QString());
+    else if (GnomeShortcutOffer::applies())
+        setToolTip(SettingsStrings::General::shortcutsThroughGnome.arg(m_settingsKey));
     else
         setToolTip(SettingsStrings::General::shortcutsNeedDesktop.arg(m_settingsKey));
 }
@@ -93,4 +96,5 @@ void ShortcutRecorder::finishRecording()
     if (m_settingsKey.isEmpty())
         return;
     UserDefaults::standard().setObject(m_settingsKey, recorded ? QVariant(data) : QVariant());
+    GnomeShortcutOffer::recorded(m_settingsKey, recorded, this);
 }

@@ -7,13 +7,14 @@
 
 namespace {
 
-// Before any test, as a GNOME session has it: a desktop portal without global shortcuts, so that outside X11 no
-// program can take keys.
+// Before any test, as a GNOME session has it: a desktop portal without global shortcuts (so that outside X11 no
+// program can take keys), and GNOME's settings in a key file of the throw-away home rather than the user's dconf.
 class ShortcutsEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
+        qputenv("GSETTINGS_BACKEND", "keyfile");
         m_portal.reset(FakeGlobalShortcutsPortal::startOnPrivateSessionBus(false));
     }
     void TearDown() override

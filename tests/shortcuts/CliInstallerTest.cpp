@@ -187,4 +187,7 @@ TEST_F(CliInstallerTest, ThePanesButtonSaysWhatItWillDo)
     std::printf("screenshot: %s\n", qPrintable(picture));
     button->click();
     EXPECT_TRUE(QTest::qWaitFor([button] { return button->text() == "Install CLI"; }, 3000));
+    // The message comes a moment after the title: it must reach this test, not a window of the tests after it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return messages().contains("The Ferrywing CLI has been successfully uninstalled."); }, 3000));
 }

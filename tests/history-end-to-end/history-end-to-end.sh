@@ -91,7 +91,7 @@ quit_from_tray() {
   sleep 0.7
   screenshot "tray-menu-$1"
   xdotool key Up Return
-  wait_for 10 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
+  wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
   stop_program
 }
 

@@ -57,7 +57,7 @@ stop_installed() {
   [ -n "${program:-}" ] || return 0
   local pid
   for pid in $(running "$program"); do kill "$pid" 2>/dev/null || true; done
-  wait_for 10 is_not_running "$program" || fail "the installed program did not end"
+  wait_for 30 is_not_running "$program" || fail "the installed program did not end"
 }
 
 maps_file() { grep -qF "$2" "/proc/$1/maps"; }

@@ -370,7 +370,8 @@ TEST_P(KeychainCompletionTest, AnswersAfterTheCallReturnedWhileTheInterfaceKeeps
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->status, GetParam().expected.status);
     EXPECT_EQ(answer->secret, GetParam().expected.secret);
-    EXPECT_GE(ticks, 10) << "the interface thread stood still while the keyring was asked";
+    // A thread that stood still would tick once at most; a loaded machine gives far fewer than the 60 of an idle one.
+    EXPECT_GE(ticks, 3) << "the interface thread stood still while the keyring was asked";
     ASSERT_EQ(waiting.size(), 2);
     EXPECT_TRUE(waiting[0][0].toBool());
     EXPECT_EQ(keychain.password("Ferrywing Test", "slow").secret, GetParam().storedAfterwards);

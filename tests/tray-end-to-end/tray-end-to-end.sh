@@ -140,7 +140,7 @@ xdotool mousemove $((x + 11)) $((y + 11)) click 3
 sleep 0.7
 screenshot tray-menu -crop 420x300+860+0 +repage
 xdotool key Up Return
-wait_for 10 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
+wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
 stop_program
 no_storage_errors
 

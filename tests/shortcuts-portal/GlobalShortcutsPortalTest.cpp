@@ -48,16 +48,14 @@ QStringList described(const QList<Shortcut> &shortcuts)
     return texts;
 }
 
-class PortalClient : public testing::Test
+class PortalClient : public PortalTest
 {
 protected:
     void SetUp() override
     {
-        m_portal = desktopPortal();
-        if (!m_portal)
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        m_portal->bindResponse = 0;
-        m_refusals = m_portal->refusals().size();
+        PortalTest::SetUp();
+        if (IsSkipped())
+            return;
         m_client = std::make_unique<GlobalShortcutsPortal>(m_bus);
         QObject::connect(m_client.get(), &GlobalShortcutsPortal::activated, [this](const QString &id) { m_activated << id; });
         m_client->probe();
@@ -71,7 +69,7 @@ protected:
             return;
         m_client.reset();
         m_portal->bindResponse = 0;
-        EXPECT_EQ(m_portal->refusals().mid(m_refusals), QStringList()) << "the client made calls the portal refuses";
+        EXPECT_EQ(refusedSinceSetUp(), QStringList()) << "the client made calls the portal refuses";
     }
 
     // Waits until the client's bindings have settled on exactly these sessions.
@@ -101,11 +99,9 @@ protected:
         return m_activated;
     }
 
-    FakeGlobalShortcutsPortal *m_portal = nullptr;
     QDBusConnection m_bus = newConnection();
     std::unique_ptr<GlobalShortcutsPortal> m_client;
     QStringList m_activated;
-    qsizetype m_refusals = 0;
 };
 
 }

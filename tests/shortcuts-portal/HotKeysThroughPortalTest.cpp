@@ -41,16 +41,14 @@ QStringList bound(const FakeGlobalShortcutsPortal &portal)
     return sessions <= 1 ? shortcuts : QStringList{QStringLiteral("%1 sessions").arg(sessions)};
 }
 
-class ThroughPortal : public testing::Test
+class ThroughPortal : public PortalTest
 {
 protected:
     void SetUp() override
     {
-        m_portal = desktopPortal();
-        if (!m_portal)
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        m_portal->bindResponse = 0;
-        m_refusals = m_portal->refusals().size();
+        PortalTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(QTest::qWaitFor([] { return HotKeys::shared().means() != HotKeys::Means::Probing; }, 5000));
         ASSERT_EQ(HotKeys::shared().means(), HotKeys::Means::Portal);
     }
@@ -62,7 +60,7 @@ protected:
         for (const QKeyCombination combination : {ctrlAltU, altShiftN})
             HotKeys::shared().unregisterHotKey(combination);
         EXPECT_TRUE(bindsOnly({}));
-        EXPECT_EQ(m_portal->refusals().mid(m_refusals), QStringList()) << "the program made calls the portal refuses";
+        EXPECT_EQ(refusedSinceSetUp(), QStringList()) << "the program made calls the portal refuses";
     }
 
     bool bindsOnly(const QStringList &expected)
@@ -80,8 +78,6 @@ protected:
         QTest::qWait(300);
     }
 
-    FakeGlobalShortcutsPortal *m_portal = nullptr;
-    qsizetype m_refusals = 0;
     int m_presses = 0;
 };
 

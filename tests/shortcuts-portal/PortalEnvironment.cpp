@@ -34,3 +34,17 @@ FakeGlobalShortcutsPortal *desktopPortal()
 {
     return portal();
 }
+
+void PortalTest::SetUp()
+{
+    m_portal = desktopPortal();
+    if (!m_portal)
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    m_portal->bindResponse = 0;
+    m_refusals = m_portal->refusals().size();
+}
+
+QStringList PortalTest::refusedSinceSetUp() const
+{
+    return m_portal->refusals().mid(m_refusals);
+}

@@ -9,7 +9,6 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QPointer>
-#include <QRandomGenerator>
 
 namespace {
 
@@ -41,11 +40,6 @@ quint32 firstNode(const QVariant &streams)
     }
     argument.endArray();
     return node;
-}
-
-QString newToken()
-{
-    return QStringLiteral("ferrywing%1").arg(QRandomGenerator::system()->generate());
 }
 
 }
@@ -124,18 +118,20 @@ void ScreenCastPortal::start(bool cursor, const QString &restoreToken, StartComp
 
 void ScreenCastPortal::createSession()
 {
-    const QVariantMap options{{QStringLiteral("session_handle_token"), newToken()}};
-    PortalRequest::send(m_bus, screenCastInterface, QStringLiteral("CreateSession"), {}, options, this,
-                        [this](uint response, const QVariantMap &results, const QDBusError &error) {
-                            if (error.isValid() || response != PortalRequest::Success) {
-                                fail(Failure::Failed, error.isValid() ? error.message()
-                                                                      : QStringLiteral("no session was created."));
+    const QVariantMap options{{QStringLiteral("session_handle_token"), PortalRequest::newToken()}};
+    PortalRequest::send(m_bus, screenCastInterface, QStringLiteral("CreateSession"), {}, options,
+                        [this](const PortalRequest::Answer &answer) {
+                            const QString session = PortalRequest::sessionOf(answer.results);
+                            if (answer.response != PortalRequest::Success || session.isEmpty()) {
+                                fail(Failure::Failed, answer.error.isEmpty()
+                                                          ? QStringLiteral("no session was created.")
+                                                          : answer.error);
                                 return;
                             }
-                            follow(results.value(QStringLiteral("session_handle")).toString());
+                            follow(session);
                             const uint wanted = m_cursor ? Embedded : Hidden;
                             selectSources(m_cursorModes & wanted ? wanted : 0);
-                        });
+                        }, this);
 }
 
 void ScreenCastPortal::follow(const QString &sessionPath)
@@ -156,41 +152,42 @@ void ScreenCastPortal::selectSources(uint cursorMode)
             options.insert(QStringLiteral("restore_token"), m_restoreToken);
     }
     PortalRequest::send(m_bus, screenCastInterface, QStringLiteral("SelectSources"),
-                        {QVariant::fromValue(QDBusObjectPath(m_session))}, options, this,
-                        [this](uint response, const QVariantMap &, const QDBusError &error) {
-                            if (error.isValid())
-                                fail(Failure::Failed, error.message());
-                            else if (response == PortalRequest::Cancelled)
+                        {QVariant::fromValue(QDBusObjectPath(m_session))}, options,
+                        [this](const PortalRequest::Answer &answer) {
+                            if (!answer.error.isEmpty())
+                                fail(Failure::Failed, answer.error);
+                            else if (answer.response == PortalRequest::Cancelled)
                                 fail(Failure::Declined, {});
-                            else if (response != PortalRequest::Success)
+                            else if (answer.response != PortalRequest::Success)
                                 fail(Failure::Failed, QStringLiteral("no monitor was chosen."));
                             else
                                 startStream();
-                        });
+                        }, this);
 }
 
 void ScreenCastPortal::startStream()
 {
     PortalRequest::send(m_bus, screenCastInterface, QStringLiteral("Start"),
-                        {QVariant::fromValue(QDBusObjectPath(m_session)), QString()}, {}, this,
-                        [this](uint response, const QVariantMap &results, const QDBusError &error) {
-                            if (error.isValid()) {
-                                fail(Failure::Failed, error.message());
+                        {QVariant::fromValue(QDBusObjectPath(m_session)), QString()}, {},
+                        [this](const PortalRequest::Answer &answer) {
+                            if (!answer.error.isEmpty()) {
+                                fail(Failure::Failed, answer.error);
                                 return;
                             }
-                            if (response == PortalRequest::Cancelled) {
+                            if (answer.response == PortalRequest::Cancelled) {
                                 fail(Failure::Declined, {});
                                 return;
                             }
-                            const quint32 node = firstNode(results.value(QStringLiteral("streams")));
-                            if (response != PortalRequest::Success || node == 0) {
+                            const quint32 node = firstNode(answer.results.value(QStringLiteral("streams")));
+                            if (answer.response != PortalRequest::Success || node == 0) {
                                 fail(Failure::Failed, QStringLiteral("the desktop started no stream."));
                                 return;
                             }
                             const StartCompletion done = std::move(m_started);
                             m_started = nullptr;
-                            done({Failure::None, {}, node, results.value(QStringLiteral("restore_token")).toString()});
-                        });
+                            done({Failure::None, {}, node,
+                                  answer.results.value(QStringLiteral("restore_token")).toString()});
+                        }, this);
 }
 
 void ScreenCastPortal::openPipeWireRemote(RemoteCompletion done)

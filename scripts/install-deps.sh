@@ -39,6 +39,8 @@ test_packages=(
   sway xdg-desktop-portal xdg-desktop-portal-wlr pipewire pipewire-bin wireplumber grim libwayland-dev
   # What tests/support/wayland/build-portal-wlr.sh needs to build the wlroots portal back end from source
   meson libdrm-dev libinih-dev libgbm-dev libpipewire-0.3-dev wayland-protocols libsystemd-dev patch
+  # GNOME's keyboard-shortcut schemas and the gsettings tool, for the shortcuts added to GNOME's settings
+  gnome-settings-daemon-common libglib2.0-bin
 )
 
 wanted=("${build_packages[@]}")

@@ -13,13 +13,6 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-inline void PrintTo(const QVariant &value, std::ostream *os)
-{
-    *os << value.typeName() << ' ' << value.toString().toStdString();
-}
-
 // A connection store on the application's own defaults file, emptied before each test; alerts are recorded.
 class ConnectionRecordsFixture : public testing::Test
 {

@@ -4,7 +4,7 @@
 //   fake_global_shortcuts_portal LOG
 //   dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop /test net.quorvo.FerrywingTest.Press string:CTRL+ALT+s
 
-#include "tests/support/FakeGlobalShortcutsPortal.h"
+#include "tests/support/FakeDesktopPortal.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -19,20 +19,20 @@ class PortalControl : public QObject
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "net.quorvo.FerrywingTest")
 public:
-    explicit PortalControl(FakeGlobalShortcutsPortal &portal) : m_portal(portal) {}
+    explicit PortalControl(FakeDesktopPortal &portal) : m_portal(portal) {}
 
 public slots:
     int Press(const QString &trigger) { return m_portal.press(trigger); }
 
 private:
-    FakeGlobalShortcutsPortal &m_portal;
+    FakeDesktopPortal &m_portal;
 };
 
-bool writeBound(const FakeGlobalShortcutsPortal &portal, const QString &path)
+bool writeBound(const FakeDesktopPortal &portal, const QString &path)
 {
     QByteArray text;
-    for (const FakeGlobalShortcutsPortal::Session &session : portal.sessions()) {
-        for (const FakeGlobalShortcutsPortal::Shortcut &shortcut : session.shortcuts)
+    for (const FakeDesktopPortal::Session &session : portal.sessions()) {
+        for (const FakeDesktopPortal::Shortcut &shortcut : session.shortcuts)
             text += QStringLiteral("%1 = %2\n").arg(shortcut.trigger, shortcut.description).toUtf8();
     }
     for (const QString &refusal : portal.refusals())
@@ -52,13 +52,13 @@ int main(int argc, char **argv)
     }
     const QString log = application.arguments().at(1);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    FakeGlobalShortcutsPortal portal(bus, true);
+    FakeDesktopPortal portal(bus, true);
     PortalControl control(portal);
     if (!portal.publish() || !bus.registerObject(QStringLiteral("/test"), &control, QDBusConnection::ExportAllSlots)) {
         std::fputs("the portal could not take its name on the session bus\n", stderr);
         return 1;
     }
-    QObject::connect(&portal, &FakeGlobalShortcutsPortal::called, [&portal, log] { writeBound(portal, log); });
+    QObject::connect(&portal, &FakeDesktopPortal::called, [&portal, log] { writeBound(portal, log); });
     return writeBound(portal, log) ? application.exec() : 1;
 }
 

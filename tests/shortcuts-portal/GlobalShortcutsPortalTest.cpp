@@ -1,6 +1,6 @@
 #include "platform/GlobalShortcutsPortal.h"
-#include "tests/shortcuts-portal/PortalEnvironment.h"
-#include "tests/support/FakeGlobalShortcutsPortal.h"
+#include "tests/support/PortalEnvironment.h"
+#include "tests/support/FakeDesktopPortal.h"
 
 #include <QDBusPendingCallWatcher>
 #include <QDBusObjectPath>
@@ -26,14 +26,14 @@ QDBusConnection newConnection()
 }
 
 // "trigger = description" of each shortcut in the open sessions of a caller, one list per session.
-QList<QStringList> openSessions(const FakeGlobalShortcutsPortal &portal, const QString &owner)
+QList<QStringList> openSessions(const FakeDesktopPortal &portal, const QString &owner)
 {
     QList<QStringList> sessions;
-    for (const FakeGlobalShortcutsPortal::Session &session : portal.sessions()) {
+    for (const FakeDesktopPortal::Session &session : portal.sessions()) {
         if (session.owner != owner)
             continue;
         QStringList shortcuts;
-        for (const FakeGlobalShortcutsPortal::Shortcut &shortcut : session.shortcuts)
+        for (const FakeDesktopPortal::Shortcut &shortcut : session.shortcuts)
             shortcuts << QStringLiteral("%1 = %2 (%3)").arg(shortcut.trigger, shortcut.description, shortcut.id);
         sessions << shortcuts;
     }
@@ -178,7 +178,7 @@ const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
 QVariantList bindArguments(const QString &session, const Entries &entries)
 {
-    return {QVariant::fromValue(QDBusObjectPath(session)), FakeGlobalShortcutsPortal::shortcutList(entries), QString(),
+    return {QVariant::fromValue(QDBusObjectPath(session)), FakeDesktopPortal::shortcutList(entries), QString(),
             QVariantMap()};
 }
 
@@ -240,7 +240,7 @@ protected:
 
 TEST_P(PortalStrictness, RefusesAMalformedCall)
 {
-    FakeGlobalShortcutsPortal *portal = desktopPortal();
+    FakeDesktopPortal *portal = desktopPortal();
     if (!portal)
         GTEST_SKIP() << "dbus-daemon is not installed";
     const MalformedCall &malformed = GetParam();

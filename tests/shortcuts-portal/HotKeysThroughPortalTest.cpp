@@ -7,8 +7,8 @@
 #include "platform/HotKeys.h"
 #include "platform/UserDefaults.h"
 #include "settings/ShortcutRecorder.h"
-#include "tests/shortcuts-portal/PortalEnvironment.h"
-#include "tests/support/FakeGlobalShortcutsPortal.h"
+#include "tests/support/PortalEnvironment.h"
+#include "tests/support/FakeDesktopPortal.h"
 #include "tests/support/NotificationRecorder.h"
 
 #include <QDBusConnection>
@@ -26,15 +26,15 @@ const QKeyCombination ctrlAltU(Qt::ControlModifier | Qt::AltModifier, Qt::Key_U)
 const QKeyCombination altShiftN(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_N);
 
 // "trigger = description" of every shortcut the program has bound now, when it has one open session.
-QStringList bound(const FakeGlobalShortcutsPortal &portal)
+QStringList bound(const FakeDesktopPortal &portal)
 {
     QStringList shortcuts;
     int sessions = 0;
-    for (const FakeGlobalShortcutsPortal::Session &session : portal.sessions()) {
+    for (const FakeDesktopPortal::Session &session : portal.sessions()) {
         if (session.owner != QDBusConnection::sessionBus().baseService())
             continue;
         ++sessions;
-        for (const FakeGlobalShortcutsPortal::Shortcut &shortcut : session.shortcuts)
+        for (const FakeDesktopPortal::Shortcut &shortcut : session.shortcuts)
             shortcuts << QStringLiteral("%1 = %2").arg(shortcut.trigger, shortcut.description);
     }
     shortcuts.sort();

@@ -1,4 +1,4 @@
-#include "tests/support/FakeGlobalShortcutsPortal.h"
+#include "tests/support/FakeDesktopPortal.h"
 #include "tests/support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ public:
     void SetUp() override
     {
         qputenv("GSETTINGS_BACKEND", "keyfile");
-        m_portal.reset(FakeGlobalShortcutsPortal::startOnPrivateSessionBus(false));
+        m_portal.reset(FakeDesktopPortal::startOnPrivateSessionBus(false));
     }
     void TearDown() override
     {
@@ -24,7 +24,7 @@ public:
     }
 
 private:
-    std::unique_ptr<FakeGlobalShortcutsPortal> m_portal;
+    std::unique_ptr<FakeDesktopPortal> m_portal;
 };
 
 const testing::Environment *const environment = testing::AddGlobalTestEnvironment(new ShortcutsEnvironment);

@@ -1,15 +1,15 @@
-#include "tests/shortcuts-portal/PortalEnvironment.h"
+#include "tests/support/PortalEnvironment.h"
 
-#include "tests/support/FakeGlobalShortcutsPortal.h"
+#include "tests/support/FakeDesktopPortal.h"
 #include "tests/support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-FakeGlobalShortcutsPortal *&portal()
+FakeDesktopPortal *&portal()
 {
-    static FakeGlobalShortcutsPortal *value = nullptr;
+    static FakeDesktopPortal *value = nullptr;
     return value;
 }
 
@@ -17,7 +17,7 @@ FakeGlobalShortcutsPortal *&portal()
 class PortalEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override { portal() = FakeGlobalShortcutsPortal::startOnPrivateSessionBus(true); }
+    void SetUp() override { portal() = FakeDesktopPortal::startOnPrivateSessionBus(true); }
     void TearDown() override
     {
         delete portal();
@@ -30,7 +30,7 @@ const testing::Environment *const environment = testing::AddGlobalTestEnvironmen
 
 }
 
-FakeGlobalShortcutsPortal *desktopPortal()
+FakeDesktopPortal *desktopPortal()
 {
     return portal();
 }
@@ -41,6 +41,8 @@ void PortalTest::SetUp()
     if (!m_portal)
         GTEST_SKIP() << "dbus-daemon is not installed";
     m_portal->bindResponse = 0;
+    m_portal->screenCast = true;
+    m_portal->startResponse = 0;
     m_refusals = m_portal->refusals().size();
 }
 

@@ -1,16 +1,20 @@
-#include "tests/support/FakeGlobalShortcutsPortal.h"
+#include "tests/support/FakeDesktopPortal.h"
 
 #include "tests/support/PrivateSessionBus.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
+#include <QSize>
 #include <QTimer>
 
 #include <algorithm>
+#include <bit>
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -37,11 +41,35 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, FakePortalShortcu
     return argument;
 }
 
+// One stream of a started screen cast: its PipeWire node and what the portal tells of it.
+struct FakePortalStream {
+    quint32 node = 0;
+    QVariantMap properties;
+};
+Q_DECLARE_METATYPE(FakePortalStream)
+
+QDBusArgument &operator<<(QDBusArgument &argument, const FakePortalStream &stream)
+{
+    argument.beginStructure();
+    argument << stream.node << stream.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, FakePortalStream &stream)
+{
+    argument.beginStructure();
+    argument >> stream.node >> stream.properties;
+    argument.endStructure();
+    return argument;
+}
+
 namespace {
 
 const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString base = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString screenCastInterface = QStringLiteral("org.freedesktop.portal.ScreenCast");
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString invalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
@@ -71,33 +99,39 @@ bool isTrigger(const QString &trigger)
     return !key.isEmpty() && xkb_keysym_from_name(key.toUtf8().constData(), XKB_KEYSYM_NO_FLAGS) != XKB_KEY_NoSymbol;
 }
 
-// Empty when the option is absent or a string; else why it is not.
-QString wrongType(const QVariantMap &options, const QString &key)
+// Empty when the option is absent or of the type; else why it is not.
+QString wrongType(const QVariantMap &options, const QString &key, QMetaType::Type type = QMetaType::QString)
 {
-    return !options.contains(key) || options.value(key).typeId() == QMetaType::QString
+    return !options.contains(key) || options.value(key).typeId() == type
         ? QString()
-        : QStringLiteral("option %1 is not a string").arg(key);
+        : QStringLiteral("option %1 is not a %2").arg(key, QString::fromLatin1(QMetaType(type).name()));
 }
+
+// What the screen cast offers: monitors and windows; the pointer hidden, drawn in or sent apart.
+constexpr uint sourceTypes = 1 | 2;
+constexpr uint cursorModes = 1 | 2 | 4;
 
 }
 
-FakeGlobalShortcutsPortal::FakeGlobalShortcutsPortal(QDBusConnection bus, bool withShortcuts)
+FakeDesktopPortal::FakeDesktopPortal(QDBusConnection bus, bool withShortcuts)
     : m_bus(std::move(bus)), m_withShortcuts(withShortcuts)
 {
     qDBusRegisterMetaType<FakePortalShortcutEntry>();
     qDBusRegisterMetaType<QList<FakePortalShortcutEntry>>();
+    qDBusRegisterMetaType<FakePortalStream>();
+    qDBusRegisterMetaType<QList<FakePortalStream>>();
 }
 
-bool FakeGlobalShortcutsPortal::publish()
+bool FakeDesktopPortal::publish()
 {
     return m_bus.registerVirtualObject(base, this, QDBusConnection::SubPath) && m_bus.registerService(service);
 }
 
-FakeGlobalShortcutsPortal *FakeGlobalShortcutsPortal::startOnPrivateSessionBus(bool withShortcuts)
+FakeDesktopPortal *FakeDesktopPortal::startOnPrivateSessionBus(bool withShortcuts)
 {
     if (!PrivateSessionBus::start())
         return nullptr;
-    auto *portal = new FakeGlobalShortcutsPortal(
+    auto *portal = new FakeDesktopPortal(
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal")), withShortcuts);
     if (portal->publish())
         return portal;
@@ -105,7 +139,7 @@ FakeGlobalShortcutsPortal *FakeGlobalShortcutsPortal::startOnPrivateSessionBus(b
     return nullptr;
 }
 
-QVariant FakeGlobalShortcutsPortal::shortcutList(const QList<std::pair<QString, QVariantMap>> &entries)
+QVariant FakeDesktopPortal::shortcutList(const QList<std::pair<QString, QVariantMap>> &entries)
 {
     QList<FakePortalShortcutEntry> list;
     for (const auto &[id, properties] : entries)
@@ -113,7 +147,7 @@ QVariant FakeGlobalShortcutsPortal::shortcutList(const QList<std::pair<QString, 
     return QVariant::fromValue(list);
 }
 
-int FakeGlobalShortcutsPortal::press(const QString &trigger)
+int FakeDesktopPortal::press(const QString &trigger)
 {
     int pressed = 0;
     for (auto session = m_sessions.cbegin(); session != m_sessions.cend(); ++session) {
@@ -133,11 +167,28 @@ int FakeGlobalShortcutsPortal::press(const QString &trigger)
     return pressed;
 }
 
-QString FakeGlobalShortcutsPortal::introspect(const QString &path) const
+QString FakeDesktopPortal::introspect(const QString &path) const
 {
-    if (path != base || !m_withShortcuts)
+    if (path != base)
         return {};
-    return QStringLiteral(
+    QString interfaces;
+    if (screenCast) {
+        interfaces += QStringLiteral(
+            "<interface name=\"org.freedesktop.portal.ScreenCast\">"
+            "<method name=\"CreateSession\"><arg type=\"a{sv}\" direction=\"in\"/><arg type=\"o\" direction=\"out\"/></method>"
+            "<method name=\"SelectSources\"><arg type=\"o\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"in\"/>"
+            "<arg type=\"o\" direction=\"out\"/></method>"
+            "<method name=\"Start\"><arg type=\"o\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
+            "<arg type=\"a{sv}\" direction=\"in\"/><arg type=\"o\" direction=\"out\"/></method>"
+            "<method name=\"OpenPipeWireRemote\"><arg type=\"o\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"in\"/>"
+            "<arg type=\"h\" direction=\"out\"/></method>"
+            "<property name=\"AvailableSourceTypes\" type=\"u\" access=\"read\"/>"
+            "<property name=\"AvailableCursorModes\" type=\"u\" access=\"read\"/>"
+            "<property name=\"version\" type=\"u\" access=\"read\"/></interface>");
+    }
+    if (!m_withShortcuts)
+        return interfaces;
+    return interfaces + QStringLiteral(
         "<interface name=\"org.freedesktop.portal.GlobalShortcuts\">"
         "<method name=\"CreateSession\"><arg type=\"a{sv}\" direction=\"in\"/><arg type=\"o\" direction=\"out\"/></method>"
         "<method name=\"BindShortcuts\"><arg type=\"o\" direction=\"in\"/><arg type=\"a(sa{sv})\" direction=\"in\"/>"
@@ -147,7 +198,7 @@ QString FakeGlobalShortcutsPortal::introspect(const QString &path) const
         "<property name=\"version\" type=\"u\" access=\"read\"/></interface>");
 }
 
-bool FakeGlobalShortcutsPortal::handleMessage(const QDBusMessage &message, const QDBusConnection &)
+bool FakeDesktopPortal::handleMessage(const QDBusMessage &message, const QDBusConnection &)
 {
     const QString path = message.path();
     const QString interface = message.interface();
@@ -158,8 +209,18 @@ bool FakeGlobalShortcutsPortal::handleMessage(const QDBusMessage &message, const
     bool answered = false;
     if (path == base && interface == QLatin1String("org.freedesktop.DBus.Properties") && member == QLatin1String("Get"))
         answered = getProperty(message);
+    else if (path == base && interface == QLatin1String("org.freedesktop.DBus.Properties") && member == QLatin1String("GetAll"))
+        answered = getAllProperties(message);
     else if (path == base && interface == shortcutsInterface && m_withShortcuts && member == QLatin1String("CreateSession"))
         answered = createSession(message);
+    else if (path == base && interface == screenCastInterface && screenCast && member == QLatin1String("CreateSession"))
+        answered = createSession(message);
+    else if (path == base && interface == screenCastInterface && screenCast && member == QLatin1String("SelectSources"))
+        answered = selectSources(message);
+    else if (path == base && interface == screenCastInterface && screenCast && member == QLatin1String("Start"))
+        answered = startScreenCast(message);
+    else if (path == base && interface == screenCastInterface && screenCast && member == QLatin1String("OpenPipeWireRemote"))
+        answered = openPipeWireRemote(message);
     else if (path == base && interface == shortcutsInterface && m_withShortcuts && member == QLatin1String("BindShortcuts"))
         answered = bindShortcuts(message);
     else if (path.startsWith(base + "/session/") && interface == sessionInterface && member == QLatin1String("Close"))
@@ -173,14 +234,14 @@ bool FakeGlobalShortcutsPortal::handleMessage(const QDBusMessage &message, const
     return answered;
 }
 
-bool FakeGlobalShortcutsPortal::refuse(const QDBusMessage &message, const QString &error, const QString &why)
+bool FakeDesktopPortal::refuse(const QDBusMessage &message, const QString &error, const QString &why)
 {
     m_refusals.append(QStringLiteral("%1: %2").arg(message.member(), why));
     m_bus.send(message.createErrorReply(error, why));
     return true;
 }
 
-bool FakeGlobalShortcutsPortal::getProperty(const QDBusMessage &message)
+bool FakeDesktopPortal::getProperty(const QDBusMessage &message)
 {
     if (message.signature() != QLatin1String("ss"))
         return refuse(message, invalidArgs, QStringLiteral("signature %1, not ss").arg(message.signature()));
@@ -193,7 +254,7 @@ bool FakeGlobalShortcutsPortal::getProperty(const QDBusMessage &message)
     return true;
 }
 
-QString FakeGlobalShortcutsPortal::requestPath(const QDBusMessage &message, const QVariantMap &options)
+QString FakeDesktopPortal::requestPath(const QDBusMessage &message, const QVariantMap &options)
 {
     const QString token = options.value(QStringLiteral("handle_token"), QStringLiteral("t%1").arg(m_created)).toString();
     if (const QString why = wrongType(options, QStringLiteral("handle_token")); !why.isEmpty()) {
@@ -212,7 +273,7 @@ QString FakeGlobalShortcutsPortal::requestPath(const QDBusMessage &message, cons
     return path;
 }
 
-bool FakeGlobalShortcutsPortal::createSession(const QDBusMessage &message)
+bool FakeDesktopPortal::createSession(const QDBusMessage &message)
 {
     if (message.signature() != QLatin1String("a{sv}"))
         return refuse(message, invalidArgs, QStringLiteral("signature %1, not a{sv}").arg(message.signature()));
@@ -229,7 +290,7 @@ bool FakeGlobalShortcutsPortal::createSession(const QDBusMessage &message)
     const QString request = requestPath(message, options);
     if (request.isEmpty())
         return true;
-    m_sessions.insert(session, {message.service(), false, {}});
+    m_sessions.insert(session, {message.service(), message.interface(), false, {}, false, false});
     ++m_created;
     m_bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
     // The portal writes the handle as a string.
@@ -237,15 +298,15 @@ bool FakeGlobalShortcutsPortal::createSession(const QDBusMessage &message)
     return true;
 }
 
-bool FakeGlobalShortcutsPortal::bindShortcuts(const QDBusMessage &message)
+bool FakeDesktopPortal::bindShortcuts(const QDBusMessage &message)
 {
     if (message.signature() != QLatin1String("oa(sa{sv})sa{sv}"))
         return refuse(message, invalidArgs, QStringLiteral("signature %1, not oa(sa{sv})sa{sv}").arg(message.signature()));
     const QList<QVariant> arguments = message.arguments();
     const QString sessionPath = arguments.at(0).value<QDBusObjectPath>().path();
-    const auto session = m_sessions.find(sessionPath);
-    if (session == m_sessions.end() || session->owner != message.service())
-        return refuse(message, accessDenied, QStringLiteral("no session %1 of the caller").arg(sessionPath));
+    Session *session = sessionOf(message, shortcutsInterface);
+    if (!session)
+        return true;
     if (session->bound)
         return refuse(message, accessDenied, QStringLiteral("session %1 was bound before").arg(sessionPath));
     static const QRegularExpression parentWindow(QStringLiteral("^(|x11:[0-9a-fA-F]+|wayland:.+)$"));
@@ -291,7 +352,116 @@ bool FakeGlobalShortcutsPortal::bindShortcuts(const QDBusMessage &message)
     return true;
 }
 
-bool FakeGlobalShortcutsPortal::closeSession(const QDBusMessage &message)
+bool FakeDesktopPortal::getAllProperties(const QDBusMessage &message)
+{
+    if (message.signature() != QLatin1String("s"))
+        return refuse(message, invalidArgs, QStringLiteral("signature %1, not s").arg(message.signature()));
+    const QString interface = message.arguments().at(0).toString();
+    if (interface != screenCastInterface || !screenCast)
+        return refuse(message, invalidArgs, QStringLiteral("no interface %1").arg(interface));
+    const QVariantMap properties{{QStringLiteral("version"), uint(4)},
+                                 {QStringLiteral("AvailableSourceTypes"), sourceTypes},
+                                 {QStringLiteral("AvailableCursorModes"), cursorModes}};
+    m_bus.send(message.createReply(QVariant::fromValue(properties)));
+    return true;
+}
+
+FakeDesktopPortal::Session *FakeDesktopPortal::sessionOf(const QDBusMessage &message, const QString &interface)
+{
+    const QString path = message.arguments().at(0).value<QDBusObjectPath>().path();
+    const auto session = m_sessions.find(path);
+    if (session == m_sessions.end() || session->owner != message.service() || session->interface != interface) {
+        refuse(message, accessDenied, QStringLiteral("no session %1 of the caller for %2").arg(path, interface));
+        return nullptr;
+    }
+    return &*session;
+}
+
+bool FakeDesktopPortal::selectSources(const QDBusMessage &message)
+{
+    if (message.signature() != QLatin1String("oa{sv}"))
+        return refuse(message, invalidArgs, QStringLiteral("signature %1, not oa{sv}").arg(message.signature()));
+    Session *session = sessionOf(message, screenCastInterface);
+    if (!session)
+        return true;
+    if (session->started)
+        return refuse(message, invalidArgs, QStringLiteral("sources selected after the start"));
+    const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().at(1));
+    for (const auto &[key, type] : {std::pair{"types", QMetaType::UInt}, {"multiple", QMetaType::Bool},
+                                    {"cursor_mode", QMetaType::UInt}, {"persist_mode", QMetaType::UInt},
+                                    {"restore_token", QMetaType::QString}}) {
+        if (const QString why = wrongType(options, QString::fromLatin1(key), type); !why.isEmpty())
+            return refuse(message, invalidArgs, why);
+    }
+    const uint types = options.value(QStringLiteral("types"), 1u).toUInt();
+    const uint cursor = options.value(QStringLiteral("cursor_mode"), 1u).toUInt();
+    if (types == 0 || (types & ~sourceTypes))
+        return refuse(message, invalidArgs, QStringLiteral("source types %1").arg(types));
+    if (std::popcount(cursor) != 1 || (cursor & ~cursorModes))
+        return refuse(message, invalidArgs, QStringLiteral("cursor mode %1").arg(cursor));
+    if (options.value(QStringLiteral("persist_mode")).toUInt() > 2)
+        return refuse(message, invalidArgs, QStringLiteral("persist mode %1").arg(options.value("persist_mode").toUInt()));
+    const QString request = requestPath(message, options);
+    if (request.isEmpty())
+        return true;
+    session->sourcesSelected = true;
+    selectedSources = options;
+    selectedSources.remove(QStringLiteral("handle_token"));
+    m_bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+    respondLater(message, request, 0, {});
+    return true;
+}
+
+bool FakeDesktopPortal::startScreenCast(const QDBusMessage &message)
+{
+    if (message.signature() != QLatin1String("osa{sv}"))
+        return refuse(message, invalidArgs, QStringLiteral("signature %1, not osa{sv}").arg(message.signature()));
+    Session *session = sessionOf(message, screenCastInterface);
+    if (!session)
+        return true;
+    if (!session->sourcesSelected || session->started)
+        return refuse(message, invalidArgs, QStringLiteral("start without sources selected, or again"));
+    const QString request = requestPath(message, qdbus_cast<QVariantMap>(message.arguments().at(2)));
+    if (request.isEmpty())
+        return true;
+    m_bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+    if (startResponse != 0) {
+        respondLater(message, request, startResponse, {});
+        return true;
+    }
+    const QList<FakePortalStream> streams{
+        {streamNode, {{QStringLiteral("source_type"), 1u}, {QStringLiteral("size"), QVariant::fromValue(QSize(1280, 720))}}}};
+    QVariantMap results{{QStringLiteral("streams"), QVariant::fromValue(streams)}};
+    if (selectedSources.value(QStringLiteral("persist_mode")).toUInt() != 0) {
+        restoreToken = QStringLiteral("restore%1").arg(++m_restoreTokens);
+        results.insert(QStringLiteral("restore_token"), restoreToken);
+    }
+    const QString sessionPath = message.arguments().at(0).value<QDBusObjectPath>().path();
+    respondLater(message, request, 0, results, [this, sessionPath] {
+        if (m_sessions.contains(sessionPath))
+            m_sessions[sessionPath].started = true;
+    });
+    return true;
+}
+
+bool FakeDesktopPortal::openPipeWireRemote(const QDBusMessage &message)
+{
+    if (message.signature() != QLatin1String("oa{sv}"))
+        return refuse(message, invalidArgs, QStringLiteral("signature %1, not oa{sv}").arg(message.signature()));
+    const Session *session = sessionOf(message, screenCastInterface);
+    if (!session)
+        return true;
+    if (!session->started)
+        return refuse(message, accessDenied, QStringLiteral("no remote before the start"));
+    // Any descriptor stands in for the connection to the PipeWire daemon.
+    QFile remote(QStringLiteral("/dev/null"));
+    if (!remote.open(QIODevice::ReadWrite))
+        return refuse(message, QStringLiteral("org.freedesktop.DBus.Error.Failed"), remote.errorString());
+    m_bus.send(message.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(remote.handle()))));
+    return true;
+}
+
+bool FakeDesktopPortal::closeSession(const QDBusMessage &message)
 {
     const auto session = m_sessions.find(message.path());
     if (message.signature() != QString() || session == m_sessions.end() || session->owner != message.service())
@@ -301,7 +471,7 @@ bool FakeGlobalShortcutsPortal::closeSession(const QDBusMessage &message)
     return true;
 }
 
-bool FakeGlobalShortcutsPortal::closeRequest(const QDBusMessage &message)
+bool FakeDesktopPortal::closeRequest(const QDBusMessage &message)
 {
     const bool callers = message.path().startsWith(QStringLiteral("%1/request/%2/").arg(base, senderElement(message)));
     if (!callers || !m_pendingRequests.remove(message.path()))
@@ -310,7 +480,7 @@ bool FakeGlobalShortcutsPortal::closeRequest(const QDBusMessage &message)
     return true;
 }
 
-void FakeGlobalShortcutsPortal::respondLater(const QDBusMessage &message, const QString &requestPath, uint response,
+void FakeDesktopPortal::respondLater(const QDBusMessage &message, const QString &requestPath, uint response,
                                              const QVariantMap &results, const std::function<void()> &answering)
 {
     m_pendingRequests.insert(requestPath);

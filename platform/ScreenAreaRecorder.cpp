@@ -9,23 +9,12 @@
 namespace {
 
 const QString ffmpeg = QStringLiteral("ffmpeg");
-// After "q": time for ffmpeg to finish the file, then a termination request, then the kill.
-constexpr int stopStepMs = 5000;
 constexpr int errorTailBytes = 2000;
 
 }
 
 ScreenAreaRecorder::ScreenAreaRecorder(QObject *parent) : ScreenRecorder(parent)
 {
-}
-
-ScreenAreaRecorder::~ScreenAreaRecorder()
-{
-    if (!m_process)
-        return;
-    m_process->disconnect(this);
-    m_process->kill();
-    m_process->waitForFinished();
 }
 
 QStringList ScreenAreaRecorder::arguments(const Settings &settings, bool sound)
@@ -104,30 +93,13 @@ void ScreenAreaRecorder::stop()
     if (!m_process)
         return;
     m_process->write("q");
-    escalate(m_process.get(), 0);
-}
-
-void ScreenAreaRecorder::escalate(QProcess *process, int step)
-{
-    QTimer::singleShot(stopStepMs, this, [this, process = QPointer<QProcess>(process), step] {
-        if (!process || process != m_process.get() || process->state() == QProcess::NotRunning)
-            return;
-        if (step == 0) {
-            process->terminate();
-            escalate(process, 1);
-        } else {
-            process->kill();
-        }
-    });
+    escalate(m_process.get());
 }
 
 void ScreenAreaRecorder::encoderEnded(const QString &error, bool report)
 {
-    if (!m_process)
+    if (!releaseEncoder())
         return;
-    QProcess *process = m_process.release();
-    process->disconnect(this);
-    process->deleteLater();
     if (report)
         emit finished(error);
 }

@@ -5,10 +5,6 @@
 #include <QRect>
 #include <QString>
 
-#include <memory>
-
-class QProcess;
-
 // Records an area of an X11 screen into a movie with the ffmpeg program: the cursor when asked, the default
 // PulseAudio (or PipeWire-Pulse) source as sound when asked and available. Every frame is kept, still or not, so the
 // movie lasts as long as the recording; the encoder makes an unchanged frame cost little. The encoder runs in its
@@ -27,7 +23,6 @@ public:
     };
 
     explicit ScreenAreaRecorder(QObject *parent = nullptr);
-    ~ScreenAreaRecorder() override;
 
     // finished() never comes from inside start(), not even when ffmpeg cannot be started.
     void start(const Settings &settings);
@@ -42,10 +37,8 @@ public:
 private:
     void startEncoder(bool sound);
     void encoderEnded(const QString &error, bool report = true);
-    void escalate(QProcess *process, int step);
 
     Settings m_settings;
-    std::unique_ptr<QProcess> m_process;
     bool m_sound = false;
     bool m_stopping = false;
 };

@@ -16,8 +16,6 @@ namespace {
 
 const QString gstLaunch = QStringLiteral("gst-launch-1.0");
 constexpr int framesPerSecond = 30;
-// After the interrupt: time for the encoder to finish the file, then a termination request, then the kill.
-constexpr int stopStepMs = 5000;
 constexpr int errorTailBytes = 2000;
 const QString stoppedEarly = QStringLiteral("The recording was stopped before the desktop started it.");
 
@@ -39,15 +37,6 @@ ScreenCastRecorder::ScreenCastRecorder(QDBusConnection bus) : m_portal(std::move
         if (!m_process && m_recording)
             end(QStringLiteral("The desktop ended the screen sharing."));
     });
-}
-
-ScreenCastRecorder::~ScreenCastRecorder()
-{
-    if (!m_process)
-        return;
-    m_process->disconnect(this);
-    m_process->kill();
-    m_process->waitForFinished();
 }
 
 QStringList ScreenCastRecorder::arguments(const Request &request, int fd, quint32 node, bool sound)
@@ -170,30 +159,13 @@ void ScreenCastRecorder::stop()
     }
     // gst-launch's -e turns the interrupt into the end of the stream, after which the muxer writes its index.
     ::kill(pid_t(m_process->processId()), SIGINT);
-    escalate(m_process.get(), 0);
-}
-
-void ScreenCastRecorder::escalate(QProcess *process, int step)
-{
-    QTimer::singleShot(stopStepMs, this, [this, process = QPointer<QProcess>(process), step] {
-        if (!process || process != m_process.get() || process->state() == QProcess::NotRunning)
-            return;
-        if (step == 0) {
-            process->terminate();
-            escalate(process, 1);
-        } else {
-            process->kill();
-        }
-    });
+    escalate(m_process.get());
 }
 
 void ScreenCastRecorder::encoderEnded(const QString &error, bool report)
 {
-    if (!m_process)
+    if (!releaseEncoder())
         return;
-    QProcess *process = m_process.release();
-    process->disconnect(this);
-    process->deleteLater();
     m_remote = QDBusUnixFileDescriptor();
     if (report)
         end(error);

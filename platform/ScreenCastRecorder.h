@@ -6,10 +6,6 @@
 #include <QDBusUnixFileDescriptor>
 #include <QStringList>
 
-#include <memory>
-
-class QProcess;
-
 // Wayland: records a monitor that the desktop's screen-cast portal shares, reading its PipeWire stream with
 // GStreamer's gst-launch-1.0 in a process of its own, cropped to the requested area. The portal's restore token is
 // kept in the settings, so the desktop asks the user once. Stopping sends the encoder an interrupt, on which it
@@ -19,7 +15,6 @@ class ScreenCastRecorder : public ScreenRecorder
     Q_OBJECT
 public:
     explicit ScreenCastRecorder(QDBusConnection bus = QDBusConnection::sessionBus());
-    ~ScreenCastRecorder() override;
 
     void record(const Request &request) override;
     void stop() override;
@@ -34,14 +29,12 @@ private:
     void sessionStarted(const ScreenCastPortal::Started &started);
     void startEncoder(bool sound);
     void encoderEnded(const QString &error, bool report = true);
-    void escalate(QProcess *process, int step);
     void end(const QString &error);
 
     ScreenCastPortal m_portal;
     Request m_request;
     quint32 m_node = 0;
     QDBusUnixFileDescriptor m_remote;
-    std::unique_ptr<QProcess> m_process;
     bool m_recording = false;
     bool m_sound = false;
     bool m_stopping = false;

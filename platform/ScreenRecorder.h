@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QProcess;
+
 // A recording of the screen into a movie (lossless H.264 in a QuickTime file, constant 30 frames a second) that
 // runs until it is stopped. The session decides how: the X server read directly, or on Wayland the desktop's
 // screen-cast portal, which may ask the user first.
@@ -21,6 +23,9 @@ public:
         bool microphone = false;
         QString outputPath;   // replaced when present
     };
+
+    // A running encoder is killed with the recorder.
+    ~ScreenRecorder() override;
 
     // The recorder for this desktop session.
     static std::unique_ptr<ScreenRecorder> forSession();
@@ -40,5 +45,14 @@ signals:
     void refused(const QString &message);
 
 protected:
-    explicit ScreenRecorder(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ScreenRecorder(QObject *parent = nullptr);
+
+    // After the encoder was asked to finish: while it is still the current one, a termination request after a
+    // while, then the kill.
+    void escalate(QProcess *process, int step = 0);
+    // Lets the current encoder go, its reports to this recorder with it; false when there was none.
+    bool releaseEncoder();
+
+    // The encoder of the recording, in a process of its own.
+    std::unique_ptr<QProcess> m_process;
 };

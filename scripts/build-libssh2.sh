@@ -2,8 +2,7 @@
 # Builds libssh2 1.11 as a static library from Debian 13's source package (Debian's patches applied) into
 # ~/.cache/ferrywing/libssh2, where CMake looks for it; quiet and quick when that version is already there.
 # Debian 12's libssh2 1.10 signs RSA user authentication only with SHA-1, which OpenSSH 8.8 and later refuse, and
-# offers neither chacha20-poly1305 nor AES-GCM. The source comes through a private apt configuration: the
-# system's apt sources and lists stay as they are.
+# offers neither chacha20-poly1305 nor AES-GCM.
 set -euo pipefail
 
 version=1.11.1
@@ -31,27 +30,8 @@ fail() {
   exit 1
 }
 
-# The archive the system already installs Debian from; deb.debian.org when apt knows of none yet.
-# shellcheck disable=SC2016 # apt's own format field
-mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian' | head -n 1)
-mirror=${mirror:-http://deb.debian.org/debian/}
-echo "Building libssh2 $version from Debian's $suite source package at $mirror" >&2
-
-mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/source"
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" >"$work/apt/sources.list"
-apt_options=(
-  -o "Dir::Etc::SourceList=$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
-  -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache"
-  # apt would otherwise download as its own user, who cannot write into this private folder.
-  -o APT::Sandbox::User="$(id -un)"
-)
-apt-get "${apt_options[@]}" update >"$log" 2>&1 ||
-  fail "cannot read the $suite source index from $mirror"
-(cd "$work/source" && apt-get "${apt_options[@]}" source libssh2) >"$log" 2>&1 ||
-  fail "cannot obtain the libssh2 source package of $suite from $mirror"
-debian_version=$(sed -n 's/^Version: //p' "$work"/source/libssh2_*.dsc)
-[[ "$debian_version" == "$version"-* ]] ||
-  fail "$suite carries libssh2 $debian_version, this script builds $version; update its version line"
+debian_version=$("$(dirname "$0")/debian-source.sh" libssh2 "$suite" "$version" "$work/source")
+echo "Building libssh2 $debian_version" >&2
 
 # Built as Debian builds its own packages (hardening flags included).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all

@@ -2,8 +2,7 @@
 # Builds xdg-desktop-portal-wlr from Debian 12's own source package with one change, for the Wayland recording
 # tests only, into ~/.cache/ferrywing/portal-wlr; quiet and quick when that build is already there. Prints the
 # program's path. Debian's 0.7.0 refuses to start a screen cast when the compositor offers no dmabuf, as a headless
-# sway without a GPU does; the change shares through shared memory then. The source comes through a private apt
-# configuration: the system's apt sources and lists stay as they are.
+# sway without a GPU does; the change shares through shared memory then.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,25 +33,8 @@ fail() {
   exit 1
 }
 
-# shellcheck disable=SC2016 # apt's own format field
-mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian' | head -n 1)
-mirror=${mirror:-http://deb.debian.org/debian/}
-echo "Building xdg-desktop-portal-wlr $version from Debian's $suite source package at $mirror" >&2
-
-mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/source"
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" >"$work/apt/sources.list"
-apt_options=(
-  -o "Dir::Etc::SourceList=$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
-  -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache"
-  # apt would otherwise download as its own user, who cannot write into this private folder.
-  -o APT::Sandbox::User="$(id -un)"
-)
-apt-get "${apt_options[@]}" update >"$log" 2>&1 || fail "cannot read the $suite source index from $mirror"
-(cd "$work/source" && apt-get "${apt_options[@]}" source xdg-desktop-portal-wlr) >"$log" 2>&1 ||
-  fail "cannot obtain the xdg-desktop-portal-wlr source package of $suite from $mirror"
-debian_version=$(sed -n 's/^Version: //p' "$work"/source/xdg-desktop-portal-wlr_*.dsc)
-[[ "$debian_version" == "$version"-* ]] ||
-  fail "$suite carries xdg-desktop-portal-wlr $debian_version, this script patches $version; update it"
+debian_version=$("$here/../../../scripts/debian-source.sh" xdg-desktop-portal-wlr "$suite" "$version" "$work/source")
+echo "Building xdg-desktop-portal-wlr $debian_version with its change" >&2
 
 source_dir="$work/source/xdg-desktop-portal-wlr-$version"
 patch -d "$source_dir" -p1 <"$here/portal-wlr-shm-only.patch" >"$log" 2>&1 || fail "the change does not apply"

@@ -273,7 +273,12 @@ void QVS3Transport::runDelete(const DeleteTarget &target)
         });
 }
 
-QString QVS3Transport::noNetworkText(const QVariantMap &connection)
+QList<QVTransport::DeletePart> QVS3Transport::deleteParts(const QVariantMap &record) const
+{
+    return landingPageThenFile(record);
+}
+
+QString QVS3Transport::noNetworkText(const QVariantMap &connection) const
 {
     return QStringLiteral("Ferrywing requires a working Internet connection to delete files from %1.")
         .arg(QVS3Connection(connection).serverName());

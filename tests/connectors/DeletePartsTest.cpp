@@ -34,7 +34,7 @@ TEST(DeletePartsTest, ThePageGoesFirstThenTheFileUnderIt)
     {
         const char *what;
         std::shared_ptr<QVTransport> transport;
-        QVariantMap additions;
+        QVariantMap additions = {};
         QList<Part> parts;
     };
     const QString page = QStringLiteral("shots/shot");

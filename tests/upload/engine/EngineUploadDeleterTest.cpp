@@ -22,7 +22,7 @@ TEST_F(EngineUploadDeleterTest, DeletesThePartsInTurnAndAnswersOnce)
     struct Case
     {
         const char *what;
-        QVariantMap additions;
+        QVariantMap additions = {};
         QList<bool> serverAnswers = {};
         bool online = true;
         QList<Part> asked;
@@ -45,6 +45,7 @@ TEST_F(EngineUploadDeleterTest, DeletesThePartsInTurnAndAnswersOnce)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        TearDown();
         SetUp();
         transport().setDeleteAnswers(c.serverAnswers);
         setOnline(c.online);
@@ -59,7 +60,6 @@ TEST_F(EngineUploadDeleterTest, DeletesThePartsInTurnAndAnswersOnce)
         for (const AlertRequest &alert : alerts())
             alertTexts << alert.informativeText;
         EXPECT_EQ(alertTexts, c.alertTexts);
-        TearDown();
     }
 }
 

@@ -10,98 +10,16 @@
 #include "platform/Log.h"
 
 #include <QFile>
-#include <QList>
 
 #include <memory>
 #include <utility>
 
 namespace {
 
-using Finished = std::function<void(bool deleted)>;
-using Step = std::function<void(Finished)>;
-
 // Answers after the caller's call has returned, as the engine's deletes do.
-void answerLater(Finished finished, bool deleted)
+void answerLater(UploadDeleter::Finished finished, bool deleted)
 {
     Dispatch::main([finished = std::move(finished), deleted] { finished(deleted); });
-}
-
-// One after the other: the file of a landing page lies inside the page's folder, and after a refused delete the
-// next would be refused the same way, with a second alert.
-void runInOrder(QList<Step> steps, Finished finished)
-{
-    if (steps.isEmpty()) {
-        finished(true);
-        return;
-    }
-    const Step step = steps.takeFirst();
-    step([steps = std::move(steps), finished = std::move(finished)](bool deleted) mutable {
-        if (!deleted) {
-            finished(false);
-            return;
-        }
-        runInOrder(std::move(steps), std::move(finished));
-    });
-}
-
-using DeleteOne = void (UploadDeleter::*)(const QString &path, const QString &connectionKey, Finished finished);
-
-// An S3, Azure, Cloud Files or product cloud upload with a landing page is the page's object and the file's object under it.
-QList<Step> pageThenFileSteps(const std::shared_ptr<UploadDeleter> &deleter, DeleteOne deleteOne,
-                              const QVariantMap &record, const QString &key)
-{
-    const QString uploadedTo = record.value(CoreStrings::uploadedTo).toString();
-    const QString folder = record.value(CoreStrings::landingPageFolder).toString();
-    const QStringList paths = folder.isEmpty() ? QStringList{uploadedTo}
-                                               : QStringList{folder, QStringLiteral("%1/%2").arg(folder, uploadedTo)};
-    QList<Step> steps;
-    for (const QString &path : paths) {
-        steps.append([deleter, deleteOne, path, key](Finished done) {
-            ((*deleter).*deleteOne)(path, key, std::move(done));
-        });
-    }
-    return steps;
-}
-
-// A B2 upload with a landing page is two file versions, the page's first.
-QList<Step> b2Steps(const std::shared_ptr<UploadDeleter> &deleter, const QVariantMap &record, const QString &key)
-{
-    QList<std::pair<QString, QString>> files;
-    const QString pageId = record.value(CoreStrings::b2LandingPageId).toString();
-    if (!pageId.isEmpty())
-        files.append({pageId, record.value(CoreStrings::b2LandingPageName).toString()});
-    files.append({record.value(CoreStrings::b2FileId).toString(), record.value(CoreStrings::b2FileName).toString()});
-    QList<Step> steps;
-    for (const auto &[id, name] : files) {
-        steps.append([deleter, id, name, key](Finished done) {
-            deleter->deleteFromB2(id, name, key, std::move(done));
-        });
-    }
-    return steps;
-}
-
-QList<Step> deleteSteps(const std::shared_ptr<UploadDeleter> &deleter, const QVariantMap &record, const QString &key)
-{
-    using namespace ConnectionFields::Type;
-    const QString type = record.value(CoreStrings::uploadType).toString();
-    if (type == s3 || type == customS3)
-        return pageThenFileSteps(deleter, &UploadDeleter::deleteFromS3, record, key);
-    if (type == azure)
-        return pageThenFileSteps(deleter, &UploadDeleter::deleteFromAzure, record, key);
-    if (type == rackspace)
-        return pageThenFileSteps(deleter, &UploadDeleter::deleteFromRackspace, record, key);
-    if (type == b2)
-        return b2Steps(deleter, record, key);
-    if (type == fwcloud)
-        return pageThenFileSteps(deleter, &UploadDeleter::deleteFromFWCloud, record, key);
-    if (type == drive) {
-        return {[deleter, fileId = record.value(CoreStrings::driveIdentifier).toString(), key](Finished done) {
-            deleter->deleteFromDrive(fileId, key, std::move(done));
-        }};
-    }
-    return {[deleter, uploadedTo = record.value(CoreStrings::uploadedTo).toString(), key](Finished done) {
-        deleter->deleteFromServer(uploadedTo, key, std::move(done));
-    }};
 }
 
 // The identifier names the thumbnails inside the application-support folder; one that is no plain file name
@@ -163,8 +81,8 @@ void QVUpload::deleteFromServer(std::function<void(bool removeEntry)> finished)
         return;
     }
 
-    runInOrder(deleteSteps(deleter, m_data, key), [identifier = m_data.value(CoreStrings::identifier).toString(),
-                                  finished = std::move(finished)](bool deleted) {
+    deleter->deleteUpload(m_data, key, [identifier = m_data.value(CoreStrings::identifier).toString(),
+                                        finished = std::move(finished)](bool deleted) {
         if (deleted)
             removeThumbnails(identifier);
         finished(deleted);

@@ -6,8 +6,8 @@
 
 #include <functional>
 
-// One entry of the upload history, wrapped for one delete of its file from the server it went to: the one place
-// that turns the entry's connection type into the upload engine's delete operations. Made for one delete and
+// One entry of the upload history, wrapped for one delete of its file from the server it went to: it finds the
+// connection the entry went through and hands the entry to the upload engine's delete. Made for one delete and
 // dropped afterwards; the delete it starts does not need it any more.
 class QVUpload
 {

@@ -238,7 +238,7 @@ void QVSettings_ServerCloudViewController::deleteInTurn(QStringList names, const
     if (names.isEmpty())
         return;
     const QString name = names.takeFirst();
-    QVSSHUpload::create()->deleteFromFWCloud(name, connectionKey, [names, connectionKey](bool) {
+    QVSSHUpload::create()->deleteUpload({name}, connectionKey, [names, connectionKey](bool) {
         deleteInTurn(names, connectionKey);
     });
 }

@@ -49,8 +49,9 @@ public:
     void makeDefault();
     void renameConnection();
     void closeRenameConnection();
-    // The row menu's delete, which asks first.
+    // The row menu's shortcut sheet; not while an upload runs.
     void editShortcut();
+    // The row menu's delete of the connection, which asks first.
     void deleteShortcut();
     void privatKey();
     void publicKey();

@@ -1,43 +1,42 @@
 #include "upload/EngineUploadDeleter.h"
 
+#include "core/QVAppDelegate.h"
+#include "upload/DeleteOutcome.h"
+#include "upload/QVConnectionCheck.h"
 #include "upload/QVSSHUpload.h"
+#include "upload/QVTransport.h"
 
 #include <utility>
 
-void EngineUploadDeleter::deleteFromServer(const QString &remotePath, const QString &connectionKey,
-                                           Finished finished)
+namespace {
+
+using Part = QVTransport::DeletePart;
+
+// One after the other: the file of a landing page lies inside the page's folder, and after a refused delete the
+// next would be refused the same way, with a second alert.
+void deleteInOrder(QList<Part> parts, const QString &connectionKey, std::shared_ptr<DeleteOutcome> outcome)
 {
-    QVSSHUpload::create()->deleteFromServer(remotePath, connectionKey, std::move(finished));
+    if (parts.isEmpty()) {
+        outcome->confirm();
+        return;
+    }
+    const Part part = parts.takeFirst();
+    QVSSHUpload::create()->deleteUpload(
+        part, connectionKey,
+        [parts = std::move(parts), connectionKey, outcome = std::move(outcome)](bool deleted) mutable {
+            if (deleted)
+                deleteInOrder(std::move(parts), connectionKey, std::move(outcome));
+        });
 }
 
-void EngineUploadDeleter::deleteFromS3(const QString &objectPath, const QString &connectionKey, Finished finished)
-{
-    QVSSHUpload::create()->deleteFromS3(objectPath, connectionKey, std::move(finished));
 }
 
-void EngineUploadDeleter::deleteFromB2(const QString &fileId, const QString &fileName, const QString &connectionKey,
-                                       Finished finished)
+void EngineUploadDeleter::deleteUpload(const QVariantMap &record, const QString &connectionKey, Finished finished)
 {
-    QVSSHUpload::create()->deleteFromB2(fileId, fileName, connectionKey, std::move(finished));
-}
-
-void EngineUploadDeleter::deleteFromAzure(const QString &blobName, const QString &connectionKey, Finished finished)
-{
-    QVSSHUpload::create()->deleteFromAzure(blobName, connectionKey, std::move(finished));
-}
-
-void EngineUploadDeleter::deleteFromFWCloud(const QString &name, const QString &connectionKey, Finished finished)
-{
-    QVSSHUpload::create()->deleteFromFWCloud(name, connectionKey, std::move(finished));
-}
-
-void EngineUploadDeleter::deleteFromRackspace(const QString &objectName, const QString &connectionKey,
-                                              Finished finished)
-{
-    QVSSHUpload::create()->deleteFromRackspace(objectName, connectionKey, std::move(finished));
-}
-
-void EngineUploadDeleter::deleteFromDrive(const QString &fileId, const QString &connectionKey, Finished finished)
-{
-    QVSSHUpload::create()->deleteFromDrive(fileId, connectionKey, std::move(finished));
+    // Answers when the last part's delete lets go of it: confirmed only once every part was.
+    auto outcome = std::make_shared<DeleteOutcome>(std::move(finished));
+    const std::shared_ptr<QVTransport> transport = QVConnectionCheck::transportOf(
+        QVAppDelegate::shared()->connectionStore().getConnectionWithKey(connectionKey));
+    if (transport)
+        deleteInOrder(transport->deleteParts(record), connectionKey, std::move(outcome));
 }

@@ -27,15 +27,15 @@ bool hasTestStep(const QString &connectionType)
     return types.contains(connectionType);
 }
 
-std::shared_ptr<QVTransport> transportOf(const QVariantMap &connection)
+}
+
+std::shared_ptr<QVTransport> QVConnectionCheck::transportOf(const QVariantMap &connection)
 {
     const QString type = QVTransportRegistry::connectionType(connection);
     std::shared_ptr<QVTransport> transport = QVTransportRegistry::shared().transportFor(type);
     if (!transport)
         FW_LOG_ERROR(QStringLiteral("No transport for the connection type %1").arg(type));
     return transport;
-}
-
 }
 
 void QVConnectionCheck::testConnection(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey)
@@ -65,14 +65,12 @@ void QVConnectionCheck::testConnection(const std::shared_ptr<QVSSHUpload> &engin
 }
 
 void QVConnectionCheck::deleteUpload(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey,
-                                     const QString &target, const QString &fileName, const QString &noNetworkText,
-                                     DeleteOutcome::Finished finished)
+                                     const QVTransport::DeletePart &part, DeleteOutcome::Finished finished)
 {
     // Every return below that does not hand it on answers "not deleted".
     auto outcome = std::make_shared<DeleteOutcome>(std::move(finished));
     MenuBarIcon::update();
-    engine->checkCredentialsWith(connectionKey, [engine, connectionKey, target, fileName, noNetworkText,
-                                                 outcome](bool present) mutable {
+    engine->checkCredentialsWith(connectionKey, [engine, connectionKey, part, outcome](bool present) mutable {
         if (!present) {
             Alert::show({QStringLiteral("Required credentials are missing."),
                          QStringLiteral("It seems you have not yet entered all required information in the "
@@ -81,13 +79,15 @@ void QVConnectionCheck::deleteUpload(const std::shared_ptr<QVSSHUpload> &engine,
             return;
         }
         const QVariantMap connection = engine->connectionWithKey(connectionKey);
+        const std::shared_ptr<QVTransport> transport = transportOf(connection);
+        if (!transport)
+            return;
         if (!QVAppDelegate::shared()->hasInternetConnection()) {
             UserNotifications::deliver(QStringLiteral("Error"), noInternetConnection);
-            Alert::show({noInternetConnection, noNetworkText});
+            Alert::show({noInternetConnection, transport->noNetworkText(connection)});
             engine->cleanup();
             return;
         }
-        if (const std::shared_ptr<QVTransport> transport = transportOf(connection))
-            transport->deleteUpload({engine, connection, target, fileName, std::move(outcome)});
+        transport->deleteUpload({engine, connection, part.target, part.fileName, std::move(outcome)});
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "upload/DeleteOutcome.h"
+#include "upload/QVTransport.h"
 
 #include <QString>
 
@@ -17,9 +18,9 @@ class QVConnectionCheck
 public:
     // Reports only through "testProgressNotification".
     static void testConnection(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey);
-    // target and fileName as the transport's delete needs them; noNetworkText is the informative text of the
-    // no-network alert, which names the service. finished, when given, learns whether the server confirmed.
+    // finished, when given, learns whether the server confirmed.
     static void deleteUpload(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey,
-                             const QString &target, const QString &fileName, const QString &noNetworkText,
-                             DeleteOutcome::Finished finished = {});
+                             const QVTransport::DeletePart &part, DeleteOutcome::Finished finished = {});
+    // The transport of the connection's type; empty (logged) when there is none.
+    static std::shared_ptr<QVTransport> transportOf(const QVariantMap &connection);
 };

@@ -20,7 +20,6 @@
 #include "upload/ThumbnailRenderer.h"
 #include "upload/UploadPreparation.h"
 #include "upload/UploadStrings.h"
-#include "upload/s3/QVS3Transport.h"
 
 #include <QDir>
 #include <QFile>
@@ -407,79 +406,10 @@ void QVSSHUpload::testConnectionWith(const QString &connectionKey)
     QVConnectionCheck::testConnection(shared_from_this(), connectionKey);
 }
 
-void QVSSHUpload::deleteFromServer(const QString &remotePath)
-{
-    const QString activeKey = activeConnectionKey();
-    if (!activeKey.isEmpty())
-        deleteFromServer(remotePath, activeKey);
-}
-
-void QVSSHUpload::deleteFromServer(const QString &remotePath, const QString &connectionKey,
-                                   DeleteOutcome::Finished finished)
-{
-    QVConnectionCheck::deleteUpload(
-        shared_from_this(), connectionKey, remotePath, {},
-        QStringLiteral("Ferrywing requires a working Internet connection to delete files from your server."),
-        std::move(finished));
-}
-
-void QVSSHUpload::deleteFromS3(const QString &objectPath)
-{
-    const QString activeKey = activeConnectionKey();
-    if (!activeKey.isEmpty())
-        deleteFromS3(objectPath, activeKey);
-}
-
-void QVSSHUpload::deleteFromS3(const QString &objectPath, const QString &connectionKey,
+void QVSSHUpload::deleteUpload(const QVTransport::DeletePart &part, const QString &connectionKey,
                                DeleteOutcome::Finished finished)
 {
-    QVConnectionCheck::deleteUpload(shared_from_this(), connectionKey, objectPath, {},
-                                    QVS3Transport::noNetworkText(connectionWithKey(connectionKey)),
-                                    std::move(finished));
-}
-
-void QVSSHUpload::deleteFromB2(const QString &fileId, const QString &fileName, const QString &connectionKey,
-                               DeleteOutcome::Finished finished)
-{
-    QVConnectionCheck::deleteUpload(
-        shared_from_this(), connectionKey, fileId, fileName,
-        QStringLiteral("Ferrywing requires a working Internet connection to delete files from Backblaze B2."),
-        std::move(finished));
-}
-
-void QVSSHUpload::deleteFromAzure(const QString &blobName, const QString &connectionKey,
-                                  DeleteOutcome::Finished finished)
-{
-    QVConnectionCheck::deleteUpload(
-        shared_from_this(), connectionKey, blobName, {},
-        QStringLiteral("Ferrywing requires a working Internet connection to delete files from Azure."),
-        std::move(finished));
-}
-
-void QVSSHUpload::deleteFromFWCloud(const QString &name, const QString &connectionKey,
-                                    DeleteOutcome::Finished finished)
-{
-    QVConnectionCheck::deleteUpload(
-        shared_from_this(), connectionKey, name, {},
-        QStringLiteral("Ferrywing requires a working Internet connection to delete files from Ferrywing Cloud."),
-        std::move(finished));
-}
-
-void QVSSHUpload::deleteFromRackspace(const QString &objectName, const QString &connectionKey,
-                                      DeleteOutcome::Finished finished)
-{
-    QVConnectionCheck::deleteUpload(
-        shared_from_this(), connectionKey, objectName, {},
-        QStringLiteral("Ferrywing requires a working Internet connection to delete files from Rackspace Cloud Files."),
-        std::move(finished));
-}
-
-void QVSSHUpload::deleteFromDrive(const QString &fileId, const QString &connectionKey, DeleteOutcome::Finished finished)
-{
-    QVConnectionCheck::deleteUpload(
-        shared_from_this(), connectionKey, fileId, {},
-        QStringLiteral("Ferrywing requires a working Internet connection to delete files from Google Drive"),
-        std::move(finished));
+    QVConnectionCheck::deleteUpload(shared_from_this(), connectionKey, part, std::move(finished));
 }
 
 void QVSSHUpload::copySuccessUrl(const QString &url, bool shortener, const QString &hash)

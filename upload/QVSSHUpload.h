@@ -3,6 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "upload/DeleteOutcome.h"
 #include "upload/LinkShortener.h"
+#include "upload/QVTransport.h"
 #include "upload/UploadStaging.h"
 
 #include <QHash>
@@ -77,28 +78,11 @@ public:
     // nothing at all when none is active.
     void testConnection();
     void testConnectionWith(const QString &connectionKey);
-    // Remote deletes of an earlier upload; the one-argument forms use the active connection and do nothing without
-    // one. The outcome reaches the user through the status icon, alerts and notifications; finished, when given,
-    // also tells the caller, on the main thread, whether the server confirmed.
-    // SSH: remotePath is the record's "uploadedTo".
-    void deleteFromServer(const QString &remotePath);
-    void deleteFromServer(const QString &remotePath, const QString &connectionKey,
-                          DeleteOutcome::Finished finished = {});
-    // S3 and S3-compatible servers: one object; a bare name lies under the connection's folder.
-    void deleteFromS3(const QString &objectPath);
-    void deleteFromS3(const QString &objectPath, const QString &connectionKey, DeleteOutcome::Finished finished = {});
-    // Backblaze B2: one file version by its id and name.
-    void deleteFromB2(const QString &fileId, const QString &fileName, const QString &connectionKey,
+    // Remote delete of one part of an earlier upload (a history record's delete removes each of its transport's
+    // deleteParts() so). The outcome reaches the user through the status icon, alerts and notifications; finished,
+    // when given, also tells the caller, on the main thread, whether the server confirmed.
+    void deleteUpload(const QVTransport::DeletePart &part, const QString &connectionKey,
                       DeleteOutcome::Finished finished = {});
-    // Azure Blob Storage: one blob of the connection's container.
-    void deleteFromAzure(const QString &blobName, const QString &connectionKey, DeleteOutcome::Finished finished = {});
-    // Ferrywing Cloud: a name under the account's prefix.
-    void deleteFromFWCloud(const QString &name, const QString &connectionKey, DeleteOutcome::Finished finished = {});
-    // Rackspace Cloud Files: one object of the connection's container.
-    void deleteFromRackspace(const QString &objectName, const QString &connectionKey,
-                             DeleteOutcome::Finished finished = {});
-    // Google Drive: one file by its identifier, the record's "driveIdentifier".
-    void deleteFromDrive(const QString &fileId, const QString &connectionKey, DeleteOutcome::Finished finished = {});
 
     // Puts the link (with "#" and the hash when one is given) on the clipboard; with shortener, replaces it a
     // moment later by its short link, which this engine remembers for the next copy of the same link.

@@ -3,6 +3,7 @@
 #include "upload/DeleteOutcome.h"
 #include "upload/UploadJob.h"
 
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -23,6 +24,10 @@ class QVSSHUpload;
 //  5. ends with exactly one of job->complete(result) or job->fail(message, informativeText).
 // The job keeps the engine alive; a transport that continues on other threads keeps the job (a shared_ptr).
 //
+// Delete. A history record's delete asks the transport of its connection which parts of the upload to remove
+// (deleteParts()) and removes them one after the other, each with a new engine through the frame of checks below;
+// a part is only tried after the one before it was confirmed.
+//
 // Test and delete. The frame of checks (credentials, network, a running upload) runs first and then hands the
 // engine and the connection to testConnection() or deleteUpload() on the caller's thread; a step that blocks
 // moves itself to Dispatch::global(Low). A test reports only through TransportReport::test*(); a delete through
@@ -42,8 +47,17 @@ public:
         std::shared_ptr<QVSSHUpload> engine;
         QVariantMap connection;
         QString target;  // "uploadedTo", the object path, the Drive file identifier, the blob name or the B2 file id
-        QString fileName;  // B2 and the product cloud: the file name
+        QString fileName;  // B2: the file version's name
         std::shared_ptr<DeleteOutcome> outcome;  // never empty
+    };
+
+    // One remote object of an earlier upload: a DeleteTarget's target and fileName.
+    struct DeletePart
+    {
+        QString target;
+        QString fileName = {};
+
+        bool operator==(const DeletePart &other) const = default;
     };
 
     virtual ~QVTransport() = default;
@@ -51,4 +65,14 @@ public:
     virtual void upload(const std::shared_ptr<UploadJob> &job) = 0;
     virtual void testConnection(const ConnectionTarget &target) = 0;
     virtual void deleteUpload(const DeleteTarget &target) = 0;
+
+    // What deleting the upload of this history record removes, in order.
+    virtual QList<DeletePart> deleteParts(const QVariantMap &record) const = 0;
+    // The informative text of a delete's no-network alert; it names the service.
+    virtual QString noNetworkText(const QVariantMap &connection) const = 0;
+
+protected:
+    // An upload that may have a landing page: the page's folder, then the file under it ("%1/%2"); without a page,
+    // the record's "uploadedTo".
+    static QList<DeletePart> landingPageThenFile(const QVariantMap &record);
 };

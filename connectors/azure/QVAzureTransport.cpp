@@ -210,6 +210,16 @@ void QVAzureTransport::deleteUpload(const DeleteTarget &target)
     Dispatch::global(Dispatch::Priority::Low, [target] { runDelete(target); });
 }
 
+QList<QVTransport::DeletePart> QVAzureTransport::deleteParts(const QVariantMap &record) const
+{
+    return landingPageThenFile(record);
+}
+
+QString QVAzureTransport::noNetworkText(const QVariantMap &) const
+{
+    return QStringLiteral("Ferrywing requires a working Internet connection to delete files from Azure.");
+}
+
 void QVAzureTransport::runDelete(const DeleteTarget &target)
 {
     QString failure;

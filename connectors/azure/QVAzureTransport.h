@@ -19,6 +19,8 @@ public:
     void testConnection(const ConnectionTarget &target) override;
     // target is the blob's name.
     void deleteUpload(const DeleteTarget &target) override;
+    QList<DeletePart> deleteParts(const QVariantMap &record) const override;
+    QString noNetworkText(const QVariantMap &connection) const override;
 
     // The container of a connection with its signature; nullptr (logged) when it cannot be made.
     static std::shared_ptr<AzureBlobContainer> container(const QVariantMap &connection, QString *failure);

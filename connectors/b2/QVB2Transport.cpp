@@ -201,6 +201,21 @@ void QVB2Transport::deleteUpload(const DeleteTarget &target)
     Dispatch::global(Dispatch::Priority::Low, [target] { runDelete(target); });
 }
 
+QList<QVTransport::DeletePart> QVB2Transport::deleteParts(const QVariantMap &record) const
+{
+    QList<DeletePart> parts;
+    const QString pageId = record.value(landingPageIdKey).toString();
+    if (!pageId.isEmpty())
+        parts.append({pageId, record.value(landingPageNameKey).toString()});
+    parts.append({record.value(fileIdKey).toString(), record.value(fileNameKey).toString()});
+    return parts;
+}
+
+QString QVB2Transport::noNetworkText(const QVariantMap &) const
+{
+    return QStringLiteral("Ferrywing requires a working Internet connection to delete files from Backblaze B2.");
+}
+
 void QVB2Transport::runDelete(const DeleteTarget &target)
 {
     const ConnectorSecret secret = ConnectorSecret::read(target.connection, SecretKind::b2);

@@ -20,6 +20,9 @@ public:
     void testConnection(const ConnectionTarget &target) override;
     // target is the B2 file id ("b2_fileId" or "b2_landingPageId"), fileName its B2 name.
     void deleteUpload(const DeleteTarget &target) override;
+    // The landing page's file version first when the upload has one, then the file's.
+    QList<DeletePart> deleteParts(const QVariantMap &record) const override;
+    QString noNetworkText(const QVariantMap &connection) const override;
 
     // The record keys this transport adds to an upload's record.
     static inline const QString &fileIdKey = CoreStrings::b2FileId;

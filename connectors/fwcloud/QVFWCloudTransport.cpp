@@ -268,6 +268,16 @@ void QVFWCloudTransport::deleteUpload(const DeleteTarget &target)
     Dispatch::global(Dispatch::Priority::Low, [target] { runDelete(target); });
 }
 
+QList<QVTransport::DeletePart> QVFWCloudTransport::deleteParts(const QVariantMap &record) const
+{
+    return landingPageThenFile(record);
+}
+
+QString QVFWCloudTransport::noNetworkText(const QVariantMap &) const
+{
+    return QStringLiteral("Ferrywing requires a working Internet connection to delete files from Ferrywing Cloud.");
+}
+
 void QVFWCloudTransport::runDelete(const DeleteTarget &target)
 {
     std::optional<QVFWCloudManager> cloud = QVFWCloudManager::initWithConnection(target.connection);

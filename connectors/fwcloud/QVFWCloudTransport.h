@@ -15,6 +15,8 @@ public:
     // target is the name relative to the account's prefix: a file, a landing page, or the page's folder, "/" and
     // the file.
     void deleteUpload(const DeleteTarget &target) override;
+    QList<DeletePart> deleteParts(const QVariantMap &record) const override;
+    QString noNetworkText(const QVariantMap &connection) const override;
 
 private:
     static void runDelete(const DeleteTarget &target);

@@ -93,6 +93,16 @@ void QVGoogleDriveTransport::deleteUpload(const DeleteTarget &target)
     Dispatch::global(Dispatch::Priority::Low, [target] { runDelete(target); });
 }
 
+QList<QVTransport::DeletePart> QVGoogleDriveTransport::deleteParts(const QVariantMap &record) const
+{
+    return {{record.value(fileIdKey).toString()}};
+}
+
+QString QVGoogleDriveTransport::noNetworkText(const QVariantMap &) const
+{
+    return QStringLiteral("Ferrywing requires a working Internet connection to delete files from Google Drive");
+}
+
 void QVGoogleDriveTransport::runDelete(const DeleteTarget &target)
 {
     Client client(target.connection);

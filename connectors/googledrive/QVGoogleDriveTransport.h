@@ -15,6 +15,9 @@ public:
     void testConnection(const ConnectionTarget &target) override;
     // target is the Drive file's identifier.
     void deleteUpload(const DeleteTarget &target) override;
+    // The file by its identifier, the record's "driveIdentifier".
+    QList<DeletePart> deleteParts(const QVariantMap &record) const override;
+    QString noNetworkText(const QVariantMap &connection) const override;
 
     // The record key this transport adds to an upload's record.
     static inline const QString &fileIdKey = CoreStrings::driveIdentifier;

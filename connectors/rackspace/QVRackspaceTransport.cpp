@@ -286,6 +286,17 @@ void QVRackspaceTransport::deleteUpload(const DeleteTarget &target)
     Dispatch::global(Dispatch::Priority::Low, [target] { runDelete(target); });
 }
 
+QList<QVTransport::DeletePart> QVRackspaceTransport::deleteParts(const QVariantMap &record) const
+{
+    return landingPageThenFile(record);
+}
+
+QString QVRackspaceTransport::noNetworkText(const QVariantMap &) const
+{
+    return QStringLiteral(
+        "Ferrywing requires a working Internet connection to delete files from Rackspace Cloud Files.");
+}
+
 void QVRackspaceTransport::runDelete(const DeleteTarget &target)
 {
     const ConnectorSecret secret = ConnectorSecret::read(target.connection, SecretKind::rackspace);

@@ -12,6 +12,8 @@ public:
     void testConnection(const ConnectionTarget &target) override;
     // target is the object's name in the container.
     void deleteUpload(const DeleteTarget &target) override;
+    QList<DeletePart> deleteParts(const QVariantMap &record) const override;
+    QString noNetworkText(const QVariantMap &connection) const override;
 
 private:
     static void runTest(const ConnectionTarget &target);

@@ -25,6 +25,8 @@ public:
     void upload(const std::shared_ptr<UploadJob> &job) override;
     void testConnection(const ConnectionTarget &) override {}
     void deleteUpload(const DeleteTarget &) override {}
+    QList<DeletePart> deleteParts(const QVariantMap &) const override { return {}; }
+    QString noNetworkText(const QVariantMap &) const override { return {}; }
 
     void reset();
     QList<SentItem> items() const;

@@ -318,15 +318,15 @@ TEST_F(B2ClientTest, AFileThatGrowsDuringTheUploadIsRefused)
 TEST_F(B2ClientTest, ALargeFileGoesUpInPartsOfTheRecommendedSize)
 {
     SKIP_WITHOUT_PEERS();
-    constexpr qint64 largePart = 25 * 1000 * 1000;
-    constexpr qint64 size = 250 * 1000 * 1000 + 17;
+    constexpr qint64 largePart = 1000 * 1000;
+    constexpr qint64 size = 10 * largePart + 17;
     FakeB2Server large(TestEnvironment::peer("FW_TEST_TLS_CERT"), TestEnvironment::peer("FW_TEST_TLS_KEY"), largePart);
     HttpClient::setConnectToForTesting(large.connectToMappings());
     const QString path = m_items.filePath(QStringLiteral("large.bin"));
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const QByteArray chunk = Crypto::randomBytes(1000 * 1000);
+        const QByteArray chunk = Crypto::randomBytes(largePart);
         for (qint64 written = 0; written < size; written += chunk.size())
             file.write(chunk.left(qMin<qint64>(chunk.size(), size - written)));
     }

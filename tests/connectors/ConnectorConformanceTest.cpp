@@ -1,9 +1,6 @@
 // Every connector passes the same cases against its own peer: uploads with and without a landing page, the
 // connection test, the delete, bad credentials, an offline delete, an abort mid-transfer and a server error.
 #include "connectors/ConnectorRules.h"
-#include "connectors/azure/QVAzureTransport.h"
-#include "connectors/b2/QVB2Transport.h"
-#include "connectors/googledrive/QVGoogleDriveTransport.h"
 #include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
@@ -13,7 +10,7 @@
 #include "tests/connectors/ConnectorFixture.h"
 #include "tests/connectors/FakeB2Server.h"
 #include "tests/connectors/SwiftPeer.h"
-#include "upload/DeleteOutcome.h"
+#include "upload/EngineUploadDeleter.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadJob.h"
@@ -21,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -34,9 +32,6 @@ struct ConnectorCase
     QString badSecret;
     // The bytes a link serves; null when it serves none.
     std::function<QByteArray(const QString &link)> fetch;
-    // The delete entry of the engine for an upload's record.
-    std::function<void(const std::shared_ptr<QVSSHUpload> &, const QVariantMap &record, DeleteOutcome::Finished)>
-        deleteUploaded;
     QString uploadFailureTitle;
     QString badCredentialsText;
     QString noNetworkText;
@@ -53,6 +48,8 @@ struct ConnectorCase
     bool landingPages = true;
     // How the file of a connection test begins: the test page, or the test image.
     QByteArray testFileStart = "<!DOCTYPE html>";
+
+    friend void PrintTo(const ConnectorCase &connector, std::ostream *out) { *out << connector.name; }
 };
 
 QByteArray fetchB2(const QString &link)
@@ -82,11 +79,6 @@ const QList<ConnectorCase> &connectorCases()
     static const QList<ConnectorCase> cases{
         {"B2", ConnectionFields::Type::b2, [] { return ConnectorFixture::b2Connection(); },
          [] { return FakeB2Server::applicationKey; }, QStringLiteral("wrong-key"), fetchB2,
-         [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record, DeleteOutcome::Finished finished) {
-             engine->deleteFromB2(record.value(QVB2Transport::fileIdKey).toString(),
-                                  record.value(QVB2Transport::fileNameKey).toString(),
-                                  QString::fromLatin1(ConnectorFixture::b2Key), std::move(finished));
-         },
          QStringLiteral("Unable to upload file to Backblaze B2"),
          QStringLiteral("A session token could not be created. Check log files for more information."),
          QStringLiteral("Ferrywing requires a working Internet connection to delete files from Backblaze B2."),
@@ -102,10 +94,6 @@ const QList<ConnectorCase> &connectorCases()
          [] { return ConnectorFixture::validSas(); },
          ConnectorFixture::validSas().replace(QStringLiteral("sig="), QStringLiteral("sig=AAAA")),
          fetchAzure,
-         [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record, DeleteOutcome::Finished finished) {
-             engine->deleteFromAzure(record.value(UploadStrings::uploadedTo).toString(),
-                                     QString::fromLatin1(ConnectorFixture::azureKey), std::move(finished));
-         },
          QStringLiteral("Unable to upload file to Azure"),
          {},
          QStringLiteral("Ferrywing requires a working Internet connection to delete files from Azure."),
@@ -129,10 +117,6 @@ const QList<ConnectorCase> &connectorCases()
          [] { return SwiftPeer::apiKey; },
          QStringLiteral("wrong-key"),
          SwiftPeer::fetchAnonymously,
-         [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record, DeleteOutcome::Finished finished) {
-             engine->deleteFromRackspace(record.value(UploadStrings::uploadedTo).toString(),
-                                         QString::fromLatin1(ConnectorFixture::rackspaceKey), std::move(finished));
-         },
          QStringLiteral("Ferrywing was unable to upload the file to Rackspace Cloud Files."),
          {},
          QStringLiteral("Ferrywing requires a working Internet connection to delete files from Rackspace Cloud Files."),
@@ -153,10 +137,6 @@ const QList<ConnectorCase> &connectorCases()
          // Nothing the fake issued: the refresh is refused.
          QStringLiteral(R"({"access_token":"","refresh_token":"revoked","email":"someone@example.com"})"),
          fetchDrive,
-         [](const std::shared_ptr<QVSSHUpload> &engine, const QVariantMap &record, DeleteOutcome::Finished finished) {
-             engine->deleteFromDrive(record.value(QVGoogleDriveTransport::fileIdKey).toString(),
-                                     QString::fromLatin1(ConnectorFixture::driveKey), std::move(finished));
-         },
          QStringLiteral("Unable to upload file to Google Drive"),
          QStringLiteral("Ferrywing was unable to create the Ferrywing folder in Google Drive.\n\nToken has been "
                         "expired or revoked."),
@@ -261,7 +241,7 @@ TEST_P(ConnectorConformanceTest, DeleteRemovesTheUploadedFile)
 
     // The history drops its row only on the delete's confirmation.
     std::optional<bool> deleted;
-    GetParam().deleteUploaded(QVSSHUpload::create(), record, [&deleted](bool confirmed) { deleted = confirmed; });
+    EngineUploadDeleter().deleteUpload(record, key(), [&deleted](bool confirmed) { deleted = confirmed; });
     ASSERT_TRUE(waitFor([this] { return lastStatusText() == QStringLiteral("Successfully deleted!"); })) << alertText();
     ASSERT_TRUE(waitFor([&deleted] { return deleted.has_value(); }));
     EXPECT_TRUE(*deleted);
@@ -294,7 +274,7 @@ TEST_P(ConnectorConformanceTest, OfflineDeleteAsksForTheNetworkAndSendsNothing)
     setOnline(false);
     clearAlerts();
 
-    GetParam().deleteUploaded(QVSSHUpload::create(), record, {});
+    EngineUploadDeleter().deleteUpload(record, key(), {});
     ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
     flushMainThread();
 

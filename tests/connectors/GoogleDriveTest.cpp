@@ -184,8 +184,8 @@ TEST_F(GoogleDriveTest, EngineDeleteOfAMissingFileShowsTheFixedText)
 {
     SKIP_WITHOUT_PEERS();
     std::optional<bool> deleted;
-    QVSSHUpload::create()->deleteFromDrive(QStringLiteral("never-there"), key(),
-                                           [&deleted](bool confirmed) { deleted = confirmed; });
+    QVSSHUpload::create()->deleteUpload({QStringLiteral("never-there")}, key(),
+                                        [&deleted](bool confirmed) { deleted = confirmed; });
     ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
     ASSERT_TRUE(waitFor([&deleted] { return deleted.has_value(); }));
 
@@ -208,7 +208,7 @@ TEST_F(GoogleDriveTest, WithoutSignInNothingIsSentAndTheUserIsTold)
         client.uploadFileAtPath(writeFile(QStringLiteral("unsigned.txt")), QStringLiteral("unsigned.txt"), {});
     EXPECT_EQ(upload.text, folderFailed);
 
-    QVSSHUpload::create()->deleteFromDrive(QStringLiteral("some-file"), key());
+    QVSSHUpload::create()->deleteUpload({QStringLiteral("some-file")}, key());
     ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
     flushMainThread();
     EXPECT_EQ(alerts().first().message, QStringLiteral("You are no longer signed into Google Drive."));

@@ -122,7 +122,7 @@ TEST_F(RackspaceTransportTest, ContainerNotPublishedOnTheCdnFailsUploadAndTestBu
 
     SwiftPeer::request("PUT", QStringLiteral("/%1/old.txt").arg(SwiftPeer::privateContainer), {}, "old");
     ASSERT_TRUE(SwiftPeer::hasObject(SwiftPeer::privateContainer, QStringLiteral("old.txt")));
-    QVSSHUpload::create()->deleteFromRackspace(QStringLiteral("old.txt"), key());
+    QVSSHUpload::create()->deleteUpload({QStringLiteral("old.txt")}, key());
     ASSERT_TRUE(waitFor([this] { return lastStatusText() == QStringLiteral("Successfully deleted!"); }));
     EXPECT_FALSE(SwiftPeer::hasObject(SwiftPeer::privateContainer, QStringLiteral("old.txt")));
 }

@@ -45,41 +45,6 @@ const ShownAlert syncedElsewhere{
                    "Sync. However, the device which this file has been uploaded from will try to delete the file as "
                    "soon as it synchronizes with Ferrywing Sync again.")};
 
-Call drive(const QString &fileId)
-{
-    return {QStringLiteral("deleteFromDrive"), fileId, connectionKey};
-}
-
-Call server(const QString &path)
-{
-    return {QStringLiteral("deleteFromServer"), path, connectionKey};
-}
-
-Call s3(const QString &path)
-{
-    return {QStringLiteral("deleteFromS3"), path, connectionKey};
-}
-
-Call azure(const QString &path)
-{
-    return {QStringLiteral("deleteFromAzure"), path, connectionKey};
-}
-
-Call fwcloud(const QString &name, const QString &key = connectionKey)
-{
-    return {QStringLiteral("deleteFromFWCloud"), name, key};
-}
-
-Call rackspace(const QString &objectName)
-{
-    return {QStringLiteral("deleteFromRackspace"), objectName, connectionKey};
-}
-
-Call b2(const QString &fileId, const QString &fileName)
-{
-    return {QStringLiteral("deleteFromB2"), fileId, connectionKey, fileName};
-}
-
 // A picture uploaded through "conn-1"; each case changes what it needs.
 QVariantMap record(const QVariantMap &changes)
 {
@@ -174,93 +139,88 @@ TEST_F(QVUploadTest, ReadsTheRecordAndTheSyncMark)
     EXPECT_TRUE(upload.fromSync());
 }
 
-TEST_F(QVUploadTest, DeletesWhatTheRecordNamesOnItsService)
+TEST_F(QVUploadTest, HandsTheRecordToTheEngineThroughItsConnection)
 {
     struct Case
     {
         const char *what;
         QVariantMap changes;
-        bool fromSync;
-        QList<bool> serverAnswers;
-        QList<Call> calls;
+        bool fromSync = false;
+        bool serverAnswer = true;
+        // The connection key the engine was asked to delete with; empty: it was not asked.
+        QString askedWith = {};
         std::optional<bool> removeEntry;
-        QList<ShownAlert> alerts;
-        bool thumbnailsKept;
+        QList<ShownAlert> alerts = {};
+        bool thumbnailsKept = false;
     };
-    const QVariant absent;
-    const QString page = QStringLiteral("shots/shot");
     const Case cases[] = {
-        {"ssh upload", {{CoreStrings::uploadType, ConnectionFields::Type::scp},
-                        {CoreStrings::uploadedTo, QStringLiteral("/srv/up/shot.png")}},
-         false, {}, {server(QStringLiteral("/srv/up/shot.png"))}, true, {}, false},
-        {"no upload type", {{CoreStrings::uploadType, absent}}, false, {}, {server(QStringLiteral("shot.png"))}, true,
-         {}, false},
-        {"s3 with a landing page: the page, then the file in it", {{CoreStrings::landingPageFolder, page}}, false, {},
-         {s3(page), s3(page + QStringLiteral("/shot.png"))}, true, {}, false},
-        {"customs3 with an empty landing-page folder",
-         {{CoreStrings::uploadType, ConnectionFields::Type::customS3}, {CoreStrings::landingPageFolder, QString()}},
-         false, {}, {s3(QStringLiteral("shot.png"))}, true, {}, false},
-        {"the server refuses the page: the file is not asked for", {{CoreStrings::landingPageFolder, page}}, false,
-         {false}, {s3(page)}, false, {}, true},
-        {"the server refuses the file after the page", {{CoreStrings::landingPageFolder, page}}, false, {true, false},
-         {s3(page), s3(page + QStringLiteral("/shot.png"))}, false, {}, true},
-        {"ssh server refuses", {{CoreStrings::uploadType, ConnectionFields::Type::scp}}, false, {false},
-         {server(QStringLiteral("shot.png"))}, false, {}, true},
+        {.what = "confirmed: the entry and its thumbnails go",
+         .changes = {{CoreStrings::uploadType, ConnectionFields::Type::scp},
+                     {CoreStrings::uploadedTo, QStringLiteral("/srv/up/shot.png")}},
+         .askedWith = connectionKey,
+         .removeEntry = true},
+        {.what = "refused: the entry and its thumbnails stay",
+         .changes = {{CoreStrings::uploadType, ConnectionFields::Type::scp}},
+         .serverAnswer = false,
+         .askedWith = connectionKey,
+         .removeEntry = false,
+         .thumbnailsKept = true},
         // Nothing here can delete the file any more: the entry may only leave the history.
-        {"connection deleted", {{CoreStrings::connection, QStringLiteral("gone")}}, false, {}, {}, true,
-         {connectionGone}, true},
-        {"connection deleted, pulled from sync but made here",
-         {{CoreStrings::connection, QStringLiteral("gone")}}, true, {}, {}, true, {connectionGone}, true},
-        {"from another machine, deleted by the user",
-         {{CoreStrings::connection, QStringLiteral("gone")}, {CoreStrings::hasBeenSynced, true}}, false, {}, {},
-         true, {syncedElsewhere}, true},
-        {"from another machine, deletion pulled from sync",
-         {{CoreStrings::connection, QStringLiteral("gone")}, {CoreStrings::hasBeenSynced, true}}, true, {}, {}, true,
-         {}, true},
-        {"from another machine, its connection also here",
-         {{CoreStrings::hasBeenSynced, true}, {CoreStrings::uploadType, ConnectionFields::Type::scp}}, false, {},
-         {server(QStringLiteral("shot.png"))}, true, {}, false},
-        {"product cloud from another machine, same account here",
-         {{CoreStrings::connection, QStringLiteral("cloud-elsewhere")}, {CoreStrings::hasBeenSynced, true},
-          {CoreStrings::uploadType, ConnectionFields::Type::fwcloud}, {CoreStrings::fwcEmail, email}},
-         false, {}, {fwcloud(QStringLiteral("shot.png"), cloudKey)}, true, {}, false},
-        {"product cloud with a landing page: the folder, then the file in it",
-         {{CoreStrings::uploadType, ConnectionFields::Type::fwcloud}, {CoreStrings::landingPageFolder, page}}, false,
-         {}, {fwcloud(page), fwcloud(page + QStringLiteral("/shot.png"))}, true, {}, false},
-        {"product cloud from another machine, another account",
-         {{CoreStrings::connection, QStringLiteral("cloud-elsewhere")}, {CoreStrings::hasBeenSynced, true},
-          {CoreStrings::uploadType, ConnectionFields::Type::fwcloud}, {CoreStrings::fwcEmail, "other@example.net"}},
-         false, {}, {}, true, {syncedElsewhere}, true},
-        {"already deleted", {{CoreStrings::hasAlreadyBeenDeleted, true}}, false, {}, {}, true, {}, true},
-        {"b2", {{CoreStrings::uploadType, ConnectionFields::Type::b2}, {CoreStrings::b2FileId, QStringLiteral("f1")},
-                {CoreStrings::b2FileName, QStringLiteral("up/shot.png")}},
-         false, {}, {b2(QStringLiteral("f1"), QStringLiteral("up/shot.png"))}, true, {}, false},
-        {"b2 with a landing page: the page's version first",
-         {{CoreStrings::uploadType, ConnectionFields::Type::b2}, {CoreStrings::b2FileId, QStringLiteral("f1")},
-          {CoreStrings::b2FileName, QStringLiteral("up/shot.png")}, {CoreStrings::b2LandingPageId, QStringLiteral("p1")},
-          {CoreStrings::b2LandingPageName, QStringLiteral("up/index.html")}},
-         false, {}, {b2(QStringLiteral("p1"), QStringLiteral("up/index.html")),
-                      b2(QStringLiteral("f1"), QStringLiteral("up/shot.png"))}, true, {}, false},
-        {"drive: the file by its identifier",
-         {{CoreStrings::uploadType, ConnectionFields::Type::drive}, {CoreStrings::driveIdentifier, QStringLiteral("d1")}},
-         false, {}, {drive(QStringLiteral("d1"))}, true, {}, false},
-        {"azure with a landing page",
-         {{CoreStrings::uploadType, ConnectionFields::Type::azure}, {CoreStrings::landingPageFolder, page}}, false, {},
-         {azure(page), azure(page + QStringLiteral("/shot.png"))}, true, {}, false},
-        {"rackspace", {{CoreStrings::uploadType, ConnectionFields::Type::rackspace}}, false, {},
-         {rackspace(QStringLiteral("shot.png"))}, true, {}, false},
-        {"rackspace with a landing page: the page first",
-         {{CoreStrings::uploadType, ConnectionFields::Type::rackspace}, {CoreStrings::landingPageFolder, page}}, false,
-         {}, {rackspace(page), rackspace(page + QStringLiteral("/shot.png"))}, true, {}, false},
+        {.what = "connection deleted",
+         .changes = {{CoreStrings::connection, QStringLiteral("gone")}},
+         .removeEntry = true,
+         .alerts = {connectionGone},
+         .thumbnailsKept = true},
+        {.what = "connection deleted, pulled from sync but made here",
+         .changes = {{CoreStrings::connection, QStringLiteral("gone")}},
+         .fromSync = true,
+         .removeEntry = true,
+         .alerts = {connectionGone},
+         .thumbnailsKept = true},
+        {.what = "from another machine, deleted by the user",
+         .changes = {{CoreStrings::connection, QStringLiteral("gone")}, {CoreStrings::hasBeenSynced, true}},
+         .removeEntry = true,
+         .alerts = {syncedElsewhere},
+         .thumbnailsKept = true},
+        {.what = "from another machine, deletion pulled from sync",
+         .changes = {{CoreStrings::connection, QStringLiteral("gone")}, {CoreStrings::hasBeenSynced, true}},
+         .fromSync = true,
+         .removeEntry = true,
+         .thumbnailsKept = true},
+        {.what = "from another machine, its connection also here",
+         .changes = {{CoreStrings::hasBeenSynced, true}, {CoreStrings::uploadType, ConnectionFields::Type::scp}},
+         .askedWith = connectionKey,
+         .removeEntry = true},
+        {.what = "product cloud from another machine, same account here",
+         .changes = {{CoreStrings::connection, QStringLiteral("cloud-elsewhere")},
+                     {CoreStrings::hasBeenSynced, true},
+                     {CoreStrings::uploadType, ConnectionFields::Type::fwcloud},
+                     {CoreStrings::fwcEmail, email}},
+         .askedWith = cloudKey,
+         .removeEntry = true},
+        {.what = "product cloud from another machine, another account",
+         .changes = {{CoreStrings::connection, QStringLiteral("cloud-elsewhere")},
+                     {CoreStrings::hasBeenSynced, true},
+                     {CoreStrings::uploadType, ConnectionFields::Type::fwcloud},
+                     {CoreStrings::fwcEmail, "other@example.net"}},
+         .removeEntry = true,
+         .alerts = {syncedElsewhere},
+         .thumbnailsKept = true},
+        {.what = "already deleted",
+         .changes = {{CoreStrings::hasAlreadyBeenDeleted, true}},
+         .removeEntry = true,
+         .thumbnailsKept = true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         writeThumbnails(QStringLiteral("item-1"));
-        deleter->setAnswers(c.serverAnswers);
+        deleter->setAnswer(c.serverAnswer);
 
-        EXPECT_EQ(deleteFromServer(record(c.changes), c.fromSync), c.removeEntry);
-        EXPECT_EQ(deleter->calls(), c.calls);
+        const QVariantMap entry = record(c.changes);
+        EXPECT_EQ(deleteFromServer(entry, c.fromSync), c.removeEntry);
+        const QList<Call> asked = c.askedWith.isEmpty() ? QList<Call>() : QList<Call>{{entry, c.askedWith}};
+        EXPECT_EQ(deleter->calls(), asked);
         EXPECT_EQ(alerts, c.alerts);
         EXPECT_EQ(allExist(thumbnailsOf(QStringLiteral("item-1"))), c.thumbnailsKept);
         TearDown();
@@ -273,8 +233,9 @@ TEST_F(QVUploadTest, DeletesWhatTheRecordNamesOnItsService)
 TEST_F(QVUploadTest, KeepsFilesOutsideTheApplicationSupportFolder)
 {
     writeThumbnails(outsideIdentifier);
-    EXPECT_EQ(deleteFromServer(record({{CoreStrings::identifier, outsideIdentifier}})), true);
-    EXPECT_EQ(deleter->calls(), QList<Call>{s3(QStringLiteral("shot.png"))});
+    const QVariantMap entry = record({{CoreStrings::identifier, outsideIdentifier}});
+    EXPECT_EQ(deleteFromServer(entry), true);
+    EXPECT_EQ(deleter->calls(), (QList<Call>{{entry, connectionKey}}));
     EXPECT_TRUE(allExist(thumbnailsOf(outsideIdentifier)));
 }
 

@@ -41,22 +41,13 @@ export PATH=/usr/local/bin:/usr/bin:/bin
 # GLib starts no entry whose program path holds a %, however it is quoted, so the second prefix has none.
 prefixes=("$work/prefix" "$work/pre fix \$HOME \"quoted\"")
 
-# The processes running the given program file.
-running() {
-  local process
-  for process in /proc/[0-9]*; do
-    [ "$(readlink "$process/exe" 2>/dev/null)" = "$1" ] && echo "${process#/proc/}"
-  done
-  return 0
-}
-
-is_running() { [ -n "$(running "$1")" ]; }
-is_not_running() { [ -z "$(running "$1")" ]; }
+is_running() { [ -n "$(processes_running "$1")" ]; }
+is_not_running() { [ -z "$(processes_running "$1")" ]; }
 
 stop_installed() {
   [ -n "${program:-}" ] || return 0
   local pid
-  for pid in $(running "$program"); do kill "$pid" 2>/dev/null || true; done
+  for pid in $(processes_running "$program"); do kill "$pid" 2>/dev/null || true; done
   wait_for 30 is_not_running "$program" || fail "the installed program did not end"
 }
 
@@ -95,7 +86,7 @@ for prefix in "${prefixes[@]}"; do
   gio launch "$prefix/share/applications/ferrywing.desktop" >"$work/launch.log" 2>&1 ||
     fail "gio could not launch the menu entry: $(cat "$work/launch.log")"
   if wait_for 30 has_icon; then
-    pid=$(running "$program")
+    pid=$(processes_running "$program")
     [ -n "$pid" ] || fail "the tray icon is not the installed program's"
     for pid in $pid; do
       maps_file "$pid" "$program_dir/libferrywing-tray.so" || fail "the program did not load the installed tray module"

@@ -40,10 +40,9 @@ socket="$XDG_RUNTIME_DIR/net.quorvo.Ferrywing-_${DISPLAY#:}"
 
 # The processes of this run that run the tray program; a start loads it only once it is the instance.
 tray_programs() {
-  local process
-  for process in /proc/[0-9]*; do
-    grep -q 'libferrywing-tray\.so' "$process/maps" 2>/dev/null || continue
-    tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qxF "FW_INSTANCE_TEST_RUN=$work" && echo "${process#/proc/}"
+  local pid
+  for pid in $(processes_running "$program" "FW_INSTANCE_TEST_RUN=$work"); do
+    grep -q 'libferrywing-tray\.so' "/proc/$pid/maps" 2>/dev/null && echo "$pid"
   done
   return 0
 }

@@ -24,12 +24,7 @@ trap cleanup EXIT
 
 # The processes of this run that execute the given program: other runs on this machine have other markers.
 ours() {
-  local process
-  for process in /proc/[0-9]*; do
-    [ "$(readlink "$process/exe" 2>/dev/null)" = "$1" ] || continue
-    tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qxF "FW_LOGIN_TEST_RUN=$work" && echo "${process#/proc/}"
-  done
-  return 0
+  processes_running "$1" "FW_LOGIN_TEST_RUN=$work"
 }
 
 count() {

@@ -81,6 +81,20 @@ fail() {
   failures=$((failures + 1))
 }
 
+# The processes executing PROGRAM (a full path) whose environment holds MARKER (NAME=VALUE) when one is given. Only
+# processes named after the program are read: reading every process's files takes seconds on a busy machine.
+#   processes_running PROGRAM [MARKER]
+processes_running() {
+  local name pid
+  name=$(basename "$1")
+  for pid in $(pgrep -x "${name:0:15}"); do
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$1" ] || continue
+    [ -z "${2:-}" ] || tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "$2" || continue
+    echo "$pid"
+  done
+  return 0
+}
+
 # Retries a command for up to $1 seconds.
 wait_for() {
   local seconds=$1 i

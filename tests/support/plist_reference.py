@@ -10,14 +10,21 @@
                             text of a keyed archive that decodes to EXPR
 
 Exit status 0 when the check holds; otherwise the difference is printed.
+
+  serve                     answers one command per line of standard input, a JSON array of its arguments, with
+                            one line of JSON: {"status": the exit status, "output": what it printed}; one process
+                            serves a whole suite, since starting Python takes longer than most checks
 """
 import datetime
 import hashlib
+import io
+import json
 import os
 import plistlib
 import re
 import subprocess
 import sys
+import traceback
 import urllib.parse
 
 UID = plistlib.UID
@@ -150,13 +157,13 @@ def decrypt_connection(data, passphrase):
     return bytes.fromhex(text.decode('ascii'))
 
 
-def main():
-    command, target = sys.argv[1], sys.argv[2]
+def run(arguments):
+    command, target = arguments[0], arguments[1]
     namespace = {'datetime': datetime, 'UID': UID, 'URL': URL, 'NSNull': NSNull}
     if command == 'write-samples':
         write_samples(target)
         return 0
-    expected = eval(sys.argv[3], namespace)
+    expected = eval(arguments[2], namespace)
     if command == 'write-plist':
         with open(target, 'wb') as file:
             plistlib.dump(expected, file, fmt=plistlib.FMT_BINARY)
@@ -164,7 +171,7 @@ def main():
     with open(target, 'rb') as file:
         data = file.read()
     if command == 'check-connection':
-        data = decrypt_connection(data, sys.argv[4])
+        data = decrypt_connection(data, arguments[3])
     actual = plistlib.loads(data) if command == 'check-plist' else unarchive(data)
     if same(actual, expected):
         return 0
@@ -172,5 +179,20 @@ def main():
     return 1
 
 
+def serve():
+    for line in sys.stdin:
+        output = io.StringIO()
+        sys.stdout = output
+        try:
+            status = run(json.loads(line))
+        except Exception:  # a failed check is reported to the suite, not the end of the process
+            traceback.print_exc(file=output)
+            status = 1
+        finally:
+            sys.stdout = sys.__stdout__
+        print(json.dumps({'status': status, 'output': output.getvalue()}), flush=True)
+    return 0
+
+
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(serve() if sys.argv[1:] == ['serve'] else run(sys.argv[1:]))

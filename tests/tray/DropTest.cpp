@@ -23,15 +23,10 @@ namespace {
 
 struct Upload
 {
-    Upload(QString uploadPath, QString key = {}, bool skipLanding = false, bool skipShortener = false)
-        : path(std::move(uploadPath)), connectionKey(std::move(key)), skipLandingPage(skipLanding),
-          skipURLShortener(skipShortener)
-    {
-    }
     QString path;
-    QString connectionKey;
-    bool skipLandingPage;
-    bool skipURLShortener;
+    QString connectionKey = {};
+    bool skipLandingPage = false;
+    bool skipURLShortener = false;
     bool operator==(const Upload &other) const = default;
 };
 
@@ -43,36 +38,23 @@ void PrintTo(const Upload &upload, std::ostream *out)
 
 struct Chooser
 {
-    Chooser(bool wasShown = false, QString key = {}, bool landing = true, bool shorten = true)
-        : shown(wasShown), connectionKey(std::move(key)), landingPage(landing), shortener(shorten)
-    {
-    }
-    bool shown;
-    QString connectionKey;  // empty: the user cancels
-    bool landingPage;
-    bool shortener;
+    bool shown = false;
+    QString connectionKey = {};  // empty: the user cancels
+    bool landingPage = true;
+    bool shortener = true;
 };
 
 struct DropCase
 {
-    DropCase(const char *title, std::function<void(QMimeData &)> filler, Qt::KeyboardModifiers keys,
-             QList<Upload> expectedUploads, QList<RecordingStarter::Shortened> expectedShortened,
-             QStringList expectedQueue, bool omitsLandingPage = false, Chooser expectedChooser = {},
-             bool ignoresAlt = false)
-        : what(title), fill(std::move(filler)), modifiers(keys), uploads(std::move(expectedUploads)),
-          shortened(std::move(expectedShortened)), queue(std::move(expectedQueue)), omitLandingPage(omitsLandingPage),
-          chooser(std::move(expectedChooser)), ignoreAlt(ignoresAlt)
-    {
-    }
     const char *what;
     std::function<void(QMimeData &)> fill;  // as a file manager or browser fills the drag
-    Qt::KeyboardModifiers modifiers;
-    QList<Upload> uploads;
-    QList<RecordingStarter::Shortened> shortened;
+    Qt::KeyboardModifiers modifiers = {};
+    QList<Upload> uploads = {};
+    QList<RecordingStarter::Shortened> shortened = {};
     QStringList queue;  // after the drop, starting from {"/queued/x"}
-    bool omitLandingPage;
-    Chooser chooser;
-    bool ignoreAlt;
+    bool omitLandingPage = false;
+    Chooser chooser = {};
+    bool ignoreAlt = false;
 };
 
 const QString webImage = QStringLiteral("web image");
@@ -172,7 +154,10 @@ protected:
                 path = webImage;
             }
             EXPECT_FALSE(item.screenshot) << what;
-            uploads << Upload{path, item.connectionKey, item.skipLandingPage, item.skipURLShortener};
+            uploads << Upload{.path = path,
+                              .connectionKey = item.connectionKey,
+                              .skipLandingPage = item.skipLandingPage,
+                              .skipURLShortener = item.skipURLShortener};
         }
         EXPECT_EQ(uploads, c.uploads) << what;
         EXPECT_EQ(m_starter.shortened, c.shortened) << what;
@@ -192,26 +177,63 @@ TEST_F(DropTest, EachKindOfDropTakesItsPathOnEveryWindowThatTakesDrops)
 {
     const QStringList queued{"/queued/x"};
     const QList<DropCase> cases = {
-        {"one file with its text", files({m_a}), {}, {{m_a}}, {}, queued},
-        {"several files: the first now, the rest queued", files({m_a, m_b, m_c}), {}, {{m_a}}, {}, {"/queued/x", m_b, m_c}},
-        {"copies of the first file are not queued", files({m_a, m_b, m_a}), {}, {{m_a}}, {}, {"/queued/x", m_b}},
-        {"a folder", files({m_folder}), {}, {{m_folder}}, {}, queued},
-        {"a web link is shortened", link("https://example.com/page"), {}, {}, {{"https://example.com/page", false}}, queued},
-        {"a web image is saved and uploaded", link("https://example.com/cat.png", true), {}, {{webImage}}, {}, queued},
-        {"two web links do nothing",
-         [](QMimeData &data) { data.setUrls({QUrl("https://example.com/a"), QUrl("https://example.com/b")}); }, {}, {}, {},
-         queued},
-        {"text that reads as a link is shortened as Base64", text("https://example.com/page"), {}, {},
-         {{"aHR0cHM6Ly9leGFtcGxlLmNvbS9wYWdl", true}}, queued},
-        {"a link without a path is not", text("https://example.com"), {}, {}, {}, queued},
-        {"text with spaces is not", text("not a link at all"), {}, {}, {}, queued},
-        {"Alt skips the landing page", files({m_a}), Qt::AltModifier, {{m_a}}, {}, queued, true},
-        {"Alt ignored when set so", files({m_a}), Qt::AltModifier, {{m_a}}, {}, queued, false, {}, true},
-        {"Ctrl asks for the connection", files({m_a, m_b}), Qt::ControlModifier, {{m_a, "key-2", true, false}}, {},
-         {"/queued/x", m_b}, false, {true, "key-2", false, true}},
-        {"Ctrl and the chooser cancelled", files({m_a}), Qt::ControlModifier, {}, {}, queued, false, {true}},
-        {"Ctrl and Alt", files({m_a}), Qt::ControlModifier | Qt::AltModifier, {{m_a, "key-3", false, true}}, {}, queued,
-         true, {true, "key-3", true, false}},
+        {.what = "one file with its text", .fill = files({m_a}), .uploads = {{.path = m_a}}, .queue = queued},
+        {.what = "several files: the first now, the rest queued",
+         .fill = files({m_a, m_b, m_c}),
+         .uploads = {{.path = m_a}},
+         .queue = {"/queued/x", m_b, m_c}},
+        {.what = "copies of the first file are not queued",
+         .fill = files({m_a, m_b, m_a}),
+         .uploads = {{.path = m_a}},
+         .queue = {"/queued/x", m_b}},
+        {.what = "a folder", .fill = files({m_folder}), .uploads = {{.path = m_folder}}, .queue = queued},
+        {.what = "a web link is shortened",
+         .fill = link("https://example.com/page"),
+         .shortened = {{.text = "https://example.com/page", .base64 = false}},
+         .queue = queued},
+        {.what = "a web image is saved and uploaded",
+         .fill = link("https://example.com/cat.png", true),
+         .uploads = {{.path = webImage}},
+         .queue = queued},
+        {.what = "two web links do nothing",
+         .fill = [](QMimeData &data) { data.setUrls({QUrl("https://example.com/a"), QUrl("https://example.com/b")}); },
+         .queue = queued},
+        {.what = "text that reads as a link is shortened as Base64",
+         .fill = text("https://example.com/page"),
+         .shortened = {{.text = "aHR0cHM6Ly9leGFtcGxlLmNvbS9wYWdl", .base64 = true}},
+         .queue = queued},
+        {.what = "a link without a path is not", .fill = text("https://example.com"), .queue = queued},
+        {.what = "text with spaces is not", .fill = text("not a link at all"), .queue = queued},
+        {.what = "Alt skips the landing page",
+         .fill = files({m_a}),
+         .modifiers = Qt::AltModifier,
+         .uploads = {{.path = m_a}},
+         .queue = queued,
+         .omitLandingPage = true},
+        {.what = "Alt ignored when set so",
+         .fill = files({m_a}),
+         .modifiers = Qt::AltModifier,
+         .uploads = {{.path = m_a}},
+         .queue = queued,
+         .ignoreAlt = true},
+        {.what = "Ctrl asks for the connection",
+         .fill = files({m_a, m_b}),
+         .modifiers = Qt::ControlModifier,
+         .uploads = {{.path = m_a, .connectionKey = "key-2", .skipLandingPage = true, .skipURLShortener = false}},
+         .queue = {"/queued/x", m_b},
+         .chooser = {.shown = true, .connectionKey = "key-2", .landingPage = false, .shortener = true}},
+        {.what = "Ctrl and the chooser cancelled",
+         .fill = files({m_a}),
+         .modifiers = Qt::ControlModifier,
+         .queue = queued,
+         .chooser = {.shown = true}},
+        {.what = "Ctrl and Alt",
+         .fill = files({m_a}),
+         .modifiers = Qt::ControlModifier | Qt::AltModifier,
+         .uploads = {{.path = m_a, .connectionKey = "key-3", .skipLandingPage = false, .skipURLShortener = true}},
+         .queue = queued,
+         .omitLandingPage = true,
+         .chooser = {.shown = true, .connectionKey = "key-3", .landingPage = true, .shortener = false}},
     };
     QMenu menu;
     QVDragDropView statusWindow(m_drops, &menu);

@@ -3,6 +3,7 @@
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
+#include "platform/Crypto.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
@@ -204,7 +205,7 @@ void QVS3Transport::runTest(const ConnectionTarget &target)
     FW_LOG_INFO(QStringLiteral("using region: %1").arg(region));
     setObjectHeaders(*client, htmlContentType);
     const QString key = connection.folderPrefix()
-        + QStringLiteral("test-connection-%1.html").arg(QVSSHUpload::genRandStringLength(testNameRandomLength));
+        + QStringLiteral("test-connection-%1.html").arg(Crypto::randomString(testNameRandomLength));
     const QString link = connection.linkBase(*client) + QLatin1Char('/') + key;
 
     const auto reportFailure = [engine = target.engine, serverName](const QString &errorDescription) {
@@ -273,7 +274,12 @@ void QVS3Transport::runDelete(const DeleteTarget &target)
         });
 }
 
-QString QVS3Transport::noNetworkText(const QVariantMap &connection)
+QList<QVTransport::DeletePart> QVS3Transport::deleteParts(const QVariantMap &record) const
+{
+    return landingPageThenFile(record);
+}
+
+QString QVS3Transport::noNetworkText(const QVariantMap &connection) const
 {
     return QStringLiteral("Ferrywing requires a working Internet connection to delete files from %1.")
         .arg(QVS3Connection(connection).serverName());

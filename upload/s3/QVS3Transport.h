@@ -17,9 +17,9 @@ public:
     // target is the object key of the history record; a bare "uploadedTo" is looked for under the connection's
     // folder.
     void deleteUpload(const DeleteTarget &target) override;
-
-    // The informative text of the delete frame's no-network alert, naming the connection's server.
-    static QString noNetworkText(const QVariantMap &connection);
+    QList<DeletePart> deleteParts(const QVariantMap &record) const override;
+    // Names the connection's server.
+    QString noNetworkText(const QVariantMap &connection) const override;
 
 private:
     static void runTest(const ConnectionTarget &target);

@@ -366,6 +366,16 @@ void QVSSHTransport::deleteUpload(const DeleteTarget &target)
     Dispatch::global(Dispatch::Priority::Low, [target] { runDelete(target); });
 }
 
+QList<QVTransport::DeletePart> QVSSHTransport::deleteParts(const QVariantMap &record) const
+{
+    return {{record.value(CoreStrings::uploadedTo).toString()}};
+}
+
+QString QVSSHTransport::noNetworkText(const QVariantMap &) const
+{
+    return QStringLiteral("Ferrywing requires a working Internet connection to delete files from your server.");
+}
+
 void QVSSHTransport::runDelete(const DeleteTarget &target)
 {
     QVSSHUpload &engine = *target.engine;

@@ -14,6 +14,9 @@ public:
     void upload(const std::shared_ptr<UploadJob> &job) override;
     void testConnection(const ConnectionTarget &target) override;
     void deleteUpload(const DeleteTarget &target) override;
+    // The record's "uploadedTo": the file, or the folder of a landing page with everything in it.
+    QList<DeletePart> deleteParts(const QVariantMap &record) const override;
+    QString noNetworkText(const QVariantMap &connection) const override;
 
     // base + "/" + name, without doubling a "/" that ends base.
     static QString joinLink(const QString &base, const QString &name);

@@ -24,6 +24,28 @@ void FakeTransport::reset(Outcome outcome, QList<qint64> progressPercentages)
     m_sentBytes.clear();
     m_staged = {};
     m_calls = 0;
+    m_deleteAnswers.clear();
+    m_deleted.clear();
+}
+
+void FakeTransport::setDeleteAnswers(const QList<bool> &answers)
+{
+    QMutexLocker lock(&m_mutex);
+    m_deleteAnswers = answers;
+}
+
+QList<QVTransport::DeletePart> FakeTransport::deleted() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_deleted;
+}
+
+void FakeTransport::deleteUpload(const DeleteTarget &target)
+{
+    QMutexLocker lock(&m_mutex);
+    m_deleted.append({target.target, target.fileName});
+    if (m_deleteAnswers.isEmpty() || m_deleteAnswers.takeFirst())
+        target.outcome->confirm();
 }
 
 QList<UploadValues> FakeTransport::jobs() const

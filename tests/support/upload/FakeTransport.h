@@ -27,9 +27,17 @@ public:
 
     void upload(const std::shared_ptr<UploadJob> &job) override;
     void testConnection(const ConnectionTarget &) override { }
-    void deleteUpload(const DeleteTarget &) override { }
+    // Confirms or refuses with the next of the delete answers it was given; a confirmation once they run out.
+    void deleteUpload(const DeleteTarget &target) override;
+    // Like a service with landing pages.
+    QList<DeletePart> deleteParts(const QVariantMap &record) const override { return landingPageThenFile(record); }
+    QString noNetworkText(const QVariantMap &) const override { return noNetwork; }
+
+    static inline const QString noNetwork = QStringLiteral("No network for the fake.");
 
     void reset(Outcome outcome, QList<qint64> progressPercentages = {});
+    void setDeleteAnswers(const QList<bool> &answers);
+    QList<DeletePart> deleted() const;  // every part a delete was asked for, refused ones too
     QList<UploadValues> jobs() const;
     QByteArray sentBytes() const;  // what the last upload would have sent
     Staged staged() const;
@@ -45,6 +53,8 @@ private:
     QList<UploadValues> m_jobs;
     QByteArray m_sentBytes;
     Staged m_staged;
+    QList<bool> m_deleteAnswers;
+    QList<DeletePart> m_deleted;
     std::atomic<int> m_calls{0};
     std::atomic<bool> m_transferring{false};
 };

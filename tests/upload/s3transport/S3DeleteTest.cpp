@@ -1,10 +1,8 @@
 #include "tests/upload/s3transport/S3TransportFixture.h"
 
 #include "core/CoreStrings.h"
-#include "upload/QVConnectionCheck.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
-#include "upload/s3/QVS3Transport.h"
 
 class S3DeleteTest : public S3TransportFixture
 {
@@ -12,9 +10,7 @@ protected:
     void deleteObject(const QString &target)
     {
         std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
-        const QString key = QString::fromLatin1(s3Key);
-        QVConnectionCheck::deleteUpload(engine, key, target, {},
-                                        QVS3Transport::noNetworkText(engine->connectionWithKey(key)));
+        engine->deleteUpload({target}, QString::fromLatin1(s3Key));
         waitUntilDone(engine);
     }
 

@@ -3,7 +3,6 @@
 #include "core/CoreStrings.h"
 #include "platform/Dispatch.h"
 #include "platform/Pasteboard.h"
-#include "upload/QVConnectionCheck.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadJob.h"
@@ -55,7 +54,7 @@ protected:
     void deleteObject(const QString &target)
     {
         std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
-        QVConnectionCheck::deleteUpload(engine, QString::fromLatin1(s3Key), target, {}, {});
+        engine->deleteUpload({target}, QString::fromLatin1(s3Key));
         waitUntilDone(engine);
     }
 };

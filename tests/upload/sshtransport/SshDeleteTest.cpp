@@ -24,7 +24,7 @@ protected:
     void deleteUpload(const QString &uploadedTo)
     {
         std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
-        engine->deleteFromServer(uploadedTo, QString::fromLatin1(sshKey));
+        engine->deleteUpload({uploadedTo}, QString::fromLatin1(sshKey));
         waitUntilDone(engine);
     }
 };

@@ -68,7 +68,7 @@ TEST_F(SshLandingPageTest, SendsThePageAndItsFileIntoOneFolderThatDeleteRemoves)
     EXPECT_TRUE(waitFor([] { return UploadStaging::existingFolders().isEmpty(); }));
 
     std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
-    engine->deleteFromServer(folder, QString::fromLatin1(sshKey));
+    engine->deleteUpload({folder}, QString::fromLatin1(sshKey));
     waitUntilDone(engine);
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_TRUE(alerts().isEmpty());

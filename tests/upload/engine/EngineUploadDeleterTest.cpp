@@ -1,0 +1,78 @@
+// A history record's delete: the parts its connection's transport names, each through the checks, one after the
+// other, answered once for all.
+#include "core/CoreStrings.h"
+#include "tests/support/upload/DeletePartPrinter.h"
+#include "tests/support/upload/EngineFixture.h"
+#include "upload/QVTransport.h"
+
+#include <optional>
+
+namespace {
+
+using Part = QVTransport::DeletePart;
+
+class EngineUploadDeleterTest : public EngineFixture
+{
+};
+
+}
+
+TEST_F(EngineUploadDeleterTest, DeletesThePartsInTurnAndAnswersOnce)
+{
+    struct Case
+    {
+        const char *what;
+        QVariantMap additions = {};
+        QList<bool> serverAnswers = {};
+        bool online = true;
+        QList<Part> asked;
+        std::optional<bool> deleted;
+        QStringList alertTexts = {};
+    };
+    const QString page = QStringLiteral("shots/shot");
+    const QString file = page + QStringLiteral("/shot.png");
+    const QVariantMap withPage{{CoreStrings::landingPageFolder, page}};
+    const Case cases[] = {
+        {.what = "a file", .asked = {{QStringLiteral("shot.png")}}, .deleted = true},
+        {.what = "a landing page: the page, then the file in it", .additions = withPage,
+         .asked = {{page}, {file}}, .deleted = true},
+        {.what = "the page refused: the file is not asked for", .additions = withPage, .serverAnswers = {false},
+         .asked = {{page}}, .deleted = false},
+        {.what = "the file refused after the page", .additions = withPage, .serverAnswers = {true, false},
+         .asked = {{page}, {file}}, .deleted = false},
+        {.what = "offline: nothing is asked, and the alert names the service", .additions = withPage,
+         .online = false, .asked = {}, .deleted = false, .alertTexts = {FakeTransport::noNetwork}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        transport().setDeleteAnswers(c.serverAnswers);
+        setOnline(c.online);
+        QVariantMap record{{CoreStrings::identifier, QStringLiteral("item-1")},
+                           {CoreStrings::connection, QString::fromLatin1(fakeKey)},
+                           {CoreStrings::uploadedTo, QStringLiteral("shot.png")}};
+        record.insert(c.additions);
+
+        EXPECT_EQ(deleteFromServer(record), c.deleted);
+        EXPECT_EQ(transport().deleted(), c.asked);
+        QStringList alertTexts;
+        for (const AlertRequest &alert : alerts())
+            alertTexts << alert.informativeText;
+        EXPECT_EQ(alertTexts, c.alertTexts);
+    }
+}
+
+// No transport can say what the upload left: nothing is sent, and the entry stays.
+TEST_F(EngineUploadDeleterTest, AConnectionWithoutTransportDeletesNothing)
+{
+    QVariantMap orphan = fakeConnection(QStringLiteral("orphan-key"));
+    orphan.insert(CoreStrings::uploadMethod, QStringLiteral("unknown"));
+    saveConnections({orphan});
+
+    EXPECT_EQ(deleteFromServer({{CoreStrings::connection, QStringLiteral("orphan-key")},
+                                {CoreStrings::uploadedTo, QStringLiteral("shot.png")}}),
+              false);
+    EXPECT_TRUE(transport().deleted().isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
+}

@@ -24,6 +24,10 @@ done
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=1:print_summary=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1}
 
+# The peers were started: a suite that finds one of them missing fails instead of skipping (tests/support/TestPeers.h,
+# tests/support/end-to-end.sh).
+export FW_TEST_PEERS_REQUIRED=1
+
 build_dir=${FERRYWING_BUILD_DIR:-$root/build}
 (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" "$@")
 

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "core/CoreStrings.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,16 +23,60 @@ QString standardInput()
 
 }
 
-QStringList CommandLine::message(const QStringList &arguments)
+CommandLine::CommandLine(const QStringList &arguments)
+    : m_parsed(QStringLiteral("Uploads files, text or the clipboard with Ferrywing and copies the link.\n"
+                              "Without arguments it starts Ferrywing in the tray; while Ferrywing runs, a start\n"
+                              "hands its request to it."))
+    , m_uploadText(uploadTextOption.mid(2), QStringLiteral("Upload the text read from standard input."))
+    , m_uploadClipboard(uploadClipboardOption.mid(2), QStringLiteral("Upload what the clipboard holds."))
+    , m_command(commandOption.mid(2),
+                QStringLiteral("Do what the shortcut of the command NAME does; NAME is its settings key, one of: %1.")
+                    .arg(CoreStrings::Shortcut::commands.join(QStringLiteral(", "))),
+                QStringLiteral("NAME"))
 {
-    if (arguments.value(0) == uploadTextOption)
+    QCommandLineParser &parser = m_parsed.parser();
+    parser.addOptions({m_uploadText, m_uploadClipboard, m_command});
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("Files to upload: the first at once, the others queued. Put -- "
+                                                "before names that begin with \"-\"."),
+                                 QStringLiteral("[FILE...]"));
+    m_parsed.parse(arguments);
+    checkRequest();
+}
+
+// One request a start: files, text, the clipboard or one command, and a command that exists.
+void CommandLine::checkRequest()
+{
+    const QCommandLineParser &parser = m_parsed.parser();
+    const qsizetype requests = (parser.positionalArguments().isEmpty() ? 0 : 1) + (parser.isSet(m_uploadText) ? 1 : 0)
+                               + (parser.isSet(m_uploadClipboard) ? 1 : 0) + parser.values(m_command).size();
+    if (requests > 1) {
+        m_parsed.refuse(QStringLiteral("Give files, --upload-text, --upload-clipboard or one --command, not several."));
+        return;
+    }
+    const QString name = parser.value(m_command);
+    if (parser.isSet(m_command) && !CoreStrings::Shortcut::commands.contains(name)) {
+        m_parsed.refuse(QStringLiteral("Unknown command \"%1\". The commands are: %2")
+                            .arg(name, CoreStrings::Shortcut::commands.join(QStringLiteral(", "))));
+    }
+}
+
+const ProgramCommandLine &CommandLine::parsed() const
+{
+    return m_parsed;
+}
+
+QStringList CommandLine::message() const
+{
+    const QCommandLineParser &parser = m_parsed.parser();
+    if (parser.isSet(m_uploadText))
         return {uploadTextOption, standardInput()};
-    if (arguments.value(0) == uploadClipboardOption)
+    if (parser.isSet(m_uploadClipboard))
         return {uploadClipboardOption};
-    if (arguments.value(0) == commandOption)
-        return {commandOption, arguments.value(1)};
+    if (parser.isSet(m_command))
+        return {commandOption, parser.value(m_command)};
     QStringList paths;
-    for (const QString &argument : arguments)
+    for (const QString &argument : parser.positionalArguments())
         paths << QFileInfo(argument).absoluteFilePath();
     return paths;
 }

@@ -25,14 +25,6 @@ constexpr auto retryInterval = 50ms;
 
 enum class Start { HandedOver, RunHere, GaveUp };
 
-QStringList argumentsOf(int argc, char **argv)
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
 // Gives the request to the running instance, or takes over the lock once no instance holds it (none ran, or the one
 // that did has ended).
 Start handOverOrClaim(InstanceLock &lock, const QString &path, const QStringList &request)
@@ -73,8 +65,11 @@ Start handOverOrClaim(InstanceLock &lock, const QString &path, const QStringList
     return Start::RunHere;
 }
 
-int runTrayProgram(int &argc, char **argv, const QStringList &request)
+// The request is read already: Qt sees the program's name only, so that no file name is taken for one of its options.
+int runTrayProgram(char *programName, const QStringList &request)
 {
+    int argc = 1;
+    char *argv[] = {programName, nullptr};
     const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     QLibrary module(folder + QLatin1Char('/') + QLatin1String(TrayMain::moduleName));
     const auto entry = reinterpret_cast<TrayMain::Entry>(module.resolve(TrayMain::entryPoint));
@@ -90,19 +85,16 @@ int runTrayProgram(int &argc, char **argv, const QStringList &request)
 int main(int argc, char **argv)
 {
     PrivateFiles::restrictNewFiles();
+    const CommandLine commandLine(ProgramCommandLine::arguments(argc, argv));
+    if (commandLine.parsed().outcome() != ProgramCommandLine::Outcome::Run)
+        return commandLine.parsed().answer(argv[0], QStringLiteral("Ferrywing " FERRYWING_VERSION));
     std::fputs("main_nonmas()\n", stderr);
-    const QStringList request = CommandLine::message(argumentsOf(argc, argv));
-    const QStringList &commands = CoreStrings::Shortcut::commands;
-    if (CommandLine::kind(request) == CommandLine::Kind::Command && !commands.contains(CommandLine::command(request))) {
-        std::fprintf(stderr, "Unknown command \"%s\". The commands are: %s\n",
-                     qPrintable(CommandLine::command(request)), qPrintable(commands.join(", ")));
-        return 2;
-    }
+    const QStringList request = commandLine.message();
     const QString path = InstanceSocket::path(CoreStrings::singleInstanceName);
     // Held until the tray program ends.
     InstanceLock lock(path);
     const Start start = handOverOrClaim(lock, path, request);
     if (start == Start::RunHere)
-        return runTrayProgram(argc, argv, request);
+        return runTrayProgram(argv[0], request);
     return start == Start::HandedOver ? 0 : 1;
 }

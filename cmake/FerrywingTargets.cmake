@@ -73,7 +73,8 @@ function(fw_library name)
     endif()
 endfunction()
 
-# One GoogleTest executable per test folder, run through CTest.
+# One GoogleTest executable per test folder, run through CTest. It ends with 77 when a test was skipped for want of
+# a peer of ./test.sh (tests/support/TestPeers.h), which CTest reports as skipped.
 # ASAN_OPTIONS adds options for this suite's run under the sanitizers to the ones the run was given.
 function(fw_test name)
     cmake_parse_arguments(ARG "" "ASAN_OPTIONS" "LIBS;LABELS" ${ARGN})
@@ -82,7 +83,7 @@ function(fw_test name)
     target_link_libraries(${name} PRIVATE fw_test_support ${ARG_LIBS})
     fw_compile_in_batches(${name})
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "${ARG_LABELS}"
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "${ARG_LABELS}" SKIP_RETURN_CODE 77
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FERRYWING_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     if(ARG_ASAN_OPTIONS)
         set_tests_properties(${name} PROPERTIES

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -134,6 +135,19 @@ inline const QString captureiOS = QStringLiteral("captureiOSShortcut");
 // before anything else is loaded.
 inline const QStringList commands{pasteboardUpload, screenRecording,  composeNote,    captureSelection,
                                   captureAnnotate,  captureScreen,    captureAndroid, captureiOS};
+// What each command does, as the desktop lists it with its keyboard shortcuts
+inline const QHash<QString, QString> descriptions{
+    {pasteboardUpload, QStringLiteral("Ferrywing: Upload from Clipboard")},
+    {screenRecording, QStringLiteral("Ferrywing: Start Screen Recording")},
+    {composeNote, QStringLiteral("Ferrywing: Compose Note")},
+    {captureSelection, QStringLiteral("Ferrywing: Capture Screen Shot selection")},
+    {captureAnnotate, QStringLiteral("Ferrywing: Capture Screen Shot and annotate")},
+    {captureScreen, QStringLiteral("Ferrywing: Capture Screen Shot")},
+    {captureAndroid, QStringLiteral("Ferrywing: Capture Android Screen Shot")},
+    {captureiOS, QStringLiteral("Ferrywing: Capture iOS Screen Shot")},
+};
+// A connection's shortcut as the desktop lists it; %1 is the connection's name
+inline const QString connectionDescription = QStringLiteral("Ferrywing: Make %1 the active connection");
 }
 
 }

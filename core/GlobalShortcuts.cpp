@@ -52,8 +52,10 @@ bool GlobalShortcuts::runCommand(const QString &command)
 // Binding unbinds first, so this is safe to repeat.
 void GlobalShortcuts::resetShortcutRegistration()
 {
-    for (const QString &command : CoreStrings::Shortcut::commands)
-        m_binder.bind(command, [this, command] { runCommand(command); });
+    for (const QString &command : CoreStrings::Shortcut::commands) {
+        const QString description = CoreStrings::Shortcut::descriptions.value(command);
+        m_binder.bind(command, description, [this, command] { runCommand(command); });
+    }
 }
 
 void GlobalShortcuts::registerConnectionShortcuts()
@@ -71,7 +73,8 @@ void GlobalShortcuts::registerConnectionShortcuts()
         const QKeyCombination combination = shortcut->combination();
         HotKeys::shared().unregisterHotKey(combination);
         const QString name = record.value(CoreStrings::name).toString();
-        if (HotKeys::shared().registerHotKey(combination, [this, key, name] { activate(key, name); }))
+        const QString description = CoreStrings::Shortcut::connectionDescription.arg(name);
+        if (HotKeys::shared().registerHotKey(combination, description, [this, key, name] { activate(key, name); }))
             m_connectionHotKeys[key] = combination;
     }
     // A connection's earlier hot key goes once it holds another or none.

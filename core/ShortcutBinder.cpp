@@ -15,10 +15,11 @@ ShortcutBinder::~ShortcutBinder()
         unbind(m_ties.begin()->first);
 }
 
-void ShortcutBinder::bind(const QString &defaultsKey, Action action)
+void ShortcutBinder::bind(const QString &defaultsKey, const QString &description, Action action)
 {
     unbind(defaultsKey);
     Tie &tie = m_ties[defaultsKey];
+    tie.description = description;
     tie.action = std::move(action);
     tie.observer = m_defaults.addObserver(defaultsKey, [this, defaultsKey] {
         Dispatch::onMainThread([this, defaultsKey] { follow(defaultsKey); }, this);
@@ -52,6 +53,6 @@ void ShortcutBinder::follow(const QString &defaultsKey)
     if (tie.registered)
         HotKeys::shared().unregisterHotKey(*tie.registered);
     tie.registered.reset();
-    if (wanted && HotKeys::shared().registerHotKey(*wanted, tie.action))
+    if (wanted && HotKeys::shared().registerHotKey(*wanted, tie.description, tie.action))
         tie.registered = wanted;
 }

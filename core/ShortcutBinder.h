@@ -11,7 +11,8 @@
 class UserDefaults;
 
 // Ties settings keys to actions: the shortcut stored under a key is taken as a system-wide hot key, follows every
-// later change of the key, and runs the action when pressed.
+// later change of the key, and runs the action when pressed. The description names the action where the desktop
+// lists the shortcut.
 class ShortcutBinder : public QObject
 {
     Q_OBJECT
@@ -22,13 +23,14 @@ public:
     ~ShortcutBinder() override;
 
     // A key already tied is tied again, so binding is safe to repeat.
-    void bind(const QString &defaultsKey, Action action);
+    void bind(const QString &defaultsKey, const QString &description, Action action);
     // Releases the key's hot key, if any, and stops following the key.
     void unbind(const QString &defaultsKey);
 
 private:
     struct Tie {
         int observer = 0;
+        QString description;
         Action action;
         std::optional<QKeyCombination> registered;
     };

@@ -1,6 +1,11 @@
 #include "platform/HotKeys.h"
 
+#include "platform/GlobalShortcutsPortal.h"
+#include "platform/KeyNames.h"
+
+#include <QDBusConnection>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -44,28 +49,6 @@ quint16 x11Modifiers(Qt::KeyboardModifiers modifiers)
     return mask;
 }
 
-// The X key symbol of a Qt key; 0 when there is none.
-xcb_keysym_t keySymbol(int key)
-{
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return xcb_keysym_t(key - Qt::Key_A + 'a');
-    // Below this, Qt's keys are the Latin-1 characters, as are the X key symbols.
-    if (key >= Qt::Key_Space && key <= Qt::Key_ydiaeresis)
-        return xcb_keysym_t(key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
-        return xcb_keysym_t(0xffbe + key - Qt::Key_F1);
-    static const std::map<int, xcb_keysym_t> special{
-        {Qt::Key_Escape, 0xff1b},   {Qt::Key_Tab, 0xff09},      {Qt::Key_Backspace, 0xff08},
-        {Qt::Key_Return, 0xff0d},   {Qt::Key_Enter, 0xff8d},    {Qt::Key_Insert, 0xff63},
-        {Qt::Key_Delete, 0xffff},   {Qt::Key_Pause, 0xff13},    {Qt::Key_Print, 0xff61},
-        {Qt::Key_Home, 0xff50},     {Qt::Key_End, 0xff57},      {Qt::Key_Left, 0xff51},
-        {Qt::Key_Up, 0xff52},       {Qt::Key_Right, 0xff53},    {Qt::Key_Down, 0xff54},
-        {Qt::Key_PageUp, 0xff55},   {Qt::Key_PageDown, 0xff56},
-    };
-    const auto found = special.find(key);
-    return found == special.end() ? 0 : found->second;
-}
-
 std::vector<quint8> keyCodes(xcb_connection_t *connection, xcb_keysym_t symbol)
 {
     std::vector<quint8> codes;
@@ -82,7 +65,19 @@ std::vector<quint8> keyCodes(xcb_connection_t *connection, xcb_keysym_t symbol)
 
 }
 
-HotKeys::HotKeys() = default;
+HotKeys::HotKeys()
+{
+    if (connection())
+        return;
+    m_portal = new GlobalShortcutsPortal(QDBusConnection::sessionBus(), this);
+    connect(m_portal, &GlobalShortcutsPortal::activated, this, &HotKeys::portalActivated);
+    connect(m_portal, &GlobalShortcutsPortal::stateChanged, this, [this](GlobalShortcutsPortal::State state) {
+        if (state == GlobalShortcutsPortal::State::Missing)
+            m_bindings.clear();
+        emit meansChanged();
+    });
+    m_portal->probe();
+}
 
 HotKeys &HotKeys::shared()
 {
@@ -94,22 +89,41 @@ HotKeys &HotKeys::shared()
     return *hotKeys;
 }
 
-bool HotKeys::available()
+HotKeys::Means HotKeys::means() const
 {
-    return connection() != nullptr;
+    if (!m_portal)
+        return Means::X11;
+    switch (m_portal->state()) {
+    case GlobalShortcutsPortal::State::Available:
+        return Means::Portal;
+    case GlobalShortcutsPortal::State::Missing:
+        return Means::None;
+    default:
+        return Means::Probing;
+    }
 }
 
-bool HotKeys::registerHotKey(QKeyCombination combination, Action action)
+bool HotKeys::available() const
 {
+    return means() != Means::None;
+}
+
+bool HotKeys::registerHotKey(QKeyCombination combination, const QString &description, Action action)
+{
+    if (m_portal) {
+        if (means() == Means::None || KeyNames::portalTrigger(combination).isEmpty())
+            return false;
+        m_bindings[combination.toCombined()] = {description, std::move(action)};
+        bindThroughPortalLater();
+        return true;
+    }
     const auto known = m_grabs.find(combination.toCombined());
     if (known != m_grabs.end()) {
         known->second.action = std::move(action);
         return true;
     }
     xcb_connection_t *x11 = connection();
-    if (!x11)
-        return false;
-    Grab wanted{keyCodes(x11, keySymbol(combination.key())), x11Modifiers(combination.keyboardModifiers()),
+    Grab wanted{keyCodes(x11, KeyNames::keySymbol(combination.key())), x11Modifiers(combination.keyboardModifiers()),
                 std::move(action)};
     if (wanted.keyCodes.empty() || (!m_suspended && !grab(wanted)))
         return false;
@@ -119,6 +133,11 @@ bool HotKeys::registerHotKey(QKeyCombination combination, Action action)
 
 void HotKeys::unregisterHotKey(QKeyCombination combination)
 {
+    if (m_portal) {
+        if (m_bindings.erase(combination.toCombined()) > 0)
+            bindThroughPortalLater();
+        return;
+    }
     const auto known = m_grabs.find(combination.toCombined());
     if (known == m_grabs.end())
         return;
@@ -129,15 +148,18 @@ void HotKeys::unregisterHotKey(QKeyCombination combination)
 
 bool HotKeys::isRegistered(QKeyCombination combination) const
 {
-    return m_grabs.count(combination.toCombined()) > 0;
+    return m_portal ? m_bindings.count(combination.toCombined()) > 0 : m_grabs.count(combination.toCombined()) > 0;
 }
 
-// The keys are given back to the system meanwhile: a grabbed press would not reach the focused window at all.
+// On X11 the keys are given back to the system meanwhile: a grabbed press would not reach the focused window at
+// all. The portal's desktop keeps its keys; their presses are only ignored.
 void HotKeys::setSuspended(bool suspended)
 {
     if (suspended == m_suspended)
         return;
     m_suspended = suspended;
+    if (m_portal)
+        return;
     for (auto held = m_grabs.begin(); held != m_grabs.end();) {
         if (suspended)
             ungrab(held++->second);
@@ -145,6 +167,42 @@ void HotKeys::setSuspended(bool suspended)
             ++held;
         else
             held = m_grabs.erase(held);  // another program took the combination meanwhile
+    }
+}
+
+// Each binding opens a session with the desktop, so the registrations of one moment (those of start-up, a
+// recorded shortcut replacing another) go together.
+void HotKeys::bindThroughPortalLater()
+{
+    if (m_bindingScheduled)
+        return;
+    m_bindingScheduled = true;
+    QTimer::singleShot(0, this, &HotKeys::bindThroughPortal);
+}
+
+void HotKeys::bindThroughPortal()
+{
+    m_bindingScheduled = false;
+    QList<GlobalShortcutsPortal::Shortcut> shortcuts;
+    for (const auto &[combined, binding] : m_bindings) {
+        const QString trigger = KeyNames::portalTrigger(QKeyCombination::fromCombined(combined));
+        shortcuts.append({trigger, binding.description, trigger});
+    }
+    m_portal->bind(shortcuts);
+}
+
+// A shortcut's id is its trigger, so a recorded combination is a new shortcut to the desktop, which then offers
+// the recorded keys rather than those the user chose for an earlier combination.
+void HotKeys::portalActivated(const QString &id)
+{
+    if (m_suspended)
+        return;
+    for (const auto &[combined, binding] : m_bindings) {
+        if (KeyNames::portalTrigger(QKeyCombination::fromCombined(combined)) != id)
+            continue;
+        // Later, so that an action may change the registrations.
+        QMetaObject::invokeMethod(this, binding.action, Qt::QueuedConnection);
+        return;
     }
 }
 

@@ -32,6 +32,8 @@ test_packages=(
   libxcb-xtest0-dev
   # OpenStack Swift behind the Cloud Files tests, and its command-line client for the benchmark
   memcached python3-swiftclient swift-account swift-container swift-object swift-proxy
+  # GNOME's keyboard-shortcut schemas and the gsettings tool, for the shortcuts added to GNOME's settings
+  gnome-settings-daemon-common libglib2.0-bin
 )
 
 wanted=("${build_packages[@]}")

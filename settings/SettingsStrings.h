@@ -50,6 +50,20 @@ inline const QString shortcutRefused =
 inline const QString shortcutsNeedDesktop =
     QStringLiteral("This desktop lets no program take keys for itself. To use this shortcut everywhere, add it in "
                    "the desktop's keyboard settings with the command:\nferrywing --command %1");
+inline const QString shortcutsThroughGnome =
+    QStringLiteral("GNOME lets no program take keys for itself. A shortcut recorded here can be added to GNOME's "
+                   "keyboard shortcuts, where it runs the command:\nferrywing --command %1");
+// Offered after a recording on GNOME: the shortcut, then the command GNOME is to run
+inline const QString addToGnomeQuestion = QStringLiteral("Add %1 to GNOME's keyboard shortcuts?");
+inline const QString addToGnomeInformation =
+    QStringLiteral("GNOME lets no program take keys for itself. Ferrywing can add the shortcut to the custom "
+                   "shortcuts of GNOME's keyboard settings, where it runs:\n%1\n\nClearing the shortcut here "
+                   "removes it there again.");
+inline const QString addToGnome = QStringLiteral("Add to GNOME");
+inline const QString cancel = QStringLiteral("Cancel");
+inline const QString addToGnomeFailed =
+    QStringLiteral("The shortcut could not be added to GNOME's keyboard shortcuts: their settings could not be "
+                   "written.");
 inline const QString filenames = QStringLiteral("filenames");
 inline const QString monochrome = QStringLiteral("monochrome");
 inline const QString disableHelp = QStringLiteral("disableHelp");  // plain

@@ -3,6 +3,7 @@
 #include "core/QVShortcut.h"
 #include "platform/HotKeys.h"
 #include "platform/UserDefaults.h"
+#include "settings/GnomeShortcutOffer.h"
 #include "settings/SettingsStrings.h"
 
 #include <QToolTip>
@@ -14,10 +15,11 @@ ShortcutRecorder::ShortcutRecorder(const char *name, const QString &settingsKey,
     setObjectName(QString::fromLatin1(name));
     setAccessibleName(accessibleName);
     setClearButtonEnabled(true);
-    if (!HotKeys::available() && !settingsKey.isEmpty())
-        setToolTip(SettingsStrings::General::shortcutsNeedDesktop.arg(settingsKey));
-    if (!settingsKey.isEmpty())
+    if (!settingsKey.isEmpty()) {
         setShortcutData(UserDefaults::standard().object(settingsKey).toByteArray());
+        showMeansOfCommand();
+        connect(&HotKeys::shared(), &HotKeys::meansChanged, this, &ShortcutRecorder::showMeansOfCommand);
+    }
     connect(this, &QKeySequenceEdit::editingFinished, this, &ShortcutRecorder::finishRecording);
     // The clear button empties the sequence without finishing an edit.
     connect(this, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence &sequence) {
@@ -68,6 +70,17 @@ void ShortcutRecorder::focusOutEvent(QFocusEvent *event)
     QKeySequenceEdit::focusOutEvent(event);
 }
 
+// Where no program can take keys, the tip says how the command's shortcut can still work everywhere.
+void ShortcutRecorder::showMeansOfCommand()
+{
+    if (HotKeys::shared().available())
+        setToolTip(QString());
+    else if (GnomeShortcutOffer::applies())
+        setToolTip(SettingsStrings::General::shortcutsThroughGnome.arg(m_settingsKey));
+    else
+        setToolTip(SettingsStrings::General::shortcutsNeedDesktop.arg(m_settingsKey));
+}
+
 // Only the first combination counts; one a shortcut may not use brings the earlier shortcut back.
 void ShortcutRecorder::finishRecording()
 {
@@ -80,6 +93,8 @@ void ShortcutRecorder::finishRecording()
     }
     const QByteArray data = recorded ? recorded->archive() : QByteArray();
     setShortcutData(data);
-    if (!m_settingsKey.isEmpty())
-        UserDefaults::standard().setObject(m_settingsKey, recorded ? QVariant(data) : QVariant());
+    if (m_settingsKey.isEmpty())
+        return;
+    UserDefaults::standard().setObject(m_settingsKey, recorded ? QVariant(data) : QVariant());
+    GnomeShortcutOffer::recorded(m_settingsKey, recorded, this);
 }

@@ -4,7 +4,8 @@
 #include <QKeySequenceEdit>
 
 // Records one system-wide shortcut, kept in its stored form. With a settings key it shows and stores the plain
-// setting itself; without one its owner reads and sets the stored form.
+// setting of a command itself, and on GNOME offers the command's shortcut to the desktop's keyboard settings;
+// without one its owner reads and sets the stored form.
 class ShortcutRecorder : public QKeySequenceEdit
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void showMeansOfCommand();
     void finishRecording();
 
     QString m_settingsKey;

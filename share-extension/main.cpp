@@ -1,5 +1,6 @@
 #include "core/QVSignature.h"
 #include "platform/PrivateFiles.h"
+#include "platform/ProgramCommandLine.h"
 #include "platform/UserDefaults.h"
 #include "share-extension/EndpointClient.h"
 #include "share-extension/FileManagerEntries.h"
@@ -15,13 +16,24 @@
 int main(int argc, char **argv)
 {
     PrivateFiles::restrictNewFiles();
-    QApplication application(argc, argv);
+    ProgramCommandLine commandLine(QStringLiteral("Shares files and folders with the running Ferrywing, which uploads "
+                                                  "them and copies the link.\nSeveral items or a folder become one zip "
+                                                  "archive."));
+    commandLine.parser().addPositionalArgument(
+        QStringLiteral("FILE-OR-FOLDER"), QStringLiteral("The items to share. Put -- before names that begin with \"-\"."),
+        QStringLiteral("FILE-OR-FOLDER..."));
+    commandLine.parse(ProgramCommandLine::arguments(argc, argv));
+    if (commandLine.outcome() != ProgramCommandLine::Outcome::Run)
+        return commandLine.answer(argv[0], QStringLiteral("ferrywing-share (Ferrywing) " FERRYWING_VERSION));
+    // The items are read already: Qt sees the program's name only, so that no item is taken for one of its options.
+    int qtArgumentCount = 1;
+    QApplication application(qtArgumentCount, argv);
     QApplication::setApplicationName(QStringLiteral("ferrywing-share"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ferrywing"));
     QApplication::setDesktopFileName(QStringLiteral("ferrywing-share"));
 
     FileManagerEntries::installOnce();
-    const QStringList items = application.arguments().mid(1);
+    const QStringList items = commandLine.parser().positionalArguments();
     if (items.isEmpty()) {
         std::fputs(qPrintable(ShareStrings::usage), stderr);
         return 2;

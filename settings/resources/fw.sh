@@ -9,5 +9,5 @@ if [ $# -eq 0 ]; then
   text=$(cat)
   printf '%s' "$text" | setsid "$ferrywing" --upload-text >/dev/null 2>&1 &
 else
-  setsid "$ferrywing" "$@" >/dev/null 2>&1 &
+  setsid "$ferrywing" -- "$@" >/dev/null 2>&1 &
 fi

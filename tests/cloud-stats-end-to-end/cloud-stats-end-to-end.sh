@@ -17,7 +17,7 @@ output=$3
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
 require_tools Xvfb trayer xdotool import convert sqlite3
-[ -n "${FW_TEST_TLS_CERT:-}" ] || { echo "no test CA (run through ./test.sh): skipping"; exit 77; }
+[ -n "${FW_TEST_TLS_CERT:-}" ] || peer_missing "the test CA (FW_TEST_TLS_CERT)"
 start_run cloud-stats
 mkdir -p "$output"
 start_display_and_home 1280x800

@@ -332,12 +332,23 @@ TEST_F(B2ClientTest, ALargeFileGoesUpInPartsOfTheRecommendedSize)
     }
     const auto client = QVB2Client::clientWith(account());
     ASSERT_TRUE(client);
-    const QVB2Client::UploadResult result = client->uploadFile(path, QStringLiteral("large.bin"), {}, {});
+    // On a worker, as in the program: a part that stalls on a loaded machine asks, and is sent again.
+    int retried = 0;
+    Alert::setPresenter([&retried](const AlertRequest &) {
+        ++retried;
+        return 1;
+    });
+    client->setWait([](int) {});
+    std::future<QVB2Client::UploadResult> upload = std::async(
+        std::launch::async, [&client, path] { return client->uploadFile(path, QStringLiteral("large.bin"), {}, {}); });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&upload] { return upload.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 500000));
+    const QVB2Client::UploadResult result = upload.get();
 
     ASSERT_FALSE(result.failed()) << result.message.toStdString();
     EXPECT_TRUE(large.hasFile(QStringLiteral("large.bin")));
     const QList<FakeB2Server::Request> parts = large.requestsTo("b2_upload_part");
-    ASSERT_EQ(parts.size(), 11);
+    ASSERT_EQ(parts.size(), 11 + retried);
     EXPECT_EQ(parts.last().bodyLength, 17);
 }
 

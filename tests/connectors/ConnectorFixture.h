@@ -3,6 +3,7 @@
 #include "platform/HttpResponse.h"
 #include "tests/connectors/FakeB2Server.h"
 #include "tests/connectors/FakeGoogleDrive.h"
+#include "tests/support/TestPeers.h"
 #include "tests/support/upload/EngineFixture.h"
 
 #include <QString>
@@ -71,6 +72,5 @@ private:
 };
 
 #define SKIP_WITHOUT_PEERS()                                                                                           \
-    if (!ConnectorFixture::hasPeers())                                                                                 \
-    GTEST_SKIP() << "the test CA, Azurite and Swift of ./test.sh are not there (FW_TEST_TLS_CA, FW_TEST_AZURE_PORT, "  \
-                    "FW_TEST_SWIFT_SHIM_PORT unset)"
+    SKIP_WITHOUT_PEER(ConnectorFixture::hasPeers(),                                                                    \
+                      "the test CA, Azurite and Swift (FW_TEST_TLS_CA, FW_TEST_AZURE_PORT, FW_TEST_SWIFT_SHIM_PORT)")

@@ -358,14 +358,21 @@ FakeB2Server::Reply FakeB2Server::uploadPart(const QByteArray &fileId, const Req
         return {400, b2Error(400, QStringLiteral("bad_request"), QStringLiteral("Sha1 did not match data received")),
                 false};
     LargeFile &large = m_largeFiles[id];
-    if (request.headers.value("x-bz-part-number").toInt() != large.partSha1s.size() + 1)
+    // As the service does, a part sent again (after a time-out the client could not tell from a loss) replaces
+    // the one kept under its number.
+    const int index = request.headers.value("x-bz-part-number").toInt() - 1;
+    if (index < 0 || index > large.partSha1s.size())
         return {400, b2Error(400, QStringLiteral("bad_request"), QStringLiteral("Parts out of order")), false};
     if (m_stallNextPart) {
         m_stallNextPart = false;
         return {0, {}, true};
     }
-    large.partSha1s << QString::fromLatin1(bodySha1);
-    large.partSizes << request.bodyLength;
+    if (index == large.partSha1s.size()) {
+        large.partSha1s << QString();
+        large.partSizes << 0;
+    }
+    large.partSha1s[index] = QString::fromLatin1(bodySha1);
+    large.partSizes[index] = request.bodyLength;
     return {200, json({{QStringLiteral("fileId"), id}, {QStringLiteral("contentSha1"), QString::fromLatin1(bodySha1)}}),
             false};
 }

@@ -3,7 +3,8 @@
 #  - a file drag held 0.2 s shows the zone at its place; dropping the file on it uploads the file over SSH;
 #  - a release within 0.125 s never shows it; a drag of text shows nothing.
 # A screenshot of the zone goes to OUTPUT. Exit 77 (skipped) without Xvfb, xdotool or ImageMagick.
-# The upload needs the SSH peer and the Secret Service of ./test.sh (FW_TEST_SSH_*, FW_TEST_SECRET_SERVICE).
+# The upload needs the SSH peer and the Secret Service of ./test.sh (FW_TEST_SSH_*, FW_TEST_SECRET_SERVICE); without
+# them the rest runs and the run ends as skipped (exit 77), or failed under ./test.sh.
 #   dropzone-end-to-end.sh FERRYWING HELPER SETTINGS_TOOL OUTPUT
 set -euo pipefail
 program=$1
@@ -26,7 +27,7 @@ upload_folder=
 if has_ssh_peer; then
   connect_to_ssh_peer "$settings_tool" zone
 else
-  echo "note: no SSH peer or Secret Service (run through ./test.sh as root): the upload part is skipped"
+  part_without_peer "$ssh_peer_name" "the upload part"
   unset DBUS_SESSION_BUS_ADDRESS
 fi
 "$helper" settings "$settings" 7 1
@@ -104,4 +105,5 @@ xdotool mouseup 1
 kill "$source_pid" 2>/dev/null || true
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
+end_skipped_parts
 echo "drop zone end-to-end: all checks passed"

@@ -3,6 +3,7 @@
 #include "platform/HttpResponse.h"
 #include "tests/fwcloud/FakeCloudApi.h"
 #include "tests/fwcloud/TlsRelay.h"
+#include "tests/support/TestPeers.h"
 #include "tests/support/upload/EngineFixture.h"
 
 #include <QJsonObject>
@@ -59,5 +60,4 @@ private:
 };
 
 #define SKIP_WITHOUT_PEERS()                                                                                           \
-    if (!CloudFixture::hasPeers())                                                                                     \
-    GTEST_SKIP() << "the test CA and s3rver of ./test.sh are not there (FW_TEST_TLS_CA, FW_TEST_S3_PORT unset)"
+    SKIP_WITHOUT_PEER(CloudFixture::hasPeers(), "the test CA and s3rver (FW_TEST_TLS_CA, FW_TEST_S3_PORT)")

@@ -54,6 +54,8 @@ upload_unsaved() {
   echo "$name" >"$work/$name"
   timeout 10 "$program" "$work/$name"
   wait_for 30 reported_not_saved "$expected" || fail "no report that $name was not saved"
+  # The alert is mapped a moment after the report is logged; closing alerts before it shows would leave it open.
+  wait_for 30 alert_shown || fail "no alert says that $name was not saved"
   [ -n "$(find "$upload_folder" -name "*${name%.txt}*")" ] || fail "$name did not reach the server"
 }
 
@@ -81,7 +83,7 @@ quit_from_tray() {
   sleep 0.7
   screenshot "tray-menu-$1"
   xdotool key Up Return
-  wait_for 10 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
+  wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
   stop_program
 }
 

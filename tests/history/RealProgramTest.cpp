@@ -9,6 +9,7 @@
 #include "menubar/popover/QVRecentUploadsViewController.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeers.h"
 #include "tests/support/VirtualDisplay.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
@@ -75,8 +76,7 @@ protected:
     {
         if (!insideXvfb())
             GTEST_SKIP() << "runs inside the Xvfb of RealProgramTest.InsideXvfb";
-        if (peer("FW_TEST_SSH_PORT").isEmpty())
-            GTEST_SKIP() << "no sshd peer (run through ./test.sh)";
+        SKIP_WITHOUT_PEER(!peer("FW_TEST_SSH_PORT").isEmpty(), "the sshd peer (FW_TEST_SSH_PORT)");
         m_folder = peer("FW_TEST_SSH_HOME") + "/history-" + QFileInfo(m_files.path()).fileName();
         ASSERT_TRUE(QDir().mkpath(m_folder));
         ASSERT_EQ(QProcess::execute("chown", {peer("FW_TEST_SSH_USER") + ":", m_folder}), 0);
@@ -180,8 +180,7 @@ TEST(RealProgramTest, InsideXvfb)
         GTEST_SKIP() << "already inside Xvfb";
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh --test)";
-    if (peer("FW_TEST_SSH_PORT").isEmpty())
-        GTEST_SKIP() << "no sshd peer (run through ./test.sh)";
+    SKIP_WITHOUT_PEER(!peer("FW_TEST_SSH_PORT").isEmpty(), "the sshd peer (FW_TEST_SSH_PORT)");
     VirtualDisplay display;
     ASSERT_TRUE(display.start(QSize(1024, 768)));
     EXPECT_TRUE(display.runsTestsInside("RealProgram.*", "FERRYWING_HISTORY_XVFB", 3, 300000));

@@ -15,6 +15,7 @@
 #include "tests/connectors/FakeB2Server.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeers.h"
 #include "tests/support/VirtualDisplay.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
@@ -250,10 +251,8 @@ TEST(RowMenuDeleteTest, InsideXvfb)
         if (QStandardPaths::findExecutable(tool).isEmpty())
             GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh --test)";
     }
-    for (const char *variable : {"FW_TEST_AZURE_PORT", "FW_TEST_TLS_CERT", "FW_TEST_SECRET_SERVICE"}) {
-        if (peer(variable).isEmpty())
-            GTEST_SKIP() << variable << " is not set (run through ./test.sh)";
-    }
+    for (const char *variable : {"FW_TEST_AZURE_PORT", "FW_TEST_TLS_CERT", "FW_TEST_SECRET_SERVICE"})
+        SKIP_WITHOUT_PEER(!peer(variable).isEmpty(), QStringLiteral("the peer of %1").arg(variable));
     VirtualDisplay display;
     ASSERT_TRUE(display.start(QSize(1024, 768)));
     EXPECT_TRUE(display.runsTestsInside("Services/RowMenuDelete.*", "FERRYWING_ROW_MENU_XVFB", 2, 400000));

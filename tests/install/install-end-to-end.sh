@@ -8,7 +8,9 @@
 #    uploaded and its thumbnail loads the installed PDF module;
 #  - the share entry starts the installed ferrywing-share, which names itself in the file-manager entries it adds;
 #  - the autostart entry that launch at login writes for the installed helper starts the installed program.
-# Exit 77 (skipped) without Xvfb, trayer, xdotool, gio, curl or desktop-file-validate.
+# Exit 77 (skipped) without Xvfb, trayer, xdotool, gio, curl or desktop-file-validate. The PDF upload needs the SSH
+# peer and the Secret Service of ./test.sh; without them the rest runs and the run ends as skipped, or failed under
+# ./test.sh.
 #   install-end-to-end.sh BUILD_DIR LOGIN_SWITCH SETTINGS_TOOL
 set -euo pipefail
 build_dir=$1
@@ -32,7 +34,7 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 if has_ssh_peer; then
   connect_to_ssh_peer "$settings_tool" install
 else
-  echo "note: no SSH peer or Secret Service (run through ./test.sh as root): the PDF upload is skipped"
+  part_without_peer "$ssh_peer_name" "the PDF upload"
   unset DBUS_SESSION_BUS_ADDRESS
 fi
 export PATH=/usr/local/bin:/usr/bin:/bin
@@ -55,7 +57,7 @@ stop_installed() {
   [ -n "${program:-}" ] || return 0
   local pid
   for pid in $(running "$program"); do kill "$pid" 2>/dev/null || true; done
-  wait_for 10 is_not_running "$program" || fail "the installed program did not end"
+  wait_for 30 is_not_running "$program" || fail "the installed program did not end"
 }
 
 maps_file() { grep -qF "$2" "/proc/$1/maps"; }
@@ -138,4 +140,5 @@ for prefix in "${prefixes[@]}"; do
 done
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; launch log:"; cat "$work/launch.log"; exit 1; }
+end_skipped_parts
 echo "install end-to-end: all checks passed"

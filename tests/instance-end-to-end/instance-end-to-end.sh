@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with trayer as the tray host, uploading to the SSH peer, and later starts of
 # `ferrywing FILE` that hand their files over to it:
+#  - the command line: --help and --version answer (exit 0) and an unknown option is refused with the usage (exit 2),
+#    with or without a running program, and none of them starts a program, hands anything over or names a file;
+#    `ferrywing -- --odd-name` uploads the file of that name once and `--upload-text` the text piped in;
 #  - a start right after the first, at ten moments of its start-up from the moment it took the instance lock: the
 #    file uploaded once, one program;
 #  - a socket left behind by a killed program: the next start runs and takes files;
@@ -87,6 +90,64 @@ screenshot() {
   import -window root "$output/$1.png"
   echo "screenshot: $output/$1.png"
 }
+
+# Starts `ferrywing ARGUMENTS...` in the run's folder as a user would, its output in NAME.out and NAME.err; fails
+# the check unless it ended with STATUS.
+#   answer NAME STATUS ARGUMENTS...
+answer() {
+  local name=$1 expected=$2 status=0
+  shift 2
+  (cd "$work" && timeout 20 "$program" "$@" >"$work/$name.out" 2>"$work/$name.err") || status=$?
+  [ "$status" -eq "$expected" ] || fail "ferrywing $*: ended with $status instead of $expected: $(cat "$work/$name.err")"
+}
+
+# Files named like the options, in the folder the starts run in: a start that took an option for a file would upload
+# one of them.
+for option in --help --version --bogus -x; do
+  line_file "$option" "option $option $work"
+done
+option_uploads() {
+  local option count=0
+  for option in --help --version --bogus -x; do
+    count=$((count + $(copies_on_peer "option $option $work")))
+  done
+  echo "$count"
+}
+
+# Answered by the start alone, whether or not a program runs.
+answers_by_itself() {
+  answer "$1-help" 0 --help
+  grep -q -- '--upload-clipboard' "$work/$1-help.out" || fail "$1: --help did not list the options"
+  answer "$1-version" 0 --version
+  grep -qx 'Ferrywing [0-9]*\.[0-9]*\.[0-9]*' "$work/$1-version.out" ||
+    fail "$1: --version answered \"$(cat "$work/$1-version.out")\""
+  answer "$1-bogus" 2 --bogus
+  { grep -qx "Unknown option 'bogus'." "$work/$1-bogus.err" && grep -q '^Usage: ' "$work/$1-bogus.err"; } ||
+    fail "$1: --bogus was refused with \"$(cat "$work/$1-bogus.err")\""
+  answer "$1-short" 2 -x
+  [ ! -s "$work/$1-bogus.out" ] || fail "$1: the refusal wrote to standard output"
+}
+
+echo "== the command line"
+answers_by_itself "not running"
+no_program || fail "a start that answered by itself left a program running"
+! lock_held || fail "a start that answered by itself holds the instance lock"
+launch command-line
+answers_by_itself running
+line_file --odd-name "odd name $work"
+answer odd-name 0 -- --odd-name
+answer text 0 --upload-text <<<"text on standard input $work"
+wait_for 60 uploaded_once "odd name $work" || fail "--odd-name: $(copies_on_peer "odd name $work") copies uploaded"
+wait_for 60 uploaded_once "text on standard input $work" ||
+  fail "--upload-text: $(copies_on_peer "text on standard input $work") copies uploaded"
+# Requests are taken in turn: had an option been handed over, it would have been uploaded by now.
+[ "$(option_uploads)" -eq 0 ] || fail "$(option_uploads) files named like options were uploaded"
+named=$(sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" "SELECT group_concat(originalFilename, ' ') FROM Upload
+  WHERE originalFilename LIKE '-%'")
+[ "$named" = "--odd-name" ] || fail "history entries of files named with a dash: \"$named\""
+one_program || fail "$(programs) programs run after the command-line starts"
+screenshot command-line
+stop_programs
 
 echo "== a file handed over right after the start"
 for tenths in 0 1 2 3 4 5 6 7 8 9; do

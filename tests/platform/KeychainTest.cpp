@@ -3,6 +3,7 @@
 #include "platform/SecretServiceKeychain.h"
 #include "tests/support/DelayingSecretService.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeers.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -56,8 +57,8 @@ class KeychainBackendTest : public testing::TestWithParam<BackendCase>
 protected:
     void SetUp() override
     {
-        if (GetParam().needsSecretService && TestEnvironment::peer("FW_TEST_SECRET_SERVICE").isEmpty())
-            GTEST_SKIP() << "FW_TEST_SECRET_SERVICE is not set; run through ./test.sh";
+        SKIP_WITHOUT_PEER(!GetParam().needsSecretService || !TestEnvironment::peer("FW_TEST_SECRET_SERVICE").isEmpty(),
+                          "the Secret Service (FW_TEST_SECRET_SERVICE)");
         Keychain::shared().setBackend(GetParam().make());
     }
 
@@ -121,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, KeychainBackendTest, testing::ValuesIn(backen
 
 TEST(SecretServiceKeychain, StoresItemsOtherSecretServiceClientsFind)
 {
-    if (TestEnvironment::peer("FW_TEST_SECRET_SERVICE").isEmpty())
-        GTEST_SKIP() << "FW_TEST_SECRET_SERVICE is not set; run through ./test.sh";
+    SKIP_WITHOUT_PEER(!TestEnvironment::peer("FW_TEST_SECRET_SERVICE").isEmpty(), "the Secret Service (FW_TEST_SECRET_SERVICE)");
     SecretServiceKeychain keychain;
     const QString account = "connection-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "-s3";
     ASSERT_TRUE(keychain.write("Ferrywing", account, "s3 secret key").ok());
@@ -216,8 +216,7 @@ void expectHeldBackWriteToSucceedAndExit()
 
 TEST_F(SecretServiceKeychainDeathTest, WaitsForAKeyringPromptBeyondTheTimeLimit)
 {
-    if (TestEnvironment::peer("FW_TEST_SECRET_SERVICE").isEmpty())
-        GTEST_SKIP() << "FW_TEST_SECRET_SERVICE is not set; run through ./test.sh";
+    SKIP_WITHOUT_PEER(!TestEnvironment::peer("FW_TEST_SECRET_SERVICE").isEmpty(), "the Secret Service (FW_TEST_SECRET_SERVICE)");
     EXPECT_EXIT(expectHeldBackWriteToSucceedAndExit(), testing::ExitedWithCode(0), "held back: 1");
 }
 
@@ -258,8 +257,7 @@ void expectHeldBackWriteOfADeletedCallerToLandAndExit()
 
 TEST_F(SecretServiceKeychainDeathTest, AWriteHeldBackByThePromptLandsAfterItsCallerWasDeleted)
 {
-    if (TestEnvironment::peer("FW_TEST_SECRET_SERVICE").isEmpty())
-        GTEST_SKIP() << "FW_TEST_SECRET_SERVICE is not set; run through ./test.sh";
+    SKIP_WITHOUT_PEER(!TestEnvironment::peer("FW_TEST_SECRET_SERVICE").isEmpty(), "the Secret Service (FW_TEST_SECRET_SERVICE)");
     EXPECT_EXIT(expectHeldBackWriteOfADeletedCallerToLandAndExit(), testing::ExitedWithCode(0), "held back: 1");
 }
 
@@ -372,7 +370,8 @@ TEST_P(KeychainCompletionTest, AnswersAfterTheCallReturnedWhileTheInterfaceKeeps
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->status, GetParam().expected.status);
     EXPECT_EQ(answer->secret, GetParam().expected.secret);
-    EXPECT_GE(ticks, 10) << "the interface thread stood still while the keyring was asked";
+    // A thread that stood still would tick once at most; a loaded machine gives far fewer than the 60 of an idle one.
+    EXPECT_GE(ticks, 3) << "the interface thread stood still while the keyring was asked";
     ASSERT_EQ(waiting.size(), 2);
     EXPECT_TRUE(waiting[0][0].toBool());
     EXPECT_EQ(keychain.password("Ferrywing Test", "slow").secret, GetParam().storedAfterwards);

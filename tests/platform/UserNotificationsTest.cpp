@@ -1,4 +1,5 @@
 #include "platform/UserNotifications.h"
+#include "tests/support/TestPeers.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -62,8 +63,8 @@ class UserNotificationsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "no session bus";
+        SKIP_WITHOUT_PEER(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"),
+                          "the session bus (DBUS_SESSION_BUS_ADDRESS)");
         QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, serverConnection);
         ASSERT_TRUE(bus.isConnected()) << bus.lastError().message().toStdString();
         if (!bus.registerService("org.freedesktop.Notifications"))

@@ -5,6 +5,7 @@
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 #include "tests/support/DelayingSecretService.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeers.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -24,8 +25,7 @@ protected:
     {
         if (qEnvironmentVariable("FW_PREFS_KEYRING_PROMPT") != "1")
             GTEST_SKIP() << "runs as prefs_keyring_prompt";
-        if (TestEnvironment::peer("FW_TEST_SECRET_SERVICE").isEmpty())
-            GTEST_SKIP() << "no Secret Service peer (run through ./test.sh)";
+        SKIP_WITHOUT_PEER(!TestEnvironment::peer("FW_TEST_SECRET_SERVICE").isEmpty(), "the Secret Service (FW_TEST_SECRET_SERVICE)");
         const QString failure = service.start();
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
         qputenv("DBUS_SESSION_BUS_ADDRESS", service.busAddress().toUtf8());

@@ -10,6 +10,7 @@
 #include "platform/WebWindowsClient.h"
 #include "settings/QVSettings_LandingPageViewController.h"
 #include "tests/prefs/FakeFileManager.h"
+#include "tests/support/TestPeers.h"
 #include "tests/support/WebEngineSandbox.h"
 
 #include <QCheckBox>
@@ -221,8 +222,7 @@ TEST_F(LandingPagePaneTest, saveAndCloseStoresTheTemplateCancelKeepsTheOldOne)
 TEST_F(LandingPagePaneTest, theDocumentsCopyIsMadeOnceAndShownInTheFileManager)
 {
     FakeFileManager fileManager;
-    if (!fileManager.registerOnSessionBus())
-        GTEST_SKIP() << "no session bus (run through ./test.sh)";
+    SKIP_WITHOUT_PEER(fileManager.registerOnSessionBus(), "the session bus (DBUS_SESSION_BUS_ADDRESS)");
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString copy = QDir(documents).filePath("Ferrywing-LandingPage.html");
     struct Case

@@ -3,6 +3,7 @@
 #include "core/ConnectionFields.h"
 #include "platform/Reachability.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeers.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/ssh/QVSSHTransport.h"
@@ -21,8 +22,7 @@ protected:
     {
         if (qEnvironmentVariable("FW_PREFS_XVFB") != "1")
             GTEST_SKIP() << "runs as prefs_live_ssh under Xvfb";
-        if (TestEnvironment::peer("FW_TEST_SSH_PORT").isEmpty())
-            GTEST_SKIP() << "no sshd peer (run through ./test.sh)";
+        SKIP_WITHOUT_PEER(!TestEnvironment::peer("FW_TEST_SSH_PORT").isEmpty(), "the sshd peer (FW_TEST_SSH_PORT)");
         PrefsFixture::SetUp();
         // What the application wires at start-up: the SSH transport, and a fresh engine for each test.
         QVTransportRegistry::shared().add(ConnectionFields::Type::scp, std::make_shared<QVSSHTransport>());

@@ -14,6 +14,7 @@
 #include "settings/QVSettings_ScreenshotsViewController.h"
 #include "settings/QVSettings_UploadsViewController.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeers.h"
 #include "tests/support/TestFiles.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
@@ -45,8 +46,7 @@ protected:
     {
         if (qEnvironmentVariable("FW_PREFS_XVFB") != "1")
             GTEST_SKIP() << "runs as prefs_xvfb under Xvfb";
-        if (TestEnvironment::peer("FW_TEST_SSH_PORT").isEmpty())
-            GTEST_SKIP() << "no sshd peer (run through ./test.sh)";
+        SKIP_WITHOUT_PEER(!TestEnvironment::peer("FW_TEST_SSH_PORT").isEmpty(), "the sshd peer (FW_TEST_SSH_PORT)");
         PrefsFixture::SetUp();
         QVTransportRegistry::shared().add(ConnectionFields::Type::scp, std::make_shared<QVSSHTransport>());
         Reachability::shared().forceStatus(Reachability::Status::ReachableViaWan);

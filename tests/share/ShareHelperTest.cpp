@@ -376,6 +376,25 @@ TEST_F(ShareHelperTest, AReceivedFileGoesOnceItsUploadHasEnded)
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(received.last()); }, 20000)) << ferrywingOutput().toStdString();
 }
 
+// As a user types it in the item's folder: after "--" a name is an item, whatever it looks like.
+TEST_F(ShareHelperTest, AnItemNamedLikeAnOptionArrivesAfterTheDoubleDash)
+{
+    write("--odd-name.txt", "odd");
+    QProcess helper;
+    QProcessEnvironment env = environment(helperTemporary.path());
+    env.insert("FERRYWING_SHARE_CONNECTION", betaKey);
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::MergedChannels);
+    helper.setWorkingDirectory(items.path());
+    helper.start(shareProgram, {"--", "--odd-name.txt"});
+    ASSERT_TRUE(helper.waitForStarted());
+    const HelperRun run = finish(helper);
+    ASSERT_EQ(run.exitCode, 0) << run.log.toStdString() << ferrywingOutput().toStdString();
+    const QStringList received = receivedForConnection(betaKey);
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_EQ(QFileInfo(received.last()).fileName(), "--odd-name.txt");
+}
+
 TEST_F(ShareHelperTest, WhatFerrywingKeepsIsItsUsersAlone)
 {
     write("private.txt", "private");

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +90,22 @@ TEST_F(CliInstallerTest, InstallsIntoTheSystemFolderMadeWhenMissingThenRemovesIt
     EXPECT_FALSE(QFileInfo::exists(tool));
     EXPECT_EQ(messages().last(), "The Ferrywing CLI has been successfully uninstalled.");
     EXPECT_TRUE(m_alerts.last().informational);
+}
+
+// Every argument of `fw` is a file, also one whose name looks like an option of the program.
+TEST_F(CliInstallerTest, TheToolHandsEveryArgumentToTheProgramAsAFile)
+{
+    ASSERT_TRUE(QDir().mkpath(system()));
+    const QString received = m_folder.filePath("arguments");
+    ASSERT_TRUE(TestFiles::write(system() + "/ferrywing",
+                                 "#!/bin/sh\nprintf '%s\\n' \"$@\" >" + received.toUtf8() + ".part\nmv "
+                                     + received.toUtf8() + ".part " + received.toUtf8() + "\n"));
+    ASSERT_TRUE(QFile::setPermissions(system() + "/ferrywing", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const ScopedEnvironment path("PATH", QFile::encodeName(system()) + ":/usr/bin:/bin");
+    installCliAction();
+    ASSERT_EQ(QProcess::execute(system() + "/fw", {"--help", "-x.png"}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(received); }, 10000));
+    EXPECT_EQ(contents(received), "--\n--help\n-x.png\n");
 }
 
 TEST_F(CliInstallerTest, WhereTheSystemFolderCannotBeMadeTheUsersFolderIsOffered)
@@ -187,4 +204,7 @@ TEST_F(CliInstallerTest, ThePanesButtonSaysWhatItWillDo)
     std::printf("screenshot: %s\n", qPrintable(picture));
     button->click();
     EXPECT_TRUE(QTest::qWaitFor([button] { return button->text() == "Install CLI"; }, 3000));
+    // The message comes a moment after the title: it must reach this test, not a window of the tests after it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return messages().contains("The Ferrywing CLI has been successfully uninstalled."); }, 3000));
 }

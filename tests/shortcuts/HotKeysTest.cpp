@@ -144,7 +144,7 @@ TEST(HotKeysTest, InsideXvfb)
 // Num Lock and Caps Lock change the state a press carries, not what the user meant.
 TEST_F(OnX11, APressRunsTheActionOnceWhateverTheLockKeys)
 {
-    ASSERT_TRUE(HotKeys::shared().registerHotKey(altShiftU, [this] { ++m_presses; }));
+    ASSERT_TRUE(HotKeys::shared().registerHotKey(altShiftU, "test", [this] { ++m_presses; }));
     const std::pair<const char *, QStringList> locks[] = {
         {"no lock", {}}, {"Num Lock", {"Num_Lock"}}, {"Caps Lock", {"Caps_Lock"}}, {"both", {"Num_Lock", "Caps_Lock"}}};
     for (const auto &[what, keys] : locks) {
@@ -164,8 +164,8 @@ TEST_F(OnX11, APressRunsTheActionOnceWhateverTheLockKeys)
 TEST_F(OnX11, RegisteringAgainReplacesAndUnregisteringReleases)
 {
     int replaced = 0;
-    ASSERT_TRUE(HotKeys::shared().registerHotKey(altShiftU, [this] { ++m_presses; }));
-    ASSERT_TRUE(HotKeys::shared().registerHotKey(altShiftU, [&replaced] { ++replaced; }));
+    ASSERT_TRUE(HotKeys::shared().registerHotKey(altShiftU, "test", [this] { ++m_presses; }));
+    ASSERT_TRUE(HotKeys::shared().registerHotKey(altShiftU, "test", [&replaced] { ++replaced; }));
     press("alt+shift+u");
     EXPECT_TRUE(settlesAt(replaced, 1));
     EXPECT_EQ(m_presses, 0);
@@ -179,7 +179,7 @@ TEST_F(OnX11, RegisteringAgainReplacesAndUnregisteringReleases)
 // Taking a combination that is already a hot key, to move it to another command or record it again.
 TEST_F(OnX11, ARecorderWithTheFocusRecordsAHotKeyInsteadOfRunningIt)
 {
-    ASSERT_TRUE(HotKeys::shared().registerHotKey(altShiftU, [this] { ++m_presses; }));
+    ASSERT_TRUE(HotKeys::shared().registerHotKey(altShiftU, "test", [this] { ++m_presses; }));
     auto recorder = std::make_unique<ShortcutRecorder>("shortcutView", QString(), QStringLiteral("shortcut"));
     recorder->show();
     recorder->activateWindow();
@@ -212,16 +212,16 @@ TEST_F(OnX11, ACombinationAnotherProgramHoldsIsRefused)
                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     ASSERT_EQ(error, nullptr);
 
-    EXPECT_FALSE(HotKeys::shared().registerHotKey(ctrlAltJ, [this] { ++m_presses; }));
+    EXPECT_FALSE(HotKeys::shared().registerHotKey(ctrlAltJ, "test", [this] { ++m_presses; }));
     EXPECT_FALSE(HotKeys::shared().isRegistered(ctrlAltJ));
     xcb_disconnect(other);
     QTest::qWait(300);  // the server lets go of a closed connection's grabs on its own time
-    EXPECT_TRUE(HotKeys::shared().registerHotKey(ctrlAltJ, [this] { ++m_presses; }));
+    EXPECT_TRUE(HotKeys::shared().registerHotKey(ctrlAltJ, "test", [this] { ++m_presses; }));
 }
 
 TEST_F(OnX11Binder, FollowsTheSettingAsItChanges)
 {
-    m_binder.bind("pasteboardUploadShortcut", [this] { ++m_presses; });
+    m_binder.bind("pasteboardUploadShortcut", "test", [this] { ++m_presses; });
     press("alt+shift+u");
     EXPECT_TRUE(settlesAt(m_presses, 0)) << "bound without a stored shortcut";
 
@@ -243,8 +243,8 @@ TEST_F(OnX11Binder, FollowsTheSettingAsItChanges)
 TEST_F(OnX11Binder, BindingTwiceStillRunsOncePerPress)
 {
     store("captureScreenShortcut", altShiftU);
-    m_binder.bind("captureScreenShortcut", [this] { ++m_presses; });
-    m_binder.bind("captureScreenShortcut", [this] { ++m_presses; });
+    m_binder.bind("captureScreenShortcut", "test", [this] { ++m_presses; });
+    m_binder.bind("captureScreenShortcut", "test", [this] { ++m_presses; });
     press("alt+shift+u");
     EXPECT_TRUE(settlesAt(m_presses, 1));
 
@@ -256,7 +256,7 @@ TEST_F(OnX11Binder, BindingTwiceStillRunsOncePerPress)
 TEST_F(OnX11Binder, FollowsAShortcutAnotherProgramStores)
 {
     m_defaults.followExternalChanges();
-    m_binder.bind("composeNoteShortcut", [this] { ++m_presses; });
+    m_binder.bind("composeNoteShortcut", "test", [this] { ++m_presses; });
     {
         UserDefaults otherProgram(m_defaults.filePath());
         otherProgram.setObject("composeNoteShortcut", QVShortcut(Qt::Key_U, Qt::AltModifier | Qt::ShiftModifier).archive());

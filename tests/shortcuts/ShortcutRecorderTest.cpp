@@ -1,6 +1,7 @@
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/QVShortcut.h"
+#include "platform/HotKeys.h"
 #include "platform/UserDefaults.h"
 #include "settings/QVSettings_SettingsViewController.h"
 #include "settings/ShortcutRecorder.h"
@@ -72,9 +73,11 @@ TEST_F(ShortcutRecorderTest, ClearingRemovesTheSetting)
     EXPECT_TRUE(m_recorder->shortcutData().isEmpty());
 }
 
-// Without X11 no program can take keys: the recorder names the command for the desktop's own settings instead.
+// Without X11 and a portal that binds shortcuts, no program can take keys: the recorder names the command for the
+// desktop's own settings instead.
 TEST_F(ShortcutRecorderTest, WithoutX11TheRecorderNamesTheCommand)
 {
+    ASSERT_TRUE(QTest::qWaitFor([] { return HotKeys::shared().means() == HotKeys::Means::None; }, 5000));
     EXPECT_TRUE(m_recorder->toolTip().contains("ferrywing --command pasteboardUploadShortcut"));
 }
 

@@ -1,4 +1,5 @@
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeers.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -9,5 +10,5 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     TestEnvironment::installTestBackends();
-    return RUN_ALL_TESTS();
+    return TestPeers::exitStatus(RUN_ALL_TESTS());
 }

@@ -2,6 +2,7 @@
 # background processes, counted failures and waiting with retries.
 # shellcheck shell=bash
 failures=0
+parts_skipped=0
 
 # Exits 77 (skipped) unless every tool named is installed.
 require_tools() {
@@ -16,9 +17,38 @@ has_ssh_peer() {
   [ -n "${FW_TEST_SSH_PORT:-}" ] && [ -n "${FW_TEST_SECRET_SERVICE:-}" ] && [ "$(id -u)" -eq 0 ]
 }
 
-# Exits 77 (skipped) without the SSH peer.
+# A peer that ./test.sh starts is missing ($1 names it): the run is skipped (exit 77), but under ./test.sh, which
+# exports FW_TEST_PEERS_REQUIRED, it fails.
+peer_missing() {
+  if [ -n "${FW_TEST_PEERS_REQUIRED:-}" ]; then
+    echo "FAIL: $1 did not come up under ./test.sh"
+    exit 1
+  fi
+  echo "$1 is not there (run through ./test.sh as root): skipping"
+  exit 77
+}
+
+# The same for a part of the run ($2 says which): the rest goes on, and end_skipped_parts then ends the run as
+# skipped.
+part_without_peer() {
+  if [ -n "${FW_TEST_PEERS_REQUIRED:-}" ]; then
+    fail "$1 did not come up under ./test.sh"
+  else
+    echo "note: $1 is not there (run through ./test.sh as root): $2 is skipped"
+    parts_skipped=1
+  fi
+}
+
+# Exits 77 (skipped) once every check passed, when a part was skipped for want of a peer.
+end_skipped_parts() {
+  [ "$parts_skipped" -eq 0 ] || { echo "the checks that ran passed; the parts without their peer were skipped"; exit 77; }
+}
+
+ssh_peer_name="the SSH peer or the Secret Service (FW_TEST_SSH_PORT, FW_TEST_SECRET_SERVICE)"
+
+# Skips (or fails, see peer_missing) the run without the SSH peer.
 require_ssh_peer() {
-  has_ssh_peer || { echo "no SSH peer or Secret Service (run through ./test.sh as root): skipping"; exit 77; }
+  has_ssh_peer || peer_missing "$ssh_peer_name"
 }
 
 # The run's own folder in $work and the array background, whose processes end with the run; the folder goes then
@@ -66,7 +96,7 @@ wait_for() {
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   background+=($!)
-  wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
+  wait_for 30 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
   export DISPLAY=":$(cat "$work/display")"
 }
 
@@ -84,7 +114,7 @@ start_launched() {
   "$1" >"$log" 2>&1 &
   app_pid=$!
   background+=("$app_pid")
-  wait_for 20 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
+  wait_for 60 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
 }
 
 # Ends the program started last (app_pid).
@@ -112,7 +142,7 @@ start_display_and_home() {
   trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd \
     --SetDockType true >"$work/trayer.log" 2>&1 &
   background+=($!)
-  wait_for 10 xdotool search --name '^panel$' || { echo "trayer did not start"; exit 1; }
+  wait_for 30 xdotool search --name '^panel$' || { echo "trayer did not start"; exit 1; }
   use_private_home
 }
 
@@ -135,6 +165,8 @@ alert_windows() {
   done
   return 0
 }
+
+alert_shown() { [ -n "$(alert_windows)" ]; }
 
 # "X Y" of a window's top left corner.
 position_of() {

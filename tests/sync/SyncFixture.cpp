@@ -3,6 +3,7 @@
 #include "core/CoreStrings.h"
 #include "platform/UserNotifications.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeers.h"
 
 #include <QImage>
 #include <QTest>
@@ -11,8 +12,7 @@ void SyncFixture::SetUp()
 {
     service = std::make_unique<FakeSyncService>(TestEnvironment::peer("FW_TEST_TLS_CERT"),
                                                 TestEnvironment::peer("FW_TEST_TLS_KEY"));
-    if (!service->isListening())
-        GTEST_SKIP() << "the test certificate authority of ./test.sh is not there";
+    SKIP_WITHOUT_PEER(service->isListening(), "the test certificate authority (FW_TEST_TLS_CERT)");
     qputenv("FERRYWING_TEST_CA_FILE", TestEnvironment::peer("FW_TEST_TLS_CA").toUtf8());
     delegate = std::make_unique<QVAppDelegate>();
     first = std::make_unique<SyncMachine>(QStringLiteral("machine-a"), service->address());

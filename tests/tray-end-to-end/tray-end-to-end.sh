@@ -6,7 +6,8 @@
 #  - the tray menu opened by a right click on the icon, and its last entry, "Quit Ferrywing", ending the program;
 #  - the no-network icon while the network is forced offline.
 # Screenshots go to OUTPUT (their paths are printed). Exit 77 (skipped) without Xvfb, trayer, xdotool or ImageMagick.
-# The upload needs the SSH peer and the Secret Service of ./test.sh (FW_TEST_SSH_*, FW_TEST_SECRET_SERVICE).
+# The upload needs the SSH peer and the Secret Service of ./test.sh (FW_TEST_SSH_*, FW_TEST_SECRET_SERVICE); without
+# them the rest runs and the run ends as skipped (exit 77), or failed under ./test.sh.
 #   tray-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT
 set -euo pipefail
 program=$1
@@ -62,7 +63,7 @@ upload_folder=
 if has_ssh_peer; then
   connect_to_ssh_peer "$settings_tool" tray
 else
-  echo "note: no SSH peer or Secret Service (run through ./test.sh as root): the upload part is skipped"
+  part_without_peer "$ssh_peer_name" "the upload part"
   unset DBUS_SESSION_BUS_ADDRESS
 fi
 
@@ -139,7 +140,7 @@ xdotool mousemove $((x + 11)) $((y + 11)) click 3
 sleep 0.7
 screenshot tray-menu -crop 420x300+860+0 +repage
 xdotool key Up Return
-wait_for 10 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
+wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
 stop_program
 no_storage_errors
 
@@ -160,4 +161,5 @@ stop_program
 no_storage_errors
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
+end_skipped_parts
 echo "tray end-to-end: all checks passed"

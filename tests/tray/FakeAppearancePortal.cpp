@@ -1,6 +1,6 @@
 #include "tests/tray/FakeAppearancePortal.h"
 
-#include "tests/tray/PrivateSessionBus.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -4,6 +4,7 @@
 #include "core/QVCoreDataService.h"
 #include "platform/AppearanceMonitor.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/TestPeers.h"
 #include "tests/tray/FakeAppearancePortal.h"
 #include "tests/tray/TrayFixture.h"
 
@@ -98,8 +99,7 @@ TEST_F(StatusIconTest, EveryStateHasItsImageAndDarkPanelsTheirOwn)
         {true, "0", "menu-dark-0"},     {true, "success", "menu-dark-success"},
     };
     for (const Case &c : cases) {
-        if (!setDark(c.dark))
-            GTEST_SKIP() << "no session bus for the appearance portal";
+        SKIP_WITHOUT_PEER(setDark(c.dark), "the session bus for the appearance portal (DBUS_SESSION_BUS_ADDRESS)");
         EXPECT_EQ(delegate().getIconName(c.state), c.name) << c.dark << " " << c.state.toStdString();
     }
 }
@@ -159,8 +159,7 @@ TEST_F(StatusIconTest, SuccessAndErrorShowForTwoSecondsThenTheCurrentState)
         {false, true, "menu-success", "menu-success", "menu-0"},
     };
     for (const Case &c : cases) {
-        if (!setDark(c.dark))
-            GTEST_SKIP() << "no session bus for the appearance portal";
+        SKIP_WITHOUT_PEER(setDark(c.dark), "the session bus for the appearance portal (DBUS_SESSION_BUS_ADDRESS)");
         post(CoreStrings::setStatusMenubarIcon, {{"iconName", c.iconName}});
         EXPECT_EQ(m_controller.iconName(), c.shown);
         setUploading(c.uploadingAfterwards);
@@ -174,8 +173,7 @@ TEST_F(StatusIconTest, SwitchingToADarkPanelChangesTheIdleIconAtOnce)
 {
     post(CoreStrings::updateMenuBarIcon);
     ASSERT_EQ(m_controller.iconName(), "menu");
-    if (!setDark(true))
-        GTEST_SKIP() << "no session bus for the appearance portal";
+    SKIP_WITHOUT_PEER(setDark(true), "the session bus for the appearance portal (DBUS_SESSION_BUS_ADDRESS)");
     EXPECT_TRUE(waitFor([&] { return m_controller.iconName() == "menu-dark"; }, 3000));
     setDark(false);
     EXPECT_TRUE(waitFor([&] { return m_controller.iconName() == "menu"; }, 3000));

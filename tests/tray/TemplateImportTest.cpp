@@ -71,7 +71,7 @@ TEST(TemplateImport, anOpenedTemplateBecomesTheCustomPageAndOpensItsEditor)
     registerTransports();
     TrayApplication tray;
     tray.launch();
-    tray.handle(CommandLine::message({opened}));
+    tray.handle(CommandLine({QStringLiteral("ferrywing"), opened}).message());
     // Answered once the hand-over has been handled.
     ASSERT_TRUE(QTest::qWaitFor([&] { return QVLandingPageService::customLandingPage() == text; }, 20000));
 

@@ -1,5 +1,5 @@
 #include "tests/tray/FakeAppearancePortal.h"
-#include "tests/tray/PrivateSessionBus.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
 

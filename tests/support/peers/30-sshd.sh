@@ -1,9 +1,9 @@
 # Sourced by test.sh: OpenSSH servers on loopback for the SSH tests, with a throw-away host key, a test user and
 # client keys. One server offers every method, one only keyboard-interactive, one only public keys, one no SFTP.
-# Needs root (a local user account and sshd's privilege separation); without it the SSH tests skip.
+# Needs root (a local user account and sshd's privilege separation); without it the SSH suites fail.
 
 if [ "$(id -u)" -ne 0 ] || [ ! -x /usr/sbin/sshd ]; then
-  echo "30-sshd.sh: needs root and /usr/sbin/sshd; SSH tests will skip" >&2
+  echo "30-sshd.sh: needs root and /usr/sbin/sshd; the suites that need the SSH peer will fail" >&2
   return 0
 fi
 

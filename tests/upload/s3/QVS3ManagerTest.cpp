@@ -3,6 +3,7 @@
 #include "platform/HttpClient.h"
 #include "platform/NotificationCenter.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeers.h"
 #include "tests/upload/s3/FakeHttpServer.h"
 #include "tests/support/QtPrinters.h"
 #include "upload/s3/QVS3Manager.h"
@@ -91,8 +92,7 @@ protected:
     {
         S3ClientTest::SetUp();
         m_port = TestEnvironment::peer("FW_TEST_S3_PORT");
-        if (m_port.isEmpty())
-            GTEST_SKIP() << "s3rver is not running (FW_TEST_S3_PORT unset)";
+        SKIP_WITHOUT_PEER(!m_port.isEmpty(), "s3rver (FW_TEST_S3_PORT)");
         m_accessKey = TestEnvironment::peer("FW_TEST_S3_ACCESS_KEY");
         m_secret = TestEnvironment::peer("FW_TEST_S3_SECRET");
         m_bucket = TestEnvironment::peer("FW_TEST_S3_BUCKET");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HttpResponse.h"
+#include "tests/support/TestPeers.h"
 #include "tests/support/upload/EngineFixture.h"
 
 #include <QString>
@@ -45,6 +46,4 @@ private:
     static HttpResponse sendForObject(const QByteArray &method, const QString &key, const QByteArray &body);
 };
 
-#define SKIP_WITHOUT_S3RVER()                                                                                          \
-    if (S3TransportFixture::port().isEmpty())                                                                          \
-    GTEST_SKIP() << "s3rver is not running (FW_TEST_S3_PORT unset)"
+#define SKIP_WITHOUT_S3RVER() SKIP_WITHOUT_PEER(!S3TransportFixture::port().isEmpty(), "s3rver (FW_TEST_S3_PORT)")

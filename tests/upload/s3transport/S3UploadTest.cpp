@@ -185,6 +185,8 @@ TEST_F(S3UploadTest, AnAbortDuringTheTransferStopsItQuietly)
 // While the server takes nothing, no progress comes in to notice the abort; it must still end the request at once.
 TEST_F(S3UploadTest, AnAbortWhileTheServerStallsEndsTheTransferAtOnce)
 {
+    // The connection signs with the peer's credentials.
+    SKIP_WITHOUT_S3RVER();
     FakeHttpServer server(FakeHttpServer::Body::NeverRead);
     useConnection(customConnection({{ConnectionFields::Field::customS3Server, QString::fromLatin1(server.origin())}}));
     const QString item = writeFile(QStringLiteral("large.bin"), QByteArray(64 << 20, 'x'));
@@ -215,6 +217,8 @@ TEST_F(S3UploadTest, AnAbortWhileTheServerStallsEndsTheTransferAtOnce)
 // The hint may come while another connection is selected in the preferences; it names the one it is for.
 TEST_F(S3UploadTest, ARegionHintNamesTheUploadsConnection)
 {
+    // The connection signs with the peer's credentials.
+    SKIP_WITHOUT_S3RVER();
     FakeHttpServer server;
     server.setReply({301, "Moved Permanently",
                      "<Error><Code>PermanentRedirect</Code><Endpoint>photos.s3-eu-west-1.amazonaws.com</Endpoint></Error>"});

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeers.h"
 
 #include <QFile>
-#include <gtest/gtest.h>
 
 // The sshd servers that tests/support/peers/30-sshd.sh starts, and what the tests need of them.
 struct SshPeer
@@ -28,6 +28,4 @@ struct SshPeer
     }
 };
 
-#define SKIP_WITHOUT_SSH_PEER()                                                                                       \
-    if (!SshPeer::isRunning())                                                                                         \
-    GTEST_SKIP() << "no sshd peer (run through ./test.sh)"
+#define SKIP_WITHOUT_SSH_PEER() SKIP_WITHOUT_PEER(SshPeer::isRunning(), "the sshd peer (FW_TEST_SSH_PORT)")

@@ -4,6 +4,7 @@
 #include "core/CoreStrings.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/TestPeers.h"
 #include "tests/support/upload/ConnectionTestReport.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
@@ -98,8 +99,10 @@ TEST_F(SshConnectionTestTest, ReportsEachStepInOrder)
     };
     for (const TestCase &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.needsPeer && !SshPeer::isRunning())
+        if (c.needsPeer && !SshPeer::isRunning()) {
+            TestPeers::missing("the sshd peer (FW_TEST_SSH_PORT)");
             continue;
+        }
         SetUp();
         c.arrange();
         std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();

@@ -27,6 +27,8 @@ protected:
     void SetUp() override
     {
         SshTransportFixture::SetUp();
+        // Its folders are on the peer.
+        SKIP_WITHOUT_SSH_PEER();
         m_outside = makeRemoteFolder(QStringLiteral("outside-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
         m_landing = makeRemoteFolder(QDir(m_remoteFolder).dirName() + QStringLiteral("/landing"));
         m_folderPermissions = QFile::permissions(m_remoteFolder);

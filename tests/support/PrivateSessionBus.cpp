@@ -1,4 +1,4 @@
-#include "tests/tray/PrivateSessionBus.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <QStandardPaths>
 

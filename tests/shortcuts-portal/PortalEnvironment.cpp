@@ -1,0 +1,50 @@
+#include "tests/shortcuts-portal/PortalEnvironment.h"
+
+#include "tests/support/FakeGlobalShortcutsPortal.h"
+#include "tests/support/PrivateSessionBus.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+FakeGlobalShortcutsPortal *&portal()
+{
+    static FakeGlobalShortcutsPortal *value = nullptr;
+    return value;
+}
+
+// Before any test: the bus and the portal must be there before the program first asks for them.
+class PortalEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { portal() = FakeGlobalShortcutsPortal::startOnPrivateSessionBus(true); }
+    void TearDown() override
+    {
+        delete portal();
+        portal() = nullptr;
+        PrivateSessionBus::stop();
+    }
+};
+
+const testing::Environment *const environment = testing::AddGlobalTestEnvironment(new PortalEnvironment);
+
+}
+
+FakeGlobalShortcutsPortal *desktopPortal()
+{
+    return portal();
+}
+
+void PortalTest::SetUp()
+{
+    m_portal = desktopPortal();
+    if (!m_portal)
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    m_portal->bindResponse = 0;
+    m_refusals = m_portal->refusals().size();
+}
+
+QStringList PortalTest::refusedSinceSetUp() const
+{
+    return m_portal->refusals().mid(m_refusals);
+}

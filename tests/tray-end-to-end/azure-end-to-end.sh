@@ -5,7 +5,8 @@
 #  - a file that shrinks while it is sent ends with the alert "Unable to upload file to Azure", no blob and no
 #    history entry.
 # Screenshots go to OUTPUT (their paths are printed). Exit 77 (skipped) without Xvfb, trayer, xdotool, xclip,
-# ImageMagick, sqlite3, Azurite, the test CA or the Secret Service of ./test.sh.
+# ImageMagick or sqlite3; without Azurite, the test CA or the Secret Service of ./test.sh it is skipped too, but
+# fails under ./test.sh.
 #   azure-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT
 set -euo pipefail
 program=$1
@@ -16,10 +17,8 @@ output=$3
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
 require_tools Xvfb trayer xdotool xclip import convert sqlite3 curl
-if [ -z "${FW_TEST_AZURE_PORT:-}" ] || [ -z "${FW_TEST_TLS_CA:-}" ] || [ -z "${FW_TEST_SECRET_SERVICE:-}" ]; then
-  echo "no Azurite, test CA or Secret Service (run through ./test.sh): skipping"
-  exit 77
-fi
+[ -n "${FW_TEST_AZURE_PORT:-}" ] && [ -n "${FW_TEST_TLS_CA:-}" ] && [ -n "${FW_TEST_SECRET_SERVICE:-}" ] ||
+  peer_missing "Azurite, the test CA or the Secret Service (FW_TEST_AZURE_PORT, FW_TEST_TLS_CA, FW_TEST_SECRET_SERVICE)"
 start_run azure
 mkdir -p "$output"
 start_display_and_home 1280x800
@@ -53,12 +52,13 @@ start_launched "$program"
 
 # A whole upload until the link is on the clipboard.
 head -c 48M /dev/urandom >"$work/Azure upload.bin"
-link="$origin/Azure%20upload.bin"
+# The remote name is the file's name made safe for links.
+link="$origin/Azure-upload.bin"
 timeout 10 "$program" "$work/Azure upload.bin"
 wait_for 120 bash -c "xclip -o -selection clipboard 2>/dev/null | grep -qxF '$link'" ||
   fail "the link is not on the clipboard: $(xclip -o -selection clipboard 2>/dev/null || true)"
 wait_for 20 grep -q 'Status icon: menu-success' "$log" || fail "the upload did not end with the success icon"
-azure /Azure%20upload.bin --fail -o "$work/fetched.bin" -D "$work/fetched.head"
+azure /Azure-upload.bin --fail -o "$work/fetched.bin" -D "$work/fetched.head"
 cmp -s "$work/Azure upload.bin" "$work/fetched.bin" || fail "the blob differs from the file"
 grep -qi "^content-type: application/octet-stream" "$work/fetched.head" || fail "wrong content type"
 md5=$(openssl dgst -md5 -binary "$work/Azure upload.bin" | base64)

@@ -8,10 +8,10 @@
 #include "core/ConnectionKeychain.h"
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
-#include "core/SecureDefaults.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "tests/connectors/AzureSas.h"
+#include "tests/tray-end-to-end/ActiveConnectionSettings.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -35,24 +35,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the keychain refused the signature: %s\n", qPrintable(stored.error));
         return 1;
     }
-    UserDefaults defaults(arguments.at(0));
-    SecureDefaults settings(defaults);
-    settings.setSecret(SecureDefaults::configuredSecret(defaults));
     const QVariantMap connection{
-        {CoreStrings::key, key},
         {CoreStrings::name, QStringLiteral("Test container")},
         {CoreStrings::uploadMethod, ConnectionFields::Type::azure},
         {ConnectionFields::Field::azureStorageAccount, arguments.at(1)},
         {ConnectionFields::Field::azureContainer, arguments.at(3)},
     };
-    ConnectionStore store(settings);
-    store.saveConnections({{key, connection}});
-    store.setActiveConnection(key);
+    UserDefaults defaults(arguments.at(0));
+    ActiveConnectionSettings::write(defaults, key, connection);
     defaults.setObject(AzureHosts::blobSuffixSetting, arguments.at(4));
-    // Marks the first start as done, so that launching keeps the connections.
-    settings.setBool(true, CoreStrings::multipleConnectionsImport);
-    settings.setBool(true, CoreStrings::welcomeWindowSeen);
-    defaults.setObject(CoreStrings::welcomeFerrywing4Seen, true);
     std::printf("%s\n", qPrintable(sas));
     return defaults.synchronize() ? 0 : 1;
 }

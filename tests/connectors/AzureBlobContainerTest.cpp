@@ -94,7 +94,8 @@ TEST_F(AzureBlobContainerTest, AFileGoesUpWholeWithItsTypeAndReportsEachMebibyte
     const HttpResponse blocks =
         azureRequest("GET", link(QStringLiteral("whole/blocks.bin")) + QStringLiteral("?comp=blocklist"));
     EXPECT_EQ(blocks.body.count("<Block>"), 4) << blocks.body.toStdString();
-    EXPECT_EQ(azureRequest("HEAD", link(QStringLiteral("whole/one-put.bin"))).headers.value(QStringLiteral("Content-MD5")),
+    const HttpResponse onePut = azureRequest("HEAD", link(QStringLiteral("whole/one-put.bin")));
+    EXPECT_EQ(onePut.headers.value(QStringLiteral("Content-MD5")),
               QString::fromLatin1(Crypto::digest(Crypto::Algorithm::Md5, content).toBase64()));
 }
 
@@ -166,7 +167,8 @@ TEST_F(AzureBlobContainerTest, AnUploadThatStopsMidwayLeavesNoBlob)
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(way.name) + ", " + c.name);
             writeFile(QStringLiteral("changing.bin"), QByteArray(size, 'c'));
-            const QString blob = QStringLiteral("changing-%1-%2.bin").arg(QString::fromLatin1(way.name), QString::fromLatin1(c.name));
+            const QString blob =
+                QStringLiteral("changing-%1-%2.bin").arg(QString::fromLatin1(way.name), QString::fromLatin1(c.name));
             const auto made = container(validSas());
             made->setSinglePutLimitForTesting(way.singlePutLimit);
             const std::optional<AzureBlobContainer::Failure> failure =

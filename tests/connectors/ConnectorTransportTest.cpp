@@ -13,8 +13,8 @@
 #include "upload/UploadStrings.h"
 
 #include <QDir>
-#include <QFile>
 #include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -121,8 +121,8 @@ TEST_F(ConnectorTransportTest, AzureFileThatShrinksMidwayEndsWithTheAlertAndNoBl
     EXPECT_TRUE(uploadRecord().isEmpty());
     ASSERT_EQ(alerts().size(), 1);
     EXPECT_EQ(alerts().first().message, QStringLiteral("Unable to upload file to Azure"));
-    EXPECT_TRUE(alerts().first().informativeText.endsWith(QStringLiteral("shrinking.bin changed while it was uploaded.")))
-        << alerts().first().informativeText.toStdString();
+    const QString text = alerts().first().informativeText;
+    EXPECT_TRUE(text.endsWith(QStringLiteral("shrinking.bin changed while it was uploaded."))) << text.toStdString();
     EXPECT_EQ(azureRequest("HEAD", QStringLiteral("https://%1/%2/shrinking.bin").arg(azureHost(), azureContainer))
                   .statusCode,
               404);

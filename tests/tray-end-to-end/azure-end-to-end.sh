@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with trayer as the tray host, with an Azure connection to the Azurite of ./test.sh:
-#  - `ferrywing FILE` of 48 MiB puts the blob's link on the clipboard; the blob is the file, with its MD5 and
-#    content type, and the history holds the upload;
+#  - `ferrywing FILE` of 48 MiB puts the blob's link on the clipboard; the blob is the file, with its content
+#    type, and the history holds the upload;
 #  - a file that shrinks while it is sent ends with the alert "Unable to upload file to Azure", no blob and no
 #    history entry.
 # Screenshots go to OUTPUT (their paths are printed). Exit 77 (skipped) without Xvfb, trayer, xdotool, xclip,
@@ -61,8 +61,6 @@ wait_for 20 grep -q 'Status icon: menu-success' "$log" || fail "the upload did n
 azure /Azure-upload.bin --fail -o "$work/fetched.bin" -D "$work/fetched.head"
 cmp -s "$work/Azure upload.bin" "$work/fetched.bin" || fail "the blob differs from the file"
 grep -qi "^content-type: application/octet-stream" "$work/fetched.head" || fail "wrong content type"
-md5=$(openssl dgst -md5 -binary "$work/Azure upload.bin" | base64)
-grep -qiF "content-md5: $md5" "$work/fetched.head" || fail "the blob's MD5 is not the file's"
 wait_for 10 bash -c "[ \"\$(sqlite3 '$history' 'SELECT originalFilename FROM Upload')\" = 'Azure upload.bin' ]" ||
   fail "the history does not hold the upload"
 

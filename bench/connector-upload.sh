@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Uploads a 256 MiB file to Azurite and to the tests' fake B2 server through our clients and through curl sending
-# the same requests (B2: authorize, upload ticket, one upload with its SHA-1; Azure: 256 blocks of 1 MiB with their
-# Content-MD5, then the block list), and prints the best time of each and the ratio to curl. Both sides' times
-# include the hashing: openssl's SHA-1 for curl's B2 upload, one Python pass over the blocks for its MD5s.
+# the same requests (B2: authorize, upload ticket, one upload with its SHA-1; Azure: one Put Blob), and prints the
+# best time of each and the ratio to curl. B2's times include the hashing: openssl's SHA-1 for curl's upload. A
+# diagnostic of the clients alone: bench/run-all.sh times the program as a user starts it.
 # Needs a build with FERRYWING_TESTS=ON (for the test peers): FERRYWING_BUILD_DIR=... bench/connector-upload.sh [runs]
 set -euo pipefail
 # shellcheck source=bench/common.sh
@@ -11,6 +11,8 @@ runs=${1:-3}
 
 # shellcheck source=/dev/null
 source "$root/tests/support/peers/35-test-ca.sh"
+# Azurite frees deleted blobs only minutes later: room for every run of both sides.
+FW_TEST_AZURE_MEMORY_MIB=$(((runs * 2 * file_mib) + 1024))
 # shellcheck source=/dev/null
 source "$root/tests/support/peers/40-azurite.sh"
 export FERRYWING_TEST_CA_FILE=$FW_TEST_TLS_CA XDG_CONFIG_HOME=$peer_folder/config XDG_DATA_HOME=$peer_folder/data \
@@ -45,7 +47,7 @@ b2_ours() {
     2>"$peer_folder/b2-ours.log" || { cat "$peer_folder/b2-ours.log" >&2; exit 1; }
 }
 
-# --- Azure: the blocks are split off before the clock starts; curl then sends them all in one run.
+# --- Azure
 azure_host="$FW_TEST_AZURE_ACCOUNT.blob.core.windows.net"
 azure_map="$azure_host:443:127.0.0.1:$FW_TEST_AZURE_PORT"
 sas=$(python3 - "$FW_TEST_AZURE_ACCOUNT" "$FW_TEST_AZURE_KEY" <<'PY'
@@ -60,33 +62,9 @@ PY
 )
 curl -sS --fail -o /dev/null --cacert "$FW_TEST_TLS_CA" --connect-to "$azure_map" -X PUT -H "x-ms-version: 2021-08-06" \
   "https://$azure_host/bench${sas}&restype=container"
-mkdir "$peer_folder/blocks"
-split -b 1048576 -a 4 "$file" "$peer_folder/blocks/"
-
-# The MD5s are computed in the timed run, in one pass, as our client computes its own.
 azure_curl() {
-  python3 - "$peer_folder/blocks" "https://$azure_host/bench/curl.bin$sas" "$FW_TEST_TLS_CA" "$azure_map" \
-    >"$peer_folder/azure.curl" <<'PY'
-import base64, hashlib, os, sys, urllib.parse
-folder, url, ca, mapping = sys.argv[1:5]
-# Every operation after "next" starts afresh, so each names the CA, the mapping and its output.
-common = 'cacert = "%s"\nconnect-to = "%s"\nfail\noutput = "/dev/null"' % (ca, mapping)
-ids = []
-for index, name in enumerate(sorted(os.listdir(folder))):
-    path = os.path.join(folder, name)
-    md5 = base64.b64encode(hashlib.md5(open(path, "rb").read()).digest()).decode()
-    block = base64.b64encode(b"%08d" % index).decode()
-    ids.append(block)
-    print('url = "%s&comp=block&blockid=%s"' % (url, urllib.parse.quote(block, safe="")))
-    print(common)
-    print('upload-file = "%s"\nheader = "Content-MD5: %s"\nheader = "x-ms-version: 2021-08-06"\nnext' % (path, md5))
-body = "".join("<Latest>%s</Latest>" % block for block in ids)
-print(common)
-print('url = "%s&comp=blocklist"\nrequest = "PUT"\nheader = "x-ms-version: 2021-08-06"' % url)
-print('header = "x-ms-blob-content-type: application/octet-stream"')
-print('data-binary = "<?xml version=\\"1.0\\" encoding=\\"utf-8\\"?><BlockList>%s</BlockList>"' % body)
-PY
-  curl -sS -K "$peer_folder/azure.curl"
+  curl -sS --fail -o /dev/null --cacert "$FW_TEST_TLS_CA" --connect-to "$azure_map" -T "$file" \
+    -H "x-ms-version: 2021-08-06" -H "x-ms-blob-type: BlockBlob" "https://$azure_host/bench/curl.bin$sas"
 }
 
 azure_ours() {

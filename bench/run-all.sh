@@ -6,10 +6,12 @@
 #  - zip of 2,000 small files and of 4 large ones: the engine's archive (bench/zip_folder) against `zip -r -6`;
 #  - `ferrywing FILE` (256 MiB) to the tests' sshd with the program running, until the link is on the clipboard,
 #    against `scp -O` and `curl -T sftp://`;
-#  - `ferrywing FOLDER` of the 2,000 small files until the link, against `zip -r -6` followed by `curl -T sftp://`.
+#  - `ferrywing FOLDER` of the 2,000 small files until the link, against `zip -r -6` followed by `curl -T sftp://`;
+#  - `ferrywing FILE` (256 MiB) with an Azure connection to Azurite, until the link is on the clipboard, against one
+#    `curl -T` PUT with the same shared access signature.
 # Runs in a network namespace of its own where it may (the program's endpoint port is fixed), else under the lock the
-# real-program tests take. Needs root (the sshd peer), Xvfb, trayer, xclip, zip, curl and a build with
-# FERRYWING_TESTS=ON:
+# real-program tests take. Needs root (the sshd peer), Xvfb, trayer, xclip, zip, curl, the test peers' Node packages
+# and a build with FERRYWING_TESTS=ON:
 #   FERRYWING_BUILD_DIR=... bench/run-all.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -150,6 +152,37 @@ for ((run = 0; run < runs; run++)); do
   rm -f "$remote"/folder-*.zip
 done
 row "ferrywing FOLDER (2,000 files) / zip + curl" 1.2 ours theirs
+
+# --- Azure ---------------------------------------------------------------------------------------------------------
+# Azurite frees deleted blobs only minutes later: room for every run of both sides.
+FW_TEST_AZURE_MEMORY_MIB=$((runs * 2 * 256 + 1024))
+# shellcheck source=/dev/null
+source "$root/tests/support/peers/35-test-ca.sh"
+# shellcheck source=/dev/null
+source "$root/tests/support/peers/40-azurite.sh"
+stop_program
+# curl sends every *.localhost name to loopback, so both sides reach Azurite by the account's own host name.
+azure_origin="https://$FW_TEST_AZURE_ACCOUNT.blob.localhost:$FW_TEST_AZURE_PORT/bench"
+sas=$("$build_dir/tests/tray-end-to-end/tray_e2e_azure_settings" "$settings" "$FW_TEST_AZURE_ACCOUNT" \
+  "$FW_TEST_AZURE_KEY" bench "blob.localhost:$FW_TEST_AZURE_PORT")
+azure_curl() {
+  curl -sS --fail -o /dev/null --cacert "$FW_TEST_TLS_CA" -H "x-ms-version: 2021-08-06" "$@"
+}
+azure_curl -X PUT "$azure_origin$sas&restype=container"
+curl_put() { azure_curl -T "$1" -H "x-ms-blob-type: BlockBlob" "$azure_origin/$(basename "$1")$sas"; }
+export FERRYWING_TEST_CA_FILE=$FW_TEST_TLS_CA
+start_launched "$build_dir/app/ferrywing"
+
+ours=() theirs=()
+for ((run = 0; run < runs; run++)); do
+  item=$(named "$input/upload.bin" "azure-curl-$run")
+  theirs+=("$(seconds_of curl_put "$item")")
+  item=$(named "$input/upload.bin" "azure-ours-$run")
+  ours+=("$(ferrywing_until_link "$item")")
+  curl -sS --fail --cacert "$FW_TEST_TLS_CA" -H "x-ms-version: 2021-08-06" \
+    "$azure_origin/$(basename "$item")$sas" | cmp -s "$input/upload.bin" - || fail_bench "the Azure blob differs"
+done
+row "ferrywing FILE 256 MiB to Azure / curl -T PUT" 1.0 ours theirs
 
 printf '\n%-44s %-20s %-20s %-20s %-8s %s\n' "$runs alternating runs" "ours s min/med/max" "theirs s" \
   "ratio min/med/max" "goal" ""

@@ -41,7 +41,7 @@ struct Transfer
     Transfer(const HttpClient &client, const HttpClient::UploadProgress &progress, HttpResponse &response,
              const HttpRequest &request)
         : client(client), progress(progress), response(response), memoryBody(request.body),
-          bodyTotal(request.bodyLength()), replyDeadline(request.replyDeadlineSeconds),
+          watchBody(request.watchBody), bodyTotal(request.bodyLength()), replyDeadline(request.replyDeadlineSeconds),
           maximumReplySize(request.maximumReplySize)
     {
     }
@@ -62,15 +62,32 @@ struct Transfer
     QFile file;
     QByteArray memoryBody;
     qint64 memoryOffset = 0;
+    const std::function<bool(const char *, qint64)> &watchBody;
     qint64 bodyTotal = 0;
+    qint64 handedOver = 0;
     qint64 lastReported = 0;
     QString readError;
     const std::chrono::seconds replyDeadline;
     const qint64 maximumReplySize;
     std::optional<Clock::time_point> replyStart;  // once the body has been sent
     qint64 received = 0;
-    QString stopReason;  // why the client stopped the reply
+    QString stopReason;  // why the client stopped the request
 };
+
+// The file's next bytes, never more than the length the request announced; -1 with the reason kept when the file
+// cannot be read or ends sooner.
+qint64 readFile(Transfer &transfer, char *buffer, qint64 capacity)
+{
+    const qint64 wanted = qMin(capacity, transfer.bodyTotal - transfer.handedOver);
+    const qint64 read = wanted > 0 ? transfer.file.read(buffer, wanted) : 0;
+    if (read < 0)
+        transfer.readError = readErrorText(transfer.file);
+    else if (read == 0 && wanted > 0)
+        transfer.readError = QStringLiteral("%1 ended before all of it was sent").arg(transfer.file.fileName());
+    else
+        return read;
+    return -1;
+}
 
 size_t readBody(char *buffer, size_t size, size_t count, void *data)
 {
@@ -78,17 +95,21 @@ size_t readBody(char *buffer, size_t size, size_t count, void *data)
     if (transfer->client.isAborted())
         return CURL_READFUNC_ABORT;
     const qint64 capacity = static_cast<qint64>(size * count);
+    qint64 length = 0;
     if (transfer->file.isOpen()) {
-        const qint64 read = transfer->file.read(buffer, capacity);
-        if (read < 0) {
-            transfer->readError = readErrorText(transfer->file);
+        length = readFile(*transfer, buffer, capacity);
+        if (length < 0)
             return CURL_READFUNC_ABORT;
-        }
-        return static_cast<size_t>(read);
+    } else {
+        length = qMin(capacity, transfer->memoryBody.size() - transfer->memoryOffset);
+        std::memcpy(buffer, transfer->memoryBody.constData() + transfer->memoryOffset, static_cast<size_t>(length));
+        transfer->memoryOffset += length;
     }
-    const qint64 length = qMin(capacity, transfer->memoryBody.size() - transfer->memoryOffset);
-    std::memcpy(buffer, transfer->memoryBody.constData() + transfer->memoryOffset, static_cast<size_t>(length));
-    transfer->memoryOffset += length;
+    transfer->handedOver += length;
+    if (length > 0 && transfer->watchBody && !transfer->watchBody(buffer, length)) {
+        transfer->stopReason = QStringLiteral("The request's body was refused while it was sent");
+        return CURL_READFUNC_ABORT;
+    }
     return static_cast<size_t>(length);
 }
 

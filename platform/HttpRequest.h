@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 // One request for HttpClient. The body comes from memory, or is streamed from bodyFile when that is set.
 struct HttpRequest
 {
@@ -15,6 +17,8 @@ struct HttpRequest
     HttpHeaders headers;
     QByteArray body;
     QString bodyFile;
+    // Sees each piece of the body in order as it is handed to the connection; returning false stops the request.
+    std::function<bool(const char *data, qint64 size)> watchBody;
     // Seconds without any progress (connecting, sending or receiving) before the request fails.
     int timeoutSeconds = 60;
     // Seconds the answer may take in all, counted from the end of the body: a trickle never trips the time-out.

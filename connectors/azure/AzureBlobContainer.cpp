@@ -45,6 +45,16 @@ QString serviceMessage(const QByteArray &body)
     return {};
 }
 
+AzureBlobContainer::Failure changedFailure(const QString &path)
+{
+    return {QStringLiteral("%1 changed while it was uploaded.").arg(path), {}};
+}
+
+qint64 blocksOf(qint64 size)
+{
+    return (size + AzureBlobContainer::blockSize - 1) / AzureBlobContainer::blockSize;
+}
+
 AzureBlobContainer::Failure invalidContainer()
 {
     return {QStringLiteral("The container URL is not a valid Azure Blob Storage address with a shared access "
@@ -127,12 +137,64 @@ std::optional<AzureBlobContainer::Failure> AzureBlobContainer::uploadBlockBlob(c
     if (!file.open(QIODevice::ReadOnly))
         return Failure{QStringLiteral("Unable to read %1: %2").arg(path, file.errorString()), {}};
     const qint64 size = file.size();
-    const qint64 estimatedBlocks = (size + blockSize - 1) / blockSize;
+    std::optional<Failure> failure = size <= m_singlePutLimit
+                                         ? putBlob(blobName, path, size, contentType, progress)
+                                         : putBlocks(blobName, file, size, contentType, progress);
+    if (failure && QFileInfo(path).size() != size)
+        failure = changedFailure(path);
+    return failure;
+}
+
+std::optional<AzureBlobContainer::Failure> AzureBlobContainer::putBlob(const QString &blobName, const QString &path,
+                                                                       qint64 size, const QString &contentType,
+                                                                       const BlockProgress &progress)
+{
+    const qint64 estimatedBlocks = blocksOf(size);
+    HttpRequest put = request("PUT", requestUrl(blobName));
+    put.headers.set(QStringLiteral("x-ms-blob-type"), QStringLiteral("BlockBlob"));
+    put.headers.set(QStringLiteral("x-ms-blob-content-type"), contentType);
+    put.bodyFile = path;
+    Crypto::Digest md5(Crypto::Algorithm::Md5);
+    qint64 handedOver = 0;
+    put.watchBody = [&](const char *data, qint64 length) {
+        md5.add(data, length);
+        handedOver += length;
+        // The last bytes go only while the file still has its size: the service keeps the blob once they arrive.
+        return handedOver < size || QFileInfo(path).size() == size;
+    };
+    qint64 reported = 0;
+    const HttpResponse response = m_http.send(put, [&](qint64 sent, qint64) {
+        // The last block counts once the service has kept the blob.
+        const qint64 done = qMin(sent / blockSize, estimatedBlocks - 1);
+        while (progress && reported < done)
+            progress(estimatedBlocks, ++reported);
+    });
+    if (!response.succeeded())
+        return Failure{response.error().description, serviceMessage(response.body)};
+    const QString sent = QString::fromLatin1(md5.result().toBase64());
+    const QString kept = response.headers.value(QStringLiteral("Content-MD5"));
+    // A file that shrank before the request began was announced shorter: the outer check names that.
+    if (kept != sent || handedOver != size) {
+        deleteBlob(blobName);
+        return Failure{QStringLiteral("The service kept other bytes than were sent: their MD5 is \"%1\", not \"%2\".")
+                           .arg(kept, sent),
+                       {}};
+    }
+    if (progress)
+        progress(estimatedBlocks, estimatedBlocks);
+    return std::nullopt;
+}
+
+std::optional<AzureBlobContainer::Failure> AzureBlobContainer::putBlocks(const QString &blobName, QFile &file,
+                                                                         qint64 size, const QString &contentType,
+                                                                         const BlockProgress &progress)
+{
+    const qint64 estimatedBlocks = blocksOf(size);
     QString blockList;
     for (qint64 index = 0; index < estimatedBlocks; ++index) {
         const QByteArray block = file.read(qMin(blockSize, size - index * blockSize));
         if (block.size() != qMin(blockSize, size - index * blockSize))
-            return Failure{QStringLiteral("%1 changed while it was uploaded.").arg(path), {}};
+            return changedFailure(file.fileName());
         const QString id = blockId(index);
         HttpRequest put = request("PUT", requestUrl(blobName, QStringLiteral("comp=block&blockid=")
                                                                   + QString::fromLatin1(QUrl::toPercentEncoding(id))));
@@ -145,12 +207,9 @@ std::optional<AzureBlobContainer::Failure> AzureBlobContainer::uploadBlockBlob(c
         if (progress)
             progress(estimatedBlocks, index + 1);
     }
-    // An empty file has no blocks; its one report says it is all sent.
-    if (estimatedBlocks == 0 && progress)
-        progress(0, 0);
     // Committing a file that grew or shrank meanwhile would store a blob that was never the file.
-    if (QFileInfo(path).size() != size)
-        return Failure{QStringLiteral("%1 changed while it was uploaded.").arg(path), {}};
+    if (QFileInfo(file.fileName()).size() != size)
+        return changedFailure(file.fileName());
     HttpRequest commit = request("PUT", requestUrl(blobName, QStringLiteral("comp=blocklist")));
     commit.headers.set(QStringLiteral("x-ms-blob-content-type"), contentType);
     commit.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/xml"));

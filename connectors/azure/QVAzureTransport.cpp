@@ -3,6 +3,7 @@
 #include "connectors/ConnectorRules.h"
 #include "connectors/ConnectorSecret.h"
 #include "connectors/azure/AzureBlobContainer.h"
+#include "connectors/azure/AzureHosts.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "platform/Dispatch.h"
@@ -139,7 +140,7 @@ std::shared_ptr<AzureBlobContainer> QVAzureTransport::container(const QVariantMa
     std::shared_ptr<AzureBlobContainer> made = AzureBlobContainer::fromUrl(
         AzureBlobContainer::containerUrl(connection.value(ConnectionFields::Field::azureStorageAccount).toString(),
                                          connection.value(ConnectionFields::Field::azureContainer).toString(),
-                                         sas.value),
+                                         sas.value, AzureHosts::blobSuffix()),
         &invalid);
     if (!made) {
         FW_LOG_ERROR(QStringLiteral("Failed to connect to Azure: %1").arg(invalid.description));

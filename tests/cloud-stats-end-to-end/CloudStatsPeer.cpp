@@ -5,14 +5,13 @@
 //   cloud_stats_peer SETTINGS_FILE HISTORY_FILE CERTIFICATE KEY
 
 #include "core/ConnectionFields.h"
-#include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
-#include "core/SecureDefaults.h"
 #include "connectors/fwcloud/FWCloudHosts.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "tests/fwcloud/FakeCloudApi.h"
+#include "tests/tray-end-to-end/ActiveConnectionSettings.h"
 #include "upload/UploadStrings.h"
 
 #include <QCoreApplication>
@@ -68,22 +67,14 @@ void writeHistory(const QString &path)
 
 bool writeSettings(const QString &path, const QString &apiHost)
 {
-    UserDefaults defaults(path);
-    SecureDefaults settings(defaults);
-    settings.setSecret(SecureDefaults::configuredSecret(defaults));
-    const QVariantMap connection{{CoreStrings::key, key},
-                                 {CoreStrings::name, QStringLiteral("Ferrywing Cloud")},
+    const QVariantMap connection{{CoreStrings::name, QStringLiteral("Ferrywing Cloud")},
                                  {CoreStrings::uploadMethod, ConnectionFields::Type::fwcloud},
                                  {ConnectionFields::Field::token, FakeCloudApi::token},
                                  {ConnectionFields::Field::email, email},
                                  {QStringLiteral("fwcloud_s3_path"), QStringLiteral("u/7/")},
                                  {QStringLiteral("fwcloud_domain"), QStringLiteral("files.example")}};
-    ConnectionStore store(settings);
-    store.saveConnections({{key, connection}});
-    store.setActiveConnection(key);
-    settings.setBool(true, CoreStrings::multipleConnectionsImport);
-    settings.setBool(true, CoreStrings::welcomeWindowSeen);
-    defaults.setObject(CoreStrings::welcomeFerrywing4Seen, true);
+    UserDefaults defaults(path);
+    ActiveConnectionSettings::write(defaults, key, connection);
     defaults.setObject(FWCloudHosts::apiHostSetting, apiHost);
     return defaults.synchronize();
 }

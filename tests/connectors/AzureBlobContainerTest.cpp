@@ -59,26 +59,44 @@ TEST(AzureContainerUrlTest, OnlyAnHttpsContainerAddressWithASignatureMakesAConta
     }
 }
 
-TEST_F(AzureBlobContainerTest, ALargeFileGoesUpInBlocksAndReadsBackIdentical)
+// The two ways a file goes up: one request up to the single-put limit, blocks and a block list above it.
+const struct
+{
+    const char *name;
+    qint64 singlePutLimit;
+} uploadWays[] = {
+    {"one-put", AzureBlobContainer::defaultSinglePutLimit},
+    {"blocks", AzureBlobContainer::blockSize},
+};
+
+TEST_F(AzureBlobContainerTest, AFileGoesUpWholeWithItsTypeAndReportsEachMebibyte)
 {
     SKIP_WITHOUT_PEERS();
     const QByteArray content = Crypto::randomBytes(3500000);
-    QList<std::pair<qint64, qint64>> reports;
-    const auto made = container(validSas());
-    const std::optional<AzureBlobContainer::Failure> failure =
-        made->uploadBlockBlob(QStringLiteral("blocks/large.bin"), writeFile(QStringLiteral("large.bin"), content),
-                              QStringLiteral("image/png"), [&reports](qint64 estimated, qint64 sent) {
-                                  reports.append({estimated, sent});
-                              });
+    const QString path = writeFile(QStringLiteral("large.bin"), content);
+    for (const auto &way : uploadWays) {
+        SCOPED_TRACE(way.name);
+        const QString blob = QStringLiteral("whole/%1.bin").arg(QString::fromLatin1(way.name));
+        QList<std::pair<qint64, qint64>> reports;
+        const auto made = container(validSas());
+        made->setSinglePutLimitForTesting(way.singlePutLimit);
+        const std::optional<AzureBlobContainer::Failure> failure =
+            made->uploadBlockBlob(blob, path, QStringLiteral("image/png"), [&reports](qint64 estimated, qint64 sent) {
+                reports.append({estimated, sent});
+            });
 
-    ASSERT_FALSE(failure) << failure->description.toStdString();
-    EXPECT_EQ(reports, (QList<std::pair<qint64, qint64>>{{4, 1}, {4, 2}, {4, 3}, {4, 4}}));
-    const HttpResponse blob = azureRequest("GET", link(QStringLiteral("blocks/large.bin")));
-    EXPECT_EQ(blob.body, content);
-    EXPECT_EQ(blob.headers.value(QStringLiteral("Content-Type")), QStringLiteral("image/png"));
+        ASSERT_FALSE(failure) << failure->description.toStdString();
+        EXPECT_EQ(reports, (QList<std::pair<qint64, qint64>>{{4, 1}, {4, 2}, {4, 3}, {4, 4}}));
+        const HttpResponse stored = azureRequest("GET", link(blob));
+        EXPECT_EQ(stored.body, content);
+        EXPECT_EQ(stored.headers.value(QStringLiteral("Content-Type")), QStringLiteral("image/png"));
+    }
     const HttpResponse blocks =
-        azureRequest("GET", link(QStringLiteral("blocks/large.bin")) + QStringLiteral("?comp=blocklist"));
+        azureRequest("GET", link(QStringLiteral("whole/blocks.bin")) + QStringLiteral("?comp=blocklist"));
     EXPECT_EQ(blocks.body.count("<Block>"), 4) << blocks.body.toStdString();
+    const HttpResponse onePut = azureRequest("HEAD", link(QStringLiteral("whole/one-put.bin")));
+    EXPECT_EQ(onePut.headers.value(QStringLiteral("Content-MD5")),
+              QString::fromLatin1(Crypto::digest(Crypto::Algorithm::Md5, content).toBase64()));
 }
 
 TEST_F(AzureBlobContainerTest, ARefusedSignatureGivesTheServicesMessageAndStoresNothing)
@@ -123,33 +141,46 @@ TEST_F(AzureBlobContainerTest, DeletedBlobIsGoneAndASecondDeleteFails)
         << again->shownText().toStdString();
 }
 
-TEST_F(AzureBlobContainerTest, AFileThatChangesSizeDuringTheUploadIsNotCommitted)
+TEST_F(AzureBlobContainerTest, AnUploadThatStopsMidwayLeavesNoBlob)
 {
     SKIP_WITHOUT_PEERS();
-    const QString path = writeFile(QStringLiteral("changing.bin"), QByteArray(3 * AzureBlobContainer::blockSize, 'c'));
+    const qint64 size = 4 * AzureBlobContainer::blockSize;
+    const QString path = writeFile(QStringLiteral("changing.bin"), QByteArray(size, 'c'));
     const struct
     {
         const char *name;
-        std::function<void(QFile &)> change;
+        std::function<void(AzureBlobContainer &)> stop;
+        QString failure;  // how the failure's description begins
     } cases[] = {
-        {"grows", [](QFile &file) { file.open(QIODevice::Append) && file.write("more"); }},
-        {"shrinks", [](QFile &file) { file.resize(AzureBlobContainer::blockSize); }},
+        {"grows",
+         [path](AzureBlobContainer &) {
+             QFile file(path);
+             file.open(QIODevice::Append) && file.write("more");
+         },
+         path + QStringLiteral(" changed while it was uploaded.")},
+        {"shrinks", [path](AzureBlobContainer &) { QFile::resize(path, AzureBlobContainer::blockSize); },
+         path + QStringLiteral(" changed while it was uploaded.")},
+        {"cancelled", [](AzureBlobContainer &container) { container.cancelAllOperations(); },
+         QStringLiteral("cancelled")},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        writeFile(QStringLiteral("changing.bin"), QByteArray(3 * AzureBlobContainer::blockSize, 'c'));
-        const QString blob = QStringLiteral("changing-%1.bin").arg(QString::fromLatin1(c.name));
-        const std::optional<AzureBlobContainer::Failure> failure =
-            container(validSas())
-                ->uploadBlockBlob(blob, path, QStringLiteral("application/octet-stream"),
-                                  [&c, path](qint64, qint64 sent) {
-                                      if (sent != 1)
-                                          return;
-                                      QFile file(path);
-                                      c.change(file);
-                                  });
-        EXPECT_TRUE(failure);
-        EXPECT_EQ(azureRequest("HEAD", link(blob)).statusCode, 404);
+    for (const auto &way : uploadWays) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.name);
+            writeFile(QStringLiteral("changing.bin"), QByteArray(size, 'c'));
+            const QString blob =
+                QStringLiteral("changing-%1-%2.bin").arg(QString::fromLatin1(way.name), QString::fromLatin1(c.name));
+            const auto made = container(validSas());
+            made->setSinglePutLimitForTesting(way.singlePutLimit);
+            const std::optional<AzureBlobContainer::Failure> failure =
+                made->uploadBlockBlob(blob, path, QStringLiteral("application/octet-stream"),
+                                      [&c, &made](qint64, qint64 sent) {
+                                          if (sent == 1)
+                                              c.stop(*made);
+                                      });
+            ASSERT_TRUE(failure);
+            EXPECT_TRUE(failure->description.startsWith(c.failure)) << failure->description.toStdString();
+            EXPECT_EQ(azureRequest("HEAD", link(blob)).statusCode, 404);
+        }
     }
 }
 

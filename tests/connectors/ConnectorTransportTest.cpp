@@ -5,13 +5,16 @@
 #include "core/CoreStrings.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "tests/connectors/ConnectorFixture.h"
+#include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -96,6 +99,33 @@ TEST_F(ConnectorTransportTest, AzureCountsBlocksAndStoresTheFilesContentType)
     EXPECT_EQ(
         azureRequest("GET", paged.value(UploadStrings::url).toString()).headers.value(QStringLiteral("Content-Type")),
         QStringLiteral("text/html"));
+}
+
+TEST_F(ConnectorTransportTest, AzureFileThatShrinksMidwayEndsWithTheAlertAndNoBlob)
+{
+    SKIP_WITHOUT_PEERS();
+    useConnection(azureConnection(), validSas());
+    const QString path = writeFile(QStringLiteral("shrinking.bin"), QByteArray(4 * 1024 * 1024, 's'));
+    std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    // The staged copy is what goes up; it may be the item itself under another name.
+    const NotificationCenter::Observer observer = NotificationCenter::defaultCenter().addObserver(
+        UploadStrings::setUploadPercentage, [weak = std::weak_ptr<QVSSHUpload>(engine), path](const Notification &) {
+            if (const std::shared_ptr<QVSSHUpload> running = weak.lock()) {
+                QFile::resize(running->stagingFolder().path + QStringLiteral("/shrinking.bin"), 1024);
+                QFile::resize(path, 1024);
+            }
+        });
+    engine->upload(path, QString::fromLatin1(azureKey));
+    waitUntilDone(engine);
+
+    EXPECT_TRUE(uploadRecord().isEmpty());
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts().first().message, QStringLiteral("Unable to upload file to Azure"));
+    const QString text = alerts().first().informativeText;
+    EXPECT_TRUE(text.endsWith(QStringLiteral("shrinking.bin changed while it was uploaded."))) << text.toStdString();
+    EXPECT_EQ(azureRequest("HEAD", QStringLiteral("https://%1/%2/shrinking.bin").arg(azureHost(), azureContainer))
+                  .statusCode,
+              404);
 }
 
 TEST_F(ConnectorTransportTest, NoSecretReachesTheLogTheAlertsOrTheRecords)

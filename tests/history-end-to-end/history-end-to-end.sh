@@ -59,17 +59,6 @@ upload_unsaved() {
   [ -n "$(find "$upload_folder" -name "*${name%.txt}*")" ] || fail "$name did not reach the server"
 }
 
-# Visible windows of the program larger than its tray icon: its alerts.
-alert_windows() {
-  local window width height
-  for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
-    [ "$width" -ge 100 ] && echo "$window"
-  done
-  return 0
-}
-alert_shown() { [ -n "$(alert_windows)" ]; }
-
 # Answers each alert with a click on its only button, at its bottom right, until none is left.
 close_alerts() {
   local window left top width height

@@ -170,6 +170,18 @@ icon_windows() {
 
 has_icon() { [ -n "$(icon_windows)" ]; }
 
+# Visible windows of the program larger than its tray icon: its alerts.
+alert_windows() {
+  local window width height
+  for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
+    [ "$width" -ge 100 ] && echo "$window"
+  done
+  return 0
+}
+
+alert_shown() { [ -n "$(alert_windows)" ]; }
+
 # "X Y" of a window's top left corner.
 position_of() {
   xdotool getwindowgeometry "$1" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'

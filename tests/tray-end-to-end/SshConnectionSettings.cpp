@@ -4,8 +4,8 @@
 
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
-#include "core/SecureDefaults.h"
 #include "platform/UserDefaults.h"
+#include "tests/tray-end-to-end/ActiveConnectionSettings.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -20,12 +20,7 @@ int main(int argc, char **argv)
         std::fputs("usage: tray_e2e_settings SETTINGS_FILE HOST USER SAVE_PATH URL PUBLIC_KEY PRIVATE_KEY\n", stderr);
         return 2;
     }
-    UserDefaults defaults(arguments.at(0));
-    SecureDefaults settings(defaults);
-    settings.setSecret(SecureDefaults::configuredSecret(defaults));
-    const QString key = ConnectionStore::UUIDString();
     const QVariantMap connection{
-        {CoreStrings::key, key},
         {CoreStrings::name, QStringLiteral("Test server")},
         {CoreStrings::uploadMethod, QStringLiteral("scp")},
         {QStringLiteral("hostname"), arguments.at(1)},
@@ -35,12 +30,7 @@ int main(int argc, char **argv)
         {QStringLiteral("publicKeyBookmark"), arguments.at(5).toUtf8()},
         {QStringLiteral("privateKeyBookmark"), arguments.at(6).toUtf8()},
     };
-    ConnectionStore store(settings);
-    store.saveConnections({{key, connection}});
-    store.setActiveConnection(key);
-    // Marks the first start as done, so that launching keeps the connections.
-    settings.setBool(true, CoreStrings::multipleConnectionsImport);
-    settings.setBool(true, CoreStrings::welcomeWindowSeen);
-    defaults.setObject(CoreStrings::welcomeFerrywing4Seen, true);
+    UserDefaults defaults(arguments.at(0));
+    ActiveConnectionSettings::write(defaults, ConnectionStore::UUIDString(), connection);
     return defaults.synchronize() ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -174,6 +175,55 @@ TEST_F(HttpClientTest, StreamsALargeFileWithoutHoldingItInMemory)
     EXPECT_EQ(lastSent, largeFileSize);
     EXPECT_EQ(reportedTotal, largeFileSize);
     EXPECT_LT(statusValue("VmHWM") - residentBefore, 32 * 1024 * 1024);
+}
+
+TEST_F(HttpClientTest, ABodyFileGoesAsLongAsItWasWhenTheRequestBeganAndItsWatcherSeesEveryByte)
+{
+    const QByteArray content = QByteArray(2 * 1024 * 1024, 'b') + "end";
+    const struct
+    {
+        const char *name;
+        // Called with the path once the first piece has been handed over; returns whether the watcher goes on.
+        std::function<bool(const QString &path)> meanwhile;
+        QString failure;  // empty: the content arrives whole
+    } cases[] = {
+        {"unchanged", [](const QString &) { return true; }, {}},
+        {"grows",
+         [](const QString &path) {
+             QFile file(path);
+             return file.open(QIODevice::Append) && file.write("more") == 4;
+         },
+         {}},
+        {"shrinks", [](const QString &path) { return QFile::resize(path, 1024); },
+         QStringLiteral("ended before all of it was sent")},
+        {"refused", [](const QString &) { return false; }, QStringLiteral("refused")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpServer server;
+        HttpRequest request;
+        request.method = "PUT";
+        request.url = QUrl("http://" + server.origin() + "/watched");
+        request.bodyFile = writeFile(content);
+        QByteArray seen;
+        request.watchBody = [&](const char *data, qint64 size) {
+            const bool first = seen.isEmpty();
+            seen.append(data, size);
+            return !first || c.meanwhile(request.bodyFile);
+        };
+
+        const HttpResponse response = HttpClient().send(request);
+
+        if (c.failure.isEmpty()) {
+            EXPECT_TRUE(response.succeeded()) << response.error().description.toStdString();
+            ASSERT_EQ(server.requests().size(), 1);
+            EXPECT_EQ(server.requests().first().body, content);
+            EXPECT_EQ(seen, content);
+        } else {
+            EXPECT_FALSE(response.succeeded());
+            EXPECT_TRUE(response.error().description.contains(c.failure)) << response.error().description.toStdString();
+        }
+    }
 }
 
 TEST_F(HttpClientTest, AbortStopsTheTransferAndEveryLaterOne)

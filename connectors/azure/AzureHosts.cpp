@@ -1,0 +1,9 @@
+#include "connectors/azure/AzureHosts.h"
+
+#include "connectors/azure/AzureBlobContainer.h"
+#include "platform/UserDefaults.h"
+
+QString AzureHosts::blobSuffix()
+{
+    return UserDefaults::standard().string(blobSuffixSetting, AzureBlobContainer::publicCloudSuffix);
+}

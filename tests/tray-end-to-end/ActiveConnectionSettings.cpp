@@ -1,0 +1,19 @@
+#include "tests/tray-end-to-end/ActiveConnectionSettings.h"
+
+#include "core/ConnectionStore.h"
+#include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
+#include "platform/UserDefaults.h"
+
+void ActiveConnectionSettings::write(UserDefaults &defaults, const QString &key, QVariantMap connection)
+{
+    SecureDefaults settings(defaults);
+    settings.setSecret(SecureDefaults::configuredSecret(defaults));
+    connection.insert(CoreStrings::key, key);
+    ConnectionStore store(settings);
+    store.saveConnections({{key, connection}});
+    store.setActiveConnection(key);
+    settings.setBool(true, CoreStrings::multipleConnectionsImport);
+    settings.setBool(true, CoreStrings::welcomeWindowSeen);
+    defaults.setObject(CoreStrings::welcomeFerrywing4Seen, true);
+}

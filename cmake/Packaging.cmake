@@ -6,9 +6,10 @@ include(GNUInstallDirs)
 set(FERRYWING_INSTALL_PROGRAMDIR ${CMAKE_INSTALL_LIBDIR}/ferrywing)
 set(FERRYWING_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/ferrywing)
 
-# Compressed as Debian keeps documentation: gzip at the highest level.
+# Compressed as Debian keeps documentation: gzip at the highest level, without a name or time in the header, so
+# the same source gives the same file.
 function(fw_gzip source output)
-    file(ARCHIVE_CREATE OUTPUT ${output} PATHS ${source} FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
+    execute_process(COMMAND gzip -9 --no-name --stdout ${source} OUTPUT_FILE ${output} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
 # Manual pages: app/man/NAME.1 for each program NAME users start.

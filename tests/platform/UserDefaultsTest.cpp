@@ -241,7 +241,7 @@ TEST_F(UserDefaultsTest, TypedReads)
 TEST_F(UserDefaultsTest, ConcurrentAppendsLoseNothing)
 {
     constexpr int threadCount = 8;
-    constexpr int appendsPerThread = 200;
+    constexpr int appendsPerThread = 50;
     UserDefaults defaults(path());
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {

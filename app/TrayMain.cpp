@@ -5,6 +5,7 @@
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "core/QVLocalEndpoint.h"
+#include "platform/Dispatch.h"
 #include "platform/FileLocations.h"
 #include "platform/SingleInstance.h"
 #include "platform/WebWindowsClient.h"
@@ -35,6 +36,8 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
 
     tray.launch();
     tray.handle(request);
+    // Nothing before the endpoint needs the history: its file is opened once the program listens.
+    Dispatch::main([] { QVCoreDataService::sharedInstance().open(); });
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate, &QVAppDelegate::applicationWillTerminate);
     // History rows the store file refused are written now, into the file or the store's file of unsaved rows.
     QObject::connect(&application, &QApplication::aboutToQuit, [] { QVCoreDataService::sharedInstance().save(); });

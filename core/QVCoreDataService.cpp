@@ -190,12 +190,26 @@ QVCoreDataService &QVCoreDataService::sharedInstance()
 QVCoreDataService::QVCoreDataService(const QString &storePath)
     : m_storePath(storePath), m_keptRowsFile(keptRowsPath(storePath))
 {
+}
+
+void QVCoreDataService::open()
+{
+    QMutexLocker lock(&m_mutex);
+    openLocked();
+}
+
+// The file is opened by the first operation, so that making the store costs a start nothing.
+void QVCoreDataService::openLocked()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
     initCoreData();
-    takeKeptRowsFile();
+    takeKeptRowsFileLocked();
 }
 
 // Rows an earlier run could not write come back as kept rows and go into the store now.
-void QVCoreDataService::takeKeptRowsFile()
+void QVCoreDataService::takeKeptRowsFileLocked()
 {
     QString error;
     const std::optional<QList<Upload>> rows = m_keptRowsFile.read(&error);
@@ -208,7 +222,6 @@ void QVCoreDataService::takeKeptRowsFile()
     if (rows->isEmpty())
         return;
     FW_LOG_INFO(QStringLiteral("Saving %1 history item(s) an earlier run could not save").arg(rows->size()));
-    QMutexLocker lock(&m_mutex);
     m_keptRows = *rows;
     saveLocked();
 }
@@ -304,6 +317,7 @@ bool QVCoreDataService::beginChangesLocked()
 std::optional<QString> QVCoreDataService::save()
 {
     QMutexLocker lock(&m_mutex);
+    openLocked();
     return saveLocked();
 }
 
@@ -428,6 +442,7 @@ void QVCoreDataService::writeKeptRowsFileLocked()
 Upload QVCoreDataService::newUpload()
 {
     QMutexLocker lock(&m_mutex);
+    openLocked();
     Upload upload;
     if (!beginChangesLocked())
         return upload;
@@ -452,6 +467,7 @@ std::optional<Upload> QVCoreDataService::newUploadFromDict(const QVariantMap &re
     upload.originalFilename = record.value(CoreStrings::originalFilename).toString();
 
     QMutexLocker lock(&m_mutex);
+    openLocked();
     if (const std::optional<qint64> rowId = insertLocked(upload)) {
         upload.rowId = *rowId;
         m_uncommittedRows.append(upload);
@@ -468,6 +484,7 @@ std::optional<Upload> QVCoreDataService::newUploadFromDict(const QVariantMap &re
 void QVCoreDataService::updateUpload(const Upload &upload)
 {
     QMutexLocker lock(&m_mutex);
+    openLocked();
     if (!beginChangesLocked())
         return;
     Statement update(m_db, "UPDATE Upload SET cache_bytes = ?1, cache_requests = ?2, date = ?3, identifier = ?4,"
@@ -492,6 +509,7 @@ void QVCoreDataService::updateUpload(const Upload &upload)
 void QVCoreDataService::deleteObject(const Upload &upload)
 {
     QMutexLocker lock(&m_mutex);
+    openLocked();
     if (!beginChangesLocked())
         return;
     Statement remove(m_db, "DELETE FROM Upload WHERE rowid = ?1");
@@ -536,6 +554,7 @@ QList<Upload> QVCoreDataService::historyLocked(const char *sql, const QString &a
 std::optional<Upload> QVCoreDataService::uploadById(const QString &identifier)
 {
     QMutexLocker lock(&m_mutex);
+    openLocked();
     const std::optional<QList<Upload>> found = fetchLocked(selectById, identifier, 1, Rows::All);
     if (!found) {
         FW_LOG_ERROR(QStringLiteral("Failed to fetch history item %1: %2").arg(identifier, lastErrorLocked()));
@@ -549,12 +568,14 @@ std::optional<Upload> QVCoreDataService::uploadById(const QString &identifier)
 QList<Upload> QVCoreDataService::uploadHistoryForPopup()
 {
     QMutexLocker lock(&m_mutex);
+    openLocked();
     return historyLocked(selectListable, QString(), popupLimit);
 }
 
 QList<Upload> QVCoreDataService::uploadHistory()
 {
     QMutexLocker lock(&m_mutex);
+    openLocked();
     return historyLocked(selectListable, QString(), noLimit);
 }
 
@@ -564,12 +585,14 @@ QList<Upload> QVCoreDataService::uploadHistoryWithSearchTerm(const QString &term
     if (term.isEmpty())
         return {};
     QMutexLocker lock(&m_mutex);
+    openLocked();
     return historyLocked(selectMatching, fold(term), noLimit);
 }
 
 QList<qint64> QVCoreDataService::listedRowIds(const QString &searchTerm)
 {
     QMutexLocker lock(&m_mutex);
+    openLocked();
     if (!m_db)
         return {};
     const bool all = searchTerm.isNull();
@@ -604,6 +627,7 @@ QList<qint64> QVCoreDataService::listedRowIds(const QString &searchTerm)
 QList<Upload> QVCoreDataService::uploadsUnread(const QList<qint64> &rowIds)
 {
     QMutexLocker lock(&m_mutex);
+    openLocked();
     QList<Upload> uploads;
     uploads.reserve(rowIds.size());
     Statement select(m_db, selectUnread);
@@ -622,6 +646,7 @@ QList<Upload> QVCoreDataService::uploadsUnread(const QList<qint64> &rowIds)
 void QVCoreDataService::clearDatabase()
 {
     QMutexLocker lock(&m_mutex);
+    openLocked();
     m_keptRows.clear();
     m_keptRowsFileStale = true;
     writeKeptRowsFileLocked();
@@ -639,6 +664,7 @@ void QVCoreDataService::setCacheColumn(const char *column, qint64 value, const Q
     if (!upload)
         return;
     QMutexLocker lock(&m_mutex);
+    openLocked();
     if (!beginChangesLocked())
         return;
     Statement update(m_db, QByteArray("UPDATE Upload SET ").append(column).append(" = ?1 WHERE rowid = ?2").constData());

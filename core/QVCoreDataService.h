@@ -22,12 +22,14 @@ class QVCoreDataService
 {
 public:
     static QVCoreDataService &sharedInstance();
-    // A store over the file at storePath; sharedInstance() uses the application-support folder.
+    // A store over the file at storePath; sharedInstance() uses the application-support folder. The file is opened
+    // by open() or by the first operation.
     explicit QVCoreDataService(const QString &storePath);
     ~QVCoreDataService();
     QVCoreDataService(const QVCoreDataService &) = delete;
     QVCoreDataService &operator=(const QVCoreDataService &) = delete;
 
+    void open();
     // The error, already logged, or nullopt when everything is on disk.
     std::optional<QString> save();
 
@@ -73,7 +75,8 @@ private:
     bool isStoredLocked(const Upload &upload);
     void keepRolledBackRowsLocked();
     std::optional<QString> writeKeptRowsLocked();
-    void takeKeptRowsFile();
+    void openLocked();
+    void takeKeptRowsFileLocked();
     void writeKeptRowsFileLocked();
     std::optional<QList<Upload>> fetchLocked(const char *sql, const QString &argument, int limit, Rows rows);
     QList<Upload> historyLocked(const char *sql, const QString &argument, int limit);
@@ -82,6 +85,7 @@ private:
 
     const QString m_storePath;
     QMutex m_mutex;
+    bool m_opened = false;
     sqlite3 *m_db = nullptr;
     QString m_openError;  // why there is no store, while there is none
     // New rows in the open transaction, which a failed write may roll back.

@@ -21,6 +21,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -421,6 +422,28 @@ TEST_F(QVCoreDataServiceTest, RowsTheFileRefusesAreKeptUntilItTakesThemAgain)
     }
 }
 
+// The program makes its store before it answers on the endpoint and opens the file after: making one touches nothing.
+TEST_F(QVCoreDataServiceTest, TheFileIsOpenedByOpenOrTheFirstOperation)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(QVCoreDataService &)> use;
+    } cases[] = {
+        {"open", [](QVCoreDataService &store) { store.open(); }},
+        {"a query", [](QVCoreDataService &store) { store.uploadHistoryForPopup(); }},
+        {"a new row", [](QVCoreDataService &store) { store.newUploadFromDict(record("new", "new.png", 1)); }},
+        {"a save", [](QVCoreDataService &store) { store.save(); }},
+    };
+    for (const auto &c : cases) {
+        const QString path = m_folder.filePath(QStringLiteral("%1.sqlite").arg(c.what));
+        QVCoreDataService store(path);
+        EXPECT_FALSE(QFile::exists(path)) << c.what;
+        c.use(store);
+        EXPECT_TRUE(QFile::exists(path)) << c.what;
+    }
+}
+
 TEST_F(QVCoreDataServiceTest, KeptRowsOutliveTheProgramAndComeBackOnce)
 {
     const QString keptFile = m_folder.filePath("History-unsaved.plist");
@@ -432,6 +455,7 @@ TEST_F(QVCoreDataServiceTest, KeptRowsOutliveTheProgramAndComeBackOnce)
         QDir(m_folder.path()).removeRecursively();
         QDir().mkpath(m_folder.path());
         m_store = std::make_unique<QVCoreDataService>(m_path);
+        m_store->open();
         m_store.reset();
         StoreFault fault(kind, m_path);
         fault.make();

@@ -12,4 +12,7 @@ fi
 shift
 ip link set lo up
 ip route add default dev lo
+# The endpoint's fixed port lies in the default range of local ports: a client polling it before the program listens
+# could be given that very port, connect to itself and keep the program from listening there for a minute.
+sysctl -qw net.ipv4.ip_local_port_range="40000 60999" 2>/dev/null || true
 exec "$@"

@@ -31,11 +31,14 @@ awk -v budget="$budget_minutes" '
     if (wall > budget * 60) print "OVER BUDGET: look at the slowest steps below before landing this change."
   }' "$report"
 
-# .ninja_log holds every build since the folder was made; the newest line per output is the one that counts.
+# .ninja_log holds every build since the folder was made; the newest line per output is the one that counts. A step
+# with several outputs is listed under each, the ones in the build folder also by absolute path: those are left out.
+# The lists are cut with sed, which reads to the end: head would leave sort writing into a closed pipe, and
+# pipefail would end the script with SIGPIPE's status although every suite passed.
 echo
 echo "== Slowest build steps (seconds)"
-awk -F'\t' '!/^#/ { took[$4] = ($2 - $1) / 1000 } END { for (o in took) printf "%7.1f  %s\n", took[o], o }' \
-  "$build_dir/.ninja_log" | sort -rn | head -10 |
+awk -F'\t' '!/^#/ && $4 !~ /^\// { took[$4] = ($2 - $1) / 1000 } END { for (o in took) printf "%7.1f  %s\n", took[o], o }' \
+  "$build_dir/.ninja_log" | sort -rn | sed -n 1,10p |
   while read -r seconds output; do
     # A batch object names its batch file; show the sources compiled in it.
     batch=$(sed -n 's|^\(.*\)/CMakeFiles/\([^/]*\)\.dir/\(.*_batches/batch-[0-9]*\.cpp\)\.o$|\1/\3|p' <<<"$output")
@@ -48,5 +51,5 @@ awk -F'\t' '!/^#/ { took[$4] = ($2 - $1) / 1000 } END { for (o in took) printf "
 echo
 echo "== Slowest suites (seconds)"
 awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 } /^Test time =/ { printf "%7.1f  %s\n", $4, name }' \
-  "$build_dir/Testing/Temporary/LastTest.log" | sort -rn | head -10
+  "$build_dir/Testing/Temporary/LastTest.log" | sort -rn | sed -n 1,10p
 exit "$status"

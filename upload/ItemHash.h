@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "platform/FileDigestThread.h"
 
-#include <atomic>
-#include <future>
-#include <memory>
+#include <QString>
 
 // The SHA-256 of an upload's item as 64 lower-case hex digits, worked out on a thread of its own while the item is
 // sent, so that no pass over the file comes before the first byte leaves. Copies share the one result; when the last
@@ -23,7 +21,7 @@ public:
     QString result() const;
 
 private:
-    struct Running;
+    explicit ItemHash(FileDigestThread digest) : m_digest(std::move(digest)) {}
 
-    std::shared_ptr<Running> m_running;
+    FileDigestThread m_digest;
 };

@@ -1,6 +1,7 @@
 #include "connectors/azure/AzureBlobContainer.h"
 
 #include "platform/Crypto.h"
+#include "platform/FileDigestThread.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -154,10 +155,11 @@ std::optional<AzureBlobContainer::Failure> AzureBlobContainer::putBlob(const QSt
     put.headers.set(QStringLiteral("x-ms-blob-type"), QStringLiteral("BlockBlob"));
     put.headers.set(QStringLiteral("x-ms-blob-content-type"), contentType);
     put.bodyFile = path;
-    Crypto::Digest md5(Crypto::Algorithm::Md5);
+    // Hashed beside the transfer rather than in it, which would slow the sending thread. Should the file change
+    // between the two reads, the digests differ and the blob is refused below.
+    const FileDigestThread md5 = FileDigestThread::start(Crypto::Algorithm::Md5, path);
     qint64 handedOver = 0;
-    put.watchBody = [&](const char *data, qint64 length) {
-        md5.add(data, length);
+    put.watchBody = [&](const char *, qint64 length) {
         handedOver += length;
         // The last bytes go only while the file still has its size: the service keeps the blob once they arrive.
         return handedOver < size || QFileInfo(path).size() == size;
@@ -171,13 +173,14 @@ std::optional<AzureBlobContainer::Failure> AzureBlobContainer::putBlob(const QSt
     });
     if (!response.succeeded())
         return Failure{response.error().description, serviceMessage(response.body)};
-    const QString sent = QString::fromLatin1(md5.result().toBase64());
+    const QString read = QString::fromLatin1(md5.result().value_or(QByteArray()).toBase64());
     const QString kept = response.headers.value(QStringLiteral("Content-MD5"));
     // A file that shrank before the request began was announced shorter: the outer check names that.
-    if (kept != sent || handedOver != size) {
+    if (kept != read || handedOver != size) {
         deleteBlob(blobName);
-        return Failure{QStringLiteral("The service kept other bytes than were sent: their MD5 is \"%1\", not \"%2\".")
-                           .arg(kept, sent),
+        return Failure{QStringLiteral("The service kept other bytes than the file holds: their MD5 is \"%1\", not "
+                                      "\"%2\".")
+                           .arg(kept, read),
                        {}};
     }
     if (progress)

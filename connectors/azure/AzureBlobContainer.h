@@ -48,8 +48,8 @@ public:
     // The blob's public address: the container's, "/" and the name escaped as a path.
     QString linkFor(const QString &blobName) const;
 
-    // Up to the single-put limit the file streams in one request, and the MD5 of the bytes sent must be the one the
-    // service reports for the blob; a larger file goes in blocks with their MD5s, committed by a block list. Either
+    // Up to the single-put limit the file streams in one request, and the file's MD5, taken while it is sent, must be
+    // the one the service reports for the blob; a larger file goes in blocks with their MD5s, committed by a block list. Either
     // way a file that changes its size meanwhile leaves no blob.
     std::optional<Failure> uploadBlockBlob(const QString &blobName, const QString &path, const QString &contentType,
                                            const BlockProgress &progress = {});

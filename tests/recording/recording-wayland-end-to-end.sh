@@ -29,10 +29,8 @@ require_ssh_peer
 start_run recording-wayland
 mkdir -p "$output"
 make_desktop_account
-# The account starts the program from the build folder and loads its modules there: a checkout it cannot enter, such
-# as a clone in root's own home, leaves it nothing to run.
-as_desktop_user test -r "$(dirname "$program")/libferrywing-tray.so" ||
-  { echo "the desktop's account cannot read $(dirname "$program"): skipping"; exit 77; }
+readable_program "$program"
+program=$REPLY
 settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
 support="$XDG_DATA_HOME/Ferrywing"
 log="$work/ferrywing.log"

@@ -33,6 +33,18 @@ make_desktop_account() {
   chmod 755 "$portal_wlr"
 }
 
+# The program and the programs and modules it loads from its own folder, copied where the account can run them: a
+# checkout in root's own home is closed to it. REPLY is the copy of PROGRAM.
+#   readable_program PROGRAM
+readable_program() {
+  local from
+  from=$(dirname "$1")
+  mkdir -m 755 "$work/program"
+  cp "$1" "$from/ferrywing-helper" "$from/ferrywing-webwindows" "$from/libferrywing-tray.so" "$from/libferrywing-pdf.so" \
+    "$work/program/"
+  REPLY="$work/program/$(basename "$1")"
+}
+
 # Runs a command as the account, in its environment.
 as_desktop_user() { setpriv "${desktop_user_options[@]}" -- "$@"; }
 

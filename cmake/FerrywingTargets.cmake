@@ -75,18 +75,33 @@ endfunction()
 
 # One GoogleTest executable per test folder, run through CTest. It ends with 77 when a test was skipped for want of
 # a peer of ./test.sh (tests/support/TestPeers.h), which CTest reports as skipped.
-# ASAN_OPTIONS adds options for this suite's run under the sanitizers to the ones the run was given.
+# ASAN_OPTIONS adds options for this suite's run under the sanitizers to the ones the run was given; OWN_NETWORK runs
+# it as fw_program_test runs its command, for a suite that starts the real program.
 function(fw_test name)
-    cmake_parse_arguments(ARG "" "ASAN_OPTIONS" "LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_NETWORK" "ASAN_OPTIONS" "LIBS;LABELS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE fw_test_support ${ARG_LIBS})
     fw_compile_in_batches(${name})
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_OWN_NETWORK)
+        add_test(NAME ${name} COMMAND ${FW_OWN_NETWORK} $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "${ARG_LABELS}" SKIP_RETURN_CODE 77
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FERRYWING_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     if(ARG_ASAN_OPTIONS)
         set_tests_properties(${name} PROPERTIES
             ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::${ARG_ASAN_OPTIONS}")
     endif()
+endfunction()
+
+# A suite that starts the real program, run in a network namespace of its own (tests/share/in-private-network.sh):
+# the endpoint's fixed port is its own there and the test peers are bridged in, so such suites run side by side.
+# It ends with 77 when something it needs is missing.
+set(FW_OWN_NETWORK sh ${PROJECT_SOURCE_DIR}/tests/share/in-private-network.sh)
+function(fw_program_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND" ${ARGN})
+    add_test(NAME ${name} COMMAND ${FW_OWN_NETWORK} ${ARG_COMMAND})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77 LABELS "end-to-end")
 endfunction()

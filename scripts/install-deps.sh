@@ -27,6 +27,8 @@ test_packages=(
   xvfb xauth x11-utils xdotool trayer imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
   openssh-server openssh-client sqlite3 zip unzip curl nodejs python3 openssl xclip
   iproute2 desktop-file-utils locales
+  # The bridges that carry the test peers into the network namespace of each suite that starts the real program
+  socat
   # The font the annotation blur's tests draw their text in
   fonts-dejavu-core
   # ab, the load of the endpoint's status benchmark

@@ -1,15 +1,10 @@
 #include "platform/ScreenAreaRecorder.h"
 
-#include <QFileInfo>
-#include <QPointer>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTimer>
 
 namespace {
 
 const QString ffmpeg = QStringLiteral("ffmpeg");
-constexpr int errorTailBytes = 2000;
 
 }
 
@@ -49,40 +44,9 @@ void ScreenAreaRecorder::record(const Request &request)
 void ScreenAreaRecorder::startEncoder(bool sound)
 {
     m_sound = sound;
-    m_process = std::make_unique<QProcess>();
-    QProcess *process = m_process.get();
-    process->setProgram(QStandardPaths::findExecutable(ffmpeg));
-    process->setArguments(arguments(m_settings, sound));
-    process->setStandardOutputFile(QProcess::nullDevice());
-    connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
-        const QString tail = QString::fromUtf8(process->readAllStandardError().right(errorTailBytes)).trimmed();
-        const bool written = QFileInfo(m_settings.outputPath).size() > 0;
-        // ffmpeg ends a file it was asked to finish with a status of its own when a signal was needed.
-        if (m_stopping && written) {
-            encoderEnded({});
-        } else if (m_sound && !m_stopping) {
-            // A sound source that cannot be opened ends ffmpeg at once; the screen is recorded without it.
-            emit microphoneUnavailable(tail);
-            encoderEnded(QString(), false);
-            startEncoder(false);
-        } else if (status != QProcess::NormalExit || exitCode != 0) {
-            encoderEnded(QStringLiteral("ffmpeg ended with status %1: %2").arg(exitCode).arg(tail));
-        } else {
-            encoderEnded(QStringLiteral("ffmpeg ended the recording on its own: %1").arg(tail));
-        }
-    });
-    // QProcess reports this inside start(): finished() follows once the caller's start() has returned, so the
-    // caller is never reset before it has set itself up.
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        const QString reason = QStringLiteral("ffmpeg could not be started: %1").arg(process->errorString());
-        QTimer::singleShot(0, this, [this, process = QPointer<QProcess>(process), reason] {
-            if (process && process == m_process.get())
-                encoderEnded(reason);
-        });
-    });
-    process->start();
+    // ffmpeg ends a file it was asked to finish with a status of its own when a signal was needed.
+    startEncoderProcess({.program = ffmpeg, .name = ffmpeg, .arguments = arguments(m_settings, sound),
+                         .outputPath = m_settings.outputPath});
 }
 
 void ScreenAreaRecorder::stop()

@@ -35,10 +35,8 @@ public:
     static QStringList arguments(const Settings &settings, bool sound);
 
 private:
-    void startEncoder(bool sound);
-    void encoderEnded(const QString &error, bool report = true);
+    void startEncoder(bool sound) override;
+    void encoderEnded(const QString &error, bool report = true) override;
 
     Settings m_settings;
-    bool m_sound = false;
-    bool m_stopping = false;
 };

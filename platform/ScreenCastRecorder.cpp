@@ -2,10 +2,7 @@
 
 #include "platform/UserDefaults.h"
 
-#include <QFileInfo>
-#include <QPointer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <csignal>
@@ -16,7 +13,6 @@ namespace {
 
 const QString gstLaunch = QStringLiteral("gst-launch-1.0");
 constexpr int framesPerSecond = 30;
-constexpr int errorTailBytes = 2000;
 const QString stoppedEarly = QStringLiteral("The recording was stopped before the desktop started it.");
 
 // A value for gst-launch's own parser, which splits at spaces and reads quotes and backslashes.
@@ -109,40 +105,13 @@ void ScreenCastRecorder::startEncoder(bool sound)
         }
         m_remote = remote;
         const int fd = m_remote.fileDescriptor();
-        m_process = std::make_unique<QProcess>();
-        QProcess *process = m_process.get();
-        process->setProgram(QStandardPaths::findExecutable(gstLaunch));
-        process->setArguments(arguments(m_request, fd, m_node, sound));
-        process->setStandardOutputFile(QProcess::nullDevice());
         // The connection is the one descriptor the encoder inherits.
-        process->setChildProcessModifier([fd] { ::fcntl(fd, F_SETFD, 0); });
-        connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
-            const QString tail = QString::fromUtf8(process->readAllStandardError().right(errorTailBytes)).trimmed();
-            const bool written = QFileInfo(m_request.outputPath).size() > 0;
-            if (m_stopping && written && status == QProcess::NormalExit && exitCode == 0) {
-                encoderEnded({});
-            } else if (m_sound && !m_stopping) {
-                // A sound source that cannot be opened ends the encoder at once; the screen is recorded without it.
-                emit microphoneUnavailable(tail);
-                encoderEnded(QString(), false);
-                startEncoder(false);
-            } else if (status != QProcess::NormalExit || exitCode != 0) {
-                encoderEnded(QStringLiteral("gst-launch-1.0 ended with status %1: %2").arg(exitCode).arg(tail));
-            } else {
-                encoderEnded(QStringLiteral("gst-launch-1.0 ended the recording on its own: %1").arg(tail));
-            }
-        });
-        connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-            if (error != QProcess::FailedToStart)
-                return;
-            const QString reason = QStringLiteral("gst-launch-1.0 (GStreamer) could not be started: %1")
-                                       .arg(process->errorString());
-            QTimer::singleShot(0, this, [this, process = QPointer<QProcess>(process), reason] {
-                if (process && process == m_process.get())
-                    encoderEnded(reason);
-            });
-        });
-        process->start();
+        startEncoderProcess({.program = gstLaunch,
+                             .name = QStringLiteral("gst-launch-1.0 (GStreamer)"),
+                             .arguments = arguments(m_request, fd, m_node, sound),
+                             .outputPath = m_request.outputPath,
+                             .cleanExitWhenStopped = true,
+                             .childSetUp = [fd] { ::fcntl(fd, F_SETFD, 0); }});
     });
 }
 

@@ -27,8 +27,8 @@ public:
 
 private:
     void sessionStarted(const ScreenCastPortal::Started &started);
-    void startEncoder(bool sound);
-    void encoderEnded(const QString &error, bool report = true);
+    void startEncoder(bool sound) override;
+    void encoderEnded(const QString &error, bool report = true) override;
     void end(const QString &error);
 
     ScreenCastPortal m_portal;
@@ -36,6 +36,4 @@ private:
     quint32 m_node = 0;
     QDBusUnixFileDescriptor m_remote;
     bool m_recording = false;
-    bool m_sound = false;
-    bool m_stopping = false;
 };

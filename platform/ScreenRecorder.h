@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QProcess;
@@ -47,6 +49,24 @@ signals:
 protected:
     explicit ScreenRecorder(QObject *parent = nullptr);
 
+    struct Encoder
+    {
+        QString program;          // found in PATH
+        QString name;             // in the messages of a failed start
+        QStringList arguments;
+        QString outputPath;
+        // Whether a stopped encoder must also end with status 0 for its movie to count as complete.
+        bool cleanExitWhenStopped = false;
+        std::function<void()> childSetUp;  // run in the child before the program, when given
+    };
+
+    // Starts the encoder of the recording, with sound or not (m_sound). Its end comes to encoderEnded(): with no
+    // error once it was stopped and wrote its movie; without a report after a sound source failed, when the screen
+    // is recorded again without sound; otherwise with what went wrong. A failed start is reported after the
+    // caller's start has returned.
+    void startEncoderProcess(const Encoder &encoder);
+    virtual void startEncoder(bool sound) = 0;
+    virtual void encoderEnded(const QString &error, bool report = true) = 0;
     // After the encoder was asked to finish: while it is still the current one, a termination request after a
     // while, then the kill.
     void escalate(QProcess *process, int step = 0);
@@ -55,4 +75,6 @@ protected:
 
     // The encoder of the recording, in a process of its own.
     std::unique_ptr<QProcess> m_process;
+    bool m_sound = false;
+    bool m_stopping = false;
 };

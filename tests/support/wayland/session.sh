@@ -14,7 +14,8 @@ require_wayland_tools() {
 }
 
 # Creates the account ($desktop_user) and its home ($desktop_home) below $work, builds the back end, and exports
-# HOME and the XDG folders of that account for the program; the account goes with the run.
+# HOME and the XDG folders of that account for the program; the account goes with the run. Exits 77 (skipped) where
+# the account cannot share memory with the compositor.
 #   make_desktop_account
 make_desktop_account() {
   portal_wlr=$("$(dirname "${BASH_SOURCE[0]}")/build-portal-wlr.sh")
@@ -22,6 +23,10 @@ make_desktop_account() {
   desktop_user_options=(--reuid="$desktop_user" --regid="$desktop_user" --clear-groups)
   useradd --no-create-home --shell /usr/sbin/nologin "$desktop_user"
   trap 'end_run; userdel "$desktop_user" 2>/dev/null || true' EXIT
+  # The compositor and its clients share their frames in /dev/shm; a chroot that binds the host's /dev without its
+  # shared-memory file system leaves only a folder that root may write.
+  as_desktop_user test -w /dev/shm ||
+    { echo "the desktop's account cannot write to /dev/shm, where Wayland clients share frames: skipping"; exit 77; }
   chmod 755 "$work"
   desktop_home="$work/desktop"
   export HOME="$desktop_home" XDG_CONFIG_HOME="$desktop_home/.config" XDG_DATA_HOME="$desktop_home/.local/share"

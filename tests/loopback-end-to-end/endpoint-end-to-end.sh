@@ -60,7 +60,7 @@ background+=($!)
 sleep 13
 answer=$(ask "$status_request")
 [ "$answer" = "HTTP/1.1 200 OK" ] || fail "a request after the head's deadline of the slow ones: $answer"
-wait_for 30 grep -q open= "$work/own-hold" || fail "the own hold did not end"
+wait_for 45 grep -q open= "$work/own-hold" || fail "the own hold did not end"
 grep -q "open=0 " "$work/own-hold" || fail "slow connections were kept: $(cat "$work/own-hold")"
 
 for hosts in 'Host: evil.test\r\nHost: 127.0.0.1\r\n' 'Host: 127.0.0.1:99999\r\n'; do

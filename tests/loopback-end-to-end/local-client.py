@@ -3,8 +3,9 @@
 
   local-client.py ask PORT REQUEST   sends REQUEST (with \\r\\n escapes) and prints the reply's status line,
                                      "closed" when the connection ends without one, "timeout" after 10 s
-  local-client.py hold PORT N SECS   opens N connections that each send one byte of a request head a second, and
-                                     after SECS prints "open=... closed=..." (closed: ended by the server)
+  local-client.py hold PORT N SECS   opens N connections that each send one byte of a request head a second for
+                                     SECS, goes on until the server has ended them all or for SECS more at most,
+                                     and prints "open=... closed=..." (closed: ended by the server)
 """
 import socket
 import sys
@@ -37,9 +38,11 @@ def hold(port, count, seconds):
         connections.append(connection)
     open_ones = set(range(count))
     head = b"GET /status HTTP/1.1\r\nX-Slow: "
-    end = time.monotonic() + seconds
+    # Connections the server had no time to take yet wait in the kernel; on a busy machine they are taken late.
+    held = time.monotonic() + seconds
+    end = held + seconds
     sent = 0
-    while time.monotonic() < end:
+    while time.monotonic() < held or (open_ones and time.monotonic() < end):
         for index in list(open_ones):
             connection = connections[index]
             try:

@@ -17,14 +17,11 @@ use_private_home
 unset DBUS_SESSION_BUS_ADDRESS
 log="$work/ferrywing.log"
 
-# Starts the program and gives its window time to show.
-start() {
-  start_launched "$program"
-  sleep 1.5
-}
+# Whether the welcome window is on the screen.
+welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Ferrywing$' >/dev/null; }
 
-start
-if xdotool search --onlyvisible --name '^Welcome to Ferrywing$' >/dev/null; then
+start_launched "$program"
+if wait_for 20 welcome_shown; then
   import -window root "$output/welcome-window.png"
   echo "screenshot: $output/welcome-window.png"
 else
@@ -32,8 +29,11 @@ else
 fi
 stop_program
 
-start
-xdotool search --onlyvisible --name '^Welcome to Ferrywing$' >/dev/null && fail "the welcome window showed again"
+# The welcome window comes before the endpoint in the launch; a window it opened is mapped within a second.
+start_launched "$program"
+wait_for 60 grep -q 'Interface listening' "$log" || fail "the second start did not finish its launch"
+sleep 1
+welcome_shown && fail "the welcome window showed again"
 stop_program
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }

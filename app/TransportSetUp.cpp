@@ -6,11 +6,11 @@
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "connectors/rackspace/QVRackspaceTransport.h"
+#include "connectors/s3/QVS3Transport.h"
+#include "connectors/ssh/QVSSHTransport.h"
 #include "core/ConnectionFields.h"
 #include "upload/LandingPageTemplates.h"
 #include "upload/QVTransportRegistry.h"
-#include "upload/s3/QVS3Transport.h"
-#include "upload/ssh/QVSSHTransport.h"
 
 void registerTransports()
 {

@@ -2,6 +2,7 @@
 
 #include "connectors/ConnectorRules.h"
 #include "connectors/fwcloud/QVFWCloudManager.h"
+#include "connectors/s3/QVS3Manager.h"
 #include "core/CoreStrings.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
@@ -13,7 +14,6 @@
 #include "upload/TransportReport.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
-#include "upload/s3/QVS3Manager.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>

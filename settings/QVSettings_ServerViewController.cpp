@@ -20,6 +20,7 @@
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 #include "settings/QVSettings_ServerDrivePanel.h"
 #include "settings/SettingsStrings.h"
+#include "upload/ConnectorRegistry.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadStrings.h"
 
@@ -380,7 +381,7 @@ void QVSettings_ServerViewController::reloadSettings()
 // Only the type's own item is read: the other types' secret fields stay empty, as their forms are not shown.
 void QVSettings_ServerViewController::showSecret(const ConnectionRecord &record)
 {
-    const QString kind = ConnectionKeychain::secretKind(record.type());
+    const QString kind = ConnectorRegistry::shared().descriptor(record.type()).secretKind;
     if (kind.isEmpty())
         return;
     ConnectionRecordSecrets::read(

@@ -3,6 +3,7 @@
 #include "connectors/ConnectorRules.h"
 #include "connectors/ConnectorSecret.h"
 #include "connectors/azure/AzureBlobContainer.h"
+#include "connectors/azure/AzureConnector.h"
 #include "connectors/azure/AzureHosts.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
@@ -58,8 +59,8 @@ AzureBlobContainer::BlockProgress progressHandler(const std::shared_ptr<UploadJo
 {
     return [job, &container](qint64 estimatedBlocks, qint64 blocksSent) {
         const bool goOn = job->reportProgress(blocksSent, estimatedBlocks, UploadJob::Rounding::Truncate,
-                                              ConnectorRules::azure.iconStep);
-        if (!goOn && ConnectorRules::azure.abortStopsTransfer)
+                                              AzureConnector::rules.iconStep);
+        if (!goOn && AzureConnector::rules.abortStopsTransfer)
             container.cancelAllOperations();
     };
 }
@@ -237,5 +238,5 @@ void QVAzureTransport::runDelete(const DeleteTarget &target)
     TransportReport::deleteSucceeded(
         *target.outcome,
         QStringLiteral("The shared file has been successfully deleted from %1.")
-            .arg(ConnectorRules::azure.serviceName));
+            .arg(AzureConnector::rules.serviceName));
 }

@@ -2,6 +2,7 @@
 
 #include "connectors/ConnectorRules.h"
 #include "connectors/ConnectorSecret.h"
+#include "connectors/b2/B2Connector.h"
 #include "connectors/b2/QVB2Client.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
@@ -52,8 +53,8 @@ LandingPageBuilder::Addresses pageAddresses(const QVB2Client &client, const QStr
 QVB2Client::Progress progressHandler(const std::shared_ptr<UploadJob> &job, QVB2Client &client)
 {
     return [job, &client](qint64 sent, qint64 total) {
-        const bool goOn = job->reportProgress(sent, total, UploadJob::Rounding::Truncate, ConnectorRules::b2.iconStep);
-        if (!goOn && ConnectorRules::b2.abortStopsTransfer)
+        const bool goOn = job->reportProgress(sent, total, UploadJob::Rounding::Truncate, B2Connector::rules.iconStep);
+        if (!goOn && B2Connector::rules.abortStopsTransfer)
             client.cancelAllOperations();
     };
 }
@@ -237,5 +238,5 @@ void QVB2Transport::runDelete(const DeleteTarget &target)
     }
     TransportReport::deleteSucceeded(
         *target.outcome,
-        QStringLiteral("The shared file has been successfully deleted from %1.").arg(ConnectorRules::b2.serviceName));
+        QStringLiteral("The shared file has been successfully deleted from %1.").arg(B2Connector::rules.serviceName));
 }

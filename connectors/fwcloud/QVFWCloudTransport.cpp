@@ -1,6 +1,7 @@
 #include "connectors/fwcloud/QVFWCloudTransport.h"
 
 #include "connectors/ConnectorRules.h"
+#include "connectors/fwcloud/FWCloudConnector.h"
 #include "connectors/fwcloud/QVFWCloudManager.h"
 #include "connectors/s3/QVS3Manager.h"
 #include "core/CoreStrings.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QString &serviceName = ConnectorRules::fwcloud.serviceName;
+const QString &serviceName = FWCloudConnector::rules.serviceName;
 const QString statusFailureTitle = QStringLiteral("Unable to upload to Ferrywing Cloud.");
 const QString keysFailureText =
     QStringLiteral("Ferrywing could not fetch upload credentials from Ferrywing Cloud. Last error message received: %1");
@@ -103,7 +104,7 @@ void putFile(const Transfer &transfer, const QString &localFile, const QString &
         localFile, transfer.prefix + key,
         [transfer](qint64, qint64 sent, qint64 total) {
             if (transfer.job->reportProgress(sent, total, UploadJob::Rounding::Truncate,
-                                             ConnectorRules::fwcloud.iconStep))
+                                             FWCloudConnector::rules.iconStep))
                 return;
             MenuBarIcon::setStatus(UploadStrings::menuError);
             transfer.s3->cancelAllOperations();

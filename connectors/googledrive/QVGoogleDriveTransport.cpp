@@ -1,6 +1,7 @@
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
 
 #include "connectors/ConnectorRules.h"
+#include "connectors/googledrive/GoogleDriveConnector.h"
 #include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
 #include "core/ConnectionFields.h"
 #include "platform/Alert.h"
@@ -41,7 +42,7 @@ void QVGoogleDriveTransport::upload(const std::shared_ptr<UploadJob> &job)
         // Whole percent of the bytes sent, the fraction cut off.
         constexpr qint64 scale = 1000000;
         if (!job->reportProgress(qint64(fraction * scale), scale, UploadJob::Rounding::Truncate,
-                                 ConnectorRules::drive.iconStep))
+                                 GoogleDriveConnector::rules.iconStep))
             client.cancelUploadFileTicket();
     });
     if (job->aborted())

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "connectors/ConnectorRules.h"
+#include "upload/ConnectorDescriptor.h"
+
+// Backblaze B2, the connection type "b2".
+class B2Connector
+{
+public:
+    static ConnectorDescriptor descriptor();
+    static const ConnectorRules rules;
+};

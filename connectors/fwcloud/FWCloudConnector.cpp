@@ -1,0 +1,20 @@
+#include "connectors/fwcloud/FWCloudConnector.h"
+
+#include "connectors/fwcloud/QVFWCloudTransport.h"
+#include "core/ConnectionFields.h"
+
+const ConnectorRules FWCloudConnector::rules{QStringLiteral("Ferrywing Cloud"), 10, true};
+
+ConnectorDescriptor FWCloudConnector::descriptor()
+{
+    return {
+        .type = ConnectionFields::Type::fwcloud,
+        .deleteTitle = QStringLiteral("Delete from Ferrywing Cloud"),
+        .reportsDeletes = true,
+        .smallImage = QStringLiteral("menu"),
+        .bigImage = QStringLiteral("Ferrywing-Logo"),
+        .badgeLabel = QStringLiteral("FW"),
+        .badgeColour = QColor(0x5e, 0x35, 0xb1),
+        .transport = [] { return std::make_shared<QVFWCloudTransport>(); },
+    };
+}

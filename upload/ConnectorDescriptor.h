@@ -15,8 +15,18 @@ class QVTransport;
 // descriptor are empty or false.
 struct ConnectorDescriptor
 {
+    // The settings' add menu: the item's tag, its title and the button's object and accessible names.
+    struct AddItem
+    {
+        int tag = -1;
+        QString title = {};
+        QString button = {};
+        QString accessibleName = {};
+    };
+
     // The records' "uploadMethod".
     QString type = {};
+    AddItem addItem = {};
 
     // The kind of keychain secret its form keeps (core/ConnectionKeychain.h); empty when a sign-in keeps its own.
     QString secretKind = {};

@@ -1,5 +1,7 @@
 #include "upload/ConnectorRegistry.h"
 
+#include <algorithm>
+
 ConnectorRegistry &ConnectorRegistry::shared()
 {
     static ConnectorRegistry registry;
@@ -9,12 +11,26 @@ ConnectorRegistry &ConnectorRegistry::shared()
 void ConnectorRegistry::add(const ConnectorDescriptor &descriptor)
 {
     std::lock_guard lock(m_mutex);
-    m_descriptors.insert_or_assign(descriptor.type, descriptor);
+    const auto same = std::find_if(m_descriptors.begin(), m_descriptors.end(),
+                                   [&](const ConnectorDescriptor &known) { return known.type == descriptor.type; });
+    if (same == m_descriptors.end())
+        m_descriptors << descriptor;
+    else
+        *same = descriptor;
+}
+
+QList<ConnectorDescriptor> ConnectorRegistry::descriptors() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_descriptors;
 }
 
 ConnectorDescriptor ConnectorRegistry::descriptor(const QString &type) const
 {
     std::lock_guard lock(m_mutex);
-    const auto found = m_descriptors.find(type);
-    return found == m_descriptors.end() ? ConnectorDescriptor{} : found->second;
+    for (const ConnectorDescriptor &descriptor : m_descriptors) {
+        if (descriptor.type == type)
+            return descriptor;
+    }
+    return {};
 }

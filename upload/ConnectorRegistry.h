@@ -2,7 +2,8 @@
 
 #include "upload/ConnectorDescriptor.h"
 
-#include <map>
+#include <QList>
+
 #include <mutex>
 
 // The connection types the program knows, as their services describe them. The program registers them at start-up
@@ -14,10 +15,12 @@ public:
 
     // Replaces what was registered for the same type.
     void add(const ConnectorDescriptor &descriptor);
+    // In the order they were first registered.
+    QList<ConnectorDescriptor> descriptors() const;
     // An unknown type's is empty: no secret, no checks, no connection test, no images.
     ConnectorDescriptor descriptor(const QString &type) const;
 
 private:
     mutable std::mutex m_mutex;
-    std::map<QString, ConnectorDescriptor> m_descriptors;
+    QList<ConnectorDescriptor> m_descriptors;
 };

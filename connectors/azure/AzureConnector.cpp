@@ -12,6 +12,8 @@ ConnectorDescriptor AzureConnector::descriptor()
 {
     return {
         .type = ConnectionFields::Type::azure,
+        .addItem = {8, QStringLiteral("Azure Blob Storage"), QStringLiteral("azureButton"),
+                    QStringLiteral("Create Azure Blob Storage connection")},
         .secretKind = SecretKind::azure,
         .requiredFields = {Field::azureStorageAccount, Field::azureContainer},
         .secretRequired = true,

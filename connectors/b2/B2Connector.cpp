@@ -12,6 +12,8 @@ ConnectorDescriptor B2Connector::descriptor()
 {
     return {
         .type = ConnectionFields::Type::b2,
+        .addItem = {5, QStringLiteral("Backblaze B2"), QStringLiteral("backblazeButton"),
+                    QStringLiteral("Create Backblaze B2 connection")},
         .secretKind = SecretKind::b2,
         .requiredFields = {Field::b2AccountId, Field::b2BucketId, Field::b2BucketName},
         .secretRequired = true,

@@ -9,6 +9,8 @@ ConnectorDescriptor FWCloudConnector::descriptor()
 {
     return {
         .type = ConnectionFields::Type::fwcloud,
+        .addItem = {0, QStringLiteral("Ferrywing Cloud"), QStringLiteral("ferrywingCloudButton"),
+                    QStringLiteral("Create Ferrywing Cloud connection")},
         .deleteTitle = QStringLiteral("Delete from Ferrywing Cloud"),
         .reportsDeletes = true,
         .smallImage = QStringLiteral("menu"),

@@ -9,6 +9,8 @@ ConnectorDescriptor GoogleDriveConnector::descriptor()
 {
     return {
         .type = ConnectionFields::Type::drive,
+        .addItem = {4, QStringLiteral("Google Drive"), QStringLiteral("googleDriveButton"),
+                    QStringLiteral("Create Google Drive connection")},
         .hasConnectionTest = true,
         .deleteTitle = QStringLiteral("Delete from Google Drive"),
         .reportsDeletes = true,

@@ -12,6 +12,8 @@ ConnectorDescriptor RackspaceConnector::descriptor()
 {
     return {
         .type = ConnectionFields::Type::rackspace,
+        .addItem = {3, QStringLiteral("Rackspace Cloud Files"), QStringLiteral("rackspaceButton"),
+                    QStringLiteral("Create Rackspace Cloud Files connection")},
         .secretKind = SecretKind::rackspace,
         .requiredFields = {Field::rackspaceContainer, Field::rackspaceUsername},
         .secretRequired = true,

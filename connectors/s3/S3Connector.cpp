@@ -10,6 +10,8 @@ ConnectorDescriptor S3Connector::amazon()
 {
     return {
         .type = ConnectionFields::Type::s3,
+        .addItem = {2, QStringLiteral("Amazon S3"), QStringLiteral("s3Button"),
+                    QStringLiteral("Create AWS S3 connection")},
         .secretKind = SecretKind::s3,
         .requiredFields = {Field::s3Bucket, Field::s3AccessKey},
         .secretRequired = true,
@@ -28,6 +30,8 @@ ConnectorDescriptor S3Connector::compatible()
 {
     return {
         .type = ConnectionFields::Type::customS3,
+        .addItem = {6, QStringLiteral("S3 API-Compliant Server"), QStringLiteral("s3ApiButton"),
+                    QStringLiteral("Create Custom S3 API-Compliant Connection")},
         .secretKind = SecretKind::s3,
         .requiredFields = {Field::s3Bucket, Field::s3AccessKey, Field::customS3Server},
         .secretRequired = true,

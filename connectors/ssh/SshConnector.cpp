@@ -10,6 +10,8 @@ ConnectorDescriptor SshConnector::descriptor()
 {
     return {
         .type = ConnectionFields::Type::scp,
+        .addItem = {1, QStringLiteral("SCP / SFTP"), QStringLiteral("scpButton"),
+                    QStringLiteral("Create SCP connection")},
         .secretKind = SecretKind::scp,
         .requiredFields = {Field::hostname, Field::username, Field::savePath, Field::url},
         // Key files may stand in for the password.

@@ -1,7 +1,7 @@
 #include "connectors/fwcloud/QVFWCloudManager.h"
 
 #include "connectors/fwcloud/FWCloudHosts.h"
-#include "connectors/s3/QVS3RequestSerializer.h"
+#include "connectors/s3api/QVS3RequestSerializer.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"

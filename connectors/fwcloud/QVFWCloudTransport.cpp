@@ -3,7 +3,7 @@
 #include "connectors/ConnectorRules.h"
 #include "connectors/fwcloud/FWCloudConnector.h"
 #include "connectors/fwcloud/QVFWCloudManager.h"
-#include "connectors/s3/QVS3Manager.h"
+#include "connectors/s3api/QVS3Manager.h"
 #include "core/CoreStrings.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"

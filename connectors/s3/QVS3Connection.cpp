@@ -1,6 +1,6 @@
 #include "connectors/s3/QVS3Connection.h"
 
-#include "connectors/s3/QVS3Manager.h"
+#include "connectors/s3api/QVS3Manager.h"
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 

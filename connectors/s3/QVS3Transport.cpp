@@ -3,7 +3,7 @@
 #include "connectors/s3/QVS3Connection.h"
 #include "connectors/s3/QVS3ErrorMessage.h"
 #include "connectors/s3/QVS3LandingPage.h"
-#include "connectors/s3/QVS3Manager.h"
+#include "connectors/s3api/QVS3Manager.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connectors/s3/QVS3RequestSerializer.h"
+#include "connectors/s3api/QVS3RequestSerializer.h"
 #include "platform/Error.h"
 #include "platform/HttpResponse.h"
 

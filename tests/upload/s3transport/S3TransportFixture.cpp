@@ -1,7 +1,7 @@
 #include "tests/upload/s3transport/S3TransportFixture.h"
 
-#include "connectors/s3/QVS3Manager.h"
 #include "connectors/s3/QVS3Transport.h"
+#include "connectors/s3api/QVS3Manager.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"

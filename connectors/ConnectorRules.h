@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// What sets one connector's transport apart from another's, kept as data: every connector shares
-// the rest. Each service keeps its own beside its descriptor.
+// What sets one connector's transport apart from another's, kept as data: every connector shares the rest. Each
+// transport keeps its own.
 struct ConnectorRules
 {
     // Named in every message of its deletes and failures.

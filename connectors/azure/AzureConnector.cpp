@@ -6,8 +6,6 @@
 
 namespace Field = ConnectionFields::Field;
 
-const ConnectorRules AzureConnector::rules{QStringLiteral("Azure"), 1, false};
-
 ConnectorDescriptor AzureConnector::descriptor()
 {
     return {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "connectors/ConnectorRules.h"
 #include "upload/ConnectorDescriptor.h"
 
 // Azure Blob Storage, the connection type "azure".
@@ -8,5 +7,4 @@ class AzureConnector
 {
 public:
     static ConnectorDescriptor descriptor();
-    static const ConnectorRules rules;
 };

@@ -3,7 +3,6 @@
 #include "connectors/ConnectorRules.h"
 #include "connectors/ConnectorSecret.h"
 #include "connectors/azure/AzureBlobContainer.h"
-#include "connectors/azure/AzureConnector.h"
 #include "connectors/azure/AzureHosts.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
@@ -22,6 +21,8 @@
 
 #include <QFile>
 #include <QMimeDatabase>
+
+const ConnectorRules QVAzureTransport::rules{QStringLiteral("Azure"), 1, false};
 
 namespace {
 
@@ -59,8 +60,8 @@ AzureBlobContainer::BlockProgress progressHandler(const std::shared_ptr<UploadJo
 {
     return [job, &container](qint64 estimatedBlocks, qint64 blocksSent) {
         const bool goOn = job->reportProgress(blocksSent, estimatedBlocks, UploadJob::Rounding::Truncate,
-                                              AzureConnector::rules.iconStep);
-        if (!goOn && AzureConnector::rules.abortStopsTransfer)
+                                              QVAzureTransport::rules.iconStep);
+        if (!goOn && QVAzureTransport::rules.abortStopsTransfer)
             container.cancelAllOperations();
     };
 }
@@ -238,5 +239,5 @@ void QVAzureTransport::runDelete(const DeleteTarget &target)
     TransportReport::deleteSucceeded(
         *target.outcome,
         QStringLiteral("The shared file has been successfully deleted from %1.")
-            .arg(AzureConnector::rules.serviceName));
+            .arg(QVAzureTransport::rules.serviceName));
 }

@@ -6,8 +6,6 @@
 
 namespace Field = ConnectionFields::Field;
 
-const ConnectorRules B2Connector::rules{QStringLiteral("Backblaze B2"), 10, true};
-
 ConnectorDescriptor B2Connector::descriptor()
 {
     return {

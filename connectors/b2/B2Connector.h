@@ -1,6 +1,5 @@
 #pragma once
 
-#include "connectors/ConnectorRules.h"
 #include "upload/ConnectorDescriptor.h"
 
 // Backblaze B2, the connection type "b2".
@@ -8,5 +7,4 @@ class B2Connector
 {
 public:
     static ConnectorDescriptor descriptor();
-    static const ConnectorRules rules;
 };

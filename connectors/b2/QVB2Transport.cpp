@@ -2,7 +2,6 @@
 
 #include "connectors/ConnectorRules.h"
 #include "connectors/ConnectorSecret.h"
-#include "connectors/b2/B2Connector.h"
 #include "connectors/b2/QVB2Client.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
@@ -20,6 +19,8 @@
 #include "upload/UploadStrings.h"
 
 #include <QFile>
+
+const ConnectorRules QVB2Transport::rules{QStringLiteral("Backblaze B2"), 10, true};
 
 namespace {
 
@@ -53,8 +54,9 @@ LandingPageBuilder::Addresses pageAddresses(const QVB2Client &client, const QStr
 QVB2Client::Progress progressHandler(const std::shared_ptr<UploadJob> &job, QVB2Client &client)
 {
     return [job, &client](qint64 sent, qint64 total) {
-        const bool goOn = job->reportProgress(sent, total, UploadJob::Rounding::Truncate, B2Connector::rules.iconStep);
-        if (!goOn && B2Connector::rules.abortStopsTransfer)
+        const bool goOn =
+            job->reportProgress(sent, total, UploadJob::Rounding::Truncate, QVB2Transport::rules.iconStep);
+        if (!goOn && QVB2Transport::rules.abortStopsTransfer)
             client.cancelAllOperations();
     };
 }
@@ -238,5 +240,5 @@ void QVB2Transport::runDelete(const DeleteTarget &target)
     }
     TransportReport::deleteSucceeded(
         *target.outcome,
-        QStringLiteral("The shared file has been successfully deleted from %1.").arg(B2Connector::rules.serviceName));
+        QStringLiteral("The shared file has been successfully deleted from %1.").arg(QVB2Transport::rules.serviceName));
 }

@@ -3,8 +3,6 @@
 #include "connectors/fwcloud/QVFWCloudTransport.h"
 #include "core/ConnectionFields.h"
 
-const ConnectorRules FWCloudConnector::rules{QStringLiteral("Ferrywing Cloud"), 10, true};
-
 ConnectorDescriptor FWCloudConnector::descriptor()
 {
     return {

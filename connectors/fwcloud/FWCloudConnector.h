@@ -1,6 +1,5 @@
 #pragma once
 
-#include "connectors/ConnectorRules.h"
 #include "upload/ConnectorDescriptor.h"
 
 // Ferrywing Cloud, the connection type "fwcloud".
@@ -8,5 +7,4 @@ class FWCloudConnector
 {
 public:
     static ConnectorDescriptor descriptor();
-    static const ConnectorRules rules;
 };

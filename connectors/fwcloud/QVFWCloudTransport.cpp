@@ -1,7 +1,6 @@
 #include "connectors/fwcloud/QVFWCloudTransport.h"
 
 #include "connectors/ConnectorRules.h"
-#include "connectors/fwcloud/FWCloudConnector.h"
 #include "connectors/fwcloud/QVFWCloudManager.h"
 #include "connectors/s3api/QVS3Manager.h"
 #include "core/CoreStrings.h"
@@ -19,9 +18,11 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+const ConnectorRules QVFWCloudTransport::rules{QStringLiteral("Ferrywing Cloud"), 10, true};
+
 namespace {
 
-const QString &serviceName = FWCloudConnector::rules.serviceName;
+const QString &serviceName = QVFWCloudTransport::rules.serviceName;
 const QString statusFailureTitle = QStringLiteral("Unable to upload to Ferrywing Cloud.");
 const QString keysFailureText =
     QStringLiteral("Ferrywing could not fetch upload credentials from Ferrywing Cloud. Last error message received: %1");
@@ -104,7 +105,7 @@ void putFile(const Transfer &transfer, const QString &localFile, const QString &
         localFile, transfer.prefix + key,
         [transfer](qint64, qint64 sent, qint64 total) {
             if (transfer.job->reportProgress(sent, total, UploadJob::Rounding::Truncate,
-                                             FWCloudConnector::rules.iconStep))
+                                             QVFWCloudTransport::rules.iconStep))
                 return;
             MenuBarIcon::setStatus(UploadStrings::menuError);
             transfer.s3->cancelAllOperations();

@@ -3,8 +3,6 @@
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
 #include "core/ConnectionFields.h"
 
-const ConnectorRules GoogleDriveConnector::rules{QStringLiteral("Google Drive"), 10, true};
-
 ConnectorDescriptor GoogleDriveConnector::descriptor()
 {
     return {

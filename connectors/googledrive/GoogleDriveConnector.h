@@ -1,6 +1,5 @@
 #pragma once
 
-#include "connectors/ConnectorRules.h"
 #include "upload/ConnectorDescriptor.h"
 
 // Google Drive, the connection type "drive".
@@ -8,5 +7,4 @@ class GoogleDriveConnector
 {
 public:
     static ConnectorDescriptor descriptor();
-    static const ConnectorRules rules;
 };

@@ -1,7 +1,6 @@
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
 
 #include "connectors/ConnectorRules.h"
-#include "connectors/googledrive/GoogleDriveConnector.h"
 #include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
 #include "core/ConnectionFields.h"
 #include "platform/Alert.h"
@@ -16,6 +15,8 @@
 #include "upload/UploadStrings.h"
 
 #include <QFile>
+
+const ConnectorRules QVGoogleDriveTransport::rules{QStringLiteral("Google Drive"), 10, true};
 
 namespace {
 
@@ -42,7 +43,7 @@ void QVGoogleDriveTransport::upload(const std::shared_ptr<UploadJob> &job)
         // Whole percent of the bytes sent, the fraction cut off.
         constexpr qint64 scale = 1000000;
         if (!job->reportProgress(qint64(fraction * scale), scale, UploadJob::Rounding::Truncate,
-                                 GoogleDriveConnector::rules.iconStep))
+                                 QVGoogleDriveTransport::rules.iconStep))
             client.cancelUploadFileTicket();
     });
     if (job->aborted())

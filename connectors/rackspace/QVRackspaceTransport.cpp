@@ -4,7 +4,6 @@
 #include "connectors/ConnectorSecret.h"
 #include "connectors/rackspace/RSClient.h"
 #include "connectors/rackspace/RSContainerLookup.h"
-#include "connectors/rackspace/RackspaceConnector.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
@@ -22,6 +21,8 @@
 
 #include <QFile>
 #include <QMimeDatabase>
+
+const ConnectorRules QVRackspaceTransport::rules{QStringLiteral("Cloud Files"), 10, false};
 
 namespace {
 
@@ -113,7 +114,7 @@ bool stored(UploadJob &job, const std::optional<RSClient::Failure> &failure)
 HttpClient::UploadProgress progressHandler(const std::shared_ptr<UploadJob> &job)
 {
     return [job](qint64 sent, qint64 total) {
-        job->reportProgress(sent, total, UploadJob::Rounding::Truncate, RackspaceConnector::rules.iconStep);
+        job->reportProgress(sent, total, UploadJob::Rounding::Truncate, QVRackspaceTransport::rules.iconStep);
     };
 }
 
@@ -323,7 +324,7 @@ void QVRackspaceTransport::runDelete(const DeleteTarget &target)
     TransportReport::deleteSucceeded(
         *target.outcome,
         QStringLiteral("The shared file has been successfully deleted from %1.")
-            .arg(RackspaceConnector::rules.serviceName));
+            .arg(QVRackspaceTransport::rules.serviceName));
     // The object is gone; a copy the CDN still serves is purged on a best-effort basis.
     if (const std::optional<RSClient::Failure> purge = client.purgeCDNObject(lookup.cdnContainer.name, target.target))
         FW_LOG_INFO(QStringLiteral("Failed to purge object from CDN: %1").arg(purge->description()));

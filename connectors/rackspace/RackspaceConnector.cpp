@@ -6,8 +6,6 @@
 
 namespace Field = ConnectionFields::Field;
 
-const ConnectorRules RackspaceConnector::rules{QStringLiteral("Cloud Files"), 10, false};
-
 ConnectorDescriptor RackspaceConnector::descriptor()
 {
     return {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "connectors/ConnectorRules.h"
 #include "upload/ConnectorDescriptor.h"
 
 // Rackspace Cloud Files, the connection type "rackspace".
@@ -8,5 +7,4 @@ class RackspaceConnector
 {
 public:
     static ConnectorDescriptor descriptor();
-    static const ConnectorRules rules;
 };

@@ -1,5 +1,5 @@
 #pragma once
 
-// Puts the transports of the connection types built so far into the upload engine's dispatch table, and gives the
-// engine the user's landing-page template.
-void registerTransports();
+// Makes the connection types of app/Connectors.h known to the program and puts their transports into the upload
+// engine's dispatch table, and gives the engine the user's landing-page template.
+void registerConnectors();

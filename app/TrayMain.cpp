@@ -27,7 +27,7 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     FileLocations::temporaryDirectory();
     WebWindowsClient::setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/ferrywing-webwindows"));
 
-    registerTransports();
+    registerConnectors();
     TrayApplication tray;
     QVAppDelegate &delegate = tray.delegate();
     const auto webServer = setUpWebserver(delegate);

@@ -1,13 +1,13 @@
 // Runs the local endpoint on a free loopback port with a fresh shared key, prints "PORT KEY" and, once one upload
 // has been received and handed over, its size and the process's peak memory in KiB, then ends. Given an SSH server,
 // it first sends the received file there by SFTP, as an upload of it would. Used by endpoint-upload.sh.
+#include "connectors/ssh/QVSFTPChannel.h"
+#include "connectors/ssh/QVSSHSession.h"
 #include "core/ConnectionStore.h"
 #include "core/QVLocalEndpoint.h"
 #include "core/QVSignature.h"
 #include "core/SecureDefaults.h"
 #include "platform/UserDefaults.h"
-#include "upload/ssh/QVSFTPChannel.h"
-#include "upload/ssh/QVSSHSession.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 // Uploads one file through the S3 client, set up from a "customs3" connection the way the S3 transport sets it
 // up (path style, Signature Version 4, the transport's header fields, progress reports), and prints the seconds
 // from the put until its answer, the file's SHA-256 for the signature included. Used by s3-upload.sh.
+#include "connectors/s3/QVS3Connection.h"
+#include "connectors/s3api/QVS3Manager.h"
 #include "core/ConnectionFields.h"
 #include "platform/Dispatch.h"
-#include "upload/s3/QVS3Connection.h"
-#include "upload/s3/QVS3Manager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // Uploads one file through QVSSHSession (SCP, or SFTP with --sftp) and prints the seconds the transfer took,
 // without connecting and authenticating; the cipher the session negotiated goes to standard error as
 // "cipher: NAME". Used by ssh-upload.sh.
-#include "upload/ssh/QVSFTPChannel.h"
-#include "upload/ssh/QVSSHSession.h"
+#include "connectors/ssh/QVSFTPChannel.h"
+#include "connectors/ssh/QVSSHSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// What sets one connector's transport apart from another's, kept as data: every connector shares the rest.
+// What sets one connector's transport apart from another's, kept as data: every connector shares the rest. Each
+// transport keeps its own.
 struct ConnectorRules
 {
     // Named in every message of its deletes and failures.
@@ -11,10 +12,4 @@ struct ConnectorRules
     int iconStep = 10;
     // An abort stops the running transfer; otherwise the transfer runs on and only its completion stays silent.
     bool abortStopsTransfer = true;
-
-    static const ConnectorRules b2;
-    static const ConnectorRules azure;
-    static const ConnectorRules fwcloud;
-    static const ConnectorRules rackspace;
-    static const ConnectorRules drive;
 };

@@ -23,6 +23,4 @@ public:
     static QString account(const QString &connectionKey, const QString &kind);
     // The Google Drive sign-in: "Ferrywing: Google Drive - <key>"
     static QString googleDriveAccount(const QString &connectionKey);
-    // The kind of a connection type's secret; empty for the types whose sign-in keeps its own items.
-    static QString secretKind(const QString &connectionType);
 };

@@ -12,6 +12,7 @@
 #include "settings/ConnectionRecordSecrets.h"
 #include "settings/ConnectionRecords.h"
 #include "settings/SettingsStrings.h"
+#include "upload/ConnectorRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,8 @@ QString ConnectionExchange::suggestedExportPath(const ConnectionRecord &record)
 bool ConnectionExchange::exportConnection(const ConnectionRecord &record, const QString &passphrase,
                                           const QString &path)
 {
-    const QString secret = ConnectionRecordSecrets::read(record.key(), ConnectionKeychain::secretKind(record.type()));
+    const QString secret =
+        ConnectionRecordSecrets::read(record.key(), ConnectorRegistry::shared().descriptor(record.type()).secretKind);
     QString error;
     const QByteArray bytes = ConnectionExportFile::encode(ConnectionExport::dictionary(record, secret), passphrase,
                                                           &error);

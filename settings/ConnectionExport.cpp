@@ -4,6 +4,7 @@
 #include "core/ConnectionKeychain.h"
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
+#include "upload/ConnectorRegistry.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -266,7 +267,7 @@ QVariantMap ConnectionExport::dictionary(const ConnectionRecord &record, const Q
     dictionary.insert(Name::type, fileType(type));
     if (fields.contains(CoreStrings::key))
         dictionary.insert(Name::key, record.key());
-    const QString name = secretName(ConnectionKeychain::secretKind(type));
+    const QString name = secretName(ConnectorRegistry::shared().descriptor(type).secretKind);
     if (!name.isEmpty() && !secret.isEmpty())
         dictionary.insert(name, secret);
     dictionary.insert(Name::name, record.name());

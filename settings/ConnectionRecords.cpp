@@ -10,6 +10,7 @@
 #include "settings/ConnectionRecordSecrets.h"
 #include "settings/ConnectionRecordValidator.h"
 #include "settings/SettingsStrings.h"
+#include "upload/ConnectorRegistry.h"
 
 #include <QHash>
 
@@ -113,7 +114,7 @@ void writeSecret(const ConnectionRecord &record, const ConnectionForm &form)
     };
     const auto secretField = secretFields.constFind(record.type());
     if (secretField != secretFields.constEnd())
-        ConnectionRecordSecrets::write(record.key(), ConnectionKeychain::secretKind(record.type()),
+        ConnectionRecordSecrets::write(record.key(), ConnectorRegistry::shared().descriptor(record.type()).secretKind,
                                        form.**secretField);
 }
 

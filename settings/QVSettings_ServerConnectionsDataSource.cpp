@@ -10,6 +10,7 @@
 #include "settings/ConnectionRecords.h"
 #include "settings/QVConnectionTableImageCellView.h"
 #include "settings/SettingsStrings.h"
+#include "upload/ConnectorRegistry.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -116,26 +117,15 @@ void QVSettings_ServerConnectionsDataSource::tableViewSelectionDidChange()
 
 std::optional<QString> QVSettings_ServerConnectionsDataSource::typeForTag(int tag)
 {
-    switch (tag) {
-    case 1:
-        return Type::scp;
-    case 2:
-        return Type::s3;
-    case 3:
-        return Type::rackspace;
-    case 4:
-        return Type::drive;
-    case 5:
-        return Type::b2;
-    case 6:
-        return Type::customS3;
-    case 7:
+    constexpr int addsNothing = 7;
+    if (tag == addsNothing)
         return std::nullopt;
-    case 8:
-        return Type::azure;
-    default:
-        return Type::fwcloud;
+    for (const ConnectorDescriptor &connector : ConnectorRegistry::shared().descriptors()) {
+        if (connector.addItem.tag == tag)
+            return connector.type;
     }
+    // Every other tag is the product cloud's, as 0 is.
+    return Type::fwcloud;
 }
 
 void QVSettings_ServerConnectionsDataSource::addConnectionBtn(int tag)

@@ -20,6 +20,7 @@
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 #include "settings/QVSettings_ServerDrivePanel.h"
 #include "settings/SettingsStrings.h"
+#include "upload/ConnectorRegistry.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadStrings.h"
 
@@ -47,35 +48,10 @@ namespace ToolTip = SettingsStrings::ToolTip;
 
 namespace {
 
-struct CreateItem
-{
-    int tag;
-    QString title;
-    const char *outlet;
-    QString accessibleName;
-};
-
-// The kinds of connection the user can add, with the tags of the add menu.
-const QList<CreateItem> &createItems()
-{
-    static const QList<CreateItem> items = {
-        {1, QStringLiteral("SCP / SFTP"), "scpButton", Accessible::scpButton},
-        {2, QStringLiteral("Amazon S3"), "s3Button", Accessible::s3Button},
-        {6, QStringLiteral("S3 API-Compliant Server"), "s3ApiButton", Accessible::s3ApiButton},
-        {3, QStringLiteral("Rackspace Cloud Files"), "rackspaceButton", Accessible::rackspaceButton},
-        {5, QStringLiteral("Backblaze B2"), "backblazeButton", Accessible::backblazeButton},
-        {8, QStringLiteral("Azure Blob Storage"), "azureButton", QStringLiteral("Create Azure Blob Storage connection")},
-        {4, QStringLiteral("Google Drive"), "googleDriveButton", Accessible::googleDriveButton},
-        {0, QStringLiteral("Ferrywing Cloud"), "ferrywingCloudButton", Accessible::ferrywingCloudButton},
-    };
-    return items;
-}
-
 // A type can upload once the upload engine has its transport.
-bool canUpload(int tag)
+bool canUpload(const QString &type)
 {
-    const std::optional<QString> type = QVSettings_ServerConnectionsDataSource::typeForTag(tag);
-    return type && QVTransportRegistry::shared().transportFor(*type);
+    return QVTransportRegistry::shared().transportFor(type) != nullptr;
 }
 
 // A record nobody has touched since the list created it.
@@ -255,16 +231,19 @@ QWidget *QVSettings_ServerViewController::buildAddButtons()
     layout->setSpacing(4);
     layout->addWidget(new QLabel(QStringLiteral("Add a connection:")));
     m_createConnectionMenu->setToolTipsVisible(true);
-    for (const CreateItem &item : createItems()) {
+    for (const ConnectorDescriptor &connector : ConnectorRegistry::shared().descriptors()) {
+        const ConnectorDescriptor::AddItem &item = connector.addItem;
+        if (item.title.isEmpty())
+            continue;
         const auto add = [this, tag = item.tag] { m_connectionDelegate->addConnectionBtn(tag); };
         auto *button = new QPushButton(item.title);
-        button->setObjectName(QString::fromLatin1(item.outlet));
+        button->setObjectName(item.button);
         button->setAccessibleName(item.accessibleName);
         connect(button, &QPushButton::clicked, this, add);
         layout->addWidget(button);
         QAction *action = m_createConnectionMenu->addAction(item.title, this, add, Qt::QueuedConnection);
         // Stored connections of such a type stay editable; only new ones wait for the type's uploader.
-        if (!canUpload(item.tag)) {
+        if (!canUpload(connector.type)) {
             const QString missing = ToolTip::cannotUploadYet.arg(item.title);
             button->setEnabled(false);
             button->setToolTip(missing);
@@ -380,7 +359,7 @@ void QVSettings_ServerViewController::reloadSettings()
 // Only the type's own item is read: the other types' secret fields stay empty, as their forms are not shown.
 void QVSettings_ServerViewController::showSecret(const ConnectionRecord &record)
 {
-    const QString kind = ConnectionKeychain::secretKind(record.type());
+    const QString kind = ConnectorRegistry::shared().descriptor(record.type()).secretKind;
     if (kind.isEmpty())
         return;
     ConnectionRecordSecrets::read(

@@ -1,13 +1,10 @@
 #include "settings/SettingsImages.h"
 
-#include "core/ConnectionFields.h"
+#include "upload/ConnectorRegistry.h"
 
 #include <QGuiApplication>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-
-namespace Type = ConnectionFields::Type;
 
 namespace {
 
@@ -19,17 +16,10 @@ struct Badge
 
 Badge badgeFor(const QString &type)
 {
-    static const QHash<QString, Badge> badges = {
-        {Type::scp, {QStringLiteral("SSH"), QColor(0x37, 0x47, 0x4f)}},
-        {Type::s3, {QStringLiteral("S3"), QColor(0xe0, 0x7b, 0x00)}},
-        {Type::customS3, {QStringLiteral("API"), QColor(0x8d, 0x5a, 0x00)}},
-        {Type::rackspace, {QStringLiteral("RS"), QColor(0xc4, 0x1e, 0x2a)}},
-        {Type::b2, {QStringLiteral("B2"), QColor(0xd3, 0x2f, 0x2f)}},
-        {Type::azure, {QStringLiteral("AZ"), QColor(0x00, 0x78, 0xd4)}},
-        {Type::drive, {QStringLiteral("GD"), QColor(0x1e, 0x8e, 0x3e)}},
-        {Type::fwcloud, {QStringLiteral("FW"), QColor(0x5e, 0x35, 0xb1)}},
-    };
-    return badges.value(type, {QStringLiteral("?"), QColor(0x9e, 0x9e, 0x9e)});
+    const ConnectorDescriptor connector = ConnectorRegistry::shared().descriptor(type);
+    if (connector.badgeLabel.isEmpty())
+        return {QStringLiteral("?"), QColor(0x9e, 0x9e, 0x9e)};
+    return {connector.badgeLabel, connector.badgeColour};
 }
 
 QPixmap canvas(int size)

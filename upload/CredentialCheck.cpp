@@ -1,39 +1,16 @@
 #include "upload/CredentialCheck.h"
 
-#include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
+#include "upload/ConnectorRegistry.h"
 #include "upload/QVTransportRegistry.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
-#include <map>
 #include <optional>
 
 namespace {
-
-struct Requirement
-{
-    QStringList fields;
-    bool needsSecret = true;
-};
-
-// The SSH password is not required: key files may stand in for it.
-const std::map<QString, Requirement> &requirements()
-{
-    namespace Type = ConnectionFields::Type;
-    using namespace ConnectionFields::Field;
-    static const std::map<QString, Requirement> table{
-        {Type::scp, {{hostname, username, savePath, url}, false}},
-        {Type::s3, {{s3Bucket, s3AccessKey}}},
-        {Type::customS3, {{s3Bucket, s3AccessKey, customS3Server}}},
-        {Type::rackspace, {{rackspaceContainer, rackspaceUsername}}},
-        {Type::b2, {{b2AccountId, b2BucketId, b2BucketName}}},
-        {Type::azure, {{azureStorageAccount, azureContainer}}},
-    };
-    return table;
-}
 
 bool hasFields(const QVariantMap &connection, const QStringList &fields)
 {
@@ -50,13 +27,11 @@ std::optional<CredentialCheck::Result> resultWithoutSecret(const QVariantMap &co
     using Status = CredentialCheck::Status;
     if (connection.isEmpty())
         return CredentialCheck::Result{};
-    const auto found = requirements().find(QVTransportRegistry::connectionType(connection));
-    if (found == requirements().end())
-        return CredentialCheck::Result{Status::Present, {}};
-    const Requirement &requirement = found->second;
-    if (!hasFields(connection, requirement.fields))
+    const ConnectorDescriptor connector =
+        ConnectorRegistry::shared().descriptor(QVTransportRegistry::connectionType(connection));
+    if (!hasFields(connection, connector.requiredFields))
         return CredentialCheck::Result{};
-    if (!requirement.needsSecret)
+    if (!connector.secretRequired)
         return CredentialCheck::Result{Status::Present, {}};
     return std::nullopt;
 }
@@ -73,7 +48,8 @@ void CredentialCheck::check(const QVariantMap &connection, Checked checked, QObj
             }, Qt::QueuedConnection);
         return;
     }
-    const QString kind = ConnectionKeychain::secretKind(QVTransportRegistry::connectionType(connection));
+    const QString kind =
+        ConnectorRegistry::shared().descriptor(QVTransportRegistry::connectionType(connection)).secretKind;
     Keychain::shared().password(
         ConnectionKeychain::service(), ConnectionKeychain::account(connection.value(CoreStrings::key).toString(), kind),
         [checked = std::move(checked)](const KeychainResult &secret) {

@@ -1,31 +1,22 @@
 #include "upload/QVConnectionCheck.h"
 
-#include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
+#include "upload/ConnectorRegistry.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransport.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/TransportReport.h"
 
-#include <QSet>
-
 namespace {
 
 const QString noInternetConnection = QStringLiteral("There seems to be no Internet connection available right now.");
 
-// The product cloud and unknown types have no test: their test ends after "Credentials found...".
-bool hasTestStep(const QString &connectionType)
-{
-    using namespace ConnectionFields::Type;
-    static const QSet<QString> types{scp, s3, customS3, rackspace, drive, azure, b2};
-    return types.contains(connectionType);
-}
 
 }
 
@@ -57,7 +48,8 @@ void QVConnectionCheck::testConnection(const std::shared_ptr<QVSSHUpload> &engin
             return;
 
         const QVariantMap connection = engine->connectionWithKey(connectionKey);
-        if (!hasTestStep(QVTransportRegistry::connectionType(connection)))
+        // A type without a test (and an unknown one) ends after "Credentials found...".
+        if (!ConnectorRegistry::shared().descriptor(QVTransportRegistry::connectionType(connection)).hasConnectionTest)
             return;
         if (const std::shared_ptr<QVTransport> transport = transportOf(connection))
             transport->testConnection({engine, connection});

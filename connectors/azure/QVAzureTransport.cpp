@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QMimeDatabase>
 
+const ConnectorRules QVAzureTransport::rules{QStringLiteral("Azure"), 1, false};
+
 namespace {
 
 using Failure = AzureBlobContainer::Failure;
@@ -58,8 +60,8 @@ AzureBlobContainer::BlockProgress progressHandler(const std::shared_ptr<UploadJo
 {
     return [job, &container](qint64 estimatedBlocks, qint64 blocksSent) {
         const bool goOn = job->reportProgress(blocksSent, estimatedBlocks, UploadJob::Rounding::Truncate,
-                                              ConnectorRules::azure.iconStep);
-        if (!goOn && ConnectorRules::azure.abortStopsTransfer)
+                                              QVAzureTransport::rules.iconStep);
+        if (!goOn && QVAzureTransport::rules.abortStopsTransfer)
             container.cancelAllOperations();
     };
 }
@@ -237,5 +239,5 @@ void QVAzureTransport::runDelete(const DeleteTarget &target)
     TransportReport::deleteSucceeded(
         *target.outcome,
         QStringLiteral("The shared file has been successfully deleted from %1.")
-            .arg(ConnectorRules::azure.serviceName));
+            .arg(QVAzureTransport::rules.serviceName));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectors/ConnectorRules.h"
 #include "upload/QVTransport.h"
 
 #include <QString>
@@ -15,6 +16,8 @@ class AzureBlobContainer;
 class QVAzureTransport : public QVTransport
 {
 public:
+    static const ConnectorRules rules;
+
     void upload(const std::shared_ptr<UploadJob> &job) override;
     void testConnection(const ConnectionTarget &target) override;
     // target is the blob's name.

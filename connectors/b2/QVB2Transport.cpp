@@ -20,6 +20,8 @@
 
 #include <QFile>
 
+const ConnectorRules QVB2Transport::rules{QStringLiteral("Backblaze B2"), 10, true};
+
 namespace {
 
 const QString uploadFailureTitle = QStringLiteral("Unable to upload file to Backblaze B2.");
@@ -52,8 +54,9 @@ LandingPageBuilder::Addresses pageAddresses(const QVB2Client &client, const QStr
 QVB2Client::Progress progressHandler(const std::shared_ptr<UploadJob> &job, QVB2Client &client)
 {
     return [job, &client](qint64 sent, qint64 total) {
-        const bool goOn = job->reportProgress(sent, total, UploadJob::Rounding::Truncate, ConnectorRules::b2.iconStep);
-        if (!goOn && ConnectorRules::b2.abortStopsTransfer)
+        const bool goOn =
+            job->reportProgress(sent, total, UploadJob::Rounding::Truncate, QVB2Transport::rules.iconStep);
+        if (!goOn && QVB2Transport::rules.abortStopsTransfer)
             client.cancelAllOperations();
     };
 }
@@ -237,5 +240,5 @@ void QVB2Transport::runDelete(const DeleteTarget &target)
     }
     TransportReport::deleteSucceeded(
         *target.outcome,
-        QStringLiteral("The shared file has been successfully deleted from %1.").arg(ConnectorRules::b2.serviceName));
+        QStringLiteral("The shared file has been successfully deleted from %1.").arg(QVB2Transport::rules.serviceName));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectors/ConnectorRules.h"
 #include "core/CoreStrings.h"
 #include "upload/QVTransport.h"
 
@@ -16,6 +17,8 @@ class QVB2Client;
 class QVB2Transport : public QVTransport
 {
 public:
+    static const ConnectorRules rules;
+
     void upload(const std::shared_ptr<UploadJob> &job) override;
     void testConnection(const ConnectionTarget &target) override;
     // target is the B2 file id ("b2_fileId" or "b2_landingPageId"), fileName its B2 name.

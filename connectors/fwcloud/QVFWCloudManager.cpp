@@ -1,6 +1,7 @@
 #include "connectors/fwcloud/QVFWCloudManager.h"
 
 #include "connectors/fwcloud/FWCloudHosts.h"
+#include "connectors/s3api/QVS3RequestSerializer.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
@@ -9,7 +10,6 @@
 #include "platform/Keychain.h"
 #include "platform/Log.h"
 #include "upload/CredentialCheck.h"
-#include "upload/s3/QVS3RequestSerializer.h"
 
 #include <QJsonDocument>
 #include <QTimeZone>

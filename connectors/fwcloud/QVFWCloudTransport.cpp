@@ -2,6 +2,7 @@
 
 #include "connectors/ConnectorRules.h"
 #include "connectors/fwcloud/QVFWCloudManager.h"
+#include "connectors/s3api/QVS3Manager.h"
 #include "core/CoreStrings.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
@@ -13,14 +14,15 @@
 #include "upload/TransportReport.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
-#include "upload/s3/QVS3Manager.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+const ConnectorRules QVFWCloudTransport::rules{QStringLiteral("Ferrywing Cloud"), 10, true};
+
 namespace {
 
-const QString &serviceName = ConnectorRules::fwcloud.serviceName;
+const QString &serviceName = QVFWCloudTransport::rules.serviceName;
 const QString statusFailureTitle = QStringLiteral("Unable to upload to Ferrywing Cloud.");
 const QString keysFailureText =
     QStringLiteral("Ferrywing could not fetch upload credentials from Ferrywing Cloud. Last error message received: %1");
@@ -103,7 +105,7 @@ void putFile(const Transfer &transfer, const QString &localFile, const QString &
         localFile, transfer.prefix + key,
         [transfer](qint64, qint64 sent, qint64 total) {
             if (transfer.job->reportProgress(sent, total, UploadJob::Rounding::Truncate,
-                                             ConnectorRules::fwcloud.iconStep))
+                                             QVFWCloudTransport::rules.iconStep))
                 return;
             MenuBarIcon::setStatus(UploadStrings::menuError);
             transfer.s3->cancelAllOperations();

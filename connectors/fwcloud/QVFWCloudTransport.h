@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectors/ConnectorRules.h"
 #include "upload/QVTransport.h"
 
 #include <QString>
@@ -10,6 +11,8 @@
 class QVFWCloudTransport : public QVTransport
 {
 public:
+    static const ConnectorRules rules;
+
     void upload(const std::shared_ptr<UploadJob> &job) override;
     void testConnection(const ConnectionTarget &target) override;
     // target is the name relative to the account's prefix: a file, a landing page, or the page's folder, "/" and

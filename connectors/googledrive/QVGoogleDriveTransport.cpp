@@ -16,6 +16,8 @@
 
 #include <QFile>
 
+const ConnectorRules QVGoogleDriveTransport::rules{QStringLiteral("Google Drive"), 10, true};
+
 namespace {
 
 using Client = QVSettings_ServerGoogleDriveController;
@@ -41,7 +43,7 @@ void QVGoogleDriveTransport::upload(const std::shared_ptr<UploadJob> &job)
         // Whole percent of the bytes sent, the fraction cut off.
         constexpr qint64 scale = 1000000;
         if (!job->reportProgress(qint64(fraction * scale), scale, UploadJob::Rounding::Truncate,
-                                 ConnectorRules::drive.iconStep))
+                                 QVGoogleDriveTransport::rules.iconStep))
             client.cancelUploadFileTicket();
     });
     if (job->aborted())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectors/ConnectorRules.h"
 #include "core/CoreStrings.h"
 #include "upload/QVTransport.h"
 
@@ -11,6 +12,8 @@
 class QVGoogleDriveTransport : public QVTransport
 {
 public:
+    static const ConnectorRules rules;
+
     void upload(const std::shared_ptr<UploadJob> &job) override;
     void testConnection(const ConnectionTarget &target) override;
     // target is the Drive file's identifier.

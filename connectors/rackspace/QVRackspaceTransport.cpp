@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QMimeDatabase>
 
+const ConnectorRules QVRackspaceTransport::rules{QStringLiteral("Cloud Files"), 10, false};
+
 namespace {
 
 using Step = RSContainerLookup::Step;
@@ -112,7 +114,7 @@ bool stored(UploadJob &job, const std::optional<RSClient::Failure> &failure)
 HttpClient::UploadProgress progressHandler(const std::shared_ptr<UploadJob> &job)
 {
     return [job](qint64 sent, qint64 total) {
-        job->reportProgress(sent, total, UploadJob::Rounding::Truncate, ConnectorRules::rackspace.iconStep);
+        job->reportProgress(sent, total, UploadJob::Rounding::Truncate, QVRackspaceTransport::rules.iconStep);
     };
 }
 
@@ -322,7 +324,7 @@ void QVRackspaceTransport::runDelete(const DeleteTarget &target)
     TransportReport::deleteSucceeded(
         *target.outcome,
         QStringLiteral("The shared file has been successfully deleted from %1.")
-            .arg(ConnectorRules::rackspace.serviceName));
+            .arg(QVRackspaceTransport::rules.serviceName));
     // The object is gone; a copy the CDN still serves is purged on a best-effort basis.
     if (const std::optional<RSClient::Failure> purge = client.purgeCDNObject(lookup.cdnContainer.name, target.target))
         FW_LOG_INFO(QStringLiteral("Failed to purge object from CDN: %1").arg(purge->description()));

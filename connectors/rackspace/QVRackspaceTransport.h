@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectors/ConnectorRules.h"
 #include "upload/QVTransport.h"
 
 // The connection type "rackspace": files go to one CDN-enabled container of a Rackspace Cloud Files account and are
@@ -8,6 +9,8 @@
 class QVRackspaceTransport : public QVTransport
 {
 public:
+    static const ConnectorRules rules;
+
     void upload(const std::shared_ptr<UploadJob> &job) override;
     void testConnection(const ConnectionTarget &target) override;
     // target is the object's name in the container.

@@ -12,6 +12,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
+#include "upload/ConnectorRegistry.h"
 #include "upload/ShortLinkRequest.h"
 #include "upload/UploadStrings.h"
 
@@ -73,6 +74,12 @@ QAction *addItem(QMenu *menu, QObject *view, const QString &title, std::function
     QObject::connect(item, &QAction::triggered, view ? view : QCoreApplication::instance(), std::move(action),
                      Qt::QueuedConnection);
     return item;
+}
+
+// The service the row's upload went to.
+ConnectorDescriptor connectorOf(const QVariantMap &record)
+{
+    return ConnectorRegistry::shared().descriptor(text(record, UploadStrings::uploadType));
 }
 
 void notAvailable(QAction *item, bool available, const QString &why)
@@ -181,26 +188,15 @@ void UploadActions::shareByEmail(const QVariantMap &record)
 
 QString UploadActions::deleteTitle(const QVariantMap &record)
 {
-    static const QVariantMap titles = {
-        {QStringLiteral("s3"), QStringLiteral("Delete from S3")},
-        {QStringLiteral("rackspace"), QStringLiteral("Delete from Cloud Files")},
-        {QStringLiteral("drive"), QStringLiteral("Delete from Google Drive")},
-        {QStringLiteral("fwcloud"), QStringLiteral("Delete from Ferrywing Cloud")},
-        {QStringLiteral("b2"), QStringLiteral("Delete from Backblaze B2")},
-        {QStringLiteral("azure"), QStringLiteral("Delete from Azure")},
-    };
-    return titles.value(text(record, UploadStrings::uploadType), MenubarStrings::deleteFromServer).toString();
+    const QString title = connectorOf(record).deleteTitle;
+    return title.isEmpty() ? MenubarStrings::deleteFromServer : title;
 }
 
 // Object stores report a failed delete; an SSH server may keep the file without saying so, so the user is asked.
 bool UploadActions::needsConfirmation(const QVariantMap &record)
 {
-    static const QStringList reportingTypes = {QStringLiteral("customs3"), QStringLiteral("s3"),
-                                               QStringLiteral("rackspace"), QStringLiteral("drive"),
-                                               QStringLiteral("b2"), QStringLiteral("fwcloud"),
-                                               QStringLiteral("azure")};
     return !UserDefaults::standard().boolValue(MenubarStrings::suppressDeletionAlert)
-        && !reportingTypes.contains(text(record, UploadStrings::uploadType));
+        && !connectorOf(record).reportsDeletes;
 }
 
 void UploadActions::deleteFromServer(const QVariantMap &record, Confirm confirm)

@@ -1,7 +1,11 @@
 // Every connector passes the same cases against its own peer: uploads with and without a landing page, the
 // connection test, the delete, bad credentials, an offline delete, an abort mid-transfer and a server error.
 #include "connectors/ConnectorRules.h"
+#include "connectors/azure/QVAzureTransport.h"
+#include "connectors/b2/QVB2Transport.h"
+#include "connectors/googledrive/QVGoogleDriveTransport.h"
 #include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
+#include "connectors/rackspace/QVRackspaceTransport.h"
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/Dispatch.h"
@@ -87,7 +91,7 @@ const QList<ConnectorCase> &connectorCases()
              return QStringLiteral("Ferrywing was unable to request an upload token from Backblaze B2.\nBackblaze B2 "
                                    "is currently not available. Please try again later.");
          },
-         &ConnectorRules::b2, [](const QString &name) { return ConnectorFixture::b2().hasFile(name); }},
+         &QVB2Transport::rules, [](const QString &name) { return ConnectorFixture::b2().hasFile(name); }},
         {"Azure",
          ConnectionFields::Type::azure,
          [] { return ConnectorFixture::azureConnection(); },
@@ -103,7 +107,7 @@ const QList<ConnectorCase> &connectorCases()
                  ConnectorFixture::validSas().replace(QStringLiteral("sig="), QStringLiteral("sig=AAAA")));
              return QStringLiteral("Server failed to authenticate the request");
          },
-         &ConnectorRules::azure,
+         &QVAzureTransport::rules,
          [](const QString &name) {
              return ConnectorFixture::azureRequest(
                         "HEAD", QStringLiteral("https://%1/%2/%3")
@@ -125,7 +129,7 @@ const QList<ConnectorCase> &connectorCases()
                                 {{QStringLiteral("X-Container-Meta-Quota-Bytes"), QStringLiteral("0")}});
              return QStringLiteral("Request failed: request entity too large (413)");
          },
-         &ConnectorRules::rackspace,
+         &QVRackspaceTransport::rules,
          [](const QString &name) { return SwiftPeer::hasObject(SwiftPeer::publicContainer, name); },
          // The page lies at the top of the container and reaches its file by a relative address.
          QStringLiteral("<html>paged/"),
@@ -147,7 +151,7 @@ const QList<ConnectorCase> &connectorCases()
              return QStringLiteral("Ferrywing was unable to set public permissions to the uploaded file. Please "
                                    "contact support if this keeps happening.\n\nSharing is off (403)");
          },
-         &ConnectorRules::drive,
+         &QVGoogleDriveTransport::rules,
          [](const QString &name) { return !ConnectorFixture::drive().fileNamed(name).id.isEmpty(); },
          {},
          {},

@@ -4,11 +4,11 @@
 #include "connectors/fwcloud/QVFWCloudTransport.h"
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
 #include "connectors/rackspace/QVRackspaceTransport.h"
+#include "connectors/s3/QVS3Transport.h"
+#include "connectors/ssh/QVSSHTransport.h"
 #include "core/CoreStrings.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/upload/DeletePartPrinter.h"
-#include "upload/s3/QVS3Transport.h"
-#include "upload/ssh/QVSSHTransport.h"
 
 #include <gtest/gtest.h>
 

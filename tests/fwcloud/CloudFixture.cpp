@@ -2,6 +2,7 @@
 
 #include "connectors/fwcloud/FWCloudHosts.h"
 #include "connectors/fwcloud/QVFWCloudTransport.h"
+#include "connectors/s3api/QVS3Manager.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
@@ -12,7 +13,6 @@
 #include "platform/UserDefaults.h"
 #include "tests/support/TestEnvironment.h"
 #include "upload/QVTransportRegistry.h"
-#include "upload/s3/QVS3Manager.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

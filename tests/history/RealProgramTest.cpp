@@ -62,7 +62,7 @@ protected:
     {
         if (!insideXvfb())
             return;
-        registerTransports();
+        registerConnectors();
         s_tray = new TrayApplication;
         s_tray->launch();
     }

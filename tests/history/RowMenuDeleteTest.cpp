@@ -1,5 +1,5 @@
-#include "app/TrayApplication.h"
 #include "app/TransportSetUp.h"
+#include "app/TrayApplication.h"
 #include "connectors/azure/AzureBlobContainer.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
@@ -17,6 +17,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"
 #include "tests/support/VirtualDisplay.h"
+#include "upload/ConnectorRegistry.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/UploadStrings.h"
 
@@ -103,7 +104,7 @@ protected:
         mappings << QStringLiteral("%1:443:127.0.0.1:%2").arg(azureHost(), peer("FW_TEST_AZURE_PORT"));
         HttpClient::setConnectToForTesting(mappings);
         Keychain::shared().setBackend(std::make_unique<SecretServiceKeychain>());
-        registerTransports();
+        registerConnectors();
         s_tray = new TrayApplication;
         s_tray->launch();
     }
@@ -139,7 +140,7 @@ protected:
 
     QString account() const
     {
-        return ConnectionKeychain::account(m_key, ConnectionKeychain::secretKind(GetParam().type));
+        return ConnectionKeychain::account(m_key, ConnectorRegistry::shared().descriptor(GetParam().type).secretKind);
     }
 
     void saveConnection()

@@ -13,8 +13,9 @@
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 #include "tests/prefs/UrlCatcher.h"
 #include "tests/support/PlistReference.h"
-#include "tests/support/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
+#include "upload/ConnectorRegistry.h"
 
 #include <QDialog>
 #include <QFile>
@@ -73,7 +74,7 @@ protected:
     QString storeWithSecret(const RoundTrip &c)
     {
         const QString key = storeConnection(c.type, QStringLiteral("Team files"), 7, c.fields);
-        const QString kind = ConnectionKeychain::secretKind(c.type);
+        const QString kind = ConnectorRegistry::shared().descriptor(c.type).secretKind;
         EXPECT_EQ(Keychain::shared().setPassword(ConnectionKeychain::service(), ConnectionKeychain::account(key, kind),
                                                  c.secret).status,
                   KeychainResult::Status::Ok);
@@ -82,7 +83,8 @@ protected:
 
     QString secret(const QString &key, const QString &type)
     {
-        const QString account = ConnectionKeychain::account(key, ConnectionKeychain::secretKind(type));
+        const QString account =
+            ConnectionKeychain::account(key, ConnectorRegistry::shared().descriptor(type).secretKind);
         EXPECT_TRUE(TestEnvironment::waitForKeyring());
         return Keychain::shared().password(ConnectionKeychain::service(), account).secret;
     }

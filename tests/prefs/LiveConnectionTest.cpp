@@ -1,12 +1,12 @@
 #include "tests/prefs/PrefsFixture.h"
 
+#include "connectors/ssh/QVSSHTransport.h"
 #include "core/ConnectionFields.h"
 #include "platform/Reachability.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
-#include "upload/ssh/QVSSHTransport.h"
 
 #include <QLabel>
 #include <QPushButton>

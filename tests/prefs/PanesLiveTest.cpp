@@ -1,6 +1,7 @@
 #include "tests/prefs/PrefsFixture.h"
 
 #include "capture/SystemScreenshotDetection.h"
+#include "connectors/ssh/QVSSHTransport.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
@@ -14,12 +15,11 @@
 #include "settings/QVSettings_ScreenshotsViewController.h"
 #include "settings/QVSettings_UploadsViewController.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/support/TestPeers.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestPeers.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadStrings.h"
-#include "upload/ssh/QVSSHTransport.h"
 
 #include <QCheckBox>
 #include <QClipboard>

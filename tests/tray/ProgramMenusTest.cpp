@@ -107,7 +107,7 @@ protected:
     {
         if (!insideXvfb())
             return;
-        registerTransports();
+        registerConnectors();
         s_adb = new FakeAdbServer;
         qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(s_adb->port()));
         qputenv("USBMUXD_SOCKET_ADDRESS", "UNIX:/nonexistent/usbmuxd");

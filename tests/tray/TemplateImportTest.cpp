@@ -68,7 +68,7 @@ TEST(TemplateImport, anOpenedTemplateBecomesTheCustomPageAndOpensItsEditor)
     file.close();
     QFile::remove(QVLandingPageService::path());
 
-    registerTransports();
+    registerConnectors();
     TrayApplication tray;
     tray.launch();
     tray.handle(CommandLine({QStringLiteral("ferrywing"), opened}).message());

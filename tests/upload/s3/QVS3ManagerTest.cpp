@@ -1,13 +1,13 @@
+#include "connectors/s3api/QVS3Manager.h"
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
 #include "platform/HttpClient.h"
 #include "platform/NotificationCenter.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPeers.h"
 #include "tests/upload/s3/FakeHttpServer.h"
-#include "tests/support/QtPrinters.h"
-#include "upload/s3/QVS3Manager.h"
-#include "tests/support/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>

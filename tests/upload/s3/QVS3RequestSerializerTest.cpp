@@ -1,7 +1,7 @@
+#include "connectors/s3api/QVS3RequestSerializer.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
 #include "tests/support/QtPrinters.h"
-#include "upload/s3/QVS3RequestSerializer.h"
 #include "tests/support/TestFiles.h"
 
 #include <QTemporaryDir>

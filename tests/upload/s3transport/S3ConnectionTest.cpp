@@ -1,9 +1,9 @@
+#include "connectors/s3/QVS3Connection.h"
+#include "connectors/s3/QVS3ErrorMessage.h"
+#include "connectors/s3api/QVS3Manager.h"
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "tests/support/upload/EngineFixture.h"
-#include "upload/s3/QVS3Connection.h"
-#include "upload/s3/QVS3ErrorMessage.h"
-#include "upload/s3/QVS3Manager.h"
 
 #include <gtest/gtest.h>
 

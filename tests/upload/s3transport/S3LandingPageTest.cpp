@@ -1,5 +1,6 @@
 #include "tests/upload/s3transport/S3TransportFixture.h"
 
+#include "connectors/s3/QVS3Transport.h"
 #include "core/CoreStrings.h"
 #include "platform/Dispatch.h"
 #include "platform/Pasteboard.h"
@@ -8,7 +9,6 @@
 #include "upload/UploadJob.h"
 #include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
-#include "upload/s3/QVS3Transport.h"
 
 #include <QFile>
 

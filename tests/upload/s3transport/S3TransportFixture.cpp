@@ -1,5 +1,7 @@
 #include "tests/upload/s3transport/S3TransportFixture.h"
 
+#include "connectors/s3/QVS3Transport.h"
+#include "connectors/s3api/QVS3Manager.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
@@ -7,8 +9,6 @@
 #include "platform/Keychain.h"
 #include "tests/support/TestEnvironment.h"
 #include "upload/QVTransportRegistry.h"
-#include "upload/s3/QVS3Manager.h"
-#include "upload/s3/QVS3Transport.h"
 
 void S3TransportFixture::SetUpTestSuite()
 {

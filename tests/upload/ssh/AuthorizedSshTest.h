@@ -1,8 +1,8 @@
 #pragma once
 
+#include "connectors/ssh/QVSFTPChannel.h"
+#include "connectors/ssh/QVSSHSession.h"
 #include "tests/upload/ssh/SshPeer.h"
-#include "upload/ssh/QVSFTPChannel.h"
-#include "upload/ssh/QVSSHSession.h"
 
 #include <QFile>
 #include <QTemporaryDir>

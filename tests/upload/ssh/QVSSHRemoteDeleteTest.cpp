@@ -1,5 +1,5 @@
+#include "connectors/ssh/QVSSHRemoteDelete.h"
 #include "tests/upload/ssh/AuthorizedSshTest.h"
-#include "upload/ssh/QVSSHRemoteDelete.h"
 
 #include <QDir>
 

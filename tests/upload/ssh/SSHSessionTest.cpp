@@ -1,6 +1,6 @@
-#include "tests/upload/ssh/SshPeer.h"
-#include "upload/ssh/QVSSHSession.h"
+#include "connectors/ssh/QVSSHSession.h"
 #include "tests/support/TestFiles.h"
+#include "tests/upload/ssh/SshPeer.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

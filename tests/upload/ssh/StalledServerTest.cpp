@@ -1,7 +1,7 @@
+#include "connectors/ssh/QVSFTPChannel.h"
+#include "connectors/ssh/QVSSHSession.h"
 #include "tests/upload/ssh/SshPeer.h"
 #include "tests/upload/ssh/StallingProxy.h"
-#include "upload/ssh/QVSFTPChannel.h"
-#include "upload/ssh/QVSSHSession.h"
 
 #include <QElapsedTimer>
 #include <QFile>

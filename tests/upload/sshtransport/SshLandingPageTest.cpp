@@ -1,5 +1,6 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
+#include "connectors/ssh/QVSSHTransport.h"
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/Dispatch.h"
@@ -7,7 +8,6 @@
 #include "upload/UploadJob.h"
 #include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
-#include "upload/ssh/QVSSHTransport.h"
 
 #include <QDir>
 #include <QFileInfo>

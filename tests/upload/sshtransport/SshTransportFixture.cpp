@@ -1,16 +1,16 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
+#include "connectors/ssh/QVSFTPChannel.h"
+#include "connectors/ssh/QVSSHHostAddress.h"
+#include "connectors/ssh/QVSSHKnownHosts.h"
+#include "connectors/ssh/QVSSHSession.h"
+#include "connectors/ssh/QVSSHTransport.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "upload/QVTransportRegistry.h"
-#include "upload/ssh/QVSFTPChannel.h"
-#include "upload/ssh/QVSSHHostAddress.h"
-#include "upload/ssh/QVSSHKnownHosts.h"
-#include "upload/ssh/QVSSHSession.h"
-#include "upload/ssh/QVSSHTransport.h"
 
 #include <QDir>
 #include <QFile>

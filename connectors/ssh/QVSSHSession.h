@@ -1,8 +1,8 @@
 #pragma once
 
-#include "upload/ssh/QVSSHError.h"
-#include "upload/ssh/QVSSHHostAddress.h"
-#include "upload/ssh/QVSSHSocket.h"
+#include "connectors/ssh/QVSSHError.h"
+#include "connectors/ssh/QVSSHHostAddress.h"
+#include "connectors/ssh/QVSSHSocket.h"
 
 #include <QString>
 #include <QStringList>

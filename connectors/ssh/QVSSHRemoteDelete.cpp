@@ -1,7 +1,7 @@
-#include "upload/ssh/QVSSHRemoteDelete.h"
+#include "connectors/ssh/QVSSHRemoteDelete.h"
 
+#include "connectors/ssh/QVSFTPChannel.h"
 #include "platform/Log.h"
-#include "upload/ssh/QVSFTPChannel.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "upload/s3/QVS3Manager.h"
+#include "connectors/s3api/QVS3Manager.h"
 
 #include "platform/Dispatch.h"
 #include "platform/HttpClient.h"

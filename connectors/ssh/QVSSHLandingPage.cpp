@@ -1,9 +1,9 @@
-#include "upload/ssh/QVSSHLandingPage.h"
+#include "connectors/ssh/QVSSHLandingPage.h"
 
+#include "connectors/ssh/QVSSHTransport.h"
 #include "upload/LandingPageBuilder.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/RemoteNaming.h"
-#include "upload/ssh/QVSSHTransport.h"
 
 QVSSHLandingPage::QVSSHLandingPage(const UploadValues &values, const QString &baseUrl)
     : m_values(values),

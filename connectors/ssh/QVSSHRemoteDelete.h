@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upload/ssh/QVSSHError.h"
+#include "connectors/ssh/QVSSHError.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "upload/s3/QVS3LandingPage.h"
+#include "connectors/s3/QVS3LandingPage.h"
 
+#include "connectors/s3/QVS3Connection.h"
 #include "upload/LandingPageBuilder.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/RemoteNaming.h"
 #include "upload/UploadJob.h"
-#include "upload/s3/QVS3Connection.h"
 
 QVS3LandingPage::QVS3LandingPage(const UploadValues &values, const QVS3Connection &connection,
                                  const QString &linkBase)

@@ -1,8 +1,8 @@
-#include "upload/s3/QVS3Connection.h"
+#include "connectors/s3/QVS3Connection.h"
 
+#include "connectors/s3api/QVS3Manager.h"
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "upload/s3/QVS3Manager.h"
 
 namespace Field = ConnectionFields::Field;
 

@@ -1,5 +1,10 @@
-#include "upload/ssh/QVSSHTransport.h"
+#include "connectors/ssh/QVSSHTransport.h"
 
+#include "connectors/ssh/QVSFTPChannel.h"
+#include "connectors/ssh/QVSSHKnownHosts.h"
+#include "connectors/ssh/QVSSHLandingPage.h"
+#include "connectors/ssh/QVSSHRemoteDelete.h"
+#include "connectors/ssh/QVSSHSession.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
@@ -19,11 +24,6 @@
 #include "upload/TransportReport.h"
 #include "upload/UploadBusyFlag.h"
 #include "upload/UploadStrings.h"
-#include "upload/ssh/QVSFTPChannel.h"
-#include "upload/ssh/QVSSHKnownHosts.h"
-#include "upload/ssh/QVSSHLandingPage.h"
-#include "upload/ssh/QVSSHRemoteDelete.h"
-#include "upload/ssh/QVSSHSession.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "upload/ssh/QVSSHKnownHosts.h"
+#include "connectors/ssh/QVSSHKnownHosts.h"
 
 #include "platform/FileLocations.h"
 

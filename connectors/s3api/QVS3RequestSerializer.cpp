@@ -1,4 +1,4 @@
-#include "upload/s3/QVS3RequestSerializer.h"
+#include "connectors/s3api/QVS3RequestSerializer.h"
 
 #include "platform/Clock.h"
 #include "platform/Crypto.h"

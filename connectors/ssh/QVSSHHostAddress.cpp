@@ -1,4 +1,4 @@
-#include "upload/ssh/QVSSHHostAddress.h"
+#include "connectors/ssh/QVSSHHostAddress.h"
 
 QVSSHHostAddress::QVSSHHostAddress(const QString &text)
 {

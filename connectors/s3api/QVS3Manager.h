@@ -1,8 +1,8 @@
 #pragma once
 
+#include "connectors/s3api/QVS3RequestSerializer.h"
 #include "platform/Error.h"
 #include "platform/HttpResponse.h"
-#include "upload/s3/QVS3RequestSerializer.h"
 
 #include <QString>
 #include <QUrl>

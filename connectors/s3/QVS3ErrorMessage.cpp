@@ -1,4 +1,4 @@
-#include "upload/s3/QVS3ErrorMessage.h"
+#include "connectors/s3/QVS3ErrorMessage.h"
 
 namespace {
 

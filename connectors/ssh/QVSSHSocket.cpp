@@ -1,4 +1,4 @@
-#include "upload/ssh/QVSSHSocket.h"
+#include "connectors/ssh/QVSSHSocket.h"
 
 #include <QDeadlineTimer>
 

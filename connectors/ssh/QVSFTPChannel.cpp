@@ -1,4 +1,4 @@
-#include "upload/ssh/QVSFTPChannel.h"
+#include "connectors/ssh/QVSFTPChannel.h"
 
 #include <QFile>
 

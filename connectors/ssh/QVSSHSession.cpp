@@ -1,7 +1,7 @@
-#include "upload/ssh/QVSSHSession.h"
+#include "connectors/ssh/QVSSHSession.h"
 
+#include "connectors/ssh/QVSSHKnownHosts.h"
 #include "platform/Log.h"
-#include "upload/ssh/QVSSHKnownHosts.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

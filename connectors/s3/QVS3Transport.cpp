@@ -1,5 +1,9 @@
-#include "upload/s3/QVS3Transport.h"
+#include "connectors/s3/QVS3Transport.h"
 
+#include "connectors/s3/QVS3Connection.h"
+#include "connectors/s3/QVS3ErrorMessage.h"
+#include "connectors/s3/QVS3LandingPage.h"
+#include "connectors/s3api/QVS3Manager.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
@@ -13,10 +17,6 @@
 #include "upload/TestConnectionPage.h"
 #include "upload/TransportReport.h"
 #include "upload/UploadStrings.h"
-#include "upload/s3/QVS3Connection.h"
-#include "upload/s3/QVS3ErrorMessage.h"
-#include "upload/s3/QVS3LandingPage.h"
-#include "upload/s3/QVS3Manager.h"
 
 #include <QFile>
 #include <QMimeDatabase>

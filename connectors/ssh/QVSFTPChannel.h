@@ -1,7 +1,7 @@
 #pragma once
 
-#include "upload/ssh/QVSSHError.h"
-#include "upload/ssh/QVSSHSession.h"
+#include "connectors/ssh/QVSSHError.h"
+#include "connectors/ssh/QVSSHSession.h"
 
 #include <QString>
 #include <QStringList>

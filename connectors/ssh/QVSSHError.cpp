@@ -1,4 +1,4 @@
-#include "upload/ssh/QVSSHError.h"
+#include "connectors/ssh/QVSSHError.h"
 
 namespace {
 

@@ -1,0 +1,27 @@
+#include "connectors/azure/AzureConnector.h"
+
+#include "connectors/azure/QVAzureTransport.h"
+#include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
+
+namespace Field = ConnectionFields::Field;
+
+ConnectorDescriptor AzureConnector::descriptor()
+{
+    return {
+        .type = ConnectionFields::Type::azure,
+        .addItem = {8, QStringLiteral("Azure Blob Storage"), QStringLiteral("azureButton"),
+                    QStringLiteral("Create Azure Blob Storage connection")},
+        .secretKind = SecretKind::azure,
+        .requiredFields = {Field::azureStorageAccount, Field::azureContainer},
+        .secretRequired = true,
+        .hasConnectionTest = true,
+        .deleteTitle = QStringLiteral("Delete from Azure"),
+        .reportsDeletes = true,
+        .smallImage = QStringLiteral("azure-blob"),
+        .bigImage = QStringLiteral("azure-blob"),
+        .badgeLabel = QStringLiteral("AZ"),
+        .badgeColour = QColor(0x00, 0x78, 0xd4),
+        .transport = [] { return std::make_shared<QVAzureTransport>(); },
+    };
+}

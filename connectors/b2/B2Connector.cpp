@@ -1,0 +1,27 @@
+#include "connectors/b2/B2Connector.h"
+
+#include "connectors/b2/QVB2Transport.h"
+#include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
+
+namespace Field = ConnectionFields::Field;
+
+ConnectorDescriptor B2Connector::descriptor()
+{
+    return {
+        .type = ConnectionFields::Type::b2,
+        .addItem = {5, QStringLiteral("Backblaze B2"), QStringLiteral("backblazeButton"),
+                    QStringLiteral("Create Backblaze B2 connection")},
+        .secretKind = SecretKind::b2,
+        .requiredFields = {Field::b2AccountId, Field::b2BucketId, Field::b2BucketName},
+        .secretRequired = true,
+        .hasConnectionTest = true,
+        .deleteTitle = QStringLiteral("Delete from Backblaze B2"),
+        .reportsDeletes = true,
+        .smallImage = QStringLiteral("backblaze-flame"),
+        .bigImage = QStringLiteral("backblaze-flame"),
+        .badgeLabel = QStringLiteral("B2"),
+        .badgeColour = QColor(0xd3, 0x2f, 0x2f),
+        .transport = [] { return std::make_shared<QVB2Transport>(); },
+    };
+}

@@ -1,0 +1,21 @@
+#include "connectors/googledrive/GoogleDriveConnector.h"
+
+#include "connectors/googledrive/QVGoogleDriveTransport.h"
+#include "core/ConnectionFields.h"
+
+ConnectorDescriptor GoogleDriveConnector::descriptor()
+{
+    return {
+        .type = ConnectionFields::Type::drive,
+        .addItem = {4, QStringLiteral("Google Drive"), QStringLiteral("googleDriveButton"),
+                    QStringLiteral("Create Google Drive connection")},
+        .hasConnectionTest = true,
+        .deleteTitle = QStringLiteral("Delete from Google Drive"),
+        .reportsDeletes = true,
+        .smallImage = QStringLiteral("drive"),
+        .bigImage = QStringLiteral("drive"),
+        .badgeLabel = QStringLiteral("GD"),
+        .badgeColour = QColor(0x1e, 0x8e, 0x3e),
+        .transport = [] { return std::make_shared<QVGoogleDriveTransport>(); },
+    };
+}

@@ -1,0 +1,27 @@
+#include "connectors/rackspace/RackspaceConnector.h"
+
+#include "connectors/rackspace/QVRackspaceTransport.h"
+#include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
+
+namespace Field = ConnectionFields::Field;
+
+ConnectorDescriptor RackspaceConnector::descriptor()
+{
+    return {
+        .type = ConnectionFields::Type::rackspace,
+        .addItem = {3, QStringLiteral("Rackspace Cloud Files"), QStringLiteral("rackspaceButton"),
+                    QStringLiteral("Create Rackspace Cloud Files connection")},
+        .secretKind = SecretKind::rackspace,
+        .requiredFields = {Field::rackspaceContainer, Field::rackspaceUsername},
+        .secretRequired = true,
+        .hasConnectionTest = true,
+        .deleteTitle = QStringLiteral("Delete from Cloud Files"),
+        .reportsDeletes = true,
+        .smallImage = QStringLiteral("small-cloudfiles"),
+        .bigImage = QStringLiteral("small-cloudfiles"),
+        .badgeLabel = QStringLiteral("RS"),
+        .badgeColour = QColor(0xc4, 0x1e, 0x2a),
+        .transport = [] { return std::make_shared<QVRackspaceTransport>(); },
+    };
+}

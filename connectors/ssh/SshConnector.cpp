@@ -1,0 +1,28 @@
+#include "connectors/ssh/SshConnector.h"
+
+#include "connectors/ssh/QVSSHTransport.h"
+#include "core/ConnectionFields.h"
+#include "core/ConnectionKeychain.h"
+
+namespace Field = ConnectionFields::Field;
+
+ConnectorDescriptor SshConnector::descriptor()
+{
+    return {
+        .type = ConnectionFields::Type::scp,
+        .addItem = {1, QStringLiteral("SCP / SFTP"), QStringLiteral("scpButton"),
+                    QStringLiteral("Create SCP connection")},
+        .secretKind = SecretKind::scp,
+        .requiredFields = {Field::hostname, Field::username, Field::savePath, Field::url},
+        // Key files may stand in for the password.
+        .secretRequired = false,
+        .hasConnectionTest = true,
+        // A server may keep a file without saying so: the user confirms a delete first.
+        .reportsDeletes = false,
+        .smallImage = QStringLiteral("small-scp"),
+        .bigImage = QStringLiteral("small-scp"),
+        .badgeLabel = QStringLiteral("SSH"),
+        .badgeColour = QColor(0x37, 0x47, 0x4f),
+        .transport = [] { return std::make_shared<QVSSHTransport>(); },
+    };
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QVTransport;
+
+// What the program outside a service's folder needs to know of one connection type: each service describes its
+// types in connectors/<service>/ and app/ registers them (upload/ConnectorRegistry.h). Only data and the transport's
+// factory: the layers that read it (upload, menu bar, settings) stay apart from the services. Members left out of a
+// descriptor are empty or false.
+struct ConnectorDescriptor
+{
+    // The settings' add menu: the item's tag, its title and the button's object and accessible names.
+    struct AddItem
+    {
+        int tag = -1;
+        QString title = {};
+        QString button = {};
+        QString accessibleName = {};
+    };
+
+    // The records' "uploadMethod".
+    QString type = {};
+    AddItem addItem = {};
+
+    // The kind of keychain secret its form keeps (core/ConnectionKeychain.h); empty when a sign-in keeps its own.
+    QString secretKind = {};
+    // What must be in a record before anything is sent: these fields filled and, when secretRequired, the secret.
+    QStringList requiredFields = {};
+    bool secretRequired = false;
+    // Whether a connection test goes on to the transport after "Credentials found...".
+    bool hasConnectionTest = false;
+
+    // The history row's delete: the menu item (empty for the general one), and whether the server reports a failed
+    // delete; where it may not, the user confirms first.
+    QString deleteTitle = {};
+    bool reportsDeletes = false;
+
+    // The connection chooser's image names and the settings' badge.
+    QString smallImage = {};
+    QString bigImage = {};
+    QString badgeLabel = {};
+    QColor badgeColour = {};
+
+    // The transport the upload engine drives for the type; each call makes a new one.
+    std::function<std::shared_ptr<QVTransport>()> transport = {};
+};

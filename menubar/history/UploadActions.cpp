@@ -4,7 +4,9 @@
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "core/QVUpload.h"
+#include "core/SecureDefaults.h"
 #include "menubar/MenuText.h"
+#include "menubar/MenubarSettings.h"
 #include "menubar/MenubarStrings.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
@@ -199,7 +201,7 @@ bool UploadActions::needsConfirmation(const QVariantMap &record)
                                                QStringLiteral("rackspace"), QStringLiteral("drive"),
                                                QStringLiteral("b2"), QStringLiteral("fwcloud"),
                                                QStringLiteral("azure")};
-    return !UserDefaults::standard().boolValue(MenubarStrings::suppressDeletionAlert)
+    return !SecureDefaults::shared().value(MenubarSettings::suppressDeletionAlert)
         && !reportingTypes.contains(text(record, UploadStrings::uploadType));
 }
 
@@ -218,7 +220,7 @@ void UploadActions::deleteFromServer(const QVariantMap &record, Confirm confirm)
     Alert::ask(question, [record](int answer) {
         // The box counts whichever button ends the question.
         if (answer & Alert::suppressionTicked) {
-            UserDefaults::standard().setObject(MenubarStrings::suppressDeletionAlert, true);
+            SecureDefaults::shared().setValue(MenubarSettings::suppressDeletionAlert, true);
             UserDefaults::standard().synchronize();
         }
         if ((answer & ~Alert::suppressionTicked) == 0 && !text(record, UploadStrings::uploadedTo).isEmpty())

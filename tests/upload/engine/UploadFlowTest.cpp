@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
@@ -8,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/support/upload/EngineFixture.h"
 #include "upload/QVSSHUpload.h"
+#include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
@@ -120,9 +122,9 @@ TEST_F(UploadFlowTest, CopiedLinkAndNotificationsFollowTheSettings)
     for (const Case &c : cases) {
         TearDown();
         SetUp();
-        UserDefaults::standard().setObject(UploadStrings::appendFilehash, c.appendHash);
-        SecureDefaults::shared().setBool(c.copyEarly, UploadStrings::copyBeforeComplete);
-        SecureDefaults::shared().setBool(c.notificationsOff, UploadStrings::notifications);
+        UserDefaults::standard().setObject(UploadSettings::appendFilehash.key, c.appendHash);
+        SecureDefaults::shared().setValue(UploadSettings::copyBeforeComplete, c.copyEarly);
+        SecureDefaults::shared().setValue(CoreSettings::notifications, c.notificationsOff);
         const QString file = writeFile("notes.txt", "abc");
         const QString hash = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 
@@ -181,7 +183,7 @@ TEST_F(UploadFlowTest, MarkdownIsSentAsPageWhenSwitchedOn)
     for (const Case &c : cases) {
         TearDown();
         SetUp();
-        SecureDefaults::shared().setBool(c.markdown, UploadStrings::markdown);
+        SecureDefaults::shared().setValue(UploadSettings::markdown, c.markdown);
         waitUntilDone(upload(writeFile("notes.md", "# Title\n\n<script>alert(1)</script>\n")));
 
         ASSERT_EQ(transport().jobs().size(), 1);

@@ -256,8 +256,7 @@ QCheckBox *QVSettings_UploadsViewController::addSwitch(const char *name, const Q
 void QVSettings_UploadsViewController::awakeFromNib()
 {
     const SecureDefaults &settings = SecureDefaults::shared();
-    const qint64 mode = settings.value(UploadSettings::randomizeFilenames);
-    m_randomizeSelect->setCurrentIndex(inRange(mode, 1, 4) ? int(mode) : 0);
+    m_randomizeSelect->setCurrentIndex(int(settings.value(UploadSettings::randomizeFilenames)));
     enableRandomOptions(m_randomizeSelect->currentIndex());
     const qint64 position = settings.value(PaneSettings::zonePosition);
     if (inRange(position, 0, 8))

@@ -12,7 +12,7 @@ inline const Setting<bool> copyBeforeComplete{.key = QStringLiteral("copyBeforeC
 // Deletes a screenshot the screenshot-folder watch found once it is uploaded
 inline const Setting<bool> legacyScreenshotRemove{.key = QStringLiteral("legacyScreenshot_remove")};
 // 0 keeps the name, 1 name and random suffix, 2 random only, 3 name and time-stamp suffix, 4 time stamp only
-inline const Setting<qint64> randomizeFilenames{.key = QStringLiteral("randomizeFilenames")};
+inline const Setting<qint64> randomizeFilenames{.key = QStringLiteral("randomizeFilenames"), .range = {0, 4}};
 // The length of the random part
 inline const Setting<qint64> randomizeFilenamesLength{
     .key = QStringLiteral("randomizeFilenamesLength"), .defaultValue = 10, .range = {1, 42}};

@@ -8,7 +8,9 @@
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/upload/EngineFixture.h"
+#include "tests/support/upload/LandingPagesOn.h"
 #include "upload/QVSSHUpload.h"
+#include "upload/RemoteNaming.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 
@@ -136,6 +138,27 @@ TEST_F(UploadFlowTest, CopiedLinkAndNotificationsFollowTheSettings)
         // The hash reaches the record whatever the setting says.
         EXPECT_EQ(onlyRecord().value("fileHash").toString(), hash) << c.what;
         expectClosed();
+    }
+}
+
+// A naming mode outside 0 to 4 (from an imported or edited preferences file) keeps the name, as the pane shows it:
+// a landing-page upload then names its file as mode 0 does, and a name with nothing usable in it gets a random one.
+TEST_F(UploadFlowTest, UnknownNamingModeNamesLandingPageUploadsLikeKeepingTheName)
+{
+    const QRegularExpression replacedName(QStringLiteral("^[A-Za-z0-9]{10}$"));
+    for (const qint64 mode : {qint64(RemoteNaming::Keep), qint64(7), qint64(-1)}) {
+        TearDown();
+        SetUp();
+        const LandingPagesOn landingPages;
+        SecureDefaults::shared().setValue(UploadSettings::randomizeFilenames, mode);
+
+        waitUntilDone(upload(writeFile("..png", "x")));
+
+        ASSERT_EQ(transport().jobs().size(), 1) << mode;
+        const UploadValues values = transport().jobs().first();
+        EXPECT_TRUE(values.landingPage) << mode;
+        EXPECT_TRUE(replacedName.match(values.remoteName).hasMatch())
+            << mode << ": " << values.remoteName.toStdString();
     }
 }
 

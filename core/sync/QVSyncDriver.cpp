@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr qint64 defaultInterval = 60;
-
 // The service's marker of a pull, kept as the decimal text of a 64-bit integer; a number beyond one is refused
 // rather than cast to nonsense.
 std::optional<qint64> marker(const QJsonValue &latest)
@@ -56,8 +54,7 @@ QVSync &QVSyncDriver::client() const
 
 qint64 QVSyncDriver::interval(const SyncContext &context)
 {
-    const qint64 seconds = context.secureDefaults.value(SyncSettings::syncInterval);
-    return seconds > 0 ? seconds : defaultInterval;
+    return context.secureDefaults.value(SyncSettings::syncInterval);
 }
 
 void QVSyncDriver::setUpSync()

@@ -1,4 +1,6 @@
 #include "capture/AnnotationApplication.h"
+#include "capture/CaptureSettings.h"
+
 
 #include <array>
 
@@ -9,7 +11,7 @@ const QString hintClosing = QStringLiteral("\n\nWe won't show this message again
 AnnotationApplication preview()
 {
     return {QStringLiteral("xdg-open"),
-            QStringLiteral("imageAnnotationInfomationSuppression_Preview_new"),
+            CaptureSettings::previewHintShown,
             QStringLiteral("Use Preview.app to annotate your screenshot and use the Share Extension to upload it!"),
             QStringLiteral("You have selected to use Preview.app for screenshot annotation. Just edit the image as usual "
                            "with Preview.app and use the Share Extension to upload it when you're done!")
@@ -23,7 +25,7 @@ AnnotationApplication preview()
 AnnotationApplication skitch()
 {
     return {QStringLiteral("skitch"),
-            QStringLiteral("imageAnnotationInfomationSuppression_Skitch_new"),
+            CaptureSettings::skitchHintShown,
             QStringLiteral("Use Skitch.app to annotate your screenshot and drag the PNG icon at the bottom of the window "
                            "to Ferrywing when you're done!"),
             QStringLiteral("You have selected to use Skitch.app for screenshot annotation. Just edit the image as usual "
@@ -39,7 +41,7 @@ AnnotationApplication skitch()
 AnnotationApplication napkin()
 {
     return {QStringLiteral("napkin"),
-            QStringLiteral("imageAnnotationInfomationSuppression_Napkin_new"),
+            CaptureSettings::napkinHintShown,
             QStringLiteral("Use Napkin.app to annotate your screenshot and drag the PNG icon at the top right of the "
                            "window to Ferrywing when you're done!"),
             QStringLiteral("You have selected to use Napkin.app for screenshot annotation. Just edit the image as usual "
@@ -55,7 +57,7 @@ AnnotationApplication napkin()
 AnnotationApplication annotate()
 {
     return {QStringLiteral("annotate"),
-            QStringLiteral("imageAnnotationInfomationSuppression_Annotate_new"),
+            CaptureSettings::annotateHintShown,
             QStringLiteral("Use Annotate.app to annotate your screenshot, hold Alt to drag the image to Ferrywing "
                            "when you're done!"),
             QStringLiteral("You have selected to use Annotate.app for screenshot annotation. Just edit the image as "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Setting.h"
+
 #include <QString>
 
 #include <optional>
@@ -9,7 +11,7 @@
 struct AnnotationApplication
 {
     QString program;
-    QString hintKey;
+    Setting<bool> hintShown;
     QString hintMessage;
     QString hintText;
     QString failureMessage;

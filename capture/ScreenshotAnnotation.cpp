@@ -1,7 +1,7 @@
 #include "capture/ScreenshotAnnotation.h"
 
 #include "capture/AnnotationApplication.h"
-#include "capture/CaptureStrings.h"
+#include "capture/CaptureSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Alert.h"
@@ -22,7 +22,7 @@ constexpr qint64 imageApplication = 1;
 
 bool ScreenshotAnnotation::opensBuiltInEditor()
 {
-    return SecureDefaults::shared().integerForKey(CaptureStrings::annotateApp) == builtInEditor;
+    return SecureDefaults::shared().value(CaptureSettings::annotateApp) == builtInEditor;
 }
 
 void ScreenshotAnnotation::setEditorOpener(EditorOpener opener)
@@ -38,10 +38,10 @@ void ScreenshotAnnotation::open(const QImage &image, const QString &path)
         openInEditor(image, path);
         return;
     }
-    const qint64 annotateApp = SecureDefaults::shared().integerForKey(CaptureStrings::annotateApp);
+    const qint64 annotateApp = SecureDefaults::shared().value(CaptureSettings::annotateApp);
     if (const std::optional<AnnotationApplication> application = AnnotationApplication::forSetting(annotateApp)) {
         const QString desktopEntry = annotateApp == imageApplication
-            ? SecureDefaults::shared().stringForKey(CaptureStrings::annotateDesktopEntry)
+            ? SecureDefaults::shared().value(CaptureSettings::annotateDesktopEntry)
             : QString();
         openWith(*application, path, desktopEntry);
         return;
@@ -72,10 +72,10 @@ void ScreenshotAnnotation::openWith(const AnnotationApplication &application, co
         return;
     }
     SecureDefaults &settings = SecureDefaults::shared();
-    if (settings.boolForKey(application.hintKey))
+    if (settings.value(application.hintShown))
         return;
     // Marked as seen when shown, so a second screenshot opened before the answer does not show it again.
-    settings.setBool(true, application.hintKey);
+    settings.setValue(application.hintShown, true);
     settings.defaults().synchronize();
     Alert::show({application.hintMessage, application.hintText, {QStringLiteral("Got it!")}});
 }

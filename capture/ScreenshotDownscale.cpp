@@ -1,6 +1,6 @@
 #include "capture/ScreenshotDownscale.h"
 
-#include "capture/CaptureStrings.h"
+#include "capture/CaptureSettings.h"
 #include "core/SecureDefaults.h"
 #include "platform/ImageScaling.h"
 #include "platform/Log.h"
@@ -25,7 +25,7 @@ std::optional<QSize> ScreenshotDownscale::targetSize(QSize size, qreal screenSca
 
 QImage ScreenshotDownscale::apply(const QImage &image, qreal screenScale, Purpose purpose)
 {
-    if (!SecureDefaults::shared().boolForKey(CaptureStrings::screenshotDownscale))
+    if (!SecureDefaults::shared().value(CaptureSettings::screenshotDownscale))
         return image;
     if (purpose == Purpose::Annotate)
         FW_LOG_INFO(QStringLiteral("Downscaling for %1").arg(number(screenScale)));

@@ -1,5 +1,6 @@
 #include "capture/ScreenshotFile.h"
 
+#include "capture/CaptureSettings.h"
 #include "capture/CaptureStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Clock.h"
@@ -33,7 +34,7 @@ IssuedNames &issuedNames()
 
 ScreenshotFile::Format ScreenshotFile::configuredFormat()
 {
-    const bool jpeg = SecureDefaults::shared().integerForKey(CaptureStrings::screenshotFormat) == jpegFormatSetting;
+    const bool jpeg = SecureDefaults::shared().value(CaptureSettings::screenshotFormat) == jpegFormatSetting;
     return jpeg ? Format::Jpeg : Format::Png;
 }
 

@@ -1,6 +1,6 @@
 #include "capture/SystemScreenshotDetection.h"
 
-#include "capture/CaptureStrings.h"
+#include "capture/CaptureSettings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
@@ -34,7 +34,7 @@ void SystemScreenshotDetection::stopQuery()
 
 void SystemScreenshotDetection::reloadObserverStatus()
 {
-    if (!SecureDefaults::shared().boolForKey(CaptureStrings::legacyScreenshotEnabled)) {
+    if (!SecureDefaults::shared().value(CaptureSettings::legacyScreenshotEnabled)) {
         m_watch.stop();
         m_missingFolderReported = false;
         return;
@@ -93,12 +93,12 @@ QStringList SystemScreenshotDetection::watchedFolders() const
 QStringList SystemScreenshotDetection::screenshotFolders()
 {
     SecureDefaults &settings = SecureDefaults::shared();
-    const QByteArray chosen = settings.dataForKey(CaptureStrings::legacyScreenshotDirectory);
+    const QByteArray chosen = settings.value(CaptureSettings::legacyScreenshotDirectory);
     if (!chosen.isEmpty()) {
         const QString folder = QString::fromUtf8(chosen);
         if (QFileInfo(folder).isDir())
             return {folder};
-        settings.defaults().remove(CaptureStrings::legacyScreenshotDirectory);
+        settings.defaults().remove(CaptureSettings::legacyScreenshotDirectory.key);
         settings.defaults().synchronize();
     }
     return defaultFolders();

@@ -1,5 +1,6 @@
 #include "core/ConnectionStore.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/NotificationCenter.h"
@@ -14,19 +15,19 @@ ConnectionStore::ConnectionStore(SecureDefaults &settings) : m_settings(settings
 
 QVariantMap ConnectionStore::getConnections() const
 {
-    return m_settings.dictionaryForKey(CoreStrings::connections);
+    return m_settings.value(CoreSettings::connections);
 }
 
 bool ConnectionStore::hasConnections() const
 {
-    return m_settings.objectForKey(CoreStrings::connections).typeId() == QMetaType::QVariantMap;
+    return m_settings.holds(CoreSettings::connections);
 }
 
 void ConnectionStore::saveConnections(const QVariantMap &connections)
 {
     if (m_willSave)
         m_willSave();
-    m_settings.setObject(connections, CoreStrings::connections);
+    m_settings.setValue(CoreSettings::connections, connections);
     m_settings.defaults().synchronize();
 }
 
@@ -44,14 +45,14 @@ QVariantMap ConnectionStore::getConnectionWithKey(const QString &key) const
 
 void ConnectionStore::setActiveConnection(const QString &key)
 {
-    m_settings.setObject(key, CoreStrings::activeConnection);
+    m_settings.setValue(CoreSettings::activeConnection, key);
     m_settings.defaults().synchronize();
     NotificationCenter::defaultCenter().post(CoreStrings::reloadConnectionsTable);
 }
 
 QString ConnectionStore::activeConnectionKey() const
 {
-    return m_settings.stringForKey(CoreStrings::activeConnection);
+    return m_settings.value(CoreSettings::activeConnection);
 }
 
 QVariantMap ConnectionStore::getCurrectlyActiveConnection() const

@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// Names the core owns: notification names, settings keys, record fields and stored file names.
+// Names the core owns: notification names, plain run-time keys, record fields and stored file names. The settings
+// are in core/CoreSettings.h.
 namespace CoreStrings {
 
 // Notifications
@@ -44,16 +45,7 @@ inline const QString queue = QStringLiteral("queue");
 inline const QString aborted = QStringLiteral("aborted");
 inline const QString connectionKeyForCurrentUploadSession = QStringLiteral("connectionKeyForCurrentUploadSession");
 inline const QString settingsSecret = QStringLiteral("settingsSecret");
-inline const QString alwaysIgnoreAltWhenDragging = QStringLiteral("alwaysIgnoreAltWhenDragging");
 
-// Encrypted settings
-inline const QString connections = QStringLiteral("connections");
-inline const QString activeConnection = QStringLiteral("activeConnection");
-inline const QString welcomeWindowSeen = QStringLiteral("welcomeWindowSeen");
-inline const QString ciWindowSeen = QStringLiteral("CIWindowSeen");
-inline const QString omitLandingPage = QStringLiteral("omitLandingPage");
-inline const QString multipleConnectionsImport = QStringLiteral("multipleConnectionsImport");
-inline const QString oldHistoryImport = QStringLiteral("oldHistoryImport");
 // Plain first-run markers and the history list of earlier versions
 inline const QString welcomeFerrywing4Seen = QStringLiteral("WelcomeFerrywing4Seen");
 inline const QString ferrywing3PreferencesImported = QStringLiteral("Ferrywing3PreferencesImported");

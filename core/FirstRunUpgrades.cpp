@@ -1,5 +1,6 @@
 #include "core/FirstRunUpgrades.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
@@ -20,7 +21,7 @@ FirstRunUpgrades::FirstRunUpgrades(SecureDefaults &settings, QVCoreDataService &
 void FirstRunUpgrades::importOldHistory()
 {
     UserDefaults &defaults = m_settings.defaults();
-    if (m_settings.boolForKey(CoreStrings::oldHistoryImport)) {
+    if (m_settings.value(CoreSettings::oldHistoryImport)) {
         FW_LOG_INFO(QStringLiteral("Already imported old history, skipping!"));
         return;
     }
@@ -47,7 +48,7 @@ void FirstRunUpgrades::importOldHistory()
     } else {
         FW_LOG_WARNING(QStringLiteral("New database object count does not match old database object count!"));
     }
-    m_settings.setBool(true, CoreStrings::oldHistoryImport);
+    m_settings.setValue(CoreSettings::oldHistoryImport, true);
     defaults.synchronize();
 }
 

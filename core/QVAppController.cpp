@@ -1,5 +1,6 @@
 #include "core/QVAppController.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/LogText.h"
 #include "core/PasteboardFile.h"
@@ -294,7 +295,7 @@ void QVAppController::uploadQueue()
     const std::optional<QString> path = UploadQueue::takeFirst();
     if (!path) {
         FW_LOG_INFO(QStringLiteral("resetting flags for this upload session"));
-        SecureDefaults::shared().setBool(false, CoreStrings::omitLandingPage);
+        SecureDefaults::shared().setValue(CoreSettings::omitLandingPage, false);
         defaults.remove(CoreStrings::connectionKeyForCurrentUploadSession);
         defaults.synchronize();
         return;

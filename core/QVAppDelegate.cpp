@@ -1,5 +1,6 @@
 #include "core/QVAppDelegate.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "core/UploadQueue.h"
@@ -148,9 +149,9 @@ void QVAppDelegate::applicationDidFinishLaunching()
     defaults.synchronize();
     // The crash reporter, update check and feedback reporter are not part of this build.
     post(CoreStrings::updateMenuBarIcon);
-    if (!settings.boolForKey(CoreStrings::welcomeWindowSeen)) {
-        settings.setBool(true, CoreStrings::welcomeWindowSeen);
-        settings.setBool(true, CoreStrings::ciWindowSeen);
+    if (!settings.value(CoreSettings::welcomeWindowSeen)) {
+        settings.setValue(CoreSettings::welcomeWindowSeen, true);
+        settings.setValue(CoreSettings::ciWindowSeen, true);
         defaults.synchronize();
     }
     defaults.setObject(CoreStrings::queue, QVariantList{});
@@ -195,10 +196,10 @@ void QVAppDelegate::importAndUpgrade()
     SecureDefaults &settings = SecureDefaults::shared();
     // A marker that cannot be read reads as NO; connections already stored, readable or not (damaged, or written
     // under another secret), are never replaced by the empty map.
-    const bool connectionsStored = settings.defaults().object(CoreStrings::connections).isValid();
-    if (!settings.boolForKey(CoreStrings::multipleConnectionsImport) && !connectionsStored) {
-        settings.setObject(QVariantMap{}, CoreStrings::connections);
-        settings.setBool(true, CoreStrings::multipleConnectionsImport);
+    const bool connectionsStored = settings.defaults().object(CoreSettings::connections.key).isValid();
+    if (!settings.value(CoreSettings::multipleConnectionsImport) && !connectionsStored) {
+        settings.setValue(CoreSettings::connections, QVariantMap{});
+        settings.setValue(CoreSettings::multipleConnectionsImport, true);
         settings.defaults().synchronize();
     }
     runStep(Step::ImportOldHistory);

@@ -27,6 +27,16 @@ void logWriteFailure(const QString &reason)
 
 const QString noSecret = QStringLiteral("no secret has been set");
 
+// Truncated like a number's integer value; out of range reads as 0.
+qint64 integerOf(const QVariant &number)
+{
+    if (number.typeId() == QMetaType::Double || number.typeId() == QMetaType::Float) {
+        const double value = number.toDouble();
+        return std::isfinite(value) && std::fabs(value) < 9.2e18 ? qint64(value) : 0;
+    }
+    return number.toLongLong();
+}
+
 } // namespace
 
 SecureDefaults &SecureDefaults::shared()
@@ -144,13 +154,7 @@ bool SecureDefaults::boolForKey(const QString &key) const
 
 qint64 SecureDefaults::integerForKey(const QString &key) const
 {
-    const QVariant value = numberForKey(key);
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-        // Truncated like a number's integer value; out of range reads as 0.
-        const double number = value.toDouble();
-        return std::isfinite(number) && std::fabs(number) < 9.2e18 ? qint64(number) : 0;
-    }
-    return value.toLongLong();
+    return integerOf(numberForKey(key));
 }
 
 float SecureDefaults::floatForKey(const QString &key) const
@@ -211,6 +215,97 @@ QStringList SecureDefaults::stringArrayForKey(const QString &key) const
 bool SecureDefaults::hasStringArrayForKey(const QString &key) const
 {
     return stringArray(key).has_value();
+}
+
+QVariant SecureDefaults::stored(const QString &key, SettingStore store) const
+{
+    return store == SettingStore::encrypted ? objectForKey(key) : m_defaults.object(key);
+}
+
+void SecureDefaults::store(const QString &key, SettingStore store, const QVariant &value)
+{
+    if (store == SettingStore::encrypted)
+        setObject(value, key);
+    else
+        m_defaults.setObject(key, value);
+}
+
+bool SecureDefaults::value(const Setting<bool> &setting) const
+{
+    const QVariant value = stored(setting.key, setting.store);
+    // Plain settings also take the texts the defaults system reads as booleans ("YES", "1").
+    if (setting.store == SettingStore::plain && value.typeId() == QMetaType::QString)
+        return UserDefaults::isTrue(value.toString());
+    return PropertyList::isNumber(value) ? value.toBool() : setting.defaultValue;
+}
+
+qint64 SecureDefaults::value(const Setting<qint64> &setting) const
+{
+    const QVariant value = stored(setting.key, setting.store);
+    if (!PropertyList::isNumber(value))
+        return setting.defaultValue;
+    const qint64 number = integerOf(value);
+    return number >= setting.range.minimum && number <= setting.range.maximum ? number : setting.defaultValue;
+}
+
+QString SecureDefaults::value(const Setting<QString> &setting) const
+{
+    const QVariant value = stored(setting.key, setting.store);
+    const bool text = value.typeId() == QMetaType::QString
+        || (setting.store == SettingStore::plain && PropertyList::isNumber(value));
+    if (!text)
+        return setting.defaultValue;
+    // An empty text stands for the default where there is one (service addresses a test may point elsewhere).
+    const QString string = value.toString();
+    return string.isEmpty() && !setting.defaultValue.isEmpty() ? setting.defaultValue : string;
+}
+
+QByteArray SecureDefaults::value(const Setting<QByteArray> &setting) const
+{
+    const QVariant value = stored(setting.key, setting.store);
+    return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : setting.defaultValue;
+}
+
+QVariantMap SecureDefaults::value(const Setting<QVariantMap> &setting) const
+{
+    const QVariant value = stored(setting.key, setting.store);
+    return value.typeId() == QMetaType::QVariantMap ? value.toMap() : setting.defaultValue;
+}
+
+QVariantList SecureDefaults::value(const Setting<QVariantList> &setting) const
+{
+    const QVariant value = stored(setting.key, setting.store);
+    return value.typeId() == QMetaType::QVariantList ? value.toList() : setting.defaultValue;
+}
+
+void SecureDefaults::setValue(const Setting<bool> &setting, bool value)
+{
+    store(setting.key, setting.store, value);
+}
+
+void SecureDefaults::setValue(const Setting<qint64> &setting, qint64 value)
+{
+    store(setting.key, setting.store, QVariant(qlonglong(value)));
+}
+
+void SecureDefaults::setValue(const Setting<QString> &setting, const QString &value)
+{
+    store(setting.key, setting.store, value);
+}
+
+void SecureDefaults::setValue(const Setting<QByteArray> &setting, const QByteArray &value)
+{
+    store(setting.key, setting.store, value);
+}
+
+void SecureDefaults::setValue(const Setting<QVariantMap> &setting, const QVariantMap &value)
+{
+    store(setting.key, setting.store, value);
+}
+
+void SecureDefaults::setValue(const Setting<QVariantList> &setting, const QVariantList &value)
+{
+    store(setting.key, setting.store, value);
 }
 
 UserDefaults &SecureDefaults::defaults() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Setting.h"
 #include "platform/StringKeyedAes.h"
 
 #include <QByteArray>
@@ -15,7 +16,8 @@ class UserDefaults;
 
 // Settings stored encrypted in the user defaults: a keyed archive {"storedObject": value},
 // AES-256-CBC with PKCS#7 under a key and IV taken from SHA-384 of the process-wide secret.
-// Safe from any thread.
+// Declared settings (the *Settings.h schemas) are read and written through value() and setValue(), plain ones
+// included; the key-based calls are for keys made at run time. Safe from any thread.
 class SecureDefaults
 {
 public:
@@ -29,6 +31,26 @@ public:
 
     // Until a secret is set, every encrypted read yields nil and every write is refused.
     void setSecret(const QString &secret);
+
+    bool value(const Setting<bool> &setting) const;
+    qint64 value(const Setting<qint64> &setting) const;
+    QString value(const Setting<QString> &setting) const;
+    QByteArray value(const Setting<QByteArray> &setting) const;
+    QVariantMap value(const Setting<QVariantMap> &setting) const;
+    QVariantList value(const Setting<QVariantList> &setting) const;
+    // Whether a readable value of the setting's own type is stored, so that value() does not fall back.
+    template <typename T>
+    bool holds(const Setting<T> &setting) const
+    {
+        return stored(setting.key, setting.store).typeId() == QMetaType::fromType<T>().id();
+    }
+
+    void setValue(const Setting<bool> &setting, bool value);
+    void setValue(const Setting<qint64> &setting, qint64 value);
+    void setValue(const Setting<QString> &setting, const QString &value);
+    void setValue(const Setting<QByteArray> &setting, const QByteArray &value);
+    void setValue(const Setting<QVariantMap> &setting, const QVariantMap &value);
+    void setValue(const Setting<QVariantList> &setting, const QVariantList &value);
 
     void setObject(const QVariant &value, const QString &key);
     void setBool(bool value, const QString &key);
@@ -52,6 +74,9 @@ public:
     UserDefaults &defaults() const;
 
 private:
+    // The value under the key as its store holds it: decrypted when encrypted; invalid when absent or unreadable.
+    QVariant stored(const QString &key, SettingStore store) const;
+    void store(const QString &key, SettingStore store, const QVariant &value);
     std::optional<StringKeyedAes> cipher() const;
     QVariant numberForKey(const QString &key) const;
     std::optional<QStringList> stringArray(const QString &key) const;

@@ -3,16 +3,13 @@
 #include <QString>
 #include <QStringList>
 
-// Names and texts of the menu-bar interface: notifications, plain settings keys, user-visible texts.
+// Names and texts of the menu-bar interface: notifications and user-visible texts; its settings are in
+// menubar/MenubarSettings.h.
 // Names the core owns are in core/CoreStrings.h, those of the upload engine in upload/UploadStrings.h.
 namespace MenubarStrings {
 
 // Notifications
 inline const QString openSettingsWindow = QStringLiteral("openSettingsWindow");
-
-// Plain settings; "disableHelp" is the general pane's (SettingsStrings::General), the shortcuts' keys are the
-// core's (CoreStrings::Shortcut)
-inline const QString popupShows = QStringLiteral("popupShows");
 
 // Texts
 inline const QString composeNote = QStringLiteral("Compose Note");
@@ -41,7 +38,6 @@ inline const QString moreUploadsInHistory = QStringLiteral("More Uploads in Uplo
 
 // Recent uploads and the history
 inline const QString syncWebInterface = QStringLiteral("https://ferrywing.quorvo.net/sync/");
-inline const QString suppressDeletionAlert = QStringLiteral("suppressDeletionAlert");
 inline const QString doNotShowAgain = QStringLiteral("Do not show this message again");
 inline const QString inQueue = QStringLiteral("inQueue");
 inline const QString isAborted = QStringLiteral("isAborted");

@@ -24,19 +24,6 @@ QString standardFilePath()
     return folder.isEmpty() ? QString() : folder + domainFileName;
 }
 
-// A string counts as YES as the defaults system reads it: starting with Y, T or a non-zero digit ("YES", "true", "1").
-bool stringIsTrue(const QString &text)
-{
-    QString rest = text.trimmed();
-    if (rest.startsWith('+') || rest.startsWith('-')) {
-        rest.remove(0, 1);
-    }
-    while (rest.startsWith('0')) {
-        rest.remove(0, 1);
-    }
-    return !rest.isEmpty() && QStringLiteral("YyTt123456789").contains(rest.front());
-}
-
 bool createFolder(const QString &path)
 {
     if (QFileInfo(path).isDir()) {
@@ -72,11 +59,23 @@ QVariant UserDefaults::object(const QString &key) const
     return m_values.value(key);
 }
 
+bool UserDefaults::isTrue(const QString &text)
+{
+    QString rest = text.trimmed();
+    if (rest.startsWith('+') || rest.startsWith('-')) {
+        rest.remove(0, 1);
+    }
+    while (rest.startsWith('0')) {
+        rest.remove(0, 1);
+    }
+    return !rest.isEmpty() && QStringLiteral("YyTt123456789").contains(rest.front());
+}
+
 bool UserDefaults::boolValue(const QString &key) const
 {
     const QVariant value = object(key);
     if (value.typeId() == QMetaType::QString) {
-        return stringIsTrue(value.toString());
+        return isTrue(value.toString());
     }
     return PropertyList::isNumber(value) && value.toBool();
 }

@@ -29,6 +29,9 @@ public:
     // The application's domain: $XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist.
     static UserDefaults &standard();
 
+    // A text counts as YES as the defaults system reads it: starting with Y, T or a non-zero digit ("YES", "1").
+    static bool isTrue(const QString &text);
+
     QVariant object(const QString &key) const;  // invalid when absent
     bool boolValue(const QString &key) const;
     QString string(const QString &key) const;

@@ -13,7 +13,7 @@
 #include "platform/WebWindowsProtocol.h"
 #include "settings/SettingsStrings.h"
 #include "upload/LandingPageTemplates.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -186,9 +186,9 @@ void QVSettings_LandingPageViewController::showEvent(QShowEvent *event)
 void QVSettings_LandingPageViewController::restoreControls()
 {
     const SecureDefaults &settings = SecureDefaults::shared();
-    const bool on = settings.boolForKey(UploadStrings::landingPage);
+    const bool on = settings.value(UploadSettings::landingPage);
     // Stored the other way round from its name: YES is the custom design.
-    const bool custom = settings.boolForKey(UploadStrings::landingPageDefaultDesign);
+    const bool custom = settings.value(UploadSettings::landingPageDefaultDesign);
     m_landingPageSwitch->setChecked(on);
     m_previewBtn->setEnabled(on);
     for (QAbstractButton *cell : m_landingPageDesign->buttons())
@@ -222,14 +222,14 @@ void QVSettings_LandingPageViewController::save(bool fromSwitch)
     m_previewBtn->setEnabled(on);
     m_editBtn->setEnabled(on);
     showOptions(on, true);
-    SecureDefaults::shared().setBool(on, UploadStrings::landingPage);
+    SecureDefaults::shared().setValue(UploadSettings::landingPage, on);
 }
 
 void QVSettings_LandingPageViewController::saveMultiSelect()
 {
     const bool custom = m_landingPageDesign->checkedId() != defaultDesign;
     m_editBtn->setEnabled(custom);
-    SecureDefaults::shared().setBool(custom, UploadStrings::landingPageDefaultDesign);
+    SecureDefaults::shared().setValue(UploadSettings::landingPageDefaultDesign, custom);
     UserDefaults::standard().synchronize();
     closeLandingPagePreviewPopover();
 }

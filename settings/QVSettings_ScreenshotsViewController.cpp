@@ -1,6 +1,6 @@
 #include "settings/QVSettings_ScreenshotsViewController.h"
 
-#include "capture/CaptureStrings.h"
+#include "capture/CaptureSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
@@ -11,7 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/SettingsStrings.h"
 #include "settings/ShortcutRecorder.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -177,12 +177,12 @@ void QVSettings_ScreenshotsViewController::fillAnnotateSwitch(qint64 annotateApp
 void QVSettings_ScreenshotsViewController::awakeFromNib()
 {
     const SecureDefaults &settings = SecureDefaults::shared();
-    fillAnnotateSwitch(settings.integerForKey(CaptureStrings::annotateApp),
-                       settings.stringForKey(CaptureStrings::annotateDesktopEntry));
-    m_formatSwitch->setCurrentIndex(settings.integerForKey(CaptureStrings::screenshotFormat) == 1 ? 1 : 0);
-    m_downscaleBtn->setChecked(settings.boolForKey(CaptureStrings::screenshotDownscale));
-    m_removeScreenshot->setChecked(settings.boolForKey(UploadStrings::legacyScreenshotRemove));
-    const bool enabled = settings.boolForKey(CaptureStrings::legacyScreenshotEnabled);
+    fillAnnotateSwitch(settings.value(CaptureSettings::annotateApp),
+                       settings.value(CaptureSettings::annotateDesktopEntry));
+    m_formatSwitch->setCurrentIndex(int(settings.value(CaptureSettings::screenshotFormat)));
+    m_downscaleBtn->setChecked(settings.value(CaptureSettings::screenshotDownscale));
+    m_removeScreenshot->setChecked(settings.value(UploadSettings::legacyScreenshotRemove));
+    const bool enabled = settings.value(CaptureSettings::legacyScreenshotEnabled);
     m_uploadScreenshots->setChecked(enabled);
     m_browseButton->setEnabled(enabled);
     m_removeScreenshot->setEnabled(enabled);
@@ -193,13 +193,13 @@ void QVSettings_ScreenshotsViewController::awakeFromNib()
 void QVSettings_ScreenshotsViewController::restoreFolder()
 {
     SecureDefaults &settings = SecureDefaults::shared();
-    const QString folder = QString::fromUtf8(settings.dataForKey(CaptureStrings::legacyScreenshotDirectory));
+    const QString folder = QString::fromUtf8(settings.value(CaptureSettings::legacyScreenshotDirectory));
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
         showFolder(folder);
         return;
     }
     if (!folder.isEmpty()) {
-        settings.defaults().remove(CaptureStrings::legacyScreenshotDirectory);
+        settings.defaults().remove(CaptureSettings::legacyScreenshotDirectory.key);
         synchronize();
     }
     m_pathMissing->show();
@@ -210,10 +210,10 @@ void QVSettings_ScreenshotsViewController::save()
     SecureDefaults &settings = SecureDefaults::shared();
     const bool enabled = m_uploadScreenshots->isChecked();
     if (enabled)
-        settings.setBool(m_removeScreenshot->isChecked(), UploadStrings::legacyScreenshotRemove);
+        settings.setValue(UploadSettings::legacyScreenshotRemove, m_removeScreenshot->isChecked());
     m_browseButton->setEnabled(enabled);
     m_removeScreenshot->setEnabled(enabled);
-    settings.setBool(enabled, CaptureStrings::legacyScreenshotEnabled);
+    settings.setValue(CaptureSettings::legacyScreenshotEnabled, enabled);
     synchronize();
     NotificationCenter::defaultCenter().post(CoreStrings::updateMenuBarIcon);
     m_delegate.reloadObserverStatus();
@@ -246,7 +246,7 @@ void QVSettings_ScreenshotsViewController::folderChosen(const QString &path)
         return;
     }
     const QString folder = QFileInfo(path).absoluteFilePath();
-    SecureDefaults::shared().setObject(folder.toUtf8(), CaptureStrings::legacyScreenshotDirectory);
+    SecureDefaults::shared().setValue(CaptureSettings::legacyScreenshotDirectory, folder.toUtf8());
     synchronize();
     showFolder(folder);
     // The watch follows the new folder at once.
@@ -264,24 +264,24 @@ void QVSettings_ScreenshotsViewController::showFolder(const QString &path)
 
 void QVSettings_ScreenshotsViewController::downscaleAction()
 {
-    SecureDefaults::shared().setBool(m_downscaleBtn->isChecked(), CaptureStrings::screenshotDownscale);
+    SecureDefaults::shared().setValue(CaptureSettings::screenshotDownscale, m_downscaleBtn->isChecked());
     synchronize();
 }
 
 void QVSettings_ScreenshotsViewController::annotateSwitchAction(int index)
 {
     SecureDefaults &settings = SecureDefaults::shared();
-    settings.setInteger(m_annotateSwitch->itemData(index).toLongLong(), CaptureStrings::annotateApp);
+    settings.setValue(CaptureSettings::annotateApp, m_annotateSwitch->itemData(index).toLongLong());
     const QString entry = m_annotateSwitch->itemData(index, entryRole).toString();
     if (entry.isEmpty())
-        settings.defaults().remove(CaptureStrings::annotateDesktopEntry);
+        settings.defaults().remove(CaptureSettings::annotateDesktopEntry.key);
     else
-        settings.setObject(entry, CaptureStrings::annotateDesktopEntry);
+        settings.setValue(CaptureSettings::annotateDesktopEntry, entry);
     synchronize();
 }
 
 void QVSettings_ScreenshotsViewController::formatSwitchAction(int index)
 {
-    SecureDefaults::shared().setInteger(index, CaptureStrings::screenshotFormat);
+    SecureDefaults::shared().setValue(CaptureSettings::screenshotFormat, index);
     synchronize();
 }

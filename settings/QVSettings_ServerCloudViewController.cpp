@@ -5,13 +5,14 @@
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
+#include "core/SecureDefaults.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/HttpRequest.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
 #include "platform/WebWindowsProtocol.h"
 #include "settings/BuildVersion.h"
+#include "settings/PaneSettings.h"
 #include "upload/QVSSHUpload.h"
 
 #include <QCheckBox>
@@ -197,7 +198,7 @@ bool QVSettings_ServerCloudViewController::jsDelete(const QString &url)
         FW_LOG_ERROR(QStringLiteral("Invalid URL for deletion: %1").arg(url));
         return false;
     }
-    if (UserDefaults::standard().boolValue(suppressDeletionAlert))
+    if (SecureDefaults::shared().value(PaneSettings::suppressFWCloudDeletionAlert))
         deleteFile(file, landingPage);
     else
         askToDelete(file, landingPage);
@@ -220,7 +221,7 @@ void QVSettings_ServerCloudViewController::askToDelete(const QString &file, cons
         if (question->clickedButton() != remove)
             return;
         if (suppress->isChecked())
-            UserDefaults::standard().setObject(suppressDeletionAlert, true);
+            SecureDefaults::shared().setValue(PaneSettings::suppressFWCloudDeletionAlert, true);
         deleteFile(file, landingPage);
     });
     question->open();

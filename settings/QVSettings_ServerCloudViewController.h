@@ -23,7 +23,6 @@ class QVSettings_ServerCloudViewController : public QWidget
     Q_OBJECT
 public:
     static inline const QString signInWindow = QStringLiteral("cloudSignIn");
-    static inline const QString suppressDeletionAlert = QStringLiteral("suppressFWCloudDeletionAlert");
 
     explicit QVSettings_ServerCloudViewController(QWidget *parent = nullptr);
     ~QVSettings_ServerCloudViewController() override;

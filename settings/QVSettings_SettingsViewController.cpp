@@ -1,14 +1,16 @@
 #include "settings/QVSettings_SettingsViewController.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/QVLoginItemController.h"
 #include "core/SecureDefaults.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "settings/PaneSettings.h"
 #include "settings/SettingsStrings.h"
 #include "settings/ShortcutRecorder.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -94,11 +96,11 @@ void QVSettings_SettingsViewController::restoreControls()
     const QSignalBlocker monochrome(m_monochrome);
     const QSignalBlocker shortener(m_shortener);
     restoreTipsTricks();
-    m_filenames->setChecked(settings.boolForKey(General::filenames));
-    m_monochrome->setChecked(settings.boolForKey(General::monochrome));
-    m_shortener->setChecked(settings.boolForKey(UploadStrings::shortener));
+    m_filenames->setChecked(settings.value(PaneSettings::filenames));
+    m_monochrome->setChecked(settings.value(PaneSettings::monochrome));
+    m_shortener->setChecked(settings.value(UploadSettings::shortener));
     // Stored the other way round, like "disableHelp": YES switches the feature off.
-    m_notifications->setChecked(!settings.boolForKey(UploadStrings::notifications));
+    m_notifications->setChecked(!settings.value(CoreSettings::notifications));
 }
 
 QWidget *QVSettings_SettingsViewController::buildCli()
@@ -150,19 +152,18 @@ void QVSettings_SettingsViewController::showEvent(QShowEvent *event)
 
 void QVSettings_SettingsViewController::restoreTipsTricks()
 {
-    m_tipsTricks->setChecked(!UserDefaults::standard().boolValue(General::disableHelp));
+    m_tipsTricks->setChecked(!SecureDefaults::shared().value(PaneSettings::disableHelp));
 }
 
 void QVSettings_SettingsViewController::save()
 {
     SecureDefaults &settings = SecureDefaults::shared();
-    UserDefaults &defaults = UserDefaults::standard();
-    settings.setBool(m_filenames->isChecked(), General::filenames);
-    defaults.setObject(General::disableHelp, !m_tipsTricks->isChecked());
-    settings.setBool(m_monochrome->isChecked(), General::monochrome);
-    settings.setBool(m_shortener->isChecked(), UploadStrings::shortener);
-    settings.setBool(!m_notifications->isChecked(), UploadStrings::notifications);
-    defaults.synchronize();
+    settings.setValue(PaneSettings::filenames, m_filenames->isChecked());
+    settings.setValue(PaneSettings::disableHelp, !m_tipsTricks->isChecked());
+    settings.setValue(PaneSettings::monochrome, m_monochrome->isChecked());
+    settings.setValue(UploadSettings::shortener, m_shortener->isChecked());
+    settings.setValue(CoreSettings::notifications, !m_notifications->isChecked());
+    settings.defaults().synchronize();
     NotificationCenter::defaultCenter().post(CoreStrings::updateMenuBarIcon);
     m_delegate.reloadObserverStatus();
 }

@@ -3,6 +3,7 @@
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/QVSyncDriver.h"
+#include "core/sync/SyncSettings.h"
 #include "core/sync/SyncSignIn.h"
 #include "core/sync/SyncStrings.h"
 #include "platform/UserDefaults.h"
@@ -149,7 +150,7 @@ void QVSettings_SyncViewController::awakeFromNib()
     m_statusMessage->clear();
     m_emailAddress->setEnabled(true);
     m_password->setEnabled(true);
-    const qint64 seconds = m_driver.client().context().secureDefaults.integerForKey(SyncStrings::syncInterval);
+    const qint64 seconds = m_driver.client().context().secureDefaults.value(SyncSettings::syncInterval);
     for (int item = 0; item < int(std::size(intervals)); ++item) {
         if (intervals[item] == seconds)
             m_syncInterval->setCurrentIndex(item);
@@ -255,7 +256,7 @@ void QVSettings_SyncViewController::syncIntervalChanged(int index)
 {
     const int seconds = index >= 1 && index < int(std::size(intervals)) ? intervals[index] : intervals[0];
     SecureDefaults &settings = m_driver.client().context().secureDefaults;
-    settings.setInteger(seconds, SyncStrings::syncInterval);
+    settings.setValue(SyncSettings::syncInterval, seconds);
     settings.defaults().synchronize();
     m_driver.setUpSync();
 }

@@ -3,8 +3,9 @@
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/UserDefaults.h"
+#include "settings/PaneSettings.h"
 #include "settings/SettingsStrings.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,9 +28,7 @@ namespace Accessible = SettingsStrings::Accessible;
 
 namespace {
 
-constexpr int minimumLength = 1;
-constexpr int maximumLength = 42;
-constexpr int defaultLength = 10;
+const SettingRange lengths = UploadSettings::randomizeFilenamesLength.range;
 
 enum ShortenerItem { noShortener = 0, googleShortener = 1, productShortener = 2, customShortener = 3 };
 
@@ -193,7 +192,7 @@ QDialog *QVSettings_UploadsViewController::buildRandomizePanel()
     options->setObjectName(QStringLiteral("additionalRandomOptions"));
     m_randomizeFilenamesLength = new QSlider(Qt::Horizontal);
     m_randomizeFilenamesLength->setObjectName(QStringLiteral("randomizeFilenamesLength"));
-    m_randomizeFilenamesLength->setRange(minimumLength, maximumLength);
+    m_randomizeFilenamesLength->setRange(int(lengths.minimum), int(lengths.maximum));
     connect(m_randomizeFilenamesLength, &QSlider::valueChanged, this,
             &QVSettings_UploadsViewController::saveRandomPartSlider);
     m_randomPartLength = new QLabel;
@@ -257,40 +256,34 @@ QCheckBox *QVSettings_UploadsViewController::addSwitch(const char *name, const Q
 void QVSettings_UploadsViewController::awakeFromNib()
 {
     const SecureDefaults &settings = SecureDefaults::shared();
-    const UserDefaults &defaults = UserDefaults::standard();
-    const qint64 mode = settings.integerForKey(UploadStrings::randomizeFilenames);
-    m_randomizeSelect->setCurrentIndex(inRange(mode, 1, 4) ? int(mode) : 0);
+    m_randomizeSelect->setCurrentIndex(int(settings.value(UploadSettings::randomizeFilenames)));
     enableRandomOptions(m_randomizeSelect->currentIndex());
-    const qint64 position = defaults.object(Uploads::zonePosition).toLongLong();
+    const qint64 position = settings.value(PaneSettings::zonePosition);
     if (inRange(position, 0, 8))
         m_zonePositionSelect->setCurrentIndex(int(position));
-    const qint64 size = defaults.object(Uploads::zoneSize).toLongLong();
-    if (inRange(size, 0, 1))
-        m_zoneSizeSelect->setCurrentIndex(int(size));
+    m_zoneSizeSelect->setCurrentIndex(int(settings.value(PaneSettings::zoneSize)));
 
-    m_hashSwitch->setChecked(defaults.boolValue(UploadStrings::appendFilehash));
-    m_cpyBeforeCompleteSwitch->setChecked(settings.boolForKey(UploadStrings::copyBeforeComplete));
-    m_askForConnectionSwitch->setChecked(settings.boolForKey(UploadStrings::alwaysAskForConnection));
-    m_markdownSwitch->setChecked(settings.boolForKey(UploadStrings::markdown));
-    m_zoneSwitch->setChecked(defaults.boolValue(Uploads::zone));
-    const qint64 method = settings.integerForKey(Uploads::shortenerMethod);
-    m_shortenerMethod->setCurrentIndex(inRange(method, 0, 1) ? int(method) : 0);
+    m_hashSwitch->setChecked(settings.value(UploadSettings::appendFilehash));
+    m_cpyBeforeCompleteSwitch->setChecked(settings.value(UploadSettings::copyBeforeComplete));
+    m_askForConnectionSwitch->setChecked(settings.value(UploadSettings::alwaysAskForConnection));
+    m_markdownSwitch->setChecked(settings.value(UploadSettings::markdown));
+    m_zoneSwitch->setChecked(settings.value(PaneSettings::zone));
+    m_shortenerMethod->setCurrentIndex(int(settings.value(UploadSettings::shortenerMethod)));
 
     int shortener = noShortener;
-    if (settings.boolForKey(UploadStrings::shortener)) {
-        if (settings.boolForKey(Uploads::shortenerCustom))
+    if (settings.value(UploadSettings::shortener)) {
+        if (settings.value(UploadSettings::shortenerCustom))
             shortener = customShortener;
         else
-            shortener = settings.boolForKey(Uploads::shortenerFerwy) ? productShortener : googleShortener;
+            shortener = settings.value(UploadSettings::shortenerFerwy) ? productShortener : googleShortener;
     }
     m_shortenerSelect->setCurrentIndex(shortener);
     enableCustomShortener(shortener == customShortener);
-    m_shortenerEndpoint->setText(settings.stringForKey(Uploads::shortenerEndpoint));
-    m_shortenerParameter->setText(settings.stringForKey(Uploads::shortenerParameter));
+    m_shortenerEndpoint->setText(settings.value(UploadSettings::shortenerEndpoint));
+    m_shortenerParameter->setText(settings.value(UploadSettings::shortenerParameter));
 
-    const qint64 length = settings.integerForKey(UploadStrings::randomizeFilenamesLength);
     const QSignalBlocker blocker(m_randomizeFilenamesLength);
-    m_randomizeFilenamesLength->setValue(inRange(length, minimumLength, maximumLength) ? int(length) : defaultLength);
+    m_randomizeFilenamesLength->setValue(int(settings.value(UploadSettings::randomizeFilenamesLength)));
     m_randomPartLength->setText(Uploads::lengthFormat.arg(m_randomizeFilenamesLength->value()));
 }
 
@@ -310,58 +303,58 @@ void QVSettings_UploadsViewController::enableCustomShortener(bool enabled)
 
 void QVSettings_UploadsViewController::saveMarkdown()
 {
-    SecureDefaults::shared().setBool(m_markdownSwitch->isChecked(), UploadStrings::markdown);
+    SecureDefaults::shared().setValue(UploadSettings::markdown, m_markdownSwitch->isChecked());
     synchronize();
 }
 
 void QVSettings_UploadsViewController::copyBeforeCompleteAction()
 {
-    SecureDefaults::shared().setBool(m_cpyBeforeCompleteSwitch->isChecked(), UploadStrings::copyBeforeComplete);
+    SecureDefaults::shared().setValue(UploadSettings::copyBeforeComplete, m_cpyBeforeCompleteSwitch->isChecked());
     synchronize();
 }
 
 void QVSettings_UploadsViewController::askForConnectionAction()
 {
-    SecureDefaults::shared().setBool(m_askForConnectionSwitch->isChecked(), UploadStrings::alwaysAskForConnection);
+    SecureDefaults::shared().setValue(UploadSettings::alwaysAskForConnection, m_askForConnectionSwitch->isChecked());
     synchronize();
 }
 
 void QVSettings_UploadsViewController::hashAction()
 {
-    UserDefaults::standard().setObject(UploadStrings::appendFilehash, m_hashSwitch->isChecked());
+    SecureDefaults::shared().setValue(UploadSettings::appendFilehash, m_hashSwitch->isChecked());
     synchronize();
 }
 
 void QVSettings_UploadsViewController::zoneAction()
 {
     // X11 asks no permission of a program that reads the window under the pointer, so there is nothing to prompt.
-    UserDefaults::standard().setObject(Uploads::zone, m_zoneSwitch->isChecked());
+    SecureDefaults::shared().setValue(PaneSettings::zone, m_zoneSwitch->isChecked());
     synchronize();
 }
 
 void QVSettings_UploadsViewController::saveZoneSize(int index)
 {
-    UserDefaults::standard().setObject(Uploads::zoneSize, qlonglong(index));
+    SecureDefaults::shared().setValue(PaneSettings::zoneSize, index);
     synchronize();
 }
 
 void QVSettings_UploadsViewController::saveZonePosition(int index)
 {
-    UserDefaults::standard().setObject(Uploads::zonePosition, qlonglong(index));
+    SecureDefaults::shared().setValue(PaneSettings::zonePosition, index);
     synchronize();
 }
 
 void QVSettings_UploadsViewController::saveRandomizeSelect(int mode)
 {
-    SecureDefaults::shared().setInteger(mode, UploadStrings::randomizeFilenames);
+    SecureDefaults::shared().setValue(UploadSettings::randomizeFilenames, mode);
     enableRandomOptions(mode);
     synchronize();
 }
 
 void QVSettings_UploadsViewController::saveRandomPartSlider(int value)
 {
-    if (inRange(value, minimumLength, maximumLength))
-        SecureDefaults::shared().setInteger(value, UploadStrings::randomizeFilenamesLength);
+    if (inRange(value, lengths.minimum, lengths.maximum))
+        SecureDefaults::shared().setValue(UploadSettings::randomizeFilenamesLength, value);
     m_randomPartLength->setText(Uploads::lengthFormat.arg(value));
     synchronize();
 }
@@ -370,27 +363,27 @@ void QVSettings_UploadsViewController::saveUrlShortenerMatrix(int index)
 {
     SecureDefaults &settings = SecureDefaults::shared();
     enableCustomShortener(index == customShortener);
-    settings.setBool(index != noShortener, UploadStrings::shortener);
-    settings.setBool(index == customShortener, Uploads::shortenerCustom);
-    settings.setBool(index == productShortener, Uploads::shortenerFerwy);
+    settings.setValue(UploadSettings::shortener, index != noShortener);
+    settings.setValue(UploadSettings::shortenerCustom, index == customShortener);
+    settings.setValue(UploadSettings::shortenerFerwy, index == productShortener);
     synchronize();
 }
 
 void QVSettings_UploadsViewController::saveEndpoint()
 {
-    SecureDefaults::shared().setObject(m_shortenerEndpoint->text(), Uploads::shortenerEndpoint);
+    SecureDefaults::shared().setValue(UploadSettings::shortenerEndpoint, m_shortenerEndpoint->text());
     synchronize();
 }
 
 void QVSettings_UploadsViewController::saveParameter()
 {
-    SecureDefaults::shared().setObject(m_shortenerParameter->text(), Uploads::shortenerParameter);
+    SecureDefaults::shared().setValue(UploadSettings::shortenerParameter, m_shortenerParameter->text());
     synchronize();
 }
 
 void QVSettings_UploadsViewController::saveMethod(int index)
 {
-    SecureDefaults::shared().setInteger(index, Uploads::shortenerMethod);
+    SecureDefaults::shared().setValue(UploadSettings::shortenerMethod, index);
     synchronize();
 }
 

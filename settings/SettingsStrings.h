@@ -42,7 +42,7 @@ inline const QString connection = QStringLiteral("connection");
 inline const QString region = QStringLiteral("region");
 }
 
-// Settings of the general pane; "notifications" and "shortener" are the upload engine's keys
+// The general pane; its settings are in settings/PaneSettings.h
 namespace General {
 inline const QString cliHelpPage = QStringLiteral("hc/en-us/articles/command-line-tool");
 inline const QString shortcutRefused =
@@ -64,9 +64,6 @@ inline const QString cancel = QStringLiteral("Cancel");
 inline const QString addToGnomeFailed =
     QStringLiteral("The shortcut could not be added to GNOME's keyboard shortcuts: their settings could not be "
                    "written.");
-inline const QString filenames = QStringLiteral("filenames");
-inline const QString monochrome = QStringLiteral("monochrome");
-inline const QString disableHelp = QStringLiteral("disableHelp");  // plain
 }
 
 // The command-line tool of the general pane
@@ -205,17 +202,8 @@ inline const QString attemptLog = QStringLiteral("Attempting to import connectio
 inline const QString exceptionLog = QStringLiteral("Exception: %1");
 }
 
-// The uploads pane; "markdown", "shortener", "randomizeFilenames" and the other settings the upload engine reads
-// are its keys in upload/UploadStrings.h
+// The uploads pane; the settings it writes are in upload/UploadSettings.h and settings/PaneSettings.h
 namespace Uploads {
-inline const QString shortenerFerwy = QStringLiteral("shortenerFerwy");
-inline const QString shortenerCustom = QStringLiteral("shortenerCustom");
-inline const QString shortenerEndpoint = QStringLiteral("shortenerEndpoint");
-inline const QString shortenerParameter = QStringLiteral("shortenerParameter");
-inline const QString shortenerMethod = QStringLiteral("shortenerMethod");
-inline const QString zone = QStringLiteral("zone");  // plain, like the two below
-inline const QString zoneSize = QStringLiteral("zoneSize");
-inline const QString zonePosition = QStringLiteral("zonePosition");
 inline const QString lengthFormat = QStringLiteral("(%1)");
 inline const QString googleGone = QStringLiteral("The Google shortener no longer exists: links are not shortened "
                                                  "while it is chosen. Choose another shortener.");
@@ -227,7 +215,7 @@ inline const QString hashHelpPage = QStringLiteral("hc/en-us/articles/file-hash"
 inline const QString userGuidePage = QStringLiteral("hc/en-us/articles/uploads");
 }
 
-// The screenshot and mirroring panes; their settings keys are the capture's, in capture/CaptureStrings.h
+// The screenshot and mirroring panes; their settings keys are the capture's, in capture/CaptureSettings.h
 namespace Screenshots {
 inline const QString builtInEditor = QStringLiteral("Ferrywing");
 inline const QString pathMissing =

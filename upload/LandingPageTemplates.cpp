@@ -2,7 +2,7 @@
 
 #include "core/SecureDefaults.h"
 #include "platform/Log.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 #include <QFile>
 #include <QMutex>
@@ -54,7 +54,7 @@ QString LandingPageTemplates::defaultPath()
 
 std::optional<QString> LandingPageTemplates::load()
 {
-    if (SecureDefaults::shared().boolForKey(UploadStrings::landingPageDefaultDesign)) {
+    if (SecureDefaults::shared().value(UploadSettings::landingPageDefaultDesign)) {
         Source custom;
         {
             QMutexLocker lock(&sources().mutex);

@@ -7,7 +7,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "upload/RequestSignature.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -92,9 +92,9 @@ LinkShortener::Result LinkShortener::getShortenedURL(const QString &link) const
 {
     FW_LOG_INFO(QStringLiteral("shortening URL: %1").arg(link));
     const SecureDefaults &settings = SecureDefaults::shared();
-    const bool shortener = settings.boolForKey(UploadStrings::shortener);
-    const bool custom = settings.boolForKey(UploadStrings::shortenerCustom);
-    const bool product = settings.boolForKey(UploadStrings::shortenerFerwy);
+    const bool shortener = settings.value(UploadSettings::shortener);
+    const bool custom = settings.value(UploadSettings::shortenerCustom);
+    const bool product = settings.value(UploadSettings::shortenerFerwy);
     if (!shortener)
         return !custom && !product && m_forceShorten ? getFerwyShortenedUrl(link) : Result{link, {}};
     if (custom)
@@ -129,8 +129,8 @@ LinkShortener::Result LinkShortener::getFerwyShortenedUrl(const QString &link) c
 LinkShortener::Result LinkShortener::getCustomShortenedUrl(const QString &link) const
 {
     const SecureDefaults &settings = SecureDefaults::shared();
-    QString endpoint = settings.stringForKey(UploadStrings::shortenerEndpoint);
-    const QString parameter = settings.stringForKey(UploadStrings::shortenerParameter);
+    QString endpoint = settings.value(UploadSettings::shortenerEndpoint);
+    const QString parameter = settings.value(UploadSettings::shortenerParameter);
     if (endpoint.isEmpty() || parameter.isEmpty()) {
         Alert::show({QStringLiteral("Custom URL shortener not configured"),
                      QStringLiteral("You selected to use a custom URL shortener, but did not configure an endpoint "
@@ -144,7 +144,7 @@ LinkShortener::Result LinkShortener::getCustomShortenedUrl(const QString &link) 
 
     HttpRequest request;
     request.url = QUrl(address);
-    if (settings.integerForKey(UploadStrings::shortenerMethod) != getMethod) {
+    if (settings.value(UploadSettings::shortenerMethod) != getMethod) {
         request.method = "POST";
         request.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
         const QString query = address.section(QLatin1Char('?'), 1, 1);

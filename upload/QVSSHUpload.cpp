@@ -19,6 +19,7 @@
 #include "upload/RemoteNaming.h"
 #include "upload/ThumbnailRenderer.h"
 #include "upload/UploadPreparation.h"
+#include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
@@ -286,7 +287,7 @@ void QVSSHUpload::upload(const QString &path, const QString &connectionKey, bool
     QVariantMap connection;
     if (!connectionKey.isEmpty()) {
         connection = connectionWithKey(connectionKey);
-    } else if (SecureDefaults::shared().boolForKey(UploadStrings::alwaysAskForConnection)) {
+    } else if (SecureDefaults::shared().value(UploadSettings::alwaysAskForConnection)) {
         askForConnection(path);
         return;
     } else {

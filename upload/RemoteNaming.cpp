@@ -4,12 +4,10 @@
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
 #include "upload/StringInflections.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 namespace {
 
-constexpr qint64 defaultRandomLength = 10;
-constexpr qint64 longestRandomLength = 42;
 const QString tarExtension = QStringLiteral("tar");
 
 qsizetype extensionDot(const QString &fileName)
@@ -29,8 +27,8 @@ bool isUsableName(const QString &name)
 QString RemoteNaming::prepareFilename(const QString &name)
 {
     const SecureDefaults &settings = SecureDefaults::shared();
-    return prepareFilename(name, settings.integerForKey(UploadStrings::randomizeFilenames),
-                           settings.integerForKey(UploadStrings::randomizeFilenamesLength));
+    return prepareFilename(name, settings.value(UploadSettings::randomizeFilenames),
+                           settings.value(UploadSettings::randomizeFilenamesLength));
 }
 
 QString RemoteNaming::prepareFilename(const QString &name, qint64 mode, qint64 randomLength)
@@ -38,8 +36,9 @@ QString RemoteNaming::prepareFilename(const QString &name, qint64 mode, qint64 r
     // What is left of "backup.tar.gz" keeps its "tar", whatever the mode does to the name.
     const bool keepsTar = pathExtension(name) == tarExtension;
     const QString base = keepsTar ? deletingPathExtension(name) : name;
-    const int length =
-        static_cast<int>(randomLength >= 1 && randomLength <= longestRandomLength ? randomLength : defaultRandomLength);
+    const Setting<qint64> &lengths = UploadSettings::randomizeFilenamesLength;
+    const bool valid = randomLength >= lengths.range.minimum && randomLength <= lengths.range.maximum;
+    const int length = static_cast<int>(valid ? randomLength : lengths.defaultValue);
     const qint64 seconds = Clock::now().toSecsSinceEpoch();
 
     QString prepared;

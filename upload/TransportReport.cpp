@@ -1,5 +1,6 @@
 #include "upload/TransportReport.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Alert.h"
@@ -44,7 +45,7 @@ void TransportReport::deleteSucceeded(DeleteOutcome &outcome, const QString &not
     Dispatch::main([notificationText] {
         NotificationCenter::defaultCenter().post(CoreStrings::setStatus,
                                                  {{UploadStrings::text, QStringLiteral("Successfully deleted!")}});
-        if (!SecureDefaults::shared().boolForKey(UploadStrings::notifications))
+        if (!SecureDefaults::shared().value(CoreSettings::notifications))
             UserNotifications::deliver(QStringLiteral("Success"), notificationText);
     });
 }

@@ -1,5 +1,6 @@
 #include "upload/UploadJob.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
@@ -14,6 +15,7 @@
 #include "upload/UploadBusyFlag.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/QVSSHUpload.h"
+#include "upload/UploadSettings.h"
 #include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
 
@@ -26,7 +28,7 @@ constexpr int identifierLength = 32;
 
 bool notificationsOff()
 {
-    return SecureDefaults::shared().boolForKey(UploadStrings::notifications);
+    return SecureDefaults::shared().value(CoreSettings::notifications);
 }
 
 // Thumbnails and file removal block; a transport that ends on the main thread must not wait for them.

@@ -1,6 +1,7 @@
 #include "upload/UploadPreparation.h"
 
 #include "core/ConnectionFields.h"
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
@@ -21,6 +22,7 @@
 #include "upload/RemoteNaming.h"
 #include "upload/StringInflections.h"
 #include "upload/TypeIdentifiers.h"
+#include "upload/UploadSettings.h"
 #include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
 
@@ -94,15 +96,15 @@ void UploadPreparation::readItem()
 void UploadPreparation::readSettings()
 {
     const SecureDefaults &settings = SecureDefaults::shared();
-    m_markdown = settings.boolForKey(UploadStrings::markdown);
-    m_values.shortener = !m_skipURLShortener && settings.boolForKey(UploadStrings::shortener);
-    m_values.copyEarly = settings.boolForKey(UploadStrings::copyBeforeComplete);
-    m_values.removeLegacyScreenshot = settings.boolForKey(UploadStrings::legacyScreenshotRemove);
-    m_values.appendHash = UserDefaults::standard().boolValue(UploadStrings::appendFilehash);
-    m_randomizeFilenames = settings.integerForKey(UploadStrings::randomizeFilenames);
+    m_markdown = settings.value(UploadSettings::markdown);
+    m_values.shortener = !m_skipURLShortener && settings.value(UploadSettings::shortener);
+    m_values.copyEarly = settings.value(UploadSettings::copyBeforeComplete);
+    m_values.removeLegacyScreenshot = settings.value(UploadSettings::legacyScreenshotRemove);
+    m_values.appendHash = settings.value(UploadSettings::appendFilehash);
+    m_randomizeFilenames = settings.value(UploadSettings::randomizeFilenames);
     // Drive files are shared through Drive's own pages.
-    m_values.landingPage = settings.boolForKey(UploadStrings::landingPage)
-        && !settings.boolForKey(CoreStrings::omitLandingPage) && !m_skipLandingPage
+    m_values.landingPage = settings.value(UploadSettings::landingPage)
+        && !settings.value(CoreSettings::omitLandingPage) && !m_skipLandingPage
         && m_values.connectionType != ConnectionFields::Type::drive;
 }
 

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-// Names the upload engine owns: notification names and payload keys, settings keys, record keys and file names.
+// Names the upload engine owns: notification names and payload keys, record keys and file names. Its settings are in
+// upload/UploadSettings.h.
 // Names the core owns (uploadStart, uploadEnd, isUploading, queue, ...) stay in core/CoreStrings.h, the connection
 // record's fields and types in core/ConnectionFields.h.
 namespace UploadStrings {
@@ -23,26 +24,6 @@ inline const QString success = QStringLiteral("success");
 inline const QString progressText = QStringLiteral("progressText");
 inline const QString originalError = QStringLiteral("originalError");
 
-// Encrypted settings
-inline const QString alwaysAskForConnection = QStringLiteral("alwaysAskForConnection");
-inline const QString markdown = QStringLiteral("markdown");
-inline const QString shortener = QStringLiteral("shortener");
-inline const QString copyBeforeComplete = QStringLiteral("copyBeforeComplete");
-inline const QString legacyScreenshotRemove = QStringLiteral("legacyScreenshot_remove");
-inline const QString randomizeFilenames = QStringLiteral("randomizeFilenames");
-inline const QString randomizeFilenamesLength = QStringLiteral("randomizeFilenamesLength");
-inline const QString notifications = QStringLiteral("notifications");
-inline const QString landingPage = QStringLiteral("landingPage");
-inline const QString landingPageDefaultDesign = QStringLiteral("landingPageDefaultDesign");
-inline const QString shortenerCustom = QStringLiteral("shortenerCustom");
-inline const QString shortenerFerwy = QStringLiteral("shortenerFerwy");
-inline const QString shortenerEndpoint = QStringLiteral("shortenerEndpoint");
-inline const QString shortenerParameter = QStringLiteral("shortenerParameter");
-inline const QString shortenerMethod = QStringLiteral("shortenerMethod");
-
-// Plain settings
-inline const QString appendFilehash = QStringLiteral("appendFilehash");
-
 // Retry entries in "aborted"
 inline const QString path = QStringLiteral("path");
 inline const QString connectionId = QStringLiteral("connectionId");
@@ -58,6 +39,7 @@ inline const QString url = QStringLiteral("url");
 inline const QString directUrl = QStringLiteral("directUrl");
 inline const QString uploadType = QStringLiteral("uploadType");
 inline const QString uploadedTo = QStringLiteral("uploadedTo");
+inline const QString shortener = QStringLiteral("shortener");
 inline const QString connection = QStringLiteral("connection");
 inline const QString identifier = QStringLiteral("identifier");
 inline const QString isDirectory = QStringLiteral("isDirectory");

@@ -1,6 +1,8 @@
 #include "capture/ScreenRecording/RecordingOptions.h"
 
+#include "capture/CaptureSettings.h"
 #include "capture/ScreenRecording/RecordingStrings.h"
+#include "core/SecureDefaults.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -15,12 +17,12 @@ bool storedBool(const QVariantMap &stored, const QString &key, bool fallback)
 
 RecordingOptions RecordingOptions::load()
 {
-    UserDefaults &defaults = UserDefaults::standard();
-    const QVariantMap stored = defaults.object(RecordingStrings::screenRecordingDefaults).toMap();
+    const SecureDefaults &settings = SecureDefaults::shared();
+    const QVariantMap stored = settings.value(CaptureSettings::screenRecordingDefaults);
     RecordingOptions options;
     options.mouseCursor = storedBool(stored, RecordingStrings::mouseCursor, options.mouseCursor);
     options.mouseClicks = storedBool(stored, RecordingStrings::mouseClicks, options.mouseClicks)
-        || defaults.boolValue(RecordingStrings::showMouseClicks);
+        || settings.value(CaptureSettings::showMouseClicks);
     options.microphoneAudio = storedBool(stored, RecordingStrings::microphoneAudio, options.microphoneAudio);
     options.hqVideo = storedBool(stored, RecordingStrings::hqVideo, options.hqVideo);
     options.gifImage = storedBool(stored, RecordingStrings::gifImage, options.gifImage);
@@ -33,12 +35,12 @@ RecordingOptions RecordingOptions::load()
 
 void RecordingOptions::store() const
 {
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.setObject(RecordingStrings::screenRecordingDefaults,
-                       QVariantMap{{RecordingStrings::mouseCursor, mouseCursor},
-                                   {RecordingStrings::mouseClicks, mouseClicks},
-                                   {RecordingStrings::microphoneAudio, qint64(microphoneAudio ? 1 : 0)},
-                                   {RecordingStrings::hqVideo, qint64(hqVideo ? 1 : 0)},
-                                   {RecordingStrings::gifImage, qint64(gifImage ? 1 : 0)}});
-    defaults.synchronize();
+    SecureDefaults &settings = SecureDefaults::shared();
+    settings.setValue(CaptureSettings::screenRecordingDefaults,
+                      QVariantMap{{RecordingStrings::mouseCursor, mouseCursor},
+                                  {RecordingStrings::mouseClicks, mouseClicks},
+                                  {RecordingStrings::microphoneAudio, qint64(microphoneAudio ? 1 : 0)},
+                                  {RecordingStrings::hqVideo, qint64(hqVideo ? 1 : 0)},
+                                  {RecordingStrings::gifImage, qint64(gifImage ? 1 : 0)}});
+    settings.defaults().synchronize();
 }

@@ -2,12 +2,10 @@
 
 #include <QString>
 
-// Names the screen recorder owns: settings keys, file names, texts and log lines.
+// Names the screen recorder owns: file names, texts and log lines. Its settings are in capture/CaptureSettings.h.
 namespace RecordingStrings {
 
-// Plain settings
-inline const QString screenRecordingDefaults = QStringLiteral("screenRecordingDefaults");
-inline const QString showMouseClicks = QStringLiteral("showMouseClicksInScreenRecordings");
+// Fields of the setting "screenRecordingDefaults"
 inline const QString mouseCursor = QStringLiteral("mouseCursor");
 inline const QString mouseClicks = QStringLiteral("mouseClicks");
 inline const QString microphoneAudio = QStringLiteral("microphoneAudio");

@@ -1,11 +1,13 @@
 #include "capture/note/QVComposeNoteWindowController.h"
 
+#include "capture/CaptureSettings.h"
 #include "capture/CaptureStrings.h"
 #include "capture/note/NoteTemplate.h"
 #include "capture/note/NoteTemplateEditor.h"
 #include "capture/note/QVTextView.h"
 #include "core/QVAppDelegate.h"
 #include "core/QVWindowController.h"
+#include "core/SecureDefaults.h"
 #include "platform/Alert.h"
 #include "platform/FileLocations.h"
 #include "platform/PrivateFiles.h"
@@ -60,7 +62,7 @@ QVComposeNoteWindowController::QVComposeNoteWindowController(QWidget *parent)
     layout->addWidget(m_textView, 1);
     layout->addLayout(buttons);
 
-    m_markdownButton->setChecked(!UserDefaults::standard().boolValue(CaptureStrings::plaintextNotes));
+    m_markdownButton->setChecked(!SecureDefaults::shared().value(CaptureSettings::plaintextNotes));
     updateTemplateButton();
     connect(m_textView, &QVTextView::uploadRequested, this, &QVComposeNoteWindowController::upload);
     connect(upload, &QPushButton::clicked, this, &QVComposeNoteWindowController::upload);
@@ -110,7 +112,7 @@ void QVComposeNoteWindowController::upload()
 
 std::pair<QByteArray, QString> QVComposeNoteWindowController::noteFile(const QString &text) const
 {
-    if (UserDefaults::standard().boolValue(CaptureStrings::plaintextNotes))
+    if (SecureDefaults::shared().value(CaptureSettings::plaintextNotes))
         return {text.toUtf8(), CaptureStrings::txtExtension};
     const QString page = NoteTemplate::filled(NoteTemplate::current(), QString::fromUtf8(MarkdownPage::html(text)));
     return {page.toUtf8(), CaptureStrings::htmlExtension};
@@ -118,9 +120,9 @@ std::pair<QByteArray, QString> QVComposeNoteWindowController::noteFile(const QSt
 
 void QVComposeNoteWindowController::markdownAction(bool markdown)
 {
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.setObject(CaptureStrings::plaintextNotes, !markdown);
-    defaults.synchronize();
+    SecureDefaults &settings = SecureDefaults::shared();
+    settings.setValue(CaptureSettings::plaintextNotes, !markdown);
+    settings.defaults().synchronize();
     updateTemplateButton();
 }
 

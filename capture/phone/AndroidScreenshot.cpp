@@ -1,9 +1,11 @@
 #include "capture/phone/AndroidScreenshot.h"
 
+#include "capture/CaptureSettings.h"
 #include "capture/phone/AndroidDeviceList.h"
 #include "capture/phone/DeviceChooser.h"
 #include "capture/phone/DevicePicture.h"
 #include "capture/phone/PhoneStrings.h"
+#include "core/SecureDefaults.h"
 #include "platform/Alert.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
@@ -137,7 +139,7 @@ void AndroidScreenshot::chooseDevice(const QStringList &serials)
         captureAndroidScreenshotWithDeviceId(serials.first());
         return;
     }
-    const QString lastUsed = UserDefaults::standard().object(PhoneStrings::androidScreenshotLastUsedDevice).toString();
+    const QString lastUsed = SecureDefaults::shared().value(CaptureSettings::androidScreenshotLastUsedDevice);
     DeviceChooser::choose({PhoneStrings::androidChooser, PhoneStrings::androidChooserText, serials,
                            DeviceChooser::preselected(serials, lastUsed)},
                           [this, serials](std::optional<int> chosen) {
@@ -158,9 +160,9 @@ void AndroidScreenshot::captureAndroidScreenshotWithDeviceId(const QString &devi
         androidError();
         return;
     }
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.setObject(PhoneStrings::androidScreenshotLastUsedDevice, deviceId);
-    defaults.synchronize();
+    SecureDefaults &settings = SecureDefaults::shared();
+    settings.setValue(CaptureSettings::androidScreenshotLastUsedDevice, deviceId);
+    settings.defaults().synchronize();
     m_picture = std::make_unique<QTemporaryFile>(FileLocations::temporaryDirectory()
                                                  + QStringLiteral("android-screenshot-XXXXXX.png"));
     if (!m_picture->open()) {

@@ -1,8 +1,10 @@
 #include "capture/phone/IosScreenshot.h"
 
+#include "capture/CaptureSettings.h"
 #include "capture/phone/DeviceChooser.h"
 #include "capture/phone/DevicePicture.h"
 #include "capture/phone/PhoneStrings.h"
+#include "core/SecureDefaults.h"
 #include "platform/Alert.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
@@ -125,7 +127,7 @@ void IosScreenshot::chooseDevice()
         names << device.name;
         udids << device.udid;
     }
-    const QString lastUsed = UserDefaults::standard().object(PhoneStrings::iOSScreenshotLastUsedDevice).toString();
+    const QString lastUsed = SecureDefaults::shared().value(CaptureSettings::iOSScreenshotLastUsedDevice);
     DeviceChooser::choose(
         {PhoneStrings::iOSChooser, PhoneStrings::iOSChooserText, names, DeviceChooser::preselected(udids, lastUsed)},
         [this, devices = m_devices](std::optional<int> chosen) {
@@ -141,9 +143,9 @@ void IosScreenshot::chooseDevice()
 
 void IosScreenshot::captureiOSScreenshotFromDevice(const Device &device)
 {
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.setObject(PhoneStrings::iOSScreenshotLastUsedDevice, device.udid);
-    defaults.synchronize();
+    SecureDefaults &settings = SecureDefaults::shared();
+    settings.setValue(CaptureSettings::iOSScreenshotLastUsedDevice, device.udid);
+    settings.defaults().synchronize();
     m_udid = device.udid;
     m_statusItem = std::make_unique<TemporaryStatusItem>(PhoneStrings::capturingiOS);
     m_abortTimer.start();

@@ -2,12 +2,9 @@
 
 #include <QString>
 
-// Names and texts of the device screenshots: settings keys, file names, status titles and alerts.
+// Names and texts of the device screenshots: file names, status titles and alerts. Their settings are in
+// capture/CaptureSettings.h.
 namespace PhoneStrings {
-
-// Plain user defaults
-inline const QString androidScreenshotLastUsedDevice = QStringLiteral("androidScreenshotLastUsedDevice");
-inline const QString iOSScreenshotLastUsedDevice = QStringLiteral("iOSScreenshotLastUsedDevice");
 
 // Uploaded pictures: the application-support folder, the date and the extension
 inline const QString androidScreenshotFileFormat = QStringLiteral("%1Android-Screen-Shot-%2.%3");

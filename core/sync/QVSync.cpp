@@ -3,6 +3,7 @@
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncCipher.h"
 #include "core/sync/SyncPreview.h"
+#include "core/sync/SyncSettings.h"
 #include "core/sync/SyncStrings.h"
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
@@ -145,18 +146,12 @@ std::optional<QString> QVSync::requirePassPhrase() const
     return std::nullopt;
 }
 
-QString QVSync::setting(const QString &key, const QString &fallback) const
-{
-    const QString value = m_context.defaults.string(key);
-    return value.isEmpty() ? fallback : value;
-}
-
 void QVSync::send(const QByteArray &method, const QString &path, const Fields &fields, bool authorize,
                   const QString &logName, Completion completion)
 {
     HttpRequest request;
     request.method = method;
-    request.url = QUrl(setting(SyncStrings::syncServiceAddress, SyncStrings::defaultServiceAddress) + path);
+    request.url = QUrl(m_context.secureDefaults.value(SyncSettings::syncServiceAddress) + path);
     request.timeoutSeconds = m_context.requestTimeoutSeconds;
     request.maximumReplySize = maximumReplySize;
     const QByteArray form = formEncoded(fields);
@@ -194,8 +189,8 @@ void QVSync::send(const QByteArray &method, const QString &path, const Fields &f
 void QVSync::authenticate(const QString &userName, const QString &password, Completion completion)
 {
     const Fields fields{
-        {QStringLiteral("client_id"), setting(SyncStrings::syncClientId, SyncStrings::defaultClientId)},
-        {QStringLiteral("client_secret"), setting(SyncStrings::syncClientSecret, SyncStrings::defaultClientSecret)},
+        {QStringLiteral("client_id"), m_context.secureDefaults.value(SyncSettings::syncClientId)},
+        {QStringLiteral("client_secret"), m_context.secureDefaults.value(SyncSettings::syncClientSecret)},
         {QStringLiteral("grant_type"), QStringLiteral("password")},
         {QStringLiteral("username"), userName},
         {QStringLiteral("password"), password},
@@ -216,7 +211,7 @@ void QVSync::getUser(Completion completion)
 
 void QVSync::getUpdates(Completion completion)
 {
-    const QString latest = m_context.secureDefaults.stringForKey(SyncStrings::syncLatest);
+    const QString latest = m_context.secureDefaults.value(SyncSettings::syncLatest);
     send("GET", SyncStrings::updatesPath, {{SyncStrings::latest, latest}}, true, QStringLiteral("getUpdates"),
          std::move(completion));
 }
@@ -331,7 +326,7 @@ void QVSync::checkForLandingPageUpdate()
              if (landingPageFailed(reply))
                  return;
              FW_LOG_INFO(QStringLiteral("Ferrywing Sync: syncLandingPage: %1").arg(describe(reply)));
-             const QString stored = m_context.defaults.string(SyncStrings::latestLandingPageVersion);
+             const QString stored = m_context.secureDefaults.value(SyncSettings::latestLandingPageVersion);
              const QJsonValue latest = reply.body.value(SyncStrings::latest);
              if (latest.isUndefined() || stored.isNull() || latest.toVariant().toString() != stored)
                  updateLandingPage();
@@ -365,30 +360,30 @@ void QVSync::updateLandingPage()
 
 void QVSync::storeLandingPageVersion(const QJsonObject &reply)
 {
-    m_context.defaults.setObject(SyncStrings::latestLandingPageVersion,
+    m_context.secureDefaults.setValue(SyncSettings::latestLandingPageVersion,
                                  reply.value(SyncStrings::latest).toVariant().toString());
     m_context.defaults.synchronize();
 }
 
 bool QVSync::syncPreviewImages() const
 {
-    return m_context.defaults.boolValue(SyncStrings::isPreviewImagesSynced);
+    return m_context.secureDefaults.value(SyncSettings::isPreviewImagesSynced);
 }
 
 void QVSync::setSyncPreviewImages(bool on)
 {
-    m_context.defaults.setObject(SyncStrings::isPreviewImagesSynced, on);
+    m_context.secureDefaults.setValue(SyncSettings::isPreviewImagesSynced, on);
     m_context.defaults.synchronize();
 }
 
 bool QVSync::isLandingPageSynced() const
 {
-    return m_context.defaults.boolValue(SyncStrings::isLandingPageSynced);
+    return m_context.secureDefaults.value(SyncSettings::isLandingPageSynced);
 }
 
 void QVSync::syncLandingPage(bool on)
 {
-    m_context.defaults.setObject(SyncStrings::isLandingPageSynced, on);
+    m_context.secureDefaults.setValue(SyncSettings::isLandingPageSynced, on);
     m_context.defaults.synchronize();
 }
 

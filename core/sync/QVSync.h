@@ -76,8 +76,6 @@ private:
               const QString &logName, Completion completion);
     // Tells the user and returns nothing when the keychain has no pass phrase.
     std::optional<QString> requirePassPhrase() const;
-    // A plain setting, or its default when unset.
-    QString setting(const QString &key, const QString &fallback) const;
     void storeLandingPageVersion(const QJsonObject &reply);
     void sendPreview(const QString &identifier);
 

@@ -1,9 +1,11 @@
 #include "core/sync/QVSyncDriver.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncMerge.h"
+#include "core/sync/SyncSettings.h"
 #include "core/sync/SyncStrings.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -19,8 +21,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr qint64 defaultInterval = 60;
 
 // The service's marker of a pull, kept as the decimal text of a 64-bit integer; a number beyond one is refused
 // rather than cast to nonsense.
@@ -54,8 +54,7 @@ QVSync &QVSyncDriver::client() const
 
 qint64 QVSyncDriver::interval(const SyncContext &context)
 {
-    const qint64 seconds = context.secureDefaults.integerForKey(SyncStrings::syncInterval);
-    return seconds > 0 ? seconds : defaultInterval;
+    return context.secureDefaults.value(SyncSettings::syncInterval);
 }
 
 void QVSyncDriver::setUpSync()
@@ -153,7 +152,7 @@ void QVSyncDriver::sendInitialData()
         }
         FW_LOG_INFO(QStringLiteral("Ferrywing Sync: starting sync..."));
         guard->setSyncStatus(SyncStrings::sendingInitialData);
-        context.secureDefaults.setObject(QStringLiteral(""), SyncStrings::syncLatest);
+        context.secureDefaults.setValue(SyncSettings::syncLatest, QStringLiteral(""));
         context.defaults.synchronize();
         QList<QVariantMap> entries;
         for (const Upload &row : context.history.uploadHistory()) {
@@ -233,7 +232,7 @@ void QVSyncDriver::merge(const QVSync::Reply &reply)
     if (result.added > 0 || result.removed > 0) {
         context.history.save();
         context.defaults.synchronize();
-        if (!context.secureDefaults.boolForKey(SyncStrings::notifications)) {
+        if (!context.secureDefaults.value(CoreSettings::notifications)) {
             UserNotifications::deliver(SyncStrings::syncCompleted,
                                        SyncStrings::syncCompletedText.arg(result.added).arg(result.removed));
         }
@@ -248,7 +247,7 @@ void QVSyncDriver::finishMerge(const QVSync::Reply &reply)
     // The marker moves on only once its changes are merged, so a merge that stopped early is pulled again.
     if (const std::optional<qint64> latest = marker(reply.body.value(SyncStrings::latest))) {
         SyncContext &context = m_client.context();
-        context.secureDefaults.setObject(QString::number(*latest), SyncStrings::syncLatest);
+        context.secureDefaults.setValue(SyncSettings::syncLatest, QString::number(*latest));
         context.defaults.synchronize();
     }
     m_isSyncing = false;

@@ -2,23 +2,9 @@
 
 #include <QString>
 
-// Names of history sync: settings, notifications, the service's routes and fields, and the texts users see.
+// Names of history sync: notifications, the service's routes and fields, and the texts users see. Its settings are
+// in core/sync/SyncSettings.h.
 namespace SyncStrings {
-
-// Settings
-inline const QString syncLatest = QStringLiteral("sync_latest");      // encrypted
-inline const QString syncInterval = QStringLiteral("sync_interval");  // encrypted
-inline const QString notifications = QStringLiteral("notifications");  // encrypted
-inline const QString isPreviewImagesSynced = QStringLiteral("isPreviewImagesSynced");
-inline const QString isLandingPageSynced = QStringLiteral("isLandingPageSynced");
-inline const QString latestLandingPageVersion = QStringLiteral("latestLandingPageVersion");
-// The service and its client credentials are settings whose defaults are the product's, so tests reach their own.
-inline const QString syncServiceAddress = QStringLiteral("syncServiceAddress");
-inline const QString syncClientId = QStringLiteral("syncClientId");
-inline const QString syncClientSecret = QStringLiteral("syncClientSecret");
-inline const QString defaultServiceAddress = QStringLiteral("https://sync.ferrywing.quorvo.net");
-inline const QString defaultClientId = QStringLiteral("5c0e8a41d97f2b36e0a4");
-inline const QString defaultClientSecret = QStringLiteral("9e27b4c1f08d35a6c2e17f4b90d8a3e56f1c42b7");
 
 // Keychain items under the service "Ferrywing"
 inline const QString keychainService = QStringLiteral("Ferrywing");

@@ -8,7 +8,7 @@
 #include "menubar/chooser/QVUploadSettingsViewController.h"
 #include "menubar/dropzone/QVZoneDropView.h"
 #include "platform/Log.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -104,8 +104,8 @@ void ConnectionChooser::buildWindow()
     m_settings = new QVUploadSettingsViewController(m_window);
     m_settings->move(0, height - QVUploadSettingsViewController::panelHeight);
     const SecureDefaults &settings = SecureDefaults::shared();
-    m_settings->landingPageSwitch()->setChecked(settings.boolForKey(UploadStrings::landingPage));
-    m_settings->urlShortenerSwitch()->setChecked(settings.boolForKey(UploadStrings::shortener));
+    m_settings->landingPageSwitch()->setChecked(settings.value(UploadSettings::landingPage));
+    m_settings->urlShortenerSwitch()->setChecked(settings.value(UploadSettings::shortener));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_window->move(screen->availableGeometry().center() - m_window->rect().center());
 }

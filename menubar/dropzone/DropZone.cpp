@@ -1,9 +1,11 @@
 #include "menubar/dropzone/DropZone.h"
 
+#include "core/SecureDefaults.h"
 #include "menubar/dropzone/QVZoneDropView.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/X11DragWatch.h"
+#include "settings/PaneSettings.h"
 #include "settings/SettingsStrings.h"
 
 #include <QCursor>
@@ -58,7 +60,7 @@ void DropZone::setUpZone()
 
 void DropZone::dragStarted(bool offersFiles)
 {
-    if (!UserDefaults::standard().boolValue(Uploads::zone) || m_draggingType != DraggingType::None)
+    if (!SecureDefaults::shared().value(PaneSettings::zone) || m_draggingType != DraggingType::None)
         return;
     if (!offersFiles) {
         m_draggingType = DraggingType::Ignored;
@@ -141,10 +143,10 @@ void DropZone::showDraggingWindowForFiles()
 
 void DropZone::showDraggingWindow()
 {
-    const UserDefaults &defaults = UserDefaults::standard();
-    const qint64 position = defaults.object(Uploads::zonePosition).toLongLong();
+    const SecureDefaults &settings = SecureDefaults::shared();
+    const qint64 position = settings.value(PaneSettings::zonePosition);
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect rect = draggingWindowRectWithZonePosition(position, defaults.object(Uploads::zoneSize).toLongLong(),
+    const QRect rect = draggingWindowRectWithZonePosition(position, settings.value(PaneSettings::zoneSize),
                                                           screen ? screen->availableGeometry() : QRect());
     if (!m_draggingWindow) {
         m_draggingWindow = new QVZoneDropView(m_drops);

@@ -4,7 +4,9 @@
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "core/QVUpload.h"
+#include "core/SecureDefaults.h"
 #include "menubar/MenuText.h"
+#include "menubar/MenubarSettings.h"
 #include "menubar/MenubarStrings.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
@@ -195,7 +197,7 @@ QString UploadActions::deleteTitle(const QVariantMap &record)
 // Object stores report a failed delete; an SSH server may keep the file without saying so, so the user is asked.
 bool UploadActions::needsConfirmation(const QVariantMap &record)
 {
-    return !UserDefaults::standard().boolValue(MenubarStrings::suppressDeletionAlert)
+    return !SecureDefaults::shared().value(MenubarSettings::suppressDeletionAlert)
         && !connectorOf(record).reportsDeletes;
 }
 
@@ -214,7 +216,7 @@ void UploadActions::deleteFromServer(const QVariantMap &record, Confirm confirm)
     Alert::ask(question, [record](int answer) {
         // The box counts whichever button ends the question.
         if (answer & Alert::suppressionTicked) {
-            UserDefaults::standard().setObject(MenubarStrings::suppressDeletionAlert, true);
+            SecureDefaults::shared().setValue(MenubarSettings::suppressDeletionAlert, true);
             UserDefaults::standard().synchronize();
         }
         if ((answer & ~Alert::suppressionTicked) == 0 && !text(record, UploadStrings::uploadedTo).isEmpty())

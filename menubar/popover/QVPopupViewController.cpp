@@ -5,7 +5,9 @@
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
+#include "core/SecureDefaults.h"
 #include "menubar/MenuText.h"
+#include "menubar/MenubarSettings.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/popover/AnimatedSetString.h"
 #include "menubar/popover/PCProgressView.h"
@@ -16,7 +18,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
-#include "settings/SettingsStrings.h"
+#include "settings/PaneSettings.h"
 #include "upload/UploadStrings.h"
 
 #include <QCoreApplication>
@@ -327,10 +329,10 @@ void QVPopupViewController::popoverWillBeShown()
 
 void QVPopupViewController::setUpHelp()
 {
-    UserDefaults &defaults = UserDefaults::standard();
-    const bool helpDisabled = defaults.boolValue(SettingsStrings::General::disableHelp);
-    const qint64 shows = defaults.object(MenubarStrings::popupShows).toLongLong();
-    defaults.setObject(MenubarStrings::popupShows, shows + 1);
+    SecureDefaults &settings = SecureDefaults::shared();
+    const bool helpDisabled = settings.value(PaneSettings::disableHelp);
+    const qint64 shows = settings.value(MenubarSettings::popupShows);
+    settings.setValue(MenubarSettings::popupShows, shows + 1);
     if (shows != 0 && shows % tipEveryOpenings == 0 && !helpDisabled)
         showTip(MenubarStrings::tips.at(QRandomGenerator::global()->generate() % MenubarStrings::tips.size()));
     else
@@ -352,7 +354,7 @@ void QVPopupViewController::hideTip()
 
 void QVPopupViewController::disableHelp()
 {
-    UserDefaults::standard().setObject(SettingsStrings::General::disableHelp, true);
+    SecureDefaults::shared().setValue(PaneSettings::disableHelp, true);
     auto *fade = new QGraphicsOpacityEffect(m_ui->didYouKnowView);
     m_ui->didYouKnowView->setGraphicsEffect(fade);
     auto *animation = new QPropertyAnimation(fade, "opacity", fade);

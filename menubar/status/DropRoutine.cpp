@@ -1,5 +1,6 @@
 #include "menubar/status/DropRoutine.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
@@ -67,12 +68,12 @@ void DropRoutine::draggingEnded(const DropPayload &payload, Qt::KeyboardModifier
     const bool askForConnection = modifiers.testFlag(Qt::ControlModifier);
     if (askForConnection)
         FW_LOG_INFO(QStringLiteral("Asking for connection on drop..."));
-    const bool ignoreAlt = UserDefaults::standard().boolValue(CoreStrings::alwaysIgnoreAltWhenDragging);
+    const bool ignoreAlt = SecureDefaults::shared().value(CoreSettings::alwaysIgnoreAltWhenDragging);
     if (ignoreAlt)
         FW_LOG_INFO(QStringLiteral("alwaysIgnoreAltWhenDragging = YES"));
     if (modifiers.testFlag(Qt::AltModifier) && !ignoreAlt) {
         FW_LOG_INFO(QStringLiteral("omitting landing page because option key mask detected"));
-        SecureDefaults::shared().setBool(true, CoreStrings::omitLandingPage);
+        SecureDefaults::shared().setValue(CoreSettings::omitLandingPage, true);
         UserDefaults::standard().synchronize();
     }
 

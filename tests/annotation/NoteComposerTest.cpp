@@ -1,4 +1,4 @@
-#include "capture/CaptureStrings.h"
+#include "capture/CaptureSettings.h"
 #include "capture/note/NoteTemplate.h"
 #include "capture/note/QVComposeNoteWindowController.h"
 #include "capture/note/QVTextView.h"
@@ -24,13 +24,13 @@ protected:
     void SetUp() override
     {
         SshTransportFixture::SetUp();
-        UserDefaults::standard().remove(CaptureStrings::plaintextNotes);
+        UserDefaults::standard().remove(CaptureSettings::plaintextNotes.key);
         QFile::remove(NoteTemplate::userTemplatePath());
     }
 
     void TearDown() override
     {
-        UserDefaults::standard().remove(CaptureStrings::plaintextNotes);
+        UserDefaults::standard().remove(CaptureSettings::plaintextNotes.key);
         QFile::remove(NoteTemplate::userTemplatePath());
         SshTransportFixture::TearDown();
     }
@@ -88,7 +88,7 @@ TEST_F(NoteComposerTest, MarkdownNoteArrivesAsPageOfTheTemplate)
 TEST_F(NoteComposerTest, PlainTextNoteArrivesWithItsExactBytes)
 {
     SKIP_WITHOUT_SSH_PEER();
-    UserDefaults::standard().setObject(CaptureStrings::plaintextNotes, true);
+    UserDefaults::standard().setObject(CaptureSettings::plaintextNotes.key, true);
     QVComposeNoteWindowController composer;
     EXPECT_FALSE(composer.findChild<QCheckBox *>(QStringLiteral("markdownButton"))->isChecked());
     EXPECT_FALSE(composer.findChild<QAbstractButton *>(QStringLiteral("templateButton"))->isEnabled());
@@ -134,7 +134,7 @@ TEST_F(NoteComposerTest, MarkdownCheckBoxWritesTheInverseSetting)
     for (const bool on : {false, true}) {
         markdown->click();
         EXPECT_EQ(markdown->isChecked(), on);
-        EXPECT_EQ(UserDefaults::standard().object(CaptureStrings::plaintextNotes), QVariant(!on));
+        EXPECT_EQ(UserDefaults::standard().object(CaptureSettings::plaintextNotes.key), QVariant(!on));
         EXPECT_EQ(templateButton->isEnabled(), on);
     }
 }

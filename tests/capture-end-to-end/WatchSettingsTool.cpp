@@ -2,7 +2,7 @@
 // has not yet started, as the preferences would store it.
 //   capture_e2e_watch_settings SETTINGS_FILE FOLDER
 
-#include "capture/CaptureStrings.h"
+#include "capture/CaptureSettings.h"
 #include "core/SecureDefaults.h"
 #include "platform/UserDefaults.h"
 
@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     UserDefaults defaults(arguments.at(0));
     SecureDefaults settings(defaults);
     settings.setSecret(SecureDefaults::configuredSecret(defaults));
-    settings.setBool(true, CaptureStrings::legacyScreenshotEnabled);
-    settings.setObject(arguments.at(1).toUtf8(), CaptureStrings::legacyScreenshotDirectory);
+    settings.setValue(CaptureSettings::legacyScreenshotEnabled, true);
+    settings.setValue(CaptureSettings::legacyScreenshotDirectory, arguments.at(1).toUtf8());
     return defaults.synchronize() ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 #include "tests/capture/CaptureFixture.h"
 
-#include "capture/CaptureStrings.h"
+#include "capture/CaptureSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
@@ -10,7 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/support/MainThread.h"
 #include "upload/QVTransportRegistry.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 #include <QDir>
 #include <QTest>
@@ -40,12 +40,13 @@ void CaptureFixture::SetUp()
 {
     UserDefaults &defaults = UserDefaults::standard();
     SecureDefaults &settings = SecureDefaults::shared();
-    for (const QString &key : {CoreStrings::isUploading, CoreStrings::queue, CoreStrings::aborted, CaptureStrings::screenshotFormat,
-                               CaptureStrings::screenshotDownscale, CaptureStrings::annotateApp,
-                               CaptureStrings::legacyScreenshotEnabled, CaptureStrings::legacyScreenshotDirectory})
+    for (const QString &key :
+         {CoreStrings::isUploading, CoreStrings::queue, CoreStrings::aborted, CaptureSettings::screenshotFormat.key,
+          CaptureSettings::screenshotDownscale.key, CaptureSettings::annotateApp.key,
+          CaptureSettings::legacyScreenshotEnabled.key, CaptureSettings::legacyScreenshotDirectory.key})
         defaults.remove(key);
-    settings.setBool(false, UploadStrings::alwaysAskForConnection);
-    settings.setBool(false, UploadStrings::legacyScreenshotRemove);
+    settings.setValue(UploadSettings::alwaysAskForConnection, false);
+    settings.setValue(UploadSettings::legacyScreenshotRemove, false);
     QDir(FileLocations::applicationSupportDirectory()).removeRecursively();
     Clock::setNowForTesting({});
 

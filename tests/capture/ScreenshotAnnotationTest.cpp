@@ -1,4 +1,4 @@
-#include "capture/CaptureStrings.h"
+#include "capture/CaptureSettings.h"
 #include "capture/ScreenshotAnnotation.h"
 #include "core/SecureDefaults.h"
 #include "platform/UserDefaults.h"
@@ -78,7 +78,7 @@ TEST_F(ScreenshotAnnotationTest, OutsideApplicationGetsPathAsOneArgumentAndHintO
     ScreenshotAnnotation annotation;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.program);
-        SecureDefaults::shared().setInteger(c.annotateApp, CaptureStrings::annotateApp);
+        SecureDefaults::shared().setValue(CaptureSettings::annotateApp, c.annotateApp);
         const qsizetype alertsBefore = alerts().size();
 
         annotation.open(pattern(QSize(8, 8)), m_screenshot);
@@ -116,7 +116,7 @@ TEST_F(ScreenshotAnnotationTest, ApplicationThatCannotStartOrUnknownChoiceShowsA
     ScreenshotAnnotation annotation;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.annotateApp);
-        SecureDefaults::shared().setInteger(c.annotateApp, CaptureStrings::annotateApp);
+        SecureDefaults::shared().setValue(CaptureSettings::annotateApp, c.annotateApp);
         const qsizetype alertsBefore = alerts().size();
 
         annotation.open(pattern(QSize(8, 8)), m_screenshot);

@@ -1,4 +1,4 @@
-#include "capture/CaptureStrings.h"
+#include "capture/CaptureSettings.h"
 #include "capture/ScreenshotCommands.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
@@ -64,7 +64,7 @@ TEST_F(ScreenshotCommandsTest, CaptureIsSavedInConfiguredFormatAndUploadedAsScre
         SCOPED_TRACE(c.what);
         transport().reset();
         if (c.format)
-            SecureDefaults::shared().setInteger(*c.format, CaptureStrings::screenshotFormat);
+            SecureDefaults::shared().setValue(CaptureSettings::screenshotFormat, *c.format);
         Commands fixture({picture, {}});
 
         fixture.commands->captureAndUploadScreenshot(c.selection);
@@ -107,7 +107,7 @@ TEST_F(ScreenshotCommandsTest, CancelledOrFailedCaptureSavesAndUploadsNothing)
         {"picture cannot be written", {QImage(70000, 1, QImage::Format_RGB32), {}},
          {"Unable to save the screenshot", "The picture could not be encoded as jpg."}},
     };
-    SecureDefaults::shared().setInteger(1, CaptureStrings::screenshotFormat);
+    SecureDefaults::shared().setValue(CaptureSettings::screenshotFormat, 1);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const qsizetype alertsBefore = alerts().size();

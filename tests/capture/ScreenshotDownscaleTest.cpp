@@ -1,4 +1,4 @@
-#include "capture/CaptureStrings.h"
+#include "capture/CaptureSettings.h"
 #include "capture/ScreenshotDownscale.h"
 #include "core/SecureDefaults.h"
 #include "tests/capture/CaptureFixture.h"
@@ -28,7 +28,7 @@ TEST_F(ScreenshotDownscaleTest, SizeFollowsScreenScaleAndPurpose)
         {2.0, Purpose::Annotate, {600, 450}},  {3.0, Purpose::Upload, {600, 450}},
         {3.0, Purpose::Annotate, {400, 300}},
     };
-    SecureDefaults::shared().setBool(true, CaptureStrings::screenshotDownscale);
+    SecureDefaults::shared().setValue(CaptureSettings::screenshotDownscale, true);
     const QImage image = pattern(size);
     for (const Case &c : cases) {
         SCOPED_TRACE(QString("scale %1, annotate %2").arg(c.scale).arg(c.purpose == Purpose::Annotate).toStdString());

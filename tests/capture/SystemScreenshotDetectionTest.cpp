@@ -1,4 +1,4 @@
-#include "capture/CaptureStrings.h"
+#include "capture/CaptureSettings.h"
 #include "capture/SystemScreenshotDetection.h"
 #include "core/SecureDefaults.h"
 #include "platform/Clock.h"
@@ -7,7 +7,7 @@
 #include "tests/capture/CaptureFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -41,9 +41,9 @@ protected:
     void watch(const QString &folder, bool removeAfterUpload = false)
     {
         SecureDefaults &settings = SecureDefaults::shared();
-        settings.setBool(true, CaptureStrings::legacyScreenshotEnabled);
-        settings.setObject(folder.toUtf8(), CaptureStrings::legacyScreenshotDirectory);
-        settings.setBool(removeAfterUpload, UploadStrings::legacyScreenshotRemove);
+        settings.setValue(CaptureSettings::legacyScreenshotEnabled, true);
+        settings.setValue(CaptureSettings::legacyScreenshotDirectory, folder.toUtf8());
+        settings.setValue(UploadSettings::legacyScreenshotRemove, removeAfterUpload);
         m_detection.reloadObserverStatus();
     }
 
@@ -144,7 +144,7 @@ TEST_F(SystemScreenshotDetectionTest, ScreenshotsOutsideTheRunningWatchAreNotUpl
     watch(m_folder.path());
     // Reloads while the setting stays on (every activation of the application) keep the watch as it is.
     m_detection.reloadObserverStatus();
-    SecureDefaults::shared().setBool(false, CaptureStrings::legacyScreenshotEnabled);
+    SecureDefaults::shared().setValue(CaptureSettings::legacyScreenshotEnabled, false);
     m_detection.reloadObserverStatus();
     copyIn("Screenshot from 2024-05-01 11-00-00.png");
     QTest::qWait(quietMs);
@@ -201,7 +201,7 @@ TEST_F(SystemScreenshotDetectionTest, WithoutChosenFolderPicturesAndItsScreensho
     // A chosen folder that is gone is forgotten.
     watch(m_folder.path() + "/gone");
     EXPECT_EQ(m_detection.watchedFolders(), (QStringList{screenshots.path(), pictures.path()}));
-    EXPECT_FALSE(SecureDefaults::shared().defaults().object(CaptureStrings::legacyScreenshotDirectory).isValid());
+    EXPECT_FALSE(SecureDefaults::shared().defaults().object(CaptureSettings::legacyScreenshotDirectory.key).isValid());
 
     QFile::copy(m_image, pictures.filePath("holiday.png"));
     QTest::qWait(300);
@@ -217,7 +217,7 @@ TEST_F(SystemScreenshotDetectionTest, WithoutChosenFolderPicturesAndItsScreensho
 
 TEST_F(SystemScreenshotDetectionTest, NoFolderToWatchAsksForFolderOnce)
 {
-    SecureDefaults::shared().setBool(true, CaptureStrings::legacyScreenshotEnabled);
+    SecureDefaults::shared().setValue(CaptureSettings::legacyScreenshotEnabled, true);
 
     m_detection.reloadObserverStatus();
     m_detection.reloadObserverStatus();

@@ -1,4 +1,4 @@
-#include "capture/CaptureStrings.h"
+#include "capture/CaptureSettings.h"
 #include "capture/ScreenshotCommands.h"
 #include "core/SecureDefaults.h"
 #include "tests/capture/CaptureFixture.h"
@@ -87,7 +87,7 @@ TEST(X11CaptureTest, InsideXvfb)
 
 TEST_F(OnX11, WholeScreenIsSavedAsJpegOfScreenSize)
 {
-    SecureDefaults::shared().setInteger(1, CaptureStrings::screenshotFormat);
+    SecureDefaults::shared().setValue(CaptureSettings::screenshotFormat, 1);
 
     m_commands.captureAndUploadScreenshot(false);
     ASSERT_TRUE(waitForUploads(1));

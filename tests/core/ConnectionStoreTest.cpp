@@ -1,4 +1,5 @@
 #include "core/ConnectionStore.h"
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/NotificationCenter.h"
@@ -108,7 +109,7 @@ TEST_F(ConnectionStoreTest, UuidIsUpperCase36)
 
 TEST_F(ConnectionStoreTest, UnreadableMapReadsEmpty)
 {
-    defaults.setObject(CoreStrings::connections, QByteArray("not encrypted"));
+    defaults.setObject(CoreSettings::connections.key, QByteArray("not encrypted"));
     EXPECT_TRUE(store.getConnections().isEmpty());
     EXPECT_TRUE(sortedKeys().isEmpty());
 }

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
@@ -25,7 +26,7 @@ class QVAppDelegateTest : public testing::Test
 protected:
     void SetUp() override
     {
-        for (const QString &key : {CoreStrings::queue, CoreStrings::welcomeWindowSeen, CoreStrings::isUploading})
+        for (const QString &key : {CoreStrings::queue, CoreSettings::welcomeWindowSeen.key, CoreStrings::isUploading})
             UserDefaults::standard().remove(key);
         Reachability::shared().forceStatus(Reachability::Status::ReachableViaWan);
         Alert::setPresenter([this](const AlertRequest &request) {
@@ -49,10 +50,10 @@ TEST_F(QVAppDelegateTest, FirstLaunchLeavesEncryptedMarkerAndEmptyRuntimeFlags)
     delegate.applicationDidFinishLaunching();
 
     EXPECT_TRUE(delegate.didFinishLaunching());
-    const QVariant marker = UserDefaults::standard().object(CoreStrings::welcomeWindowSeen);
+    const QVariant marker = UserDefaults::standard().object(CoreSettings::welcomeWindowSeen.key);
     ASSERT_EQ(marker.typeId(), QMetaType::QByteArray);
     EXPECT_EQ(marker.toByteArray().size() % 16, 0);
-    EXPECT_TRUE(SecureDefaults::shared().boolForKey(CoreStrings::welcomeWindowSeen));
+    EXPECT_TRUE(SecureDefaults::shared().value(CoreSettings::welcomeWindowSeen));
     EXPECT_EQ(UserDefaults::standard().object(CoreStrings::queue).toList(), QVariantList{});
     EXPECT_FALSE(UserDefaults::standard().boolValue(CoreStrings::isUploading));
     EXPECT_TRUE(delegate.connectionStore().hasConnections());
@@ -76,21 +77,21 @@ TEST_F(QVAppDelegateTest, FirstRunKeepsConnectionsItCannotRead)
     };
     for (const Case &c : cases) {
         settings.setSecret(SecureDefaults::defaultSecret());
-        settings.setObject(connections, CoreStrings::connections);
-        settings.setBool(true, CoreStrings::multipleConnectionsImport);
+        settings.setValue(CoreSettings::connections, connections);
+        settings.setValue(CoreSettings::multipleConnectionsImport, true);
         if (c.marker.isValid())
-            defaults.setObject(CoreStrings::multipleConnectionsImport, c.marker);
+            defaults.setObject(CoreSettings::multipleConnectionsImport.key, c.marker);
         defaults.setObject(CoreStrings::settingsSecret, c.secret.isEmpty() ? QVariant() : QVariant(c.secret));
-        const QVariant stored = defaults.object(CoreStrings::connections);
+        const QVariant stored = defaults.object(CoreSettings::connections.key);
 
         delegate.applicationDidFinishLaunching();
 
-        EXPECT_EQ(defaults.object(CoreStrings::connections), stored) << c.what;
+        EXPECT_EQ(defaults.object(CoreSettings::connections.key), stored) << c.what;
         settings.setSecret(SecureDefaults::defaultSecret());
-        EXPECT_EQ(settings.dictionaryForKey(CoreStrings::connections), connections) << c.what;
+        EXPECT_EQ(settings.value(CoreSettings::connections), connections) << c.what;
     }
     for (const QString &key :
-         {CoreStrings::settingsSecret, CoreStrings::connections, CoreStrings::multipleConnectionsImport})
+         {CoreStrings::settingsSecret, CoreSettings::connections.key, CoreSettings::multipleConnectionsImport.key})
         defaults.remove(key);
 }
 

@@ -4,7 +4,7 @@
 #include "core/SecureDefaults.h"
 #include "menubar/chooser/QVConnectionView.h"
 #include "platform/UserDefaults.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -19,8 +19,8 @@ void ChooserFixture::SetUp()
 {
     SecureDefaults &settings = SecureDefaults::shared();
     settings.setSecret(SecureDefaults::defaultSecret());
-    settings.setBool(true, UploadStrings::landingPage);
-    settings.setBool(false, UploadStrings::shortener);
+    settings.setValue(UploadSettings::landingPage, true);
+    settings.setValue(UploadSettings::shortener, false);
     UserDefaults::standard().remove(CoreStrings::queue);
     m_delegate.setConnectionChooser(
         [this](QVAppDelegate::ConnectionChoice choice) { m_chooser.showConnectionChooser(std::move(choice)); });

@@ -3,6 +3,7 @@
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/UserDefaults.h"
+#include "settings/PaneSettings.h"
 #include "settings/QVSettings_ServerCloudViewController.h"
 #include "tests/fwcloud/CloudFixture.h"
 
@@ -27,7 +28,7 @@ protected:
 
     void TearDown() override
     {
-        UserDefaults::standard().remove(QVSettings_ServerCloudViewController::suppressDeletionAlert);
+        UserDefaults::standard().remove(PaneSettings::suppressFWCloudDeletionAlert.key);
         CloudFixture::TearDown();
     }
 
@@ -84,7 +85,7 @@ TEST_F(CloudSignInPaneTest, TheSitesDeletesRemoveTheFileInsideThePageThenThePage
     SKIP_WITHOUT_PEERS();
     storeValidKeys();
     m_pane.setConnection(storedConnection());
-    UserDefaults::standard().setObject(QVSettings_ServerCloudViewController::suppressDeletionAlert, true);
+    UserDefaults::standard().setObject(PaneSettings::suppressFWCloudDeletionAlert.key, true);
     EXPECT_FALSE(m_pane.jsDelete(QStringLiteral("https://cloud.ferrywing.net/?landingpage=lp/")));
     EXPECT_FALSE(m_pane.jsDelete(QStringLiteral("https://cloud.ferrywing.net/?other=1")));
     EXPECT_TRUE(m_pane.jsDelete(QStringLiteral("https://cloud.ferrywing.net/?file=old.png&file=a.png&landingpage=lp/")));
@@ -133,7 +134,7 @@ TEST_F(CloudSignInPaneTest, TheSitesDeletesAskFirstUntilTheUserTurnsTheQuestionO
                 button->click();
         }
         ASSERT_TRUE(waitFor([&] { return question() == nullptr && deletes() == c.deletes; })) << deletes();
-        EXPECT_EQ(UserDefaults::standard().boolValue(QVSettings_ServerCloudViewController::suppressDeletionAlert),
+        EXPECT_EQ(UserDefaults::standard().boolValue(PaneSettings::suppressFWCloudDeletionAlert.key),
                   c.turnedOff);
     }
     ASSERT_TRUE(m_pane.jsDelete(QStringLiteral("https://cloud.ferrywing.net/?file=b.png")));

@@ -3,7 +3,7 @@
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
-#include "menubar/MenubarStrings.h"
+#include "menubar/MenubarSettings.h"
 #include "platform/FileLocations.h"
 #include "platform/UserDefaults.h"
 #include "upload/UploadStrings.h"
@@ -18,7 +18,7 @@ void HistoryFixture::SetUp()
     QVCoreDataService::sharedInstance().save();
     UserDefaults &defaults = UserDefaults::standard();
     for (const QString &key : {CoreStrings::queue, CoreStrings::aborted, CoreStrings::isUploading,
-                               MenubarStrings::suppressDeletionAlert})
+                               MenubarSettings::suppressDeletionAlert.key})
         defaults.remove(key);
     m_delegate.connectionStore().saveConnections({});
     QDir(FileLocations::applicationSupportDirectory()).mkpath(QStringLiteral("."));

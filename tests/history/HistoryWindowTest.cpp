@@ -1,6 +1,7 @@
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "core/sync/SyncStrings.h"
+#include "menubar/MenubarSettings.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/HistoryItemDelegate.h"
 #include "menubar/history/HistoryModel.h"
@@ -322,7 +323,7 @@ TEST_F(HistoryWindowTest, SshDeleteQuestionCanBeTurnedOff)
     saveBoxScreenshot(*box, "ssh-delete-question");
     box->reject();
     EXPECT_TRUE(QTest::qWaitFor(
-        [] { return UserDefaults::standard().boolValue(MenubarStrings::suppressDeletionAlert); }, 3000));
+        [] { return UserDefaults::standard().boolValue(MenubarSettings::suppressDeletionAlert.key); }, 3000));
     EXPECT_EQ(m_deleteRequests.size(), 0) << "Cancel deletes nothing";
 }
 

@@ -1,5 +1,6 @@
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
+#include "menubar/MenubarSettings.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/UploadActions.h"
 #include "platform/Pasteboard.h"
@@ -154,7 +155,7 @@ TEST_F(UploadActionsTest, SshDeletesAskFirstAndCancelKeepsEverything)
         SCOPED_TRACE(c.what);
         QVCoreDataService::sharedInstance().clearDatabase();
         const Upload upload = addUpload("file.bin", 60, c.extra);
-        UserDefaults::standard().setObject(MenubarStrings::suppressDeletionAlert, c.suppressed);
+        UserDefaults::standard().setObject(MenubarSettings::suppressDeletionAlert.key, c.suppressed);
         QList<AlertRequest> questions;
         Alert::setPresenter([&](const AlertRequest &request) {
             questions << request;
@@ -173,7 +174,7 @@ TEST_F(UploadActionsTest, SshDeletesAskFirstAndCancelKeepsEverything)
             EXPECT_EQ(questions.first().suppression, "Do not show this message again");
         }
         EXPECT_EQ(storedNames().isEmpty(), c.deleted);
-        EXPECT_EQ(UserDefaults::standard().boolValue(MenubarStrings::suppressDeletionAlert), c.suppressedAfter);
+        EXPECT_EQ(UserDefaults::standard().boolValue(MenubarSettings::suppressDeletionAlert.key), c.suppressedAfter);
     }
 }
 

@@ -8,7 +8,7 @@
 #include "upload/QVSSHUpload.h"
 #include "upload/RequestSignature.h"
 #include "upload/ShortLinkRequest.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 #include <QTcpServer>
 #include <QUrlQuery>
@@ -53,15 +53,15 @@ Reply answer(const QByteArray &body, int status = 200)
 
 void useCustom(SecureDefaults &settings, int method)
 {
-    settings.setBool(true, UploadStrings::shortener);
-    settings.setBool(true, UploadStrings::shortenerCustom);
-    settings.setInteger(method, UploadStrings::shortenerMethod);
+    settings.setValue(UploadSettings::shortener, true);
+    settings.setValue(UploadSettings::shortenerCustom, true);
+    settings.setValue(UploadSettings::shortenerMethod, method);
 }
 
 void useProduct(SecureDefaults &settings)
 {
-    settings.setBool(true, UploadStrings::shortener);
-    settings.setBool(true, UploadStrings::shortenerFerwy);
+    settings.setValue(UploadSettings::shortener, true);
+    settings.setValue(UploadSettings::shortenerFerwy, true);
 }
 
 const ShortenerCase shortenerCases[] = {
@@ -101,11 +101,11 @@ const ShortenerCase shortenerCases[] = {
     {"CustomNotConfigured",
      [](SecureDefaults &s) {
          useCustom(s, 1);
-         s.setObject(QString(), UploadStrings::shortenerEndpoint);
+         s.setValue(UploadSettings::shortenerEndpoint, QString());
      },
      {}, longLink, 0, "Custom URL shortener not configured"},
     {"Google",
-     [](SecureDefaults &s) { s.setBool(true, UploadStrings::shortener); },
+     [](SecureDefaults &s) { s.setValue(UploadSettings::shortener, true); },
      {}, longLink, 0, "The Google URL shortener no longer exists"},
     {"Off", [](SecureDefaults &) {}, {}, longLink, 0, {}},
 };
@@ -118,11 +118,11 @@ protected:
         EngineFixture::SetUp();
         Clock::setNowForTesting([] { return now; });
         SecureDefaults &settings = SecureDefaults::shared();
-        for (const QString &key : {UploadStrings::shortenerCustom, UploadStrings::shortenerFerwy})
+        for (const QString &key : {UploadSettings::shortenerCustom.key, UploadSettings::shortenerFerwy.key})
             settings.setBool(false, key);
-        settings.setObject(QStringLiteral("127.0.0.1:%1/s").arg(m_server.port()), UploadStrings::shortenerEndpoint);
-        settings.setObject(QStringLiteral("url"), UploadStrings::shortenerParameter);
-        settings.setInteger(0, UploadStrings::shortenerMethod);
+        settings.setValue(UploadSettings::shortenerEndpoint, QStringLiteral("127.0.0.1:%1/s").arg(m_server.port()));
+        settings.setValue(UploadSettings::shortenerParameter, QStringLiteral("url"));
+        settings.setValue(UploadSettings::shortenerMethod, 0);
         UserDefaults::standard().setObject(LinkShortener::productAddressSetting,
                                            QStringLiteral("http://127.0.0.1:%1").arg(m_server.port()));
         UserDefaults::standard().setObject(RequestSignature::requestKeySetting, serviceKey);

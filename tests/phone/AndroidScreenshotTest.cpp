@@ -1,6 +1,7 @@
 #include "tests/support/FakeAdbServer.h"
 #include "tests/phone/PhoneFixture.h"
 
+#include "capture/CaptureSettings.h"
 #include "capture/phone/AndroidScreenshot.h"
 #include "capture/phone/PhoneStrings.h"
 #include "platform/Clock.h"
@@ -87,7 +88,7 @@ protected:
 
     QString lastUsed() const
     {
-        return UserDefaults::standard().object(PhoneStrings::androidScreenshotLastUsedDevice).toString();
+        return UserDefaults::standard().object(CaptureSettings::androidScreenshotLastUsedDevice.key).toString();
     }
 
     FakeAdbServer m_otherAccount;
@@ -172,7 +173,7 @@ TEST_F(AndroidScreenshotTest, TwoDevicesAskWithTheOneUsedLastPreselected)
 {
     SKIP_WITHOUT_SSH_PEER();
     m_adb.setDevices("emulator-5554\tdevice\nemulator-5556\tdevice\n");
-    UserDefaults::standard().setObject(PhoneStrings::androidScreenshotLastUsedDevice, "emulator-5556");
+    UserDefaults::standard().setObject(CaptureSettings::androidScreenshotLastUsedDevice.key, "emulator-5556");
     m_chooserAnswer = std::nullopt;
     capture();
     ASSERT_EQ(m_chooserRequests.size(), 1);

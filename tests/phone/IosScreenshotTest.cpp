@@ -2,6 +2,7 @@
 #include "tests/support/FakeUsbmuxd.h"
 #include "tests/phone/PhoneFixture.h"
 
+#include "capture/CaptureSettings.h"
 #include "capture/phone/IosScreenshot.h"
 #include "capture/phone/PhoneStrings.h"
 #include "core/CoreStrings.h"
@@ -45,7 +46,7 @@ protected:
 
     QString lastUsed() const
     {
-        return UserDefaults::standard().object(PhoneStrings::iOSScreenshotLastUsedDevice).toString();
+        return UserDefaults::standard().object(CaptureSettings::iOSScreenshotLastUsedDevice.key).toString();
     }
 
     FakeUsbmuxd m_usbmuxd;
@@ -169,7 +170,7 @@ TEST_F(IosScreenshotTest, TwoDevicesAskByNameWithTheOneUsedLastPreselected)
     m_usbmuxd.setDevices({udid, otherUdid});
     m_tools.setNames({{udid, "Alice's iPhone"}, {otherUdid, "Bob's iPad"}});
     m_tools.setPlan({"tiff"});
-    UserDefaults::standard().setObject(PhoneStrings::iOSScreenshotLastUsedDevice, otherUdid);
+    UserDefaults::standard().setObject(CaptureSettings::iOSScreenshotLastUsedDevice.key, otherUdid);
     m_chooserAnswer = std::nullopt;
     capture();
     ASSERT_EQ(m_chooserRequests.size(), 1);

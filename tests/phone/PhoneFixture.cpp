@@ -1,6 +1,6 @@
 #include "tests/phone/PhoneFixture.h"
 
-#include "capture/phone/PhoneStrings.h"
+#include "capture/CaptureSettings.h"
 #include "platform/Clock.h"
 #include "platform/FileLocations.h"
 #include "platform/UserDefaults.h"
@@ -12,8 +12,8 @@ void PhoneFixture::SetUp()
 {
     SshTransportFixture::SetUp();
     UserDefaults &defaults = UserDefaults::standard();
-    defaults.remove(PhoneStrings::androidScreenshotLastUsedDevice);
-    defaults.remove(PhoneStrings::iOSScreenshotLastUsedDevice);
+    defaults.remove(CaptureSettings::androidScreenshotLastUsedDevice.key);
+    defaults.remove(CaptureSettings::iOSScreenshotLastUsedDevice.key);
     Clock::setNowForTesting({});
     m_chooserAnswer = 0;
     DeviceChooser::setPresenter([this](const DeviceChooser::Request &request) {

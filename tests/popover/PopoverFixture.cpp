@@ -2,18 +2,18 @@
 
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "menubar/MenubarStrings.h"
+#include "menubar/MenubarSettings.h"
 #include "menubar/popover/PCProgressView.h"
 #include "platform/Alert.h"
 #include "platform/UserDefaults.h"
-#include "settings/SettingsStrings.h"
+#include "settings/PaneSettings.h"
 
 void PopoverFixture::SetUp()
 {
     SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
     UserDefaults &defaults = UserDefaults::standard();
-    for (const QString &key : {CoreStrings::queue, CoreStrings::isUploading, MenubarStrings::popupShows,
-                               SettingsStrings::General::disableHelp, CoreStrings::Shortcut::composeNote})
+    for (const QString &key : {CoreStrings::queue, CoreStrings::isUploading, MenubarSettings::popupShows.key,
+                               PaneSettings::disableHelp.key, CoreStrings::Shortcut::composeNote})
         defaults.remove(key);
     m_delegate.connectionStore().saveConnections({});
     Alert::setPresenter([this](const AlertRequest &request) {

@@ -2,9 +2,10 @@
 
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
+#include "menubar/MenubarSettings.h"
 #include "menubar/MenubarStrings.h"
 #include "platform/UserDefaults.h"
-#include "settings/SettingsStrings.h"
+#include "settings/PaneSettings.h"
 
 #include <QDateTime>
 #include <QMenu>
@@ -70,28 +71,28 @@ TEST_F(PopoverMenuTest, TipOnEveryTwentyFifthOpeningUnlessSwitchedOff)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        UserDefaults::standard().setObject(MenubarStrings::popupShows, c.shows);
-        UserDefaults::standard().setObject(SettingsStrings::General::disableHelp, c.helpDisabled);
+        UserDefaults::standard().setObject(MenubarSettings::popupShows.key, c.shows);
+        UserDefaults::standard().setObject(PaneSettings::disableHelp.key, c.helpDisabled);
         const int syncs = m_syncs;
         post(CoreStrings::popoverWillBeShown);
         EXPECT_EQ(tipShown(), c.tip);
         const QString tip = child<QLabel>("didYouKnowLabel")->text();
         EXPECT_EQ(c.tip ? MenubarStrings::tips.contains(tip) : tip.isEmpty(), true) << tip.toStdString();
-        EXPECT_EQ(UserDefaults::standard().object(MenubarStrings::popupShows).toLongLong(), c.stored);
+        EXPECT_EQ(UserDefaults::standard().object(MenubarSettings::popupShows.key).toLongLong(), c.stored);
         EXPECT_EQ(m_syncs, syncs + 1);
     }
 }
 
 TEST_F(PopoverMenuTest, SwitchingTipsOffFadesTheTipAway)
 {
-    UserDefaults::standard().setObject(MenubarStrings::popupShows, 25);
+    UserDefaults::standard().setObject(MenubarSettings::popupShows.key, 25);
     post(CoreStrings::popoverWillBeShown);
     ASSERT_TRUE(tipShown());
     child<QToolButton>("disableHelpButton")->click();
-    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsStrings::General::disableHelp));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(PaneSettings::disableHelp.key));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tipShown(); }, 2000));
     EXPECT_EQ(child<QLabel>("didYouKnowLabel")->text(), "");
-    UserDefaults::standard().setObject(MenubarStrings::popupShows, 50);
+    UserDefaults::standard().setObject(MenubarSettings::popupShows.key, 50);
     post(CoreStrings::popoverWillBeShown);
     EXPECT_FALSE(tipShown());
 }

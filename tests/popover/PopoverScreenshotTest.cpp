@@ -2,7 +2,7 @@
 
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
-#include "menubar/MenubarStrings.h"
+#include "menubar/MenubarSettings.h"
 #include "menubar/popover/AnimatedSetString.h"
 #include "menubar/popover/PCProgressView.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
@@ -89,12 +89,12 @@ TEST_F(PopoverScreenshotTest, MainStates)
          [&] {
              m_delegate.setUploadInProgress({});
              post(CoreStrings::reloadPopover);
-             UserDefaults::standard().setObject(MenubarStrings::popupShows, 25);
+             UserDefaults::standard().setObject(MenubarSettings::popupShows.key, 25);
              post(CoreStrings::popoverWillBeShown);
          }},
         {"recent-uploads",
          [&] {
-             UserDefaults::standard().setObject(MenubarStrings::popupShows, 1);
+             UserDefaults::standard().setObject(MenubarSettings::popupShows.key, 1);
              addRecentUploads();
              setQueue(1);
              post(CoreStrings::uploadEndDone);

@@ -4,6 +4,7 @@
 #include "connectors/ssh/QVSSHTransport.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Crypto.h"
@@ -19,6 +20,7 @@
 #include "tests/support/TestPeers.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
+#include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 
 #include <QCheckBox>
@@ -52,14 +54,15 @@ protected:
         Reachability::shared().forceStatus(Reachability::Status::ReachableViaWan);
         delegate.reachabilityCheck();
         UserDefaults &defaults = UserDefaults::standard();
-        for (const QString &key : {CoreStrings::isUploading, CoreStrings::queue, UploadStrings::appendFilehash})
+        for (const QString &key : {CoreStrings::isUploading, CoreStrings::queue, UploadSettings::appendFilehash.key})
             defaults.remove(key);
         SecureDefaults &settings = SecureDefaults::shared();
-        for (const QString &key : {UploadStrings::copyBeforeComplete, UploadStrings::shortener,
-                                   UploadStrings::legacyScreenshotRemove, UploadStrings::alwaysAskForConnection})
+        for (const QString &key : {UploadSettings::copyBeforeComplete.key, UploadSettings::shortener.key,
+                                   UploadSettings::legacyScreenshotRemove.key,
+                                   UploadSettings::alwaysAskForConnection.key})
             settings.setBool(false, key);
-        settings.setBool(true, UploadStrings::notifications);  // stored the other way round: none shown
-        settings.setInteger(0, UploadStrings::randomizeFilenames);
+        settings.setValue(CoreSettings::notifications, true);  // stored the other way round: none shown
+        settings.setValue(UploadSettings::randomizeFilenames, 0);
         const QString key = storeConnection(ConnectionFields::Type::scp, "Loopback", 1,
                                             {{"hostname", "127.0.0.1:" + TestEnvironment::peer("FW_TEST_SSH_PORT")},
                                              {"username", TestEnvironment::peer("FW_TEST_SSH_USER")},

@@ -1,3 +1,4 @@
+#include "capture/CaptureSettings.h"
 #include "capture/ScreenRecording/QVScreenCapture.h"
 #include "capture/ScreenRecording/QVScreenRecordWindowController.h"
 #include "capture/ScreenRecording/QVScreenRecordingWindow.h"
@@ -75,7 +76,7 @@ protected:
         if (!insideXvfb())
             GTEST_SKIP() << "runs inside the Xvfb of RecorderTest.InsideXvfb";
         CaptureFixture::SetUp();
-        UserDefaults::standard().remove(RecordingStrings::screenRecordingDefaults);
+        UserDefaults::standard().remove(CaptureSettings::screenRecordingDefaults.key);
         m_mover.setStyleSheet("background: #2a7");
         m_mover.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
         m_mover.setGeometry(0, 150, 160, 120);
@@ -246,7 +247,7 @@ TEST_F(Recorder, WholeDisplayIsUploadedAsMpeg4Recording)
     EXPECT_EQ(recordingFiles(), QStringList{QFileInfo(sent.path).fileName()});
     EXPECT_EQ(m_controller->window(), nullptr);
     EXPECT_TRUE(LogLines::contain("Converting to: " + sent.path));
-    const QVariantMap stored = UserDefaults::standard().object(RecordingStrings::screenRecordingDefaults).toMap();
+    const QVariantMap stored = UserDefaults::standard().object(CaptureSettings::screenRecordingDefaults.key).toMap();
     EXPECT_EQ(stored.value(RecordingStrings::mouseCursor), QVariant(true));
 }
 
@@ -355,7 +356,7 @@ TEST_F(Recorder, FfmpegFailuresGiveTheirAlertsAndNeverHang)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QDir(FileLocations::applicationSupportDirectory()).removeRecursively();
-        UserDefaults::standard().remove(RecordingStrings::screenRecordingDefaults);
+        UserDefaults::standard().remove(CaptureSettings::screenRecordingDefaults.key);
         clearAlerts();
         const FakeFfmpeg fake(c.mode);
         openAndSelect(QRect(100, 100, 200, 150));

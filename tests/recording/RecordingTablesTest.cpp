@@ -1,7 +1,7 @@
+#include "capture/CaptureSettings.h"
 #include "capture/ScreenRecording/ElapsedText.h"
 #include "capture/ScreenRecording/RecordingArea.h"
 #include "capture/ScreenRecording/RecordingOptions.h"
-#include "capture/ScreenRecording/RecordingStrings.h"
 #include "capture/ScreenRecording/RecordingWindowPlacement.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/QtPrinters.h"
@@ -99,8 +99,8 @@ protected:
     void TearDown() override { clear(); }
     static void clear()
     {
-        UserDefaults::standard().remove(RecordingStrings::screenRecordingDefaults);
-        UserDefaults::standard().remove(RecordingStrings::showMouseClicks);
+        UserDefaults::standard().remove(CaptureSettings::screenRecordingDefaults.key);
+        UserDefaults::standard().remove(CaptureSettings::showMouseClicks.key);
     }
 };
 
@@ -126,8 +126,9 @@ TEST_F(RecordingOptionsTest, StoredOptionsAreReadWithGifExcludingHighQualityAndS
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        UserDefaults::standard().setObject(RecordingStrings::screenRecordingDefaults, c.stored);
-        UserDefaults::standard().setObject(RecordingStrings::showMouseClicks, c.showClicks ? QVariant(true) : QVariant());
+        UserDefaults::standard().setObject(CaptureSettings::screenRecordingDefaults.key, c.stored);
+        UserDefaults::standard().setObject(CaptureSettings::showMouseClicks.key,
+                                           c.showClicks ? QVariant(true) : QVariant());
         const RecordingOptions options = RecordingOptions::load();
         EXPECT_EQ(options.mouseCursor, c.cursor);
         EXPECT_EQ(options.mouseClicks, c.clicks);
@@ -139,11 +140,11 @@ TEST_F(RecordingOptionsTest, StoredOptionsAreReadWithGifExcludingHighQualityAndS
 
 TEST_F(RecordingOptionsTest, ClicksForcedOnOnceStayOnAfterTheSettingIsGone)
 {
-    UserDefaults::standard().setObject(RecordingStrings::showMouseClicks, true);
+    UserDefaults::standard().setObject(CaptureSettings::showMouseClicks.key, true);
     RecordingOptions::load().store();
-    UserDefaults::standard().remove(RecordingStrings::showMouseClicks);
+    UserDefaults::standard().remove(CaptureSettings::showMouseClicks.key);
     EXPECT_TRUE(RecordingOptions::load().mouseClicks);
-    const QVariantMap stored = UserDefaults::standard().object(RecordingStrings::screenRecordingDefaults).toMap();
+    const QVariantMap stored = UserDefaults::standard().object(CaptureSettings::screenRecordingDefaults.key).toMap();
     EXPECT_EQ(stored.value("mouseClicks"), QVariant(true));
     EXPECT_EQ(stored.value("gifImage"), QVariant(qint64(0)));
 }

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/UserDefaults.h"
@@ -288,7 +289,7 @@ protected:
                               + "/Ferrywing/net.quorvo.Ferrywing.plist");
         SecureDefaults settings(defaults);
         settings.setSecret(SecureDefaults::configuredSecret(defaults));
-        settings.setBool(true, CoreStrings::multipleConnectionsImport);
+        settings.setValue(CoreSettings::multipleConnectionsImport, true);
         QVariantMap connections;
         for (const auto &[key, name, created] : {std::tuple{alphaKey, QStringLiteral("Alpha"), QStringLiteral("2026-01-01T10:00:00Z")},
                                                  std::tuple{betaKey, QStringLiteral("Beta"), QStringLiteral("2026-01-02T10:00:00Z")}}) {
@@ -300,8 +301,8 @@ protected:
                                {"savePath", "/tmp"}, {"url", "https://files.example/"}};
             connections.insert(key, record);
         }
-        settings.setObject(connections, CoreStrings::connections);
-        settings.setObject(alphaKey, CoreStrings::activeConnection);
+        settings.setValue(CoreSettings::connections, connections);
+        settings.setValue(CoreSettings::activeConnection, alphaKey);
         defaults.synchronize();
     }
 

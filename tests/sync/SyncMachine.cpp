@@ -1,6 +1,7 @@
 #include "tests/sync/SyncMachine.h"
 
 #include "core/CoreStrings.h"
+#include "core/sync/SyncSettings.h"
 #include "core/sync/SyncStrings.h"
 #include "platform/Keychain.h"
 #include "tests/sync/FakeSyncService.h"
@@ -29,9 +30,9 @@ SyncMachine::SyncMachine(const QString &name, const QString &serviceAddress)
 {
     QDir().mkpath(context.applicationSupport);
     secureDefaults.setSecret(SecureDefaults::defaultSecret());
-    defaults.setObject(SyncStrings::syncServiceAddress, serviceAddress);
-    defaults.setObject(SyncStrings::syncClientId, FakeSyncService::clientId);
-    defaults.setObject(SyncStrings::syncClientSecret, FakeSyncService::clientSecret);
+    defaults.setObject(SyncSettings::syncServiceAddress.key, serviceAddress);
+    defaults.setObject(SyncSettings::syncClientId.key, FakeSyncService::clientId);
+    defaults.setObject(SyncSettings::syncClientSecret.key, FakeSyncService::clientSecret);
     context.requestTimeoutSeconds = 20;
 }
 

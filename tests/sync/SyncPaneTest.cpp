@@ -1,4 +1,5 @@
 #include "core/SecureDefaults.h"
+#include "core/sync/SyncSettings.h"
 #include "core/sync/SyncStrings.h"
 #include "settings/QVSettingsViewController.h"
 #include "settings/QVSettings_SyncViewController.h"
@@ -106,7 +107,7 @@ TEST_F(SyncPaneTest, IntervalItemsStoreTheirSeconds)
     for (int item = 0; item < 5; ++item) {
         interval->setCurrentIndex(item);
         emit interval->activated(item);
-        EXPECT_EQ(first->secureDefaults.integerForKey(SyncStrings::syncInterval), seconds[item]);
+        EXPECT_EQ(first->secureDefaults.value(SyncSettings::syncInterval), seconds[item]);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncCipher.h"
 #include "core/sync/QVSyncDriver.h"
+#include "core/sync/SyncSettings.h"
 #include "core/sync/SyncStrings.h"
 #include "platform/InMemoryKeychain.h"
 #include "platform/Keychain.h"
@@ -75,7 +76,7 @@ TEST_F(SyncRulesTest, IntervalComesFromTheSettingsWithSixtySecondsWhenUnset)
         int seconds;
     } cases[] = {{0, 60}, {30, 30}, {300, 300}, {1800, 1800}};
     for (const auto &c : cases) {
-        second->secureDefaults.setInteger(c.stored, SyncStrings::syncInterval);
+        second->secureDefaults.setValue(SyncSettings::syncInterval, c.stored);
         second->driver.setUpSync();
         EXPECT_TRUE(second->driver.isTimerRunning()) << c.stored;
         EXPECT_EQ(second->driver.timerIntervalMilliseconds(), c.seconds * second->context.millisecondsPerSecond)
@@ -283,17 +284,17 @@ TEST_F(SyncRulesTest, BadChangesAreSkippedAndTheRestIsMerged)
     EXPECT_FALSE(QFile::exists(second->thumbnailPath(QStringLiteral("huge"))));
     EXPECT_FALSE(QFile::exists(parent + QStringLiteral("/escape-medium.png")));
     EXPECT_EQ(second->driver.syncStatus().value(SyncStrings::statusMessage), SyncStrings::successfullySynchronized);
-    EXPECT_FALSE(second->secureDefaults.stringForKey(SyncStrings::syncLatest).isEmpty());
+    EXPECT_FALSE(second->secureDefaults.value(SyncSettings::syncLatest).isEmpty());
 }
 
 // The marker of a pull is kept only once its changes are merged, so a merge stopped early is pulled again.
 TEST_F(SyncRulesTest, TheMarkerMovesOnlyAfterAMerge)
 {
-    const QString before = second->secureDefaults.stringForKey(SyncStrings::syncLatest);
+    const QString before = second->secureDefaults.value(SyncSettings::syncLatest);
     service->addRawUpdate(create(QStringLiteral("again")));
     second->setPassPhrase({});
     ASSERT_TRUE(second->pull());
-    EXPECT_EQ(second->secureDefaults.stringForKey(SyncStrings::syncLatest), before);
+    EXPECT_EQ(second->secureDefaults.value(SyncSettings::syncLatest), before);
 }
 
 // A pull whose reply never ends fails once the reply outgrows the client's cap, and the next pull runs as usual.
@@ -301,13 +302,13 @@ TEST_F(SyncRulesTest, APullWhoseReplyNeverEndsFailsAndTheNextOneRuns)
 {
     FakeHttpServer endless;
     endless.setReply({200, "OK", "{\"data\": [", {}, FakeHttpServer::Reply::Ending::NeverFlooding});
-    const QString address = second->defaults.string(SyncStrings::syncServiceAddress);
-    second->defaults.setObject(SyncStrings::syncServiceAddress, QStringLiteral("http://") + endless.origin());
+    const QString address = second->defaults.string(SyncSettings::syncServiceAddress.key);
+    second->defaults.setObject(SyncSettings::syncServiceAddress.key, QStringLiteral("http://") + endless.origin());
     ASSERT_TRUE(second->pull());
     EXPECT_EQ(second->driver.syncStatus().value(SyncStrings::statusMessage), SyncStrings::syncError);
     EXPECT_TRUE(second->client.isSignedIn());
 
-    second->defaults.setObject(SyncStrings::syncServiceAddress, address);
+    second->defaults.setObject(SyncSettings::syncServiceAddress.key, address);
     service->addRawUpdate(create(QStringLiteral("after")));
     ASSERT_TRUE(second->pull());
     EXPECT_TRUE(second->hasEntry(QStringLiteral("after")));
@@ -365,17 +366,17 @@ TEST_F(SyncRulesTest, AMarkerOutOfRangeIsNotKept)
 {
     service->addRawUpdate(create(QStringLiteral("first")));
     ASSERT_TRUE(second->pull());
-    const QString kept = second->secureDefaults.stringForKey(SyncStrings::syncLatest);
+    const QString kept = second->secureDefaults.value(SyncSettings::syncLatest);
     ASSERT_FALSE(kept.isEmpty());
     for (const QByteArray latest : {"1e300", "-1e300", "9223372036854775808"}) {
         SCOPED_TRACE(latest.constData());
         service->failNext(SyncStrings::updatesPath, 200, "{\"latest\": " + latest + ", \"data\": []}");
         ASSERT_TRUE(second->pull());
-        EXPECT_EQ(second->secureDefaults.stringForKey(SyncStrings::syncLatest), kept);
+        EXPECT_EQ(second->secureDefaults.value(SyncSettings::syncLatest), kept);
     }
     service->failNext(SyncStrings::updatesPath, 200, "{\"latest\": 9007199254740992, \"data\": []}");
     ASSERT_TRUE(second->pull());
-    EXPECT_EQ(second->secureDefaults.stringForKey(SyncStrings::syncLatest), QStringLiteral("9007199254740992"));
+    EXPECT_EQ(second->secureDefaults.value(SyncSettings::syncLatest), QStringLiteral("9007199254740992"));
 }
 
 }

@@ -1,6 +1,7 @@
 #include "tests/tray-end-to-end/ActiveConnectionSettings.h"
 
 #include "core/ConnectionStore.h"
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/UserDefaults.h"
@@ -13,7 +14,7 @@ void ActiveConnectionSettings::write(UserDefaults &defaults, const QString &key,
     ConnectionStore store(settings);
     store.saveConnections({{key, connection}});
     store.setActiveConnection(key);
-    settings.setBool(true, CoreStrings::multipleConnectionsImport);
-    settings.setBool(true, CoreStrings::welcomeWindowSeen);
+    settings.setValue(CoreSettings::multipleConnectionsImport, true);
+    settings.setValue(CoreSettings::welcomeWindowSeen, true);
     defaults.setObject(CoreStrings::welcomeFerrywing4Seen, true);
 }

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppController.h"
 #include "core/QVAppDelegate.h"
@@ -10,7 +11,7 @@
 #include "tests/support/upload/FakeTransport.h"
 #include "tests/tray/TrayFixture.h"
 #include "upload/QVTransportRegistry.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -75,7 +76,7 @@ protected:
         store.saveConnections({{key, QVariantMap{{CoreStrings::key, key}, {CoreStrings::name, "Test"},
                                                  {CoreStrings::uploadMethod, "fake"}}}});
         store.setActiveConnection(key);
-        SecureDefaults::shared().setInteger(0, UploadStrings::randomizeFilenames);
+        SecureDefaults::shared().setValue(UploadSettings::randomizeFilenames, 0);
         QDir(FileLocations::applicationSupportDirectory()).removeRecursively();
     }
 
@@ -109,7 +110,7 @@ TEST_F(ClipboardAndQueueTest, QueueStartsItsOldestPathWithTheSessionsConnectionO
         setQueue(c.queue);
         UserDefaults::standard().setObject(CoreStrings::connectionKeyForCurrentUploadSession,
                                            c.sessionKey.isEmpty() ? QVariant() : QVariant(c.sessionKey));
-        SecureDefaults::shared().setBool(true, CoreStrings::omitLandingPage);
+        SecureDefaults::shared().setValue(CoreSettings::omitLandingPage, true);
 
         NotificationCenter::defaultCenter().post(CoreStrings::uploadQueue);
 
@@ -121,7 +122,7 @@ TEST_F(ClipboardAndQueueTest, QueueStartsItsOldestPathWithTheSessionsConnectionO
         EXPECT_EQ(uploaded, c.uploaded) << c.what;
         EXPECT_EQ(queue(), c.left) << c.what;
         const bool sessionEnded = c.queue.isEmpty();
-        EXPECT_EQ(SecureDefaults::shared().boolForKey(CoreStrings::omitLandingPage), !sessionEnded) << c.what;
+        EXPECT_EQ(SecureDefaults::shared().value(CoreSettings::omitLandingPage), !sessionEnded) << c.what;
         EXPECT_EQ(UserDefaults::standard().object(CoreStrings::connectionKeyForCurrentUploadSession).isValid(),
                   !sessionEnded && !c.sessionKey.isEmpty())
             << c.what;

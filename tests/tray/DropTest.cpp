@@ -1,4 +1,4 @@
-#include "core/CoreStrings.h"
+#include "core/CoreSettings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "menubar/status/DropRoutine.h"
@@ -134,8 +134,8 @@ protected:
         m_starter.uploads.clear();
         m_starter.shortened.clear();
         setQueue({"/queued/x"});
-        SecureDefaults::shared().setBool(false, CoreStrings::omitLandingPage);
-        UserDefaults::standard().setObject(CoreStrings::alwaysIgnoreAltWhenDragging, c.ignoreAlt);
+        SecureDefaults::shared().setValue(CoreSettings::omitLandingPage, false);
+        UserDefaults::standard().setObject(CoreSettings::alwaysIgnoreAltWhenDragging.key, c.ignoreAlt);
         bool chooserShown = false;
         delegate().setConnectionChooser([&](const QVAppDelegate::ConnectionChoice &choice) {
             chooserShown = true;
@@ -162,7 +162,7 @@ protected:
         EXPECT_EQ(uploads, c.uploads) << what;
         EXPECT_EQ(m_starter.shortened, c.shortened) << what;
         EXPECT_EQ(queue(), c.queue) << what;
-        EXPECT_EQ(SecureDefaults::shared().boolForKey(CoreStrings::omitLandingPage), c.omitLandingPage) << what;
+        EXPECT_EQ(SecureDefaults::shared().value(CoreSettings::omitLandingPage), c.omitLandingPage) << what;
         EXPECT_EQ(chooserShown, c.chooser.shown) << what;
     }
 

@@ -1,6 +1,6 @@
 #include "app/TrayApplication.h"
 #include "app/TransportSetUp.h"
-#include "capture/CaptureStrings.h"
+#include "capture/CaptureSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "menubar/status/QVDragDropView.h"
@@ -138,7 +138,7 @@ protected:
     {
         stopRecording();
         qApp->removeEventFilter(this);
-        SecureDefaults::shared().setInteger(0, CaptureStrings::annotateApp);
+        SecureDefaults::shared().setValue(CaptureSettings::annotateApp, 0);
     }
 
     // Asking the program to quit is noted, and the test goes on.
@@ -381,7 +381,7 @@ TEST_F(ProgramMenus, EveryEnabledEntryDoesSomethingAndEveryDisabledOneSaysWhatIs
 {
     for (const qint64 annotateApp : {0, 2}) {
         SCOPED_TRACE("annotate_app " + std::to_string(annotateApp));
-        SecureDefaults::shared().setInteger(annotateApp, CaptureStrings::annotateApp);
+        SecureDefaults::shared().setValue(CaptureSettings::annotateApp, annotateApp);
         insideEventLoop([this] {
             for (const auto &[menu, name] : {std::pair{Menu::Status, "status menu"},
                                              std::pair{Menu::Popover, "popover menu"},

@@ -1,5 +1,6 @@
 #include "tests/tray/TrayFixture.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
@@ -77,9 +78,9 @@ void TrayFixture::SetUp()
     delegate();
     UserDefaults &defaults = UserDefaults::standard();
     for (const QString &key : {CoreStrings::isUploading, CoreStrings::queue, CoreStrings::connectionKeyForCurrentUploadSession,
-                               CoreStrings::alwaysIgnoreAltWhenDragging})
+                               CoreSettings::alwaysIgnoreAltWhenDragging.key})
         defaults.remove(key);
-    SecureDefaults::shared().setBool(false, CoreStrings::omitLandingPage);
+    SecureDefaults::shared().setValue(CoreSettings::omitLandingPage, false);
     setOnline(true);
     startRecording();
 }

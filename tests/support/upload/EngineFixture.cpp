@@ -1,5 +1,6 @@
 #include "tests/support/upload/EngineFixture.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/QVUpload.h"
@@ -12,7 +13,7 @@
 #include "upload/EngineUploadDeleter.h"
 #include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -49,15 +50,16 @@ void EngineFixture::SetUp()
 {
     UserDefaults &defaults = UserDefaults::standard();
     for (const QString &key : {CoreStrings::isUploading, CoreStrings::queue, CoreStrings::aborted,
-                               CoreStrings::connectionKeyForCurrentUploadSession, UploadStrings::appendFilehash})
+                               CoreStrings::connectionKeyForCurrentUploadSession, UploadSettings::appendFilehash.key})
         defaults.remove(key);
     SecureDefaults &settings = SecureDefaults::shared();
     for (const QString &key :
-         {UploadStrings::alwaysAskForConnection, UploadStrings::markdown, UploadStrings::shortener,
-          UploadStrings::copyBeforeComplete, UploadStrings::notifications, UploadStrings::legacyScreenshotRemove,
-          UploadStrings::landingPage, UploadStrings::landingPageDefaultDesign, CoreStrings::omitLandingPage})
+         {UploadSettings::alwaysAskForConnection.key, UploadSettings::markdown.key, UploadSettings::shortener.key,
+          UploadSettings::copyBeforeComplete.key, CoreSettings::notifications.key,
+          UploadSettings::legacyScreenshotRemove.key, UploadSettings::landingPage.key,
+          UploadSettings::landingPageDefaultDesign.key, CoreSettings::omitLandingPage.key})
         settings.setBool(false, key);
-    settings.setInteger(0, UploadStrings::randomizeFilenames);
+    settings.setValue(UploadSettings::randomizeFilenames, 0);
     QDir(FileLocations::applicationSupportDirectory()).removeRecursively();
     delegate().setUploadInProgress({});
     delegate().setConnectionChooser({});

@@ -3,14 +3,14 @@
 #include "core/SecureDefaults.h"
 #include "platform/Clock.h"
 #include "upload/LandingPageTemplates.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 LandingPagesOn::LandingPagesOn()
 {
     Clock::setNowForTesting([] { return sharedAt; });
     LandingPageTemplates::setCustomSource([] { return everyPlaceholder; });
-    SecureDefaults::shared().setBool(true, UploadStrings::landingPage);
-    SecureDefaults::shared().setBool(true, UploadStrings::landingPageDefaultDesign);
+    SecureDefaults::shared().setValue(UploadSettings::landingPage, true);
+    SecureDefaults::shared().setValue(UploadSettings::landingPageDefaultDesign, true);
 }
 
 LandingPagesOn::~LandingPagesOn()

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
@@ -7,7 +8,10 @@
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/upload/EngineFixture.h"
+#include "tests/support/upload/LandingPagesOn.h"
 #include "upload/QVSSHUpload.h"
+#include "upload/RemoteNaming.h"
+#include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
@@ -120,9 +124,9 @@ TEST_F(UploadFlowTest, CopiedLinkAndNotificationsFollowTheSettings)
     for (const Case &c : cases) {
         TearDown();
         SetUp();
-        UserDefaults::standard().setObject(UploadStrings::appendFilehash, c.appendHash);
-        SecureDefaults::shared().setBool(c.copyEarly, UploadStrings::copyBeforeComplete);
-        SecureDefaults::shared().setBool(c.notificationsOff, UploadStrings::notifications);
+        UserDefaults::standard().setObject(UploadSettings::appendFilehash.key, c.appendHash);
+        SecureDefaults::shared().setValue(UploadSettings::copyBeforeComplete, c.copyEarly);
+        SecureDefaults::shared().setValue(CoreSettings::notifications, c.notificationsOff);
         const QString file = writeFile("notes.txt", "abc");
         const QString hash = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 
@@ -134,6 +138,27 @@ TEST_F(UploadFlowTest, CopiedLinkAndNotificationsFollowTheSettings)
         // The hash reaches the record whatever the setting says.
         EXPECT_EQ(onlyRecord().value("fileHash").toString(), hash) << c.what;
         expectClosed();
+    }
+}
+
+// A naming mode outside 0 to 4 (from an imported or edited preferences file) keeps the name, as the pane shows it:
+// a landing-page upload then names its file as mode 0 does, and a name with nothing usable in it gets a random one.
+TEST_F(UploadFlowTest, UnknownNamingModeNamesLandingPageUploadsLikeKeepingTheName)
+{
+    const QRegularExpression replacedName(QStringLiteral("^[A-Za-z0-9]{10}$"));
+    for (const qint64 mode : {qint64(RemoteNaming::Keep), qint64(7), qint64(-1)}) {
+        TearDown();
+        SetUp();
+        const LandingPagesOn landingPages;
+        SecureDefaults::shared().setValue(UploadSettings::randomizeFilenames, mode);
+
+        waitUntilDone(upload(writeFile("..png", "x")));
+
+        ASSERT_EQ(transport().jobs().size(), 1) << mode;
+        const UploadValues values = transport().jobs().first();
+        EXPECT_TRUE(values.landingPage) << mode;
+        EXPECT_TRUE(replacedName.match(values.remoteName).hasMatch())
+            << mode << ": " << values.remoteName.toStdString();
     }
 }
 
@@ -181,7 +206,7 @@ TEST_F(UploadFlowTest, MarkdownIsSentAsPageWhenSwitchedOn)
     for (const Case &c : cases) {
         TearDown();
         SetUp();
-        SecureDefaults::shared().setBool(c.markdown, UploadStrings::markdown);
+        SecureDefaults::shared().setValue(UploadSettings::markdown, c.markdown);
         waitUntilDone(upload(writeFile("notes.md", "# Title\n\n<script>alert(1)</script>\n")));
 
         ASSERT_EQ(transport().jobs().size(), 1);

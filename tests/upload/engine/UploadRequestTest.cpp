@@ -6,7 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/support/upload/EngineFixture.h"
 #include "upload/QVSSHUpload.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadSettings.h"
 
 #include <QFile>
 
@@ -254,8 +254,8 @@ TEST_F(RequestTest, ChooserAnswerDecidesConnectionAndShortening)
     for (const Case &c : cases) {
         TearDown();
         SetUp();
-        SecureDefaults::shared().setBool(true, UploadStrings::alwaysAskForConnection);
-        SecureDefaults::shared().setBool(true, UploadStrings::shortener);
+        SecureDefaults::shared().setValue(UploadSettings::alwaysAskForConnection, true);
+        SecureDefaults::shared().setValue(UploadSettings::shortener, true);
         int asked = 0;
         delegate().setConnectionChooser([&](const QVAppDelegate::ConnectionChoice &choice) {
             ++asked;

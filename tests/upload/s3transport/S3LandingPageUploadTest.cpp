@@ -2,7 +2,7 @@
 
 #include "tests/support/upload/LandingPagesOn.h"
 
-#include "core/CoreStrings.h"
+#include "core/CoreSettings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Pasteboard.h"
 #include "upload/QVSSHUpload.h"
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, S3LandingPageCaseTest, testing::ValuesIn(landing
 TEST_F(S3LandingPageUploadTest, AltSendsTheFileAlone)
 {
     SKIP_WITHOUT_S3RVER();
-    SecureDefaults::shared().setBool(true, CoreStrings::omitLandingPage);
+    SecureDefaults::shared().setValue(CoreSettings::omitLandingPage, true);
     waitUntilDone(upload(writeFile(QStringLiteral("notes.txt")), QString::fromLatin1(s3Key)));
 
     const QString link = QStringLiteral("http://%1.s3.amazonaws.com/notes.txt").arg(bucket());

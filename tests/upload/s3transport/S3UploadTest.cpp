@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/upload/s3/FakeHttpServer.h"
 #include "upload/QVSSHUpload.h"
+#include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 
 #include <QElapsedTimer>
@@ -101,7 +102,7 @@ TEST_F(S3UploadTest, UploadsTheFileAndCopiesItsLink)
 TEST_F(S3UploadTest, CopiesTheLinkBeforeTheTransfer)
 {
     SKIP_WITHOUT_S3RVER();
-    SecureDefaults::shared().setBool(true, UploadStrings::copyBeforeComplete);
+    SecureDefaults::shared().setValue(UploadSettings::copyBeforeComplete, true);
     waitUntilDone(upload(writeFile(QStringLiteral("notes.txt"), "plain"), QString::fromLatin1(s3Key)));
     EXPECT_TRUE(delivered().contains(DeliveredNotification{QStringLiteral("URL copied to clipboard"),
                                                            QStringLiteral("The upload is still running...")}));

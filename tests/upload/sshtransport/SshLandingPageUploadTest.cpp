@@ -2,11 +2,13 @@
 
 #include "tests/support/upload/LandingPagesOn.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Pasteboard.h"
 #include "upload/LandingPageTemplates.h"
 #include "upload/QVSSHUpload.h"
+#include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 
 #include <optional>
@@ -90,7 +92,7 @@ TEST_P(SshLandingPageCaseTest, PutsTheFilledPageAndTheFileIntoOneFolder)
 {
     SKIP_WITHOUT_SSH_PEER();
     const LandingCase &c = GetParam();
-    SecureDefaults::shared().setInteger(c.randomizeFilenames, UploadStrings::randomizeFilenames);
+    SecureDefaults::shared().setValue(UploadSettings::randomizeFilenames, c.randomizeFilenames);
     const QString item = writeFile(c.item, QByteArray(3000, 'x'));
     waitUntilDone(upload(item, QString::fromLatin1(sshKey)));
 
@@ -136,7 +138,7 @@ TEST_F(SshLandingPageUploadTest, SkippedPageSendsTheFileAlone)
     for (const Skip &skip : {Skip{"Alt", true, false}, Skip{"chooser", false, true}}) {
         SCOPED_TRACE(skip.how);
         SetUp();
-        SecureDefaults::shared().setBool(skip.omitLandingPage, CoreStrings::omitLandingPage);
+        SecureDefaults::shared().setValue(CoreSettings::omitLandingPage, skip.omitLandingPage);
         const QString item = writeFile(QStringLiteral("notes.txt"));
         std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
         engine->upload(item, QString::fromLatin1(sshKey), skip.skipLandingPage, false);
@@ -153,7 +155,7 @@ TEST_F(SshLandingPageUploadTest, SkippedPageSendsTheFileAlone)
 TEST_F(SshLandingPageUploadTest, UnreadableDefaultDesignUploadsNothing)
 {
     SKIP_WITHOUT_SSH_PEER();
-    SecureDefaults::shared().setBool(false, UploadStrings::landingPageDefaultDesign);
+    SecureDefaults::shared().setValue(UploadSettings::landingPageDefaultDesign, false);
     const QString designPath = LandingPageTemplates::defaultPath();
     LandingPageTemplates::setDefaultPath(m_items.filePath(QStringLiteral("no-such-template.html")));
     waitUntilDone(upload(writeFile(QStringLiteral("notes.txt")), QString::fromLatin1(sshKey)));
@@ -169,7 +171,7 @@ TEST_F(SshLandingPageUploadTest, UnreadableDefaultDesignUploadsNothing)
 TEST_F(SshLandingPageUploadTest, DefaultDesignIsTheProgramsOwn)
 {
     SKIP_WITHOUT_SSH_PEER();
-    SecureDefaults::shared().setBool(false, UploadStrings::landingPageDefaultDesign);
+    SecureDefaults::shared().setValue(UploadSettings::landingPageDefaultDesign, false);
     waitUntilDone(upload(writeFile(QStringLiteral("notes.txt")), QString::fromLatin1(sshKey)));
 
     const QString page = QString::fromUtf8(contentsOf(m_remoteFolder + QStringLiteral("/notes/index.html")));

@@ -20,7 +20,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/QVSettingsViewController.h"
 #include "upload/EngineUploadDeleter.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadStaging.h"
 
 #include <QStandardPaths>
@@ -46,7 +46,7 @@ TrayApplication::TrayApplication()
     QVComposeNoteWindowController::registerWith(m_delegate);
     QVScreenRecordWindowController::registerWith(m_delegate);
     QVSettingsViewController::registerWith(m_delegate,
-                                           [](const QString &key) { QVSSHUpload::create()->testConnectionWith(key); });
+                                           [](const QString &key) { UploadEngine::create()->testConnectionWith(key); });
     const QVPopupViewController::CaptureActions captures{
         [this](bool selection) { m_screenshots.captureAndUploadScreenshot(selection); },
         [this] { m_screenshots.captureAndAnnotate(); },
@@ -144,7 +144,7 @@ void TrayApplication::uploadOpenedFiles(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
-    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    const std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     engine->setScreenshot(true);
     engine->setDoNotRemove(true);
     engine->upload(paths.first());

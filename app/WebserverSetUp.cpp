@@ -5,7 +5,7 @@
 #include "core/QVSignature.h"
 #include "platform/UserDefaults.h"
 #include "settings/BuildVersion.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 
 std::unique_ptr<QVLocalEndpoint> setUpWebserver(QVAppDelegate &delegate)
 {
@@ -13,7 +13,7 @@ std::unique_ptr<QVLocalEndpoint> setUpWebserver(QVAppDelegate &delegate)
     auto webServer = std::make_unique<QVLocalEndpoint>(
         delegate.connectionStore(),
         [](const QString &path, const QString &connectionKey) {
-            const auto engine = QVSSHUpload::create();
+            const auto engine = UploadEngine::create();
             // The engine removes the received file once the upload has ended, whichever way it ended.
             engine->setDeleteZipAfterUpload(path);
             engine->upload(path, connectionKey);

@@ -3,7 +3,7 @@
 #include "capture/ScreenshotFile.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -65,7 +65,7 @@ void ScreenshotCommands::captureAndSave(ScreenCapture::Area area, ScreenshotDown
 
 void ScreenshotCommands::upload(const QString &path)
 {
-    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    const std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     engine->setScreenshot(true);
     engine->upload(path);
 }

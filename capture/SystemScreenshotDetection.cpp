@@ -8,7 +8,7 @@
 #include "platform/Log.h"
 #include "platform/PrivateCopy.h"
 #include "platform/UserDefaults.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,7 +70,7 @@ void SystemScreenshotDetection::queryUpdated(const QString &path, qint64 size)
         QDir(QFileInfo(copy.path).path()).removeRecursively();
         return;
     }
-    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    const std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     engine->setLegacyScreenshot(true);
     engine->setScreenshot(true);
     engine->setLegacyScreenshotOriginal(path);

@@ -13,7 +13,7 @@
 #include "platform/WebWindowsProtocol.h"
 #include "settings/BuildVersion.h"
 #include "settings/PaneSettings.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -239,7 +239,7 @@ void QVSettings_ServerCloudViewController::deleteInTurn(QStringList names, const
     if (names.isEmpty())
         return;
     const QString name = names.takeFirst();
-    QVSSHUpload::create()->deleteUpload({name}, connectionKey, [names, connectionKey](bool) {
+    UploadEngine::create()->deleteUpload({name}, connectionKey, [names, connectionKey](bool) {
         deleteInTurn(names, connectionKey);
     });
 }

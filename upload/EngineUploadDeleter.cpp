@@ -3,8 +3,8 @@
 #include "core/QVAppDelegate.h"
 #include "upload/DeleteOutcome.h"
 #include "upload/QVConnectionCheck.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/QVTransport.h"
+#include "upload/UploadEngine.h"
 
 #include <utility>
 
@@ -21,7 +21,7 @@ void deleteInOrder(QList<Part> parts, const QString &connectionKey, std::shared_
         return;
     }
     const Part part = parts.takeFirst();
-    QVSSHUpload::create()->deleteUpload(
+    UploadEngine::create()->deleteUpload(
         part, connectionKey,
         [parts = std::move(parts), connectionKey, outcome = std::move(outcome)](bool deleted) mutable {
             if (deleted)

@@ -8,10 +8,10 @@
 #include "platform/UserNotifications.h"
 #include "upload/ConnectorRegistry.h"
 #include "upload/MenuBarIcon.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/QVTransport.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/TransportReport.h"
+#include "upload/UploadEngine.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::shared_ptr<QVTransport> QVConnectionCheck::transportOf(const QVariantMap &c
     return transport;
 }
 
-void QVConnectionCheck::testConnection(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey)
+void QVConnectionCheck::testConnection(const std::shared_ptr<UploadEngine> &engine, const QString &connectionKey)
 {
     MenuBarIcon::update();
     engine->checkCredentialsWith(connectionKey, [engine, connectionKey](bool present) {
@@ -56,7 +56,7 @@ void QVConnectionCheck::testConnection(const std::shared_ptr<QVSSHUpload> &engin
     });
 }
 
-void QVConnectionCheck::deleteUpload(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey,
+void QVConnectionCheck::deleteUpload(const std::shared_ptr<UploadEngine> &engine, const QString &connectionKey,
                                      const QVTransport::DeletePart &part, DeleteOutcome::Finished finished)
 {
     // Every return below that does not hand it on answers "not deleted".

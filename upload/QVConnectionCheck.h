@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class QVSSHUpload;
+class UploadEngine;
 
 // The checks every connection test and remote delete passes before anything goes to a server (credentials,
 // network, a running upload), and the hand-over to the transport of the connection's type. Both start from the main
@@ -17,9 +17,9 @@ class QVConnectionCheck
 {
 public:
     // Reports only through "testProgressNotification".
-    static void testConnection(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey);
+    static void testConnection(const std::shared_ptr<UploadEngine> &engine, const QString &connectionKey);
     // finished, when given, learns whether the server confirmed.
-    static void deleteUpload(const std::shared_ptr<QVSSHUpload> &engine, const QString &connectionKey,
+    static void deleteUpload(const std::shared_ptr<UploadEngine> &engine, const QString &connectionKey,
                              const QVTransport::DeletePart &part, DeleteOutcome::Finished finished = {});
     // The transport of the connection's type; empty (logged) when there is none.
     static std::shared_ptr<QVTransport> transportOf(const QVariantMap &connection);

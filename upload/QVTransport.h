@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class QVSSHUpload;
+class UploadEngine;
 
 // One storage service as the upload engine drives it: upload, connection test and remote delete.
 //
@@ -38,13 +38,13 @@ class QVTransport
 public:
     struct ConnectionTarget
     {
-        std::shared_ptr<QVSSHUpload> engine;
+        std::shared_ptr<UploadEngine> engine;
         QVariantMap connection;
     };
 
     struct DeleteTarget
     {
-        std::shared_ptr<QVSSHUpload> engine;
+        std::shared_ptr<UploadEngine> engine;
         QVariantMap connection;
         QString target;  // "uploadedTo", the object path, the Drive file identifier, the blob name or the B2 file id
         QString fileName;  // B2: the file version's name

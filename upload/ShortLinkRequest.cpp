@@ -2,7 +2,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 
 #include <QPointer>
 
@@ -12,7 +12,7 @@ void ShortLinkRequest::shorten(const QString &link, QObject *context, std::funct
     QPointer<QObject> guard(context);
     const bool guarded = context != nullptr;
     Dispatch::global(Dispatch::Priority::High, [link, guard, guarded, done = std::move(done)] {
-        const LinkShortener::Result result = QVSSHUpload::create()->getShortenedURL(link);
+        const LinkShortener::Result result = UploadEngine::create()->getShortenedURL(link);
         if (!result.error.isEmpty())
             FW_LOG_ERROR(QStringLiteral("error while shortening: %1").arg(result.error));
         const QString shortLink = result.error.isEmpty() ? result.link : QString();

@@ -1,4 +1,4 @@
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
@@ -77,7 +77,7 @@ void reportNoInternetConnection()
                                        "can connect and upload to your server.")});
 }
 
-bool passesChecks(QVSSHUpload &engine, const CredentialCheck::Result &credentials)
+bool passesChecks(UploadEngine &engine, const CredentialCheck::Result &credentials)
 {
     if (credentials.status != CredentialCheck::Status::Present) {
         reportMissingCredentials(credentials);
@@ -121,162 +121,162 @@ void removeScreenshot(const QString &path)
 
 }
 
-QVSSHUpload::QVSSHUpload() = default;
+UploadEngine::UploadEngine() = default;
 
-std::shared_ptr<QVSSHUpload> QVSSHUpload::create()
+std::shared_ptr<UploadEngine> UploadEngine::create()
 {
-    std::shared_ptr<QVSSHUpload> engine(new QVSSHUpload);
+    std::shared_ptr<UploadEngine> engine(new UploadEngine);
     // Held weakly: an engine observes "abortUpload" exactly as long as it lives.
-    std::weak_ptr<QVSSHUpload> weakEngine = engine;
+    std::weak_ptr<UploadEngine> weakEngine = engine;
     engine->m_abortObserver =
         NotificationCenter::defaultCenter().addObserver(CoreStrings::abortUpload, [weakEngine](const Notification &) {
-            if (const std::shared_ptr<QVSSHUpload> strongEngine = weakEngine.lock())
+            if (const std::shared_ptr<UploadEngine> strongEngine = weakEngine.lock())
                 strongEngine->abort();
         });
     return engine;
 }
 
-std::optional<bool> QVSSHUpload::screenshot() const
+std::optional<bool> UploadEngine::screenshot() const
 {
     QMutexLocker lock(&m_mutex);
     return m_screenshot;
 }
 
-void QVSSHUpload::setScreenshot(std::optional<bool> screenshot)
+void UploadEngine::setScreenshot(std::optional<bool> screenshot)
 {
     QMutexLocker lock(&m_mutex);
     m_screenshot = screenshot;
 }
 
-bool QVSSHUpload::legacyScreenshot() const
+bool UploadEngine::legacyScreenshot() const
 {
     return m_legacyScreenshot;
 }
 
-void QVSSHUpload::setLegacyScreenshot(bool legacyScreenshot)
+void UploadEngine::setLegacyScreenshot(bool legacyScreenshot)
 {
     m_legacyScreenshot = legacyScreenshot;
 }
 
-QString QVSSHUpload::legacyScreenshotOriginal() const
+QString UploadEngine::legacyScreenshotOriginal() const
 {
     QMutexLocker lock(&m_mutex);
     return m_legacyScreenshotOriginal;
 }
 
-void QVSSHUpload::setLegacyScreenshotOriginal(const QString &path)
+void UploadEngine::setLegacyScreenshotOriginal(const QString &path)
 {
     QMutexLocker lock(&m_mutex);
     m_legacyScreenshotOriginal = path;
 }
 
-bool QVSSHUpload::doNotRemove() const
+bool UploadEngine::doNotRemove() const
 {
     return m_doNotRemove;
 }
 
-void QVSSHUpload::setDoNotRemove(bool doNotRemove)
+void UploadEngine::setDoNotRemove(bool doNotRemove)
 {
     m_doNotRemove = doNotRemove;
 }
 
-bool QVSSHUpload::recording() const
+bool UploadEngine::recording() const
 {
     return m_recording;
 }
 
-void QVSSHUpload::setRecording(bool recording)
+void UploadEngine::setRecording(bool recording)
 {
     m_recording = recording;
 }
 
-bool QVSSHUpload::forceShorten() const
+bool UploadEngine::forceShorten() const
 {
     return m_forceShorten;
 }
 
-void QVSSHUpload::setForceShorten(bool forceShorten)
+void UploadEngine::setForceShorten(bool forceShorten)
 {
     m_forceShorten = forceShorten;
 }
 
-bool QVSSHUpload::base64Shorten() const
+bool UploadEngine::base64Shorten() const
 {
     return m_base64Shorten;
 }
 
-void QVSSHUpload::setBase64Shorten(bool base64Shorten)
+void UploadEngine::setBase64Shorten(bool base64Shorten)
 {
     m_base64Shorten = base64Shorten;
 }
 
-QString QVSSHUpload::uploadPath() const
+QString UploadEngine::uploadPath() const
 {
     QMutexLocker lock(&m_mutex);
     return m_uploadPath;
 }
 
-void QVSSHUpload::setUploadPath(const QString &path)
+void UploadEngine::setUploadPath(const QString &path)
 {
     QMutexLocker lock(&m_mutex);
     m_uploadPath = path;
 }
 
-QString QVSSHUpload::connectionId() const
+QString UploadEngine::connectionId() const
 {
     QMutexLocker lock(&m_mutex);
     return m_connectionId;
 }
 
-void QVSSHUpload::setConnectionId(const QString &connectionId)
+void UploadEngine::setConnectionId(const QString &connectionId)
 {
     QMutexLocker lock(&m_mutex);
     m_connectionId = connectionId;
 }
 
-QHash<QString, QString> QVSSHUpload::shortenedUrls() const
+QHash<QString, QString> UploadEngine::shortenedUrls() const
 {
     QMutexLocker lock(&m_mutex);
     return m_shortenedUrls;
 }
 
-void QVSSHUpload::setShortenedUrls(const QHash<QString, QString> &shortenedUrls)
+void UploadEngine::setShortenedUrls(const QHash<QString, QString> &shortenedUrls)
 {
     QMutexLocker lock(&m_mutex);
     m_shortenedUrls = shortenedUrls;
 }
 
-bool QVSSHUpload::abortUpload() const
+bool UploadEngine::abortUpload() const
 {
     return m_abortUpload;
 }
 
-void QVSSHUpload::setAbortUpload(bool abortUpload)
+void UploadEngine::setAbortUpload(bool abortUpload)
 {
     m_abortUpload = abortUpload;
 }
 
-quint64 QVSSHUpload::busyTicket() const
+quint64 UploadEngine::busyTicket() const
 {
     return m_busyTicket;
 }
 
-bool QVSSHUpload::userInitiatedAbort() const
+bool UploadEngine::userInitiatedAbort() const
 {
     return m_userInitiatedAbort;
 }
 
-void QVSSHUpload::upload(const QString &path)
+void UploadEngine::upload(const QString &path)
 {
     upload(path, QString());
 }
 
-void QVSSHUpload::upload(const QString &path, const QString &connectionKey)
+void UploadEngine::upload(const QString &path, const QString &connectionKey)
 {
     upload(path, connectionKey, false, false);
 }
 
-void QVSSHUpload::upload(const QString &path, const QString &connectionKey, bool skipLandingPage,
+void UploadEngine::upload(const QString &path, const QString &connectionKey, bool skipLandingPage,
                          bool skipURLShortener)
 {
     m_abortUpload = false;
@@ -307,7 +307,7 @@ void QVSSHUpload::upload(const QString &path, const QString &connectionKey, bool
     });
 }
 
-void QVSSHUpload::start(const QString &path, const QString &connectionKey, const QVariantMap &connection,
+void UploadEngine::start(const QString &path, const QString &connectionKey, const QVariantMap &connection,
                         bool skipLandingPage, bool skipURLShortener)
 {
     UserDefaults &defaults = UserDefaults::standard();
@@ -326,7 +326,7 @@ void QVSSHUpload::start(const QString &path, const QString &connectionKey, const
                      });
 }
 
-QVariantMap QVSSHUpload::connectionWithKey(const QString &connectionKey) const
+QVariantMap UploadEngine::connectionWithKey(const QString &connectionKey) const
 {
     QVariantMap connection = QVAppDelegate::shared()->connectionStore().getConnectionWithKey(connectionKey);
     if (!connection.isEmpty() && connection.value(CoreStrings::key).toString().isEmpty())
@@ -334,7 +334,7 @@ QVariantMap QVSSHUpload::connectionWithKey(const QString &connectionKey) const
     return connection;
 }
 
-void QVSSHUpload::askForConnection(const QString &path)
+void UploadEngine::askForConnection(const QString &path)
 {
     Dispatch::main([engine = shared_from_this(), path] {
         QVAppDelegate::shared()->showConnectionChooser(
@@ -347,7 +347,7 @@ void QVSSHUpload::askForConnection(const QString &path)
 
 // The check and the setting of the busy flag are one step, so two uploads started at once (a drop and the local
 // endpoint) cannot both start; the later one waits in "queue" with nothing but its path.
-bool QVSSHUpload::queueWhileUploading(const QString &path)
+bool UploadEngine::queueWhileUploading(const QString &path)
 {
     m_busyTicket = UploadBusyFlag::acquire();
     if (m_busyTicket != 0)
@@ -362,7 +362,7 @@ bool QVSSHUpload::queueWhileUploading(const QString &path)
     return true;
 }
 
-void QVSSHUpload::abort()
+void UploadEngine::abort()
 {
     m_abortUpload = true;
     m_userInitiatedAbort = true;
@@ -373,17 +373,17 @@ void QVSSHUpload::abort()
     post(CoreStrings::reloadPopover);
 }
 
-QString QVSSHUpload::activeConnectionKey()
+QString UploadEngine::activeConnectionKey()
 {
     return QVAppDelegate::shared()->connectionStore().getCurrectlyActiveConnection().value(CoreStrings::key).toString();
 }
 
-void QVSSHUpload::checkCredentials(std::function<void(bool present)> checked) const
+void UploadEngine::checkCredentials(std::function<void(bool present)> checked) const
 {
     checkCredentialsWith(activeConnectionKey(), std::move(checked));
 }
 
-void QVSSHUpload::checkCredentialsWith(const QString &connectionKey, std::function<void(bool present)> checked) const
+void UploadEngine::checkCredentialsWith(const QString &connectionKey, std::function<void(bool present)> checked) const
 {
     if (connectionKey.isEmpty()) {
         Dispatch::main([checked = std::move(checked)] { checked(false); });
@@ -395,25 +395,25 @@ void QVSSHUpload::checkCredentialsWith(const QString &connectionKey, std::functi
                            });
 }
 
-void QVSSHUpload::testConnection()
+void UploadEngine::testConnection()
 {
     const QString activeKey = activeConnectionKey();
     if (!activeKey.isEmpty())
         testConnectionWith(activeKey);
 }
 
-void QVSSHUpload::testConnectionWith(const QString &connectionKey)
+void UploadEngine::testConnectionWith(const QString &connectionKey)
 {
     QVConnectionCheck::testConnection(shared_from_this(), connectionKey);
 }
 
-void QVSSHUpload::deleteUpload(const QVTransport::DeletePart &part, const QString &connectionKey,
+void UploadEngine::deleteUpload(const QVTransport::DeletePart &part, const QString &connectionKey,
                                DeleteOutcome::Finished finished)
 {
     QVConnectionCheck::deleteUpload(shared_from_this(), connectionKey, part, std::move(finished));
 }
 
-void QVSSHUpload::copySuccessUrl(const QString &url, bool shortener, const QString &hash)
+void UploadEngine::copySuccessUrl(const QString &url, bool shortener, const QString &hash)
 {
     const QString link = hash.isEmpty() ? url : QStringLiteral("%1#%2").arg(url, hash);
     const QString cached = shortenedUrls().value(link);
@@ -429,7 +429,7 @@ void QVSSHUpload::copySuccessUrl(const QString &url, bool shortener, const QStri
 }
 
 // The long link stays on the clipboard unless a short one comes back.
-void QVSSHUpload::copyShortLink(const QString &link)
+void UploadEngine::copyShortLink(const QString &link)
 {
     const LinkShortener::Result result = getShortenedURL(link);
     if (!result.error.isEmpty()) {
@@ -445,19 +445,19 @@ void QVSSHUpload::copyShortLink(const QString &link)
     Pasteboard::setString(result.link);
 }
 
-LinkShortener::Result QVSSHUpload::getShortenedURL(const QString &link) const
+LinkShortener::Result UploadEngine::getShortenedURL(const QString &link) const
 {
     return LinkShortener(forceShorten(), base64Shorten()).getShortenedURL(link);
 }
 
-void QVSSHUpload::shorten(const QString &link)
+void UploadEngine::shorten(const QString &link)
 {
     copySuccessUrl(link, true);
     UserNotifications::deliver(QStringLiteral("URL has been shortened!"),
                                base64Shorten() ? QString::fromUtf8(QByteArray::fromBase64(link.toLatin1())) : link);
 }
 
-void QVSSHUpload::makeThumbnailAndSaveItSomewhere(const QString &path, const QString &identifier, bool screenshot,
+void UploadEngine::makeThumbnailAndSaveItSomewhere(const QString &path, const QString &identifier, bool screenshot,
                                                   bool removeScreenshotFile, bool isVideo)
 {
     FW_LOG_INFO(QStringLiteral("thumbnails: generating thumbnail for item %1 from URL: %2").arg(identifier, path));
@@ -484,7 +484,7 @@ void QVSSHUpload::makeThumbnailAndSaveItSomewhere(const QString &path, const QSt
     cleanup();
 }
 
-void QVSSHUpload::removeTemporaryFile(const QString &path)
+void UploadEngine::removeTemporaryFile(const QString &path)
 {
     if (!QFileInfo::exists(path) || !LocalPaths::isInside(path, FileLocations::applicationSupportDirectory()))
         return;
@@ -494,7 +494,7 @@ void QVSSHUpload::removeTemporaryFile(const QString &path)
         FW_LOG_ERROR(QStringLiteral("Error: %1").arg(file.errorString()));
 }
 
-void QVSSHUpload::cleanup()
+void UploadEngine::cleanup()
 {
     const bool aborted = m_abortUpload;
     if (aborted) {
@@ -523,7 +523,7 @@ void QVSSHUpload::cleanup()
 }
 
 // Tests and deletes have no item or connection to retry, so they record nothing.
-void QVSSHUpload::recordForRetry()
+void UploadEngine::recordForRetry()
 {
     const QString path = uploadPath();
     const QString connection = connectionId();
@@ -550,17 +550,17 @@ void QVSSHUpload::recordForRetry()
         FW_LOG_INFO(QStringLiteral("Adding %1 / %2 to aborted uploads").arg(path, connection));
 }
 
-QString QVSSHUpload::prepareFilename(const QString &name)
+QString UploadEngine::prepareFilename(const QString &name)
 {
     return RemoteNaming::prepareFilename(name);
 }
 
-QString QVSSHUpload::genRandStringLength(int length)
+QString UploadEngine::genRandStringLength(int length)
 {
     return Crypto::randomString(length);
 }
 
-UploadStaging::Folder QVSSHUpload::stagingFolder()
+UploadStaging::Folder UploadEngine::stagingFolder()
 {
     QMutexLocker lock(&m_mutex);
     if (m_stagingFolder.isEmpty()) {
@@ -573,7 +573,7 @@ UploadStaging::Folder QVSSHUpload::stagingFolder()
 }
 
 // The folder is not made again once removed: what an aborted upload still tries to stage there fails.
-void QVSSHUpload::removeTemporaryFiles()
+void UploadEngine::removeTemporaryFiles()
 {
     QString folder;
     {
@@ -587,7 +587,7 @@ void QVSSHUpload::removeTemporaryFiles()
         FW_LOG_ERROR(QStringLiteral("Unable to remove all of %1").arg(folder));
 }
 
-void QVSSHUpload::setDeleteZipAfterUpload(const QString &path)
+void UploadEngine::setDeleteZipAfterUpload(const QString &path)
 {
     QMutexLocker lock(&m_mutex);
     m_deleteZipAfterUpload = path;

@@ -20,12 +20,12 @@
 // The upload engine: one object per upload, connection test or remote delete, never reused.
 // Create it with create(), set the flags that describe the item, then call one of the upload operations.
 // It lives while its caller or any work it queued holds it, and observes "abortUpload" as long as it lives.
-class QVSSHUpload : public std::enable_shared_from_this<QVSSHUpload>
+class UploadEngine : public std::enable_shared_from_this<UploadEngine>
 {
 public:
-    static std::shared_ptr<QVSSHUpload> create();
-    QVSSHUpload(const QVSSHUpload &) = delete;
-    QVSSHUpload &operator=(const QVSSHUpload &) = delete;
+    static std::shared_ptr<UploadEngine> create();
+    UploadEngine(const UploadEngine &) = delete;
+    UploadEngine &operator=(const UploadEngine &) = delete;
 
     // Flags describing the item, set before the upload.
     std::optional<bool> screenshot() const;  // absent: the record carries no "isScreenshot"
@@ -112,7 +112,7 @@ public:
     void setDeleteZipAfterUpload(const QString &path);
 
 private:
-    QVSSHUpload();
+    UploadEngine();
     static QString activeConnectionKey();
     void askForConnection(const QString &path);
     // The upload after its checks: marks it started and hands it to the preparation.

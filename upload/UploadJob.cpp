@@ -14,7 +14,7 @@
 #include "platform/UserNotifications.h"
 #include "upload/UploadBusyFlag.h"
 #include "upload/MenuBarIcon.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
@@ -43,7 +43,7 @@ void offMainThread(Dispatch::Work work)
 // The files of a finished upload: the thumbnail (which runs cleanup and so removes the staging folder) or cleanup,
 // then a temporary item of the program's own, such as text handed over by another program. A screen recording is
 // kept: it stays in the application-support folder after its upload.
-void finishFiles(QVSSHUpload &engine, const UploadValues &values, const QString &identifier)
+void finishFiles(UploadEngine &engine, const UploadValues &values, const QString &identifier)
 {
     if (values.isImage || values.isPDF || values.isMovie) {
         engine.makeThumbnailAndSaveItSomewhere(values.itemPath, identifier, engine.screenshot().value_or(false),
@@ -58,7 +58,7 @@ void finishFiles(QVSSHUpload &engine, const UploadValues &values, const QString 
 
 // Success, off the main thread: the record with the item's hash goes out with "uploadEnd", the link is copied, the
 // user told, then the files are finished.
-void announceSuccess(QVSSHUpload &engine, const UploadValues &values, QVariantMap uploadRecord, const QString &copied)
+void announceSuccess(UploadEngine &engine, const UploadValues &values, QVariantMap uploadRecord, const QString &copied)
 {
     const QString hash = values.fileHash.result();
     if (!hash.isEmpty())
@@ -88,7 +88,7 @@ int percentage(qint64 sent, qint64 total, UploadJob::Rounding rounding)
 
 }
 
-UploadJob::UploadJob(std::shared_ptr<QVSSHUpload> engine, UploadValues values)
+UploadJob::UploadJob(std::shared_ptr<UploadEngine> engine, UploadValues values)
     : m_engine(std::move(engine)), m_values(std::move(values))
 { }
 
@@ -97,7 +97,7 @@ const UploadValues &UploadJob::values() const
     return m_values;
 }
 
-QVSSHUpload &UploadJob::engine() const
+UploadEngine &UploadJob::engine() const
 {
     return *m_engine;
 }

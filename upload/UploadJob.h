@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class QVSSHUpload;
+class UploadEngine;
 
 // One upload as its transport sees it: the prepared values, the engine, the link slot, and the operations with
 // which the transport reports progress and ends. Safe from any thread; it keeps the engine alive.
@@ -31,10 +31,10 @@ public:
         QVariantMap extras;  // the transport's own keys ("driveIdentifier", "b2_fileId", "landingPageFolder", ...)
     };
 
-    UploadJob(std::shared_ptr<QVSSHUpload> engine, UploadValues values);
+    UploadJob(std::shared_ptr<UploadEngine> engine, UploadValues values);
 
     const UploadValues &values() const;
-    QVSSHUpload &engine() const;
+    UploadEngine &engine() const;
     // The engine's abort flag: the transport stops when it is set.
     bool aborted() const;
 
@@ -78,7 +78,7 @@ private:
     // The history record of a finished upload, all but the item's hash.
     QVariantMap record(const Result &result, const QString &identifier) const;
 
-    const std::shared_ptr<QVSSHUpload> m_engine;
+    const std::shared_ptr<UploadEngine> m_engine;
     const UploadValues m_values;
     mutable QMutex m_linkMutex;
     QString m_link;

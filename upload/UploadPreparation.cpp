@@ -16,12 +16,12 @@
 #include "upload/LocalPaths.h"
 #include "upload/MarkdownPage.h"
 #include "upload/MenuBarIcon.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/QVTransport.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/RemoteNaming.h"
 #include "upload/StringInflections.h"
 #include "upload/TypeIdentifiers.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
@@ -48,7 +48,7 @@ QString fileUrl(const QString &path)
 
 }
 
-UploadPreparation::UploadPreparation(std::shared_ptr<QVSSHUpload> engine, const QVariantMap &connection,
+UploadPreparation::UploadPreparation(std::shared_ptr<UploadEngine> engine, const QVariantMap &connection,
                                      bool skipLandingPage, bool skipURLShortener)
     : m_engine(std::move(engine)), m_skipLandingPage(skipLandingPage), m_skipURLShortener(skipURLShortener)
 {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QVSSHUpload;
+class UploadEngine;
 
 // The second half of an upload request: fixes the remote name, hashes the item, converts Markdown, zips a
 // folder, loads the landing-page template, records the running upload and hands it to the transport of the
@@ -14,7 +14,7 @@ class QVSSHUpload;
 class UploadPreparation
 {
 public:
-    UploadPreparation(std::shared_ptr<QVSSHUpload> engine, const QVariantMap &connection, bool skipLandingPage,
+    UploadPreparation(std::shared_ptr<UploadEngine> engine, const QVariantMap &connection, bool skipLandingPage,
                       bool skipURLShortener);
 
     // Blocks (hashing, zipping): never on the main thread.
@@ -34,7 +34,7 @@ private:
     void dispatch();
     bool stoppedByAbort();
 
-    std::shared_ptr<QVSSHUpload> m_engine;
+    std::shared_ptr<UploadEngine> m_engine;
     UploadValues m_values;
     bool m_skipLandingPage = false;
     bool m_skipURLShortener = false;

@@ -16,7 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -314,7 +314,7 @@ void QVScreenCapture::recordingFinished(const QString &error)
         captureSessionRuntimeError(error);
         return;
     }
-    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    const std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     m_window->toggleRecordingButton()->setEnabled(false);
     m_window->selectionButton()->setEnabled(false);
     m_window->showConverting(true);
@@ -352,7 +352,7 @@ void QVScreenCapture::recordingRefused(const QString &message)
     Alert::show({message, {}});
 }
 
-void QVScreenCapture::convertToMpeg4AndUpload(const std::shared_ptr<QVSSHUpload> &engine)
+void QVScreenCapture::convertToMpeg4AndUpload(const std::shared_ptr<UploadEngine> &engine)
 {
     const QString movie = m_moviePath;
     const ScreenshotFile::Written output =
@@ -387,7 +387,7 @@ void QVScreenCapture::convertToMpeg4AndUpload(const std::shared_ptr<QVSSHUpload>
     m_mpeg4Conversion->convertAsset(movie, converted, !m_window->recordHQ()->isChecked(), conversionTimeLimitMs());
 }
 
-void QVScreenCapture::convertToGifAndUpload(const std::shared_ptr<QVSSHUpload> &engine)
+void QVScreenCapture::convertToGifAndUpload(const std::shared_ptr<UploadEngine> &engine)
 {
     // ffmpeg may have gone since the box was ticked.
     if (FfmpegConversion::program().isEmpty()) {
@@ -437,7 +437,7 @@ void QVScreenCapture::conversionEnded()
     m_window->showConverting(false);
 }
 
-void QVScreenCapture::uploadAfterSuccessfulConverting(const std::shared_ptr<QVSSHUpload> &engine, const QString &path)
+void QVScreenCapture::uploadAfterSuccessfulConverting(const std::shared_ptr<UploadEngine> &engine, const QString &path)
 {
     conversionEnded();
     m_moviePath.clear();

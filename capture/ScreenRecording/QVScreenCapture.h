@@ -19,7 +19,7 @@
 class AreaSelectionOverlay;
 class GifConversion;
 class QVConvertAsset;
-class QVSSHUpload;
+class UploadEngine;
 class QVScreenRecordingWindow;
 class RecordingFolder;
 
@@ -70,10 +70,10 @@ private:
     void recordingFinished(const QString &error);
     void captureSessionRuntimeError(const QString &error);
     void recordingRefused(const QString &message);
-    void convertToMpeg4AndUpload(const std::shared_ptr<QVSSHUpload> &engine);
-    void convertToGifAndUpload(const std::shared_ptr<QVSSHUpload> &engine);
+    void convertToMpeg4AndUpload(const std::shared_ptr<UploadEngine> &engine);
+    void convertToGifAndUpload(const std::shared_ptr<UploadEngine> &engine);
     void conversionEnded();
-    void uploadAfterSuccessfulConverting(const std::shared_ptr<QVSSHUpload> &engine, const QString &path);
+    void uploadAfterSuccessfulConverting(const std::shared_ptr<UploadEngine> &engine, const QString &path);
     void keepMovieOnly();
     QString keepInApplicationSupport(const QString &file);
     void ffmpegNotInstalled();

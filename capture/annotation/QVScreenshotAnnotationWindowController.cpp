@@ -6,7 +6,7 @@
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -348,7 +348,7 @@ void QVScreenshotAnnotationWindowController::written(const QString &error)
                          .arg(m_filename, error)});
         return;
     }
-    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    const std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     engine->setScreenshot(true);
     engine->upload(m_filename);
     close();

@@ -13,7 +13,7 @@
 #include "platform/PrivateFiles.h"
 #include "platform/UserDefaults.h"
 #include "upload/MarkdownPage.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -95,7 +95,7 @@ void QVComposeNoteWindowController::upload()
     // The private temporary folder; the engine removes the note when its upload ends, whichever way.
     const QString folder = FileLocations::temporaryDirectory();
     const QString path =
-        CaptureStrings::noteFileFormat.arg(QDir(folder).path(), QVSSHUpload::genRandStringLength(randomCharacters),
+        CaptureStrings::noteFileFormat.arg(QDir(folder).path(), UploadEngine::genRandStringLength(randomCharacters),
                                            extension);
     QSaveFile file(path);
     if (folder.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -103,7 +103,7 @@ void QVComposeNoteWindowController::upload()
         return;
     }
     PrivateFiles::restrict(path);
-    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    const std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     engine->setDeleteZipAfterUpload(path);
     engine->upload(path);
     m_textView->clear();

@@ -1,7 +1,7 @@
 #include "capture/phone/DevicePicture.h"
 
 #include "capture/ScreenshotFile.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 
 #include <QImageReader>
 
@@ -14,7 +14,7 @@ QString DevicePicture::saveAndUpload(const QString &capturedFile, const QString 
     const ScreenshotFile::Written written = ScreenshotFile::write(image, ScreenshotFile::Format::Png, nameFormat);
     if (written.path.isEmpty())
         return written.error;
-    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    const std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     engine->setScreenshot(true);
     engine->upload(written.path);
     return {};

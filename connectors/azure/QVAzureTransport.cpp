@@ -12,10 +12,10 @@
 #include "upload/LandingPageBuilder.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/QVConnectionCheck.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/RemoteNaming.h"
 #include "upload/TestConnectionPage.h"
 #include "upload/TransportReport.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -160,7 +160,7 @@ void QVAzureTransport::upload(const std::shared_ptr<UploadJob> &job)
         job->fail(QStringLiteral("Unable to upload file to Azure"), notConnectedText);
         return;
     }
-    const QString stem = QVSSHUpload::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
+    const QString stem = UploadEngine::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
     if (values.landingPage)
         uploadWithPage(job, *made, stem, values.connection.value(ConnectionFields::Field::azureContainer).toString());
     else
@@ -182,7 +182,7 @@ void QVAzureTransport::runTest(const ConnectionTarget &target)
         return;
     }
     const QString blob =
-        QStringLiteral("test-connection-%1.html").arg(QVSSHUpload::genRandStringLength(testNameRandomLength));
+        QStringLiteral("test-connection-%1.html").arg(UploadEngine::genRandStringLength(testNameRandomLength));
     const QString page = TestConnectionPage::writeToTemporaryFile();
     if (page.isEmpty()) {
         MenuBarIcon::setStatus(UploadStrings::menuError);

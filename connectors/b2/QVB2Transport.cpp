@@ -11,10 +11,10 @@
 #include "upload/LandingPageBuilder.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/QVConnectionCheck.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/RemoteNaming.h"
 #include "upload/TestConnectionPage.h"
 #include "upload/TransportReport.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -96,7 +96,7 @@ void uploadWithoutPage(const std::shared_ptr<UploadJob> &job, QVB2Client &client
 void uploadWithPage(const std::shared_ptr<UploadJob> &job, QVB2Client &client, const B2Connection &connection)
 {
     const UploadValues &values = job->values();
-    const QString folder = QVSSHUpload::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
+    const QString folder = UploadEngine::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
     const QString page = LandingPageBuilder::fill(
         values.landingTemplate, values,
         pageAddresses(client, connection.account.bucketName, folder, values.remoteFileName()),

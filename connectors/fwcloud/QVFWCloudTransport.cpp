@@ -9,9 +9,9 @@
 #include "platform/Log.h"
 #include "upload/LandingPageBuilder.h"
 #include "upload/MenuBarIcon.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/RemoteNaming.h"
 #include "upload/TransportReport.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -208,7 +208,7 @@ void startTransfer(const std::shared_ptr<UploadJob> &job, const QVFWCloudManager
     // Progress reports stop while S3 takes nothing; the client watches the engine's abort itself.
     transfer.s3->setAbortFlag(&job->engine().abortFlag());
 
-    const QString folder = QVSSHUpload::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
+    const QString folder = UploadEngine::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
     const QString link = linkBase(cloud, status.useSSL) + (values.landingPage ? folder : values.remoteFileName());
     job->setLink(link);
     if (values.copyEarly)

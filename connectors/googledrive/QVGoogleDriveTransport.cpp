@@ -8,9 +8,9 @@
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
 #include "upload/MenuBarIcon.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/TestConnectionPage.h"
 #include "upload/TransportReport.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 

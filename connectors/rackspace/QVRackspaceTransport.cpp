@@ -12,10 +12,10 @@
 #include "platform/Pasteboard.h"
 #include "upload/LandingPageBuilder.h"
 #include "upload/MenuBarIcon.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/RemoteNaming.h"
 #include "upload/TestConnectionPage.h"
 #include "upload/TransportReport.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -142,7 +142,7 @@ void uploadWithPage(const std::shared_ptr<UploadJob> &job, RSClient &client, con
                     const QString &base)
 {
     const UploadValues &values = job->values();
-    const QString folder = QVSSHUpload::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
+    const QString folder = UploadEngine::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
     const QString fileName = folder + QLatin1Char('/') + values.remoteFileName();
     const QString link = base + QLatin1Char('/') + folder;
     const QString directLink = base + QLatin1Char('/') + fileName;
@@ -264,7 +264,7 @@ void QVRackspaceTransport::runTest(const ConnectionTarget &target)
         return;
     }
     RSStorageObject object{
-        QStringLiteral("test-connection-%1.html").arg(QVSSHUpload::genRandStringLength(testNameRandomLength)),
+        QStringLiteral("test-connection-%1.html").arg(UploadEngine::genRandStringLength(testNameRandomLength)),
         htmlContentType,
         {}};
     const std::optional<RSClient::Failure> failure = client.uploadObject(connection.container, object, page);

@@ -2,8 +2,8 @@
 
 #include "connectors/s3/QVS3Connection.h"
 #include "upload/LandingPageBuilder.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/RemoteNaming.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 
 QVS3LandingPage::QVS3LandingPage(const UploadValues &values, const QVS3Connection &connection,
@@ -12,7 +12,7 @@ QVS3LandingPage::QVS3LandingPage(const UploadValues &values, const QVS3Connectio
       m_linkBase(linkBase),
       m_bucket(connection.bucket()),
       m_pathStyle(connection.pathStyle()),
-      m_folderName(QVSSHUpload::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename))),
+      m_folderName(UploadEngine::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename))),
       m_key(connection.folderPrefix() + m_folderName)
 {
 }

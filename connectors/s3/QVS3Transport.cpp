@@ -13,9 +13,9 @@
 #include "platform/Pasteboard.h"
 #include "upload/CredentialCheck.h"
 #include "upload/MenuBarIcon.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/TestConnectionPage.h"
 #include "upload/TransportReport.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <QFile>

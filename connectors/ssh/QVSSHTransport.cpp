@@ -18,11 +18,11 @@
 #include "platform/UserDefaults.h"
 #include "upload/CredentialCheck.h"
 #include "upload/MenuBarIcon.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/StringInflections.h"
 #include "upload/TestConnectionPage.h"
 #include "upload/TransportReport.h"
 #include "upload/UploadBusyFlag.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <QFile>
@@ -317,7 +317,7 @@ void QVSSHTransport::testConnection(const ConnectionTarget &target)
     Dispatch::global(Dispatch::Priority::Low, [target] { runTest(*target.engine, target.connection); });
 }
 
-void QVSSHTransport::runTest(QVSSHUpload &engine, const QVariantMap &connection)
+void QVSSHTransport::runTest(UploadEngine &engine, const QVariantMap &connection)
 {
     const Credentials credentials = readCredentials(connection);
     if (credentials.keyFileError.isError()) {
@@ -378,7 +378,7 @@ QString QVSSHTransport::noNetworkText(const QVariantMap &) const
 
 void QVSSHTransport::runDelete(const DeleteTarget &target)
 {
-    QVSSHUpload &engine = *target.engine;
+    UploadEngine &engine = *target.engine;
     const QVariantMap &connection = target.connection;
     const Credentials credentials = readCredentials(connection);
     if (credentials.keyFileError.isError()) {

@@ -14,7 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <QContextMenuEvent>
@@ -343,7 +343,7 @@ void QVRecentUploadsViewController::retry()
     const QString path = m_upload.value(UploadStrings::originalFilename).toString();
     const QString connectionId = m_upload.value(UploadStrings::connectionId).toString();
     removeFromRetries();
-    QVSSHUpload::create()->upload(path, connectionId);
+    UploadEngine::create()->upload(path, connectionId);
     post(CoreStrings::reloadPopover);
 }
 

@@ -1,10 +1,10 @@
 #include "menubar/status/EngineUploadStarter.h"
 
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 
 void EngineUploadStarter::upload(const Item &item)
 {
-    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    const std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     if (item.screenshot)
         engine->setScreenshot(true);
     engine->upload(item.path, item.connectionKey, item.skipLandingPage, item.skipURLShortener);
@@ -12,7 +12,7 @@ void EngineUploadStarter::upload(const Item &item)
 
 void EngineUploadStarter::shorten(const QString &text, bool base64)
 {
-    const std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    const std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     engine->setForceShorten(true);
     engine->setBase64Shorten(base64);
     engine->shorten(text);
@@ -20,5 +20,5 @@ void EngineUploadStarter::shorten(const QString &text, bool base64)
 
 QString EngineUploadStarter::randomName(int length)
 {
-    return QVSSHUpload::genRandStringLength(length);
+    return UploadEngine::genRandStringLength(length);
 }

@@ -1,6 +1,6 @@
 #include "tests/capture/FakeUploadTransport.h"
 
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 
 #include <QFile>

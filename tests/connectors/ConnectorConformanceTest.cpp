@@ -15,8 +15,8 @@
 #include "tests/connectors/FakeB2Server.h"
 #include "tests/connectors/SwiftPeer.h"
 #include "upload/EngineUploadDeleter.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -290,10 +290,10 @@ TEST_P(ConnectorConformanceTest, AbortMidTransferEndsWithoutRecord)
 {
     SKIP_WITHOUT_PEERS();
     const QString path = writeFile(QStringLiteral("aborted.bin"), QByteArray(3 * 1024 * 1024, 'a'));
-    std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     const NotificationCenter::Observer observer = NotificationCenter::defaultCenter().addObserver(
-        UploadStrings::setUploadPercentage, [weak = std::weak_ptr<QVSSHUpload>(engine)](const Notification &) {
-            if (const std::shared_ptr<QVSSHUpload> running = weak.lock())
+        UploadStrings::setUploadPercentage, [weak = std::weak_ptr<UploadEngine>(engine)](const Notification &) {
+            if (const std::shared_ptr<UploadEngine> running = weak.lock())
                 running->setAbortUpload(true);
         });
     engine->upload(path, key());

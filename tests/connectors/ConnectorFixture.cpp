@@ -19,9 +19,9 @@
 #include "tests/connectors/AzureSas.h"
 #include "tests/connectors/SwiftPeer.h"
 #include "tests/support/TestEnvironment.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/RemoteNaming.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -223,7 +223,7 @@ std::shared_ptr<UploadJob> ConnectorFixture::landingPageJob(const QString &conne
     values.typeIdentifier = QStringLiteral("text/plain");
     values.landingPage = true;
     values.landingTemplate = QStringLiteral("<html>__PATH__ __PREVIEWURL__ __LANDINGPAGEURL__</html>");
-    return std::make_shared<UploadJob>(QVSSHUpload::create(), values);
+    return std::make_shared<UploadJob>(UploadEngine::create(), values);
 }
 
 QVariantMap ConnectorFixture::uploadRecord() const
@@ -234,7 +234,7 @@ QVariantMap ConnectorFixture::uploadRecord() const
 
 QVariantMap ConnectorFixture::testConnectionAndWait(const QString &connectionKey)
 {
-    QVSSHUpload::create()->testConnectionWith(connectionKey);
+    UploadEngine::create()->testConnectionWith(connectionKey);
     const auto ended = [this] {
         const QList<PostedNotification> reports = posted(UploadStrings::testProgressNotification);
         return !reports.isEmpty()

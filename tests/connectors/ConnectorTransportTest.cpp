@@ -7,8 +7,8 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "tests/connectors/ConnectorFixture.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -106,11 +106,11 @@ TEST_F(ConnectorTransportTest, AzureFileThatShrinksMidwayEndsWithTheAlertAndNoBl
     SKIP_WITHOUT_PEERS();
     useConnection(azureConnection(), validSas());
     const QString path = writeFile(QStringLiteral("shrinking.bin"), QByteArray(4 * 1024 * 1024, 's'));
-    std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     // The staged copy is what goes up; it may be the item itself under another name.
     const NotificationCenter::Observer observer = NotificationCenter::defaultCenter().addObserver(
-        UploadStrings::setUploadPercentage, [weak = std::weak_ptr<QVSSHUpload>(engine), path](const Notification &) {
-            if (const std::shared_ptr<QVSSHUpload> running = weak.lock()) {
+        UploadStrings::setUploadPercentage, [weak = std::weak_ptr<UploadEngine>(engine), path](const Notification &) {
+            if (const std::shared_ptr<UploadEngine> running = weak.lock()) {
                 QFile::resize(running->stagingFolder().path + QStringLiteral("/shrinking.bin"), 1024);
                 QFile::resize(path, 1024);
             }

@@ -9,8 +9,8 @@
 #include "core/QVAppDelegate.h"
 #include "platform/Dispatch.h"
 #include "tests/connectors/ConnectorFixture.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -184,7 +184,7 @@ TEST_F(GoogleDriveTest, EngineDeleteOfAMissingFileShowsTheFixedText)
 {
     SKIP_WITHOUT_PEERS();
     std::optional<bool> deleted;
-    QVSSHUpload::create()->deleteUpload({QStringLiteral("never-there")}, key(),
+    UploadEngine::create()->deleteUpload({QStringLiteral("never-there")}, key(),
                                         [&deleted](bool confirmed) { deleted = confirmed; });
     ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
     ASSERT_TRUE(waitFor([&deleted] { return deleted.has_value(); }));
@@ -208,7 +208,7 @@ TEST_F(GoogleDriveTest, WithoutSignInNothingIsSentAndTheUserIsTold)
         client.uploadFileAtPath(writeFile(QStringLiteral("unsigned.txt")), QStringLiteral("unsigned.txt"), {});
     EXPECT_EQ(upload.text, folderFailed);
 
-    QVSSHUpload::create()->deleteUpload({QStringLiteral("some-file")}, key());
+    UploadEngine::create()->deleteUpload({QStringLiteral("some-file")}, key());
     ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
     flushMainThread();
     EXPECT_EQ(alerts().first().message, QStringLiteral("You are no longer signed into Google Drive."));
@@ -257,7 +257,7 @@ TEST_F(GoogleDriveTest, SharedFileIsUploadedUnderItsPreparedName)
     values.remoteName = QStringLiteral("k3Xq9TzA");
     values.extension = QStringLiteral("txt");
     values.shared = true;
-    const auto job = std::make_shared<UploadJob>(QVSSHUpload::create(), values);
+    const auto job = std::make_shared<UploadJob>(UploadEngine::create(), values);
     const std::shared_ptr<QVTransport> transport =
         QVTransportRegistry::shared().transportFor(ConnectionFields::Type::drive);
     Dispatch::global(Dispatch::Priority::Low, [job, transport] { transport->upload(job); });

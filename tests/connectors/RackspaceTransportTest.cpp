@@ -8,8 +8,8 @@
 #include "platform/UserDefaults.h"
 #include "tests/connectors/ConnectorFixture.h"
 #include "tests/connectors/SwiftPeer.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -122,7 +122,7 @@ TEST_F(RackspaceTransportTest, ContainerNotPublishedOnTheCdnFailsUploadAndTestBu
 
     SwiftPeer::request("PUT", QStringLiteral("/%1/old.txt").arg(SwiftPeer::privateContainer), {}, "old");
     ASSERT_TRUE(SwiftPeer::hasObject(SwiftPeer::privateContainer, QStringLiteral("old.txt")));
-    QVSSHUpload::create()->deleteUpload({QStringLiteral("old.txt")}, key());
+    UploadEngine::create()->deleteUpload({QStringLiteral("old.txt")}, key());
     ASSERT_TRUE(waitFor([this] { return lastStatusText() == QStringLiteral("Successfully deleted!"); }));
     EXPECT_FALSE(SwiftPeer::hasObject(SwiftPeer::privateContainer, QStringLiteral("old.txt")));
 }

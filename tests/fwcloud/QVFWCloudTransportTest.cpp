@@ -5,7 +5,7 @@
 #include "platform/Pasteboard.h"
 #include "tests/fwcloud/CloudFixture.h"
 #include "tests/support/upload/LandingPagesOn.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <QJsonObject>

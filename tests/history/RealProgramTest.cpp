@@ -11,7 +11,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"
 #include "tests/support/VirtualDisplay.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <QApplication>
@@ -118,7 +118,7 @@ protected:
             ASSERT_TRUE(image.save(path));
         }
         const qsizetype before = QVCoreDataService::sharedInstance().uploadHistory().size();
-        QVSSHUpload::create()->upload(path);
+        UploadEngine::create()->upload(path);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return QVCoreDataService::sharedInstance().uploadHistory().size() == before + 1; }, waitMs))
             << "alerts: " << alerts().size() << (alerts().isEmpty() ? "" : alerts().first().message.toStdString());

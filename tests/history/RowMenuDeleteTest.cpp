@@ -18,7 +18,7 @@
 #include "tests/support/TestPeers.h"
 #include "tests/support/VirtualDisplay.h"
 #include "upload/ConnectorRegistry.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <QApplication>
@@ -174,7 +174,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("deleted through the row menu\n");
         file.close();
-        QVSSHUpload::create()->upload(path);
+        UploadEngine::create()->upload(path);
         const bool stored = QTest::qWaitFor(
             [] { return QVCoreDataService::sharedInstance().uploadHistory().size() == 1; }, waitMs);
         EXPECT_TRUE(stored) << "alerts: " << alerts().size()

@@ -5,9 +5,9 @@
 #include "tests/support/upload/EngineFixture.h"
 #include "tests/upload/s3/FakeHttpServer.h"
 #include "upload/LinkShortener.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/RequestSignature.h"
 #include "upload/ShortLinkRequest.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadSettings.h"
 
 #include <QTcpServer>
@@ -135,7 +135,7 @@ protected:
         EngineFixture::TearDown();
     }
 
-    void copy(const std::shared_ptr<QVSSHUpload> &engine, const QString &link, const QString &hash = {})
+    void copy(const std::shared_ptr<UploadEngine> &engine, const QString &link, const QString &hash = {})
     {
         engine->copySuccessUrl(link, true, hash);
         waitUntilDone(engine);
@@ -153,7 +153,7 @@ TEST_P(ShortenerCaseTest, ClipboardHoldsTheShortLinkOrKeepsTheLongOne)
     c.configure(SecureDefaults::shared());
     if (c.reply)
         m_server.setHandler(c.reply);
-    copy(QVSSHUpload::create(), longLink);
+    copy(UploadEngine::create(), longLink);
 
     EXPECT_EQ(Pasteboard::string(), c.clipboard);
     EXPECT_EQ(m_server.requests().size(), c.requests);
@@ -174,7 +174,7 @@ TEST_F(LinkShortenerTest, ProductRequestCarriesTheSignedLink)
 {
     useProduct(SecureDefaults::shared());
     m_server.setHandler(productShortener);
-    copy(QVSSHUpload::create(), longLink);
+    copy(UploadEngine::create(), longLink);
 
     ASSERT_EQ(m_server.requests().size(), 1);
     EXPECT_EQ(m_server.requests().first().target,
@@ -200,7 +200,7 @@ TEST_F(LinkShortenerTest, CustomRequestByMethod)
         SCOPED_TRACE(c.method);
         useCustom(SecureDefaults::shared(), c.method);
         const int before = m_server.requests().size();
-        copy(QVSSHUpload::create(), longLink);
+        copy(UploadEngine::create(), longLink);
         ASSERT_EQ(m_server.requests().size(), before + 1);
         const Request request = m_server.requests().last();
         EXPECT_EQ(request.method, c.httpMethod);
@@ -217,7 +217,7 @@ TEST_F(LinkShortenerTest, CacheAnswersTheSecondCopy)
     useProduct(SecureDefaults::shared());
     m_server.setHandler(productShortener);
     const QString hash(64, QLatin1Char('a'));
-    std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     copy(engine, longLink, hash);
     Pasteboard::setString(QStringLiteral("something else"));
     copy(engine, longLink, hash);
@@ -233,7 +233,7 @@ TEST_F(LinkShortenerTest, DroppedTextIsShortenedAsBase64)
     m_server.setHandler([](const Request &) { return answer("https://fwy.test/t"); });
     const QString text = QStringLiteral("https://example.net/a path");
     const QString encoded = QString::fromLatin1(text.toUtf8().toBase64());
-    std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     engine->setForceShorten(true);
     engine->setBase64Shorten(true);
     engine->shorten(encoded);

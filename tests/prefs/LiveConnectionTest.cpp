@@ -5,8 +5,8 @@
 #include "platform/Reachability.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
+#include "upload/UploadEngine.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -26,7 +26,7 @@ protected:
         PrefsFixture::SetUp();
         // What the application wires at start-up: the SSH transport, and a fresh engine for each test.
         QVTransportRegistry::shared().add(ConnectionFields::Type::scp, std::make_shared<QVSSHTransport>());
-        tester = [](const QString &key) { QVSSHUpload::create()->testConnectionWith(key); };
+        tester = [](const QString &key) { UploadEngine::create()->testConnectionWith(key); };
         Reachability::shared().forceStatus(Reachability::Status::ReachableViaWan);
         delegate.reachabilityCheck();
     }

@@ -18,8 +18,8 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPeers.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 
@@ -84,7 +84,7 @@ protected:
 
     void uploadAndWait(const QString &path)
     {
-        std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
         engine->upload(path);
         EXPECT_TRUE(QTest::qWaitFor([&engine] { return engine.use_count() == 1; }, waitLimitMs));
         waitUntilIdle();

@@ -8,7 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/support/MainThread.h"
 #include "tests/support/TestFiles.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 
 #include <QTest>
 
@@ -30,7 +30,7 @@ void RecordingStarter::shorten(const QString &text, bool base64)
 
 QString RecordingStarter::randomName(int length)
 {
-    return QVSSHUpload::genRandStringLength(length);
+    return UploadEngine::genRandStringLength(length);
 }
 
 QVAppDelegate &TrayFixture::delegate()

@@ -11,8 +11,8 @@
 #include "tests/support/MainThread.h"
 #include "tests/support/TestFiles.h"
 #include "upload/EngineUploadDeleter.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadSettings.h"
 
 #include <QDir>
@@ -115,17 +115,17 @@ QString EngineFixture::writeImage(const QString &name, QSize size)
     return path;
 }
 
-std::shared_ptr<QVSSHUpload> EngineFixture::upload(const QString &path, const QString &key,
-                                                   const std::function<void(QVSSHUpload &)> &configure)
+std::shared_ptr<UploadEngine> EngineFixture::upload(const QString &path, const QString &key,
+                                                   const std::function<void(UploadEngine &)> &configure)
 {
-    std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     if (configure)
         configure(*engine);
     engine->upload(path, key);
     return engine;
 }
 
-void EngineFixture::waitUntilDone(const std::shared_ptr<QVSSHUpload> &engine)
+void EngineFixture::waitUntilDone(const std::shared_ptr<UploadEngine> &engine)
 {
     EXPECT_TRUE(waitFor([&engine] { return engine.use_count() == 1; }));
     flushMainThread();

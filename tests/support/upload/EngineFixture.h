@@ -15,7 +15,7 @@
 #include <optional>
 
 class QVAppDelegate;
-class QVSSHUpload;
+class UploadEngine;
 
 // Whole uploads through the engine to the fake transport of the connection type "fake", with every alert,
 // desktop notification and posted notification recorded, and a fresh application-support folder per test.
@@ -38,11 +38,11 @@ protected:
     QString writeImage(const QString &name, QSize size);
 
     // Starts an upload on the main thread; configure sets the engine's flags first.
-    std::shared_ptr<QVSSHUpload> upload(const QString &path, const QString &key = QString::fromLatin1(fakeKey),
-                                        const std::function<void(QVSSHUpload &)> &configure = {});
+    std::shared_ptr<UploadEngine> upload(const QString &path, const QString &key = QString::fromLatin1(fakeKey),
+                                        const std::function<void(UploadEngine &)> &configure = {});
     // Waits until nothing but the caller holds the engine any more (its preparation, transport and completion
     // have ended) and the main thread has run what they queued.
-    static void waitUntilDone(const std::shared_ptr<QVSSHUpload> &engine);
+    static void waitUntilDone(const std::shared_ptr<UploadEngine> &engine);
     // Deletes a history entry from its server through the engine, as the history does; the answer, which must come
     // once (nullopt when none came).
     static std::optional<bool> deleteFromServer(const QVariantMap &record);

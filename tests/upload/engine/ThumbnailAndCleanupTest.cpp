@@ -2,8 +2,8 @@
 #include "platform/FileLocations.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/upload/EngineFixture.h"
-#include "upload/QVSSHUpload.h"
 #include "tests/support/TestFiles.h"
+#include "upload/UploadEngine.h"
 
 #include <QFile>
 #include <QImage>
@@ -58,7 +58,7 @@ TEST_F(ThumbnailAndCleanupTest, ScreenshotsAreRemovedOnlyWhenTheirRulesSaySo)
         // A watched screenshot is sent from a private copy; the watched file is the one to remove.
         const QString image = writeImage("shot.png", QSize(920, 100));
         const QString watched = writeImage("watched.png", QSize(920, 100));
-        const auto engine = QVSSHUpload::create();
+        const auto engine = UploadEngine::create();
         engine->setLegacyScreenshot(c.legacyScreenshot);
         engine->setLegacyScreenshotOriginal(watched);
         engine->setDoNotRemove(c.doNotRemove);
@@ -73,7 +73,7 @@ TEST_F(ThumbnailAndCleanupTest, ScreenshotsAreRemovedOnlyWhenTheirRulesSaySo)
 TEST_F(ThumbnailAndCleanupTest, PdfAndMovieThumbnailsNeverRemoveTheItem)
 {
     const QString pdf = writePdf("report.PDF");
-    const auto engine = QVSSHUpload::create();
+    const auto engine = UploadEngine::create();
     engine->makeThumbnailAndSaveItSomewhere(pdf, "pdf", true, true, false);
     const QImage page(thumbnailPath("pdf"));
     EXPECT_FALSE(page.isNull());
@@ -96,7 +96,7 @@ TEST_F(ThumbnailAndCleanupTest, InvalidImageWritesNothingAndStillCleansUp)
 {
     UserDefaults::standard().setObject(CoreStrings::isUploading, true);
     const QString notAnImage = writeFile("broken.png", "not a png");
-    const auto engine = QVSSHUpload::create();
+    const auto engine = UploadEngine::create();
     engine->makeThumbnailAndSaveItSomewhere(notAnImage, "broken", true, false, false);
     flushMainThread();
 
@@ -124,7 +124,7 @@ TEST_F(ThumbnailAndCleanupTest, TemporaryFilesAreRemovedOnlyInsideApplicationSup
          applicationSupport + "../" + QFileInfo(applicationSupport).dir().relativeFilePath(outside), false},
         {"named like application support", applicationSupport.chopped(1) + "-other/file.txt", false},
     };
-    const auto engine = QVSSHUpload::create();
+    const auto engine = UploadEngine::create();
     for (const Case &c : cases) {
         ASSERT_TRUE(TestFiles::write(c.path, {})) << c.what;
         engine->removeTemporaryFile(c.path);

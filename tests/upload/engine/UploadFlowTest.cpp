@@ -9,8 +9,8 @@
 #include "platform/UserDefaults.h"
 #include "tests/support/upload/EngineFixture.h"
 #include "tests/support/upload/LandingPagesOn.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/RemoteNaming.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 
@@ -236,7 +236,7 @@ TEST_F(UploadFlowTest, MissingItemStopsWithItsAlert)
         TearDown();
         SetUp();
         waitUntilDone(upload(m_items.filePath("gone.gif"), QString::fromLatin1(fakeKey),
-                             [&](QVSSHUpload &engine) { engine.setRecording(c.recording); }));
+                             [&](UploadEngine &engine) { engine.setRecording(c.recording); }));
         ASSERT_EQ(alerts().size(), 1);
 
         EXPECT_EQ(alerts().first().message, c.message);

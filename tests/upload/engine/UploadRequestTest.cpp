@@ -5,7 +5,7 @@
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/upload/EngineFixture.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadSettings.h"
 
 #include <QFile>
@@ -86,7 +86,7 @@ TEST_F(RequestTest, CredentialRulesPerConnectionType)
             storeSecret(c.connection.value(CoreStrings::key).toString(), c.secretKind);
     }
     saveConnections(records);
-    const auto engine = QVSSHUpload::create();
+    const auto engine = UploadEngine::create();
     const auto check = [&engine](const QString &key) {
         std::optional<bool> present;
         engine->checkCredentialsWith(key, [&present](bool answer) { present = answer; });
@@ -262,7 +262,7 @@ TEST_F(RequestTest, ChooserAnswerDecidesConnectionAndShortening)
             choice(c.chosenKey, false, c.shortenerSwitch);
         });
 
-        const auto engine = QVSSHUpload::create();
+        const auto engine = UploadEngine::create();
         engine->upload(writeFile("a.txt"));
         waitUntilDone(engine);
 

@@ -3,7 +3,7 @@
 #include "core/CoreStrings.h"
 #include "platform/Pasteboard.h"
 #include "tests/support/upload/ConnectionTestReport.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <QRegularExpression>
@@ -68,7 +68,7 @@ TEST_F(S3ConnectionTestTest, UploadsATestPageAndReports)
         SetUp();
         Pasteboard::setString(QStringLiteral("before"));
         useConnection(c.connection, c.secret);
-        std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
         engine->testConnectionWith(QString::fromLatin1(s3Key));
         waitUntilDone(engine);
 
@@ -99,7 +99,7 @@ TEST_F(S3ConnectionTestTest, EachRunLeavesAPageOfItsOwn)
     SKIP_WITHOUT_S3RVER();
     QStringList links;
     for (int run = 0; run < 2; ++run) {
-        std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
         engine->testConnectionWith(QString::fromLatin1(s3Key));
         waitUntilDone(engine);
         links << Pasteboard::string();

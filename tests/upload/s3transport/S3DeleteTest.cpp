@@ -1,7 +1,7 @@
 #include "tests/upload/s3transport/S3TransportFixture.h"
 
 #include "core/CoreStrings.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 class S3DeleteTest : public S3TransportFixture
@@ -9,7 +9,7 @@ class S3DeleteTest : public S3TransportFixture
 protected:
     void deleteObject(const QString &target)
     {
-        std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
         engine->deleteUpload({target}, QString::fromLatin1(s3Key));
         waitUntilDone(engine);
     }

@@ -4,8 +4,8 @@
 #include "core/CoreStrings.h"
 #include "platform/Dispatch.h"
 #include "platform/Pasteboard.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/QVTransportRegistry.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
@@ -43,7 +43,7 @@ protected:
 
     void send(const UploadValues &values)
     {
-        std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
         auto job = std::make_shared<UploadJob>(engine, values);
         std::shared_ptr<QVTransport> transport = QVTransportRegistry::shared().transportFor(values.connectionType);
         Dispatch::global(Dispatch::Priority::Low, [transport, job]() mutable { transport->upload(job); });
@@ -53,7 +53,7 @@ protected:
 
     void deleteObject(const QString &target)
     {
-        std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
         engine->deleteUpload({target}, QString::fromLatin1(s3Key));
         waitUntilDone(engine);
     }

@@ -5,7 +5,7 @@
 #include "core/CoreSettings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Pasteboard.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <optional>

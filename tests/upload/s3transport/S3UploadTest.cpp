@@ -6,7 +6,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "tests/upload/s3/FakeHttpServer.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 
@@ -146,7 +146,7 @@ TEST_F(S3UploadTest, RefusalsEndInOneAlertNamingTheServer)
         SCOPED_TRACE(c.what);
         SetUp();
         useConnection(c.connection, c.secret);
-        const std::shared_ptr<QVSSHUpload> engine =
+        const std::shared_ptr<UploadEngine> engine =
             upload(writeFile(QStringLiteral("refused.txt"), "x"), QString::fromLatin1(s3Key));
         waitUntilDone(engine);
         ASSERT_EQ(alerts().size(), 1);
@@ -167,7 +167,7 @@ TEST_F(S3UploadTest, AnAbortDuringTheTransferStopsItQuietly)
 {
     SKIP_WITHOUT_S3RVER();
     const QString item = writeFile(QStringLiteral("large.bin"), QByteArray(128 << 20, 'x'));
-    const std::shared_ptr<QVSSHUpload> engine = upload(item, QString::fromLatin1(s3Key));
+    const std::shared_ptr<UploadEngine> engine = upload(item, QString::fromLatin1(s3Key));
     ASSERT_TRUE(waitFor([this] { return !posted(UploadStrings::setUploadPercentage).isEmpty(); }));
     engine->abort();
     waitUntilDone(engine);
@@ -191,7 +191,7 @@ TEST_F(S3UploadTest, AnAbortWhileTheServerStallsEndsTheTransferAtOnce)
     FakeHttpServer server(FakeHttpServer::Body::NeverRead);
     useConnection(customConnection({{ConnectionFields::Field::customS3Server, QString::fromLatin1(server.origin())}}));
     const QString item = writeFile(QStringLiteral("large.bin"), QByteArray(64 << 20, 'x'));
-    std::shared_ptr<QVSSHUpload> engine = upload(item, QString::fromLatin1(s3Key));
+    std::shared_ptr<UploadEngine> engine = upload(item, QString::fromLatin1(s3Key));
     ASSERT_TRUE(waitFor([this] { return !posted(UploadStrings::setUploadPercentage).isEmpty(); }));
     // Stalled once the socket buffers are full and the progress reports stop.
     for (qsizetype reports = -1; reports != posted(UploadStrings::setUploadPercentage).size();) {

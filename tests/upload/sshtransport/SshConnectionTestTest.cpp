@@ -6,7 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/support/TestPeers.h"
 #include "tests/support/upload/ConnectionTestReport.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
@@ -105,7 +105,7 @@ TEST_F(SshConnectionTestTest, ReportsEachStepInOrder)
         }
         SetUp();
         c.arrange();
-        std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
         engine->testConnectionWith(QString::fromLatin1(sshKey));
         waitUntilDone(engine);
         EXPECT_EQ(reports(), c.reports);

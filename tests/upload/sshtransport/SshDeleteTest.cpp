@@ -3,8 +3,8 @@
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/UserDefaults.h"
-#include "upload/QVSSHUpload.h"
 #include "upload/UploadBusyFlag.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
@@ -23,7 +23,7 @@ class SshDeleteTest : public SshTransportFixture
 protected:
     void deleteUpload(const QString &uploadedTo)
     {
-        std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
         engine->deleteUpload({uploadedTo}, QString::fromLatin1(sshKey));
         waitUntilDone(engine);
     }

@@ -4,7 +4,7 @@
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/Dispatch.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
@@ -37,7 +37,7 @@ protected:
 
     void send(const UploadValues &values)
     {
-        std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
         Dispatch::global(Dispatch::Priority::Low, [job = std::make_shared<UploadJob>(engine, values)] {
             QVSSHTransport().upload(job);
         });
@@ -67,7 +67,7 @@ TEST_F(SshLandingPageTest, SendsThePageAndItsFileIntoOneFolderThatDeleteRemoves)
               QStringLiteral("https://files.example.net/up/Holiday-photo/Holiday-photo.png"));
     EXPECT_TRUE(waitFor([] { return UploadStaging::existingFolders().isEmpty(); }));
 
-    std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+    std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     engine->deleteUpload({folder}, QString::fromLatin1(sshKey));
     waitUntilDone(engine);
     EXPECT_FALSE(QFileInfo::exists(folder));

@@ -7,7 +7,7 @@
 #include "core/SecureDefaults.h"
 #include "platform/Pasteboard.h"
 #include "upload/LandingPageTemplates.h"
-#include "upload/QVSSHUpload.h"
+#include "upload/UploadEngine.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 
@@ -140,7 +140,7 @@ TEST_F(SshLandingPageUploadTest, SkippedPageSendsTheFileAlone)
         SetUp();
         SecureDefaults::shared().setValue(CoreSettings::omitLandingPage, skip.omitLandingPage);
         const QString item = writeFile(QStringLiteral("notes.txt"));
-        std::shared_ptr<QVSSHUpload> engine = QVSSHUpload::create();
+        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
         engine->upload(item, QString::fromLatin1(sshKey), skip.skipLandingPage, false);
         waitUntilDone(engine);
 

@@ -54,6 +54,13 @@ function(fw_path_definitions)
         COMPILE_DEFINITIONS "${ARG_DEFINITIONS}" SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# Links only the libraries the program's own code reaches: the sections of the subsystem libraries it never calls are
+# dropped, and with them the shared libraries only they need (see fw_platform's per-function sections). For the
+# programs a user starts for one task, so that they do not map the tray program's libraries first.
+function(fw_link_used_only target)
+    target_link_options(${target} PRIVATE -Wl,--gc-sections -Wl,--as-needed)
+endfunction()
+
 # One library per subsystem folder: every source below the folder belongs to it.
 function(fw_library name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})

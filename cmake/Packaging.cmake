@@ -50,9 +50,10 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "in the tray and keeps a history of the uploads. ferrywing-share shares files\n"
     "from file managers.")
 # The libraries the programs link come from dpkg-shlibdeps; these are what they open or start at run time: libcurl
-# at the first HTTP request, Qt's X11 and Wayland platform plugins.
+# at the first HTTP request, SQLite, libzip and cmark-gfm at their first use, Qt's X11 and Wayland platform plugins.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libcurl4, libsqlite3-0, libzip4, libcmark-gfm-extensions0.29.0.gfm.6, qt6-qpa-plugins")
 # A Secret Service keeps the passwords; ffmpeg records the screen and makes video thumbnails; xdg-open starts the
 # annotation application.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | libkf5wallet-bin, ffmpeg, xdg-utils")

@@ -21,14 +21,27 @@ QVariant unwrap(QVariant value)
 
 bool Appearance::prefersDark()
 {
+    return prefersDark(QDBusConnection::sessionBus().call(readCall(), QDBus::Block, portalTimeoutMs));
+}
+
+QDBusMessage Appearance::readCall()
+{
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
                                                        QStringLiteral("/org/freedesktop/portal/desktop"),
                                                        QStringLiteral("org.freedesktop.portal.Settings"),
                                                        QStringLiteral("Read"));
     call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, portalTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
+    return call;
+}
+
+bool Appearance::prefersDark(const QDBusMessage &reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && isDark(reply.arguments().first());
+}
+
+bool Appearance::isDark(const QVariant &colorScheme)
+{
     // 1 means "prefer dark".
-    return unwrap(reply.arguments().first()).toUInt() == 1;
+    return unwrap(colorScheme).toUInt() == 1;
 }

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 
 AppearanceMonitor &AppearanceMonitor::shared()
 {
@@ -15,21 +16,24 @@ void AppearanceMonitor::start()
 {
     if (m_subscribed)
         return;
-    // Until a subscription stands, every read asks the portal, so no change can be missed.
-    m_subscribed = QDBusConnection::sessionBus().connect(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                                      QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                      QStringLiteral("org.freedesktop.portal.Settings"),
-                                                      QStringLiteral("SettingChanged"), this,
-                                                      SLOT(settingChanged(QDBusMessage)));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    m_subscribed = bus.connect(QStringLiteral("org.freedesktop.portal.Desktop"),
+                               QStringLiteral("/org/freedesktop/portal/desktop"),
+                               QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"),
+                               this, SLOT(settingChanged(QDBusMessage)));
+    if (!m_subscribed)
+        return;
+    auto *answer = new QDBusPendingCallWatcher(bus.asyncCall(Appearance::readCall()), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        take(Appearance::prefersDark(call->reply()));
+    });
 }
 
 bool AppearanceMonitor::prefersDark()
 {
-    if (!m_subscribed)
-        return Appearance::prefersDark();
-    if (!m_prefersDark)
-        m_prefersDark = Appearance::prefersDark();
-    return *m_prefersDark;
+    // Until a subscription stands, every read asks the portal, so no change can be missed.
+    return m_subscribed ? m_prefersDark : Appearance::prefersDark();
 }
 
 void AppearanceMonitor::settingChanged(const QDBusMessage &signal)
@@ -38,6 +42,14 @@ void AppearanceMonitor::settingChanged(const QDBusMessage &signal)
     if (arguments.value(0).toString() != QLatin1String("org.freedesktop.appearance")
         || arguments.value(1).toString() != QLatin1String("color-scheme"))
         return;
-    m_prefersDark.reset();
+    m_prefersDark = Appearance::isDark(arguments.value(2));
+    emit changed();
+}
+
+void AppearanceMonitor::take(bool prefersDark)
+{
+    if (prefersDark == m_prefersDark)
+        return;
+    m_prefersDark = prefersDark;
     emit changed();
 }

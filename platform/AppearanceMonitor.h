@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-#include <optional>
-
 class QDBusMessage;
 
 // Tells when the desktop's light or dark preference changes (the settings portal's SettingChanged signal).
@@ -12,10 +10,11 @@ class AppearanceMonitor : public QObject
     Q_OBJECT
 public:
     static AppearanceMonitor &shared();
-    // Subscribes once; without a session bus nothing is ever reported.
+    // Subscribes once and asks the portal without waiting for its answer: a portal that is still starting must not
+    // hold up the tray icon. Without a session bus nothing is ever reported.
     void start();
-    // The desktop's preference. Once subscribed it is asked of the portal once and again only after a change was
-    // reported, so that icon updates make no D-Bus round trip; unsubscribed, every call asks.
+    // The desktop's preference: light until the portal's answer came (changed() tells when it differs), then as
+    // reported. Unsubscribed, every call asks.
     bool prefersDark();
 
 signals:
@@ -27,6 +26,8 @@ private slots:
 
 private:
     AppearanceMonitor() = default;
+    void take(bool prefersDark);
+
     bool m_subscribed = false;
-    std::optional<bool> m_prefersDark;
+    bool m_prefersDark = false;
 };

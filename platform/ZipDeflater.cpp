@@ -89,8 +89,8 @@ zip_int64_t ZipDeflater::call(void *state, void *data, zip_uint64_t length, zip_
         delete &file;
         return 0;
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        // Open, read, close, stat, error and free.
+        return ZIP_SOURCE_SUPPORTS_READABLE;
     default:
         zip_error_set(&file.error, ZIP_ER_OPNOTSUPP, 0);
         return -1;

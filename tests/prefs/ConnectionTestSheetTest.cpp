@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,8 @@ const QString failureText = "Ferrywing was unable to authenticate with the given
                             "correct SSH password in the settings, and password authentication is enabled on the "
                             "server.";
 
-// A connection test that reports from a worker thread, as the engine's tests do.
+// A connection test that reports from a worker thread, as the engine's tests do, once the test lets it: the sheet's
+// first state is read before any report can come.
 class ConnectionTestSheetTest : public PrefsFixture
 {
 protected:
@@ -33,7 +35,8 @@ protected:
         list().selectRow(0);
         tester = [this](const QString &connectionKey) {
             tested << connectionKey;
-            workers.emplace_back([reports = reports] {
+            workers.emplace_back([this, reports = reports] {
+                reportsMayGo.acquire();
                 for (const QVariantMap &report : reports)
                     NotificationCenter::defaultCenter().post("testProgressNotification", report);
             });
@@ -41,6 +44,7 @@ protected:
     }
     void TearDown() override
     {
+        reportsMayGo.release(std::ptrdiff_t(workers.size()));
         workers.clear();
         PrefsFixture::TearDown();
     }
@@ -51,9 +55,9 @@ protected:
         click("testConnection");
         ASSERT_TRUE(testPanel().isVisible());
         EXPECT_FALSE(editPanel().isVisible());
-        // Reports continue on the main thread, so nothing has changed before the event loop runs.
         EXPECT_EQ(label("progressText"), "Starting test, please wait...");
         EXPECT_FALSE(find<QPushButton>("closeTestConnection")->isEnabled());
+        reportsMayGo.release();
     }
     bool waitForText(const QString &text) const
     {
@@ -69,6 +73,7 @@ protected:
     QString key;
     QStringList tested;
     QList<QVariantMap> reports;
+    std::counting_semaphore<> reportsMayGo{0};
     std::vector<std::jthread> workers;
 };
 
@@ -124,6 +129,7 @@ TEST_F(ConnectionTestSheetTest, theTestSavesTheFormFirst)
     click("testConnection");
     EXPECT_EQ(stored(key).value("hostname").toString(), "changed.example");
     EXPECT_EQ(tested, QStringList{key});
+    reportsMayGo.release();
     EXPECT_TRUE(waitForText(successText));
 }
 

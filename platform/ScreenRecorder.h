@@ -57,7 +57,7 @@ protected:
         QString outputPath;
         // Whether a stopped encoder must also end with status 0 for its movie to count as complete.
         bool cleanExitWhenStopped = false;
-        std::function<void()> childSetUp;  // run in the child before the program, when given
+        std::function<void()> childSetUp = {};  // run in the child before the program, when given
     };
 
     // Starts the encoder of the recording, with sound or not (m_sound). Its end comes to encoderEnded(): with no

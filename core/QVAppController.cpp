@@ -123,13 +123,21 @@ QIcon QVAppController::imageNamed(const QString &name)
     return QFile::exists(path) ? QIcon(path) : QIcon();
 }
 
+QIcon QVAppController::statusImage(const QString &name)
+{
+    auto known = m_statusImages.constFind(name);
+    if (known == m_statusImages.cend())
+        known = m_statusImages.insert(name, imageNamed(name));
+    return *known;
+}
+
 void QVAppController::awakeFromNib(const StatusItemFactory &makeStatusItem)
 {
     // Started before the first icon name is asked for, so the preference is read once and then only on change.
     AppearanceMonitor::shared().start();
     const QString idle = delegate().getIconName({});
-    const QIcon image = imageNamed(idle);
-    m_statusItemPopup = makeStatusItem(image, imageNamed(delegate().getIconName(stateAlt)));
+    const QIcon image = statusImage(idle);
+    m_statusItemPopup = makeStatusItem(image, statusImage(delegate().getIconName(stateAlt)));
     showIcon(idle, image);
     observe();
 }
@@ -185,7 +193,7 @@ void QVAppController::showIcon(const QString &name, const QIcon &image)
 void QVAppController::showIconForState(const QString &state)
 {
     const QString name = delegate().getIconName(state);
-    showIcon(name, imageNamed(name));
+    showIcon(name, statusImage(name));
 }
 
 void QVAppController::quitApp()
@@ -230,7 +238,7 @@ void QVAppController::setStatusMenubarIcon(const QString &iconName)
             name = delegate().getIconName(stateSuccess);
         else if (name == menuError)
             name = delegate().getIconName(stateError);
-        showIcon(name, imageNamed(name));
+        showIcon(name, statusImage(name));
         QTimer::singleShot(statusIconMs, Qt::PreciseTimer, this, [this] { updateMenuBarIcon(); });
     }, this);
 }
@@ -242,7 +250,7 @@ void QVAppController::updateMenuBarIconWithPercentage(const QVariant &percentage
         const auto tens = static_cast<unsigned long>(std::floor(value / 10 + 0.5) * 10);
         m_cachedPercentage = QString::number(tens);
         const QString name = delegate().getIconName(m_cachedPercentage);
-        const QIcon image = imageNamed(name);
+        const QIcon image = statusImage(name);
         if (!image.isNull())
             showIcon(name, image);
     }, this);

@@ -3,6 +3,7 @@
 #include "core/StatusItemView.h"
 #include "platform/NotificationCenter.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QMimeData>
 #include <QObject>
@@ -55,6 +56,7 @@ public:
     static QIcon imageNamed(const QString &name);
 
 private:
+    QIcon statusImage(const QString &name);
     void observe();
     void finishUpload(const QVariantMap &record);
     void showIcon(const QString &name, const QIcon &image);
@@ -70,4 +72,7 @@ private:
     std::vector<NotificationCenter::Observer> m_observers;
     QString m_iconName;
     QString m_cachedPercentage;
+    // One icon per name: the tray renders each icon it is given into Qt's pixmap cache, so a fresh icon for every
+    // progress step would fill that cache a little more with each upload.
+    QHash<QString, QIcon> m_statusImages;
 };

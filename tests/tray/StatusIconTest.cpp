@@ -144,6 +144,30 @@ TEST_F(StatusIconTest, NotificationsSetTheIconOfTheCurrentState)
     EXPECT_TRUE(UserDefaults::standard().boolValue(CoreStrings::isUploading));
 }
 
+// The tray renders every icon it is given into Qt's pixmap cache: a second upload must hand it the icons of the first,
+// not new ones that add to that cache.
+TEST_F(StatusIconTest, EveryUploadShowsTheSameIconsAsTheFirst)
+{
+    setOnline(true);
+    const auto oneUpload = [this] {
+        QList<qint64> shown;
+        setUploading(true);
+        post(CoreStrings::uploadStart);
+        shown << m_item->m_image.cacheKey();
+        for (int percent = 0; percent <= 100; percent += 10) {
+            post(CoreStrings::updateMenuBarIconWithPercentage, {{"percentage", percent}});
+            shown << m_item->m_image.cacheKey();
+        }
+        setUploading(false);
+        post(CoreStrings::updateMenuBarIcon);
+        shown << m_item->m_image.cacheKey();
+        return shown;
+    };
+    const QList<qint64> first = oneUpload();
+    EXPECT_EQ(oneUpload(), first);
+    EXPECT_EQ(m_item->m_image.cacheKey(), m_createdWith.first.cacheKey());
+}
+
 TEST_F(StatusIconTest, SuccessAndErrorShowForTwoSecondsThenTheCurrentState)
 {
     struct Case {

@@ -142,38 +142,46 @@ void QVSyncDriver::sendUpdate(const QVariantMap &record, const QString &action)
 
 void QVSyncDriver::sendInitialData()
 {
-    Dispatch::global(Dispatch::Priority::Low, [guard = QPointer<QVSyncDriver>(this)] {
-        if (!guard)
-            return;
-        SyncContext &context = guard->m_client.context();
-        if (!context.internetConnection()) {
-            FW_LOG_INFO(QStringLiteral("Ferrywing Sync: no internet connection, not sending any data."));
-            return;
-        }
-        FW_LOG_INFO(QStringLiteral("Ferrywing Sync: starting sync..."));
-        guard->setSyncStatus(SyncStrings::sendingInitialData);
-        context.secureDefaults.setValue(SyncSettings::syncLatest, QStringLiteral(""));
-        context.defaults.synchronize();
+    SyncContext &context = m_client.context();
+    if (!context.internetConnection()) {
+        FW_LOG_INFO(QStringLiteral("Ferrywing Sync: no internet connection, not sending any data."));
+        return;
+    }
+    FW_LOG_INFO(QStringLiteral("Ferrywing Sync: starting sync..."));
+    setSyncStatus(SyncStrings::sendingInitialData);
+    context.secureDefaults.setValue(SyncSettings::syncLatest, QStringLiteral(""));
+    context.defaults.synchronize();
+    // Reading the whole history takes a while: a worker reads it, and the driver, if it is still there, sends it.
+    // The worker touches only the history, which outlives the driver.
+    Dispatch::global(Dispatch::Priority::Low, [guard = QPointer<QVSyncDriver>(this), &history = context.history] {
         QList<QVariantMap> entries;
-        for (const Upload &row : context.history.uploadHistory()) {
+        for (const Upload &row : history.uploadHistory()) {
             if (const std::optional<QVariantMap> record = row.record())
                 entries.append(syncEntry(*record));
         }
-        guard->m_client.sendInitialData(
-            [guard](const QVSync::Reply &reply) {
-                if (!guard)
-                    return;
-                if (reply.error) {
-                    guard->setSyncStatus(SyncStrings::syncError);
-                    FW_LOG_INFO(QStringLiteral("Ferrywing Sync: error while sending initial data: %1")
-                                    .arg(reply.error->description));
-                    guard->applyStopRule(reply);
-                    return;
-                }
-                guard->setSyncStatus(SyncStrings::initialDataSent);
-            },
-            entries);
+        Dispatch::main([guard, entries] {
+            if (guard)
+                guard->sendEntries(entries);
+        });
     });
+}
+
+void QVSyncDriver::sendEntries(const QList<QVariantMap> &entries)
+{
+    m_client.sendInitialData(
+        [guard = QPointer<QVSyncDriver>(this)](const QVSync::Reply &reply) {
+            if (!guard)
+                return;
+            if (reply.error) {
+                guard->setSyncStatus(SyncStrings::syncError);
+                FW_LOG_INFO(QStringLiteral("Ferrywing Sync: error while sending initial data: %1")
+                                .arg(reply.error->description));
+                guard->applyStopRule(reply);
+                return;
+            }
+            guard->setSyncStatus(SyncStrings::initialDataSent);
+        },
+        entries);
 }
 
 void QVSyncDriver::doSync()

@@ -44,6 +44,7 @@ public:
     static qint64 interval(const SyncContext &context);
 
 private:
+    void sendEntries(const QList<QVariantMap> &entries);
     void setSyncStatus(const QString &message);
     // After a failed request: a 401 or 500 stops sync and signs out.
     void applyStopRule(const QVSync::Reply &reply);

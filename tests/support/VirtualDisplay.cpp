@@ -17,7 +17,8 @@ VirtualDisplay::~VirtualDisplay()
 bool VirtualDisplay::start(QSize screen)
 {
     const QString geometry = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
-    m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", geometry});
+    m_server.start(QStringLiteral("sh"),
+                   {qEnvironmentVariable("FERRYWING_SOURCE_DIR") + "/tests/share/start-xvfb.sh", geometry});
     if (!m_server.waitForStarted() || !m_server.waitForReadyRead(startLimitMs))
         return false;
     m_name = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-// An X server of the test's own (Xvfb), on a display number it picks itself; stopped with the object.
+// An X server of the test's own (Xvfb through tests/share/start-xvfb.sh), on a display number no other server
+// holds; stopped with the object.
 class VirtualDisplay
 {
 public:

@@ -108,9 +108,9 @@ wait_for() {
 
 # Starts Xvfb on a free display of the size given ("1280x800x24") and exports DISPLAY; after start_run.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  sh "$(dirname "${BASH_SOURCE[0]}")/../share/start-xvfb.sh" "$1" >"$work/display" 2>"$work/xvfb.log" &
   background+=($!)
-  wait_for 30 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
+  wait_for 30 test -s "$work/display" || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
   export DISPLAY=":$(cat "$work/display")"
 }
 
@@ -156,7 +156,7 @@ start_display_and_home() {
   trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd \
     --SetDockType true >"$work/trayer.log" 2>&1 &
   background+=($!)
-  wait_for 30 xdotool search --name '^panel$' || { echo "trayer did not start"; exit 1; }
+  wait_for 30 xdotool search --name '^panel$' || { cat "$work/trayer.log"; echo "trayer did not start"; exit 1; }
   use_private_home
 }
 

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Starts Xvfb with one screen of the given geometry on the lowest display number no other X server holds, prints the
+# number once the server takes clients, and stays until it is stopped (TERM or INT) or the server ends.
+# Xvfb's own -displayfd cannot be used for the choice: it then takes no lock file and only sees the servers of its
+# own network namespace, so suites in namespaces of their own would all be given :0 and overwrite each other's
+# sockets and compiled keymaps.
+#   start-xvfb.sh 1280x800x24
+geometry=$1
+errors=$(mktemp /tmp/ferrywing-xvfb-XXXXXX)
+server=
+trap 'rm -f "$errors"; [ -z "$server" ] || kill "$server" 2>/dev/null' EXIT
+trap 'exit 143' TERM INT
+ready=0
+# Xvfb signals its parent with USR1 once it takes clients when it starts with USR1 ignored.
+trap 'ready=1' USR1
+
+display=0
+while [ "$display" -lt 1000 ]; do
+  (trap '' USR1 && exec Xvfb ":$display" -screen 0 "$geometry" -nolisten tcp) 2>"$errors" &
+  server=$!
+  while [ "$ready" -eq 0 ] && kill -0 "$server" 2>/dev/null; do sleep 0.05; done
+  if [ "$ready" -eq 1 ]; then
+    # It signals again at every reset, when its last client leaves.
+    trap '' USR1
+    echo "$display"
+    wait "$server"
+    server=
+    cat "$errors" >&2
+    exit 1
+  fi
+  server=
+  grep -q "Server is already active for display" "$errors" || { cat "$errors" >&2; exit 1; }
+  display=$((display + 1))
+done
+echo "start-xvfb.sh: no free display number" >&2
+exit 1

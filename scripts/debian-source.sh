@@ -33,7 +33,14 @@ apt_options=(
   # apt would otherwise download as its own user, who cannot write into this private folder.
   -o APT::Sandbox::User="$(id -un)"
 )
-apt-get "${apt_options[@]}" update >"$log" 2>&1 || fail "cannot read the $suite source index from $mirror"
+# apt-get update ends with 0 even when an index failed to download, so the index itself is looked for; a download
+# that failed once (a mirror in sync, a dropped connection) is tried again.
+has_source_index() { compgen -G "$apt_dir/lists/*_Sources*" >/dev/null; }
+for attempt in 1 2 3; do
+  apt-get "${apt_options[@]}" update >"$log" 2>&1 && has_source_index && break
+  [ "$attempt" -lt 3 ] || fail "cannot read the $suite source index from $mirror"
+  sleep $((attempt * 5))
+done
 (cd "$folder" && apt-get "${apt_options[@]}" source "$package") >"$log" 2>&1 ||
   fail "cannot obtain the $package source package of $suite from $mirror"
 debian_version=$(sed -n 's/^Version: //p' "$folder/${package}"_*.dsc)

@@ -44,10 +44,10 @@ function(fw_compile_in_batches target)
 endfunction()
 
 # Gives only the named sources (relative to the current folder) definitions that name paths in the build folder,
-# such as a test's output folder or a program it starts. On a whole target they would go into every compile of it
-# and a clone in another folder would miss ccache for all of them; these sources compile on their own, so only
-# they miss. Call before the target is made.
-#   fw_path_definitions(SOURCES OnDisplay.cpp DEFINITIONS FW_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
+# such as the tests' output folder or a program they start. A clone in another folder misses ccache for every
+# source compiled with such a path, so keep them to a file or two (the tests take theirs from
+# tests/support/BuildTree.cpp); these sources compile on their own. Call before the target is made.
+#   fw_path_definitions(SOURCES BuildTree.cpp DEFINITIONS FW_TEST_OUTPUT_ROOT="${CMAKE_BINARY_DIR}/test-output")
 function(fw_path_definitions)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEFINITIONS" ${ARGN})
     set_source_files_properties(${ARG_SOURCES} PROPERTIES

@@ -1,5 +1,7 @@
 #include "tests/annotation/OnDisplay.h"
 
+#include "tests/support/BuildTree.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -26,8 +28,8 @@ QImage noise(QSize size, quint32 seed)
 
 void saveScreenshot(const QImage &image, const QString &name)
 {
-    QDir().mkpath(QStringLiteral(FW_TEST_OUTPUT_DIR));
-    image.save(QStringLiteral(FW_TEST_OUTPUT_DIR "/") + name + QStringLiteral(".png"));
+    QDir().mkpath(BuildTree::testOutput("annotation"));
+    image.save(BuildTree::testOutput("annotation") + "/" + name + ".png");
 }
 
 }

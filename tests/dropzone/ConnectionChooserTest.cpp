@@ -3,6 +3,7 @@
 #include "menubar/chooser/QVConnectionView.h"
 #include "menubar/chooser/QVUploadSettingsViewController.h"
 #include "tests/dropzone/ChooserFixture.h"
+#include "tests/support/BuildTree.h"
 #include "tests/support/MainThread.h"
 
 #include <QCheckBox>
@@ -245,7 +246,7 @@ namespace {
 // Pictures of the chooser with twelve connections and with none, for a person to look at.
 TEST_F(ChooserFixture, Looks)
 {
-    const QString folder = QStringLiteral(FW_TEST_OUTPUT_DIR);
+    const QString folder = BuildTree::testOutput("dropzone");
     QDir().mkpath(folder);
     for (const int connections : {12, 0}) {
         saveConnections(connections);

@@ -1,6 +1,7 @@
 // The product cloud's site in its window, against a fake site on loopback whose pages hand out the account's
 // headers. Runs inside an Xvfb of its own, where the window is shown and photographed.
 #include "tests/prefs/UrlCatcher.h"
+#include "tests/support/BuildTree.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/WebEngineSandbox.h"
 #include "tests/upload/s3/FakeHttpServer.h"
@@ -107,8 +108,8 @@ TEST_F(CloudSignInWindowTest, SaveComesWithBothHeadersOfTheSite)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.saveButton()->isEnabled(); }, 20000));
     EXPECT_FALSE(window.paymentHint()->isVisible());
     QTest::qWait(300);
-    QDir().mkpath(QStringLiteral(FW_TEST_OUTPUT_DIR));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(FW_TEST_OUTPUT_DIR "/cloud-sign-in.png")));
+    QDir().mkpath(BuildTree::testOutput("fwcloud"));
+    EXPECT_TRUE(window.grab().save(BuildTree::testOutput("fwcloud") + "/cloud-sign-in.png"));
 
     QTest::mouseClick(window.saveButton(), Qt::LeftButton);
     ASSERT_EQ(saves.count(), 1);

@@ -15,6 +15,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/history/HistoryFixture.h"
 #include "tests/popover/PopoverTestSupport.h"
+#include "tests/support/BuildTree.h"
 #include "upload/UploadStrings.h"
 
 #include <QApplication>
@@ -70,8 +71,8 @@ protected:
     {
         // The list lays its rows out on the next turn of the event loop.
         QCoreApplication::processEvents();
-        QDir().mkpath(FW_TEST_OUTPUT_DIR);
-        const QString path = QStringLiteral(FW_TEST_OUTPUT_DIR "/%1.png").arg(name);
+        QDir().mkpath(BuildTree::testOutput("history"));
+        const QString path = (BuildTree::testOutput("history") + "/%1.png").arg(name);
         ASSERT_TRUE(m_window->grab().save(path));
         std::cout << "screenshot: " << path.toStdString() << std::endl;
     }
@@ -283,8 +284,8 @@ QMessageBox *shownMessageBox()
 
 void saveBoxScreenshot(QMessageBox &box, const QString &name)
 {
-    QDir().mkpath(FW_TEST_OUTPUT_DIR);
-    const QString path = QStringLiteral(FW_TEST_OUTPUT_DIR "/%1.png").arg(name);
+    QDir().mkpath(BuildTree::testOutput("history"));
+    const QString path = (BuildTree::testOutput("history") + "/%1.png").arg(name);
     ASSERT_TRUE(box.grab().save(path));
     std::cout << "screenshot: " << path.toStdString() << std::endl;
 }

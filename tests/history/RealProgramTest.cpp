@@ -1,5 +1,5 @@
-#include "app/TrayApplication.h"
 #include "app/TransportSetUp.h"
+#include "app/TrayApplication.h"
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
@@ -7,6 +7,7 @@
 #include "menubar/history/UploadIcon.h"
 #include "menubar/popover/QVPreviewImageView.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
+#include "tests/support/BuildTree.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"
@@ -159,8 +160,8 @@ protected:
 
     static void screenshot(QWidget *widget, const QString &name)
     {
-        QDir().mkpath(FW_TEST_OUTPUT_DIR);
-        const QString path = QStringLiteral(FW_TEST_OUTPUT_DIR "/%1.png").arg(name);
+        QDir().mkpath(BuildTree::testOutput("history"));
+        const QString path = (BuildTree::testOutput("history") + "/%1.png").arg(name);
         ASSERT_TRUE(widget->grab().save(path));
         std::cout << "screenshot: " << path.toStdString() << std::endl;
     }

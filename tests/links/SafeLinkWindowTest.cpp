@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/BuildTree.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/upload/s3/FakeHttpServer.h"
@@ -209,8 +210,8 @@ TEST_F(SafeLinkWindowTest, ProposesAWeekAndRefusesEarlierDays)
               QStringLiteral("Q3 report & notes.pdf"));
 
     QApplication::processEvents();
-    const QString path = QStringLiteral(FW_TEST_OUTPUT_DIR "/safe-link-window.png");
-    QDir().mkpath(QStringLiteral(FW_TEST_OUTPUT_DIR));
+    const QString path = BuildTree::testOutput() + "/safe-link-window.png";
+    QDir().mkpath(BuildTree::testOutput());
     EXPECT_TRUE(m_window.grab().save(path)) << path.toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include "capture/phone/DeviceChooser.h"
 #include "capture/phone/PhoneStrings.h"
+#include "tests/support/BuildTree.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,7 +54,7 @@ TEST(DeviceChooserTest, ShowsTheDevicesWithTheOneUsedLastSelected)
     EXPECT_EQ(texts(*dialog), QStringList({PhoneStrings::androidChooser, PhoneStrings::androidChooserText,
                                            "Select device", "Cancel"}));
 
-    const QString folder = QStringLiteral(FW_TEST_OUTPUT_DIR);
+    const QString folder = BuildTree::testOutput("phone");
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/device-chooser.png");
     EXPECT_TRUE(dialog->grab().save(path)) << path.toStdString();

@@ -1,4 +1,5 @@
 #include "tests/popover/PopoverFixture.h"
+#include "tests/support/BuildTree.h"
 
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
@@ -101,7 +102,7 @@ TEST_F(PopoverScreenshotTest, MainStates)
          }},
     };
     m_popover->setCaptureActions({[](bool) {}, [] {}});
-    const QString folder = QStringLiteral(FW_TEST_OUTPUT_DIR);
+    const QString folder = BuildTree::testOutput("popover");
     ASSERT_TRUE(QDir().mkpath(folder));
     // Away from the pointer, so no button shows as hovered.
     m_popover->move(QCursor::pos() + QPoint(200, 200));
@@ -152,7 +153,7 @@ TEST_F(PopoverScreenshotTest, LongNamesLeaveTheRowButtonsInSight)
     ASSERT_TRUE(row->trashButton()->isVisible());
     const QRect trash(row->trashButton()->mapTo(view->viewport(), QPoint()), row->trashButton()->size());
     EXPECT_TRUE(view->viewport()->rect().contains(trash)) << "trash button at " << trash.x() << "," << trash.y();
-    const QString path = QStringLiteral(FW_TEST_OUTPUT_DIR "/popover-long-names.png");
+    const QString path = BuildTree::testOutput("popover") + "/popover-long-names.png";
     ASSERT_TRUE(m_popover->grab().save(path));
     std::cout << "popover screenshot: " << path.toStdString() << std::endl;
     store.clearDatabase();

@@ -2,6 +2,7 @@
 #include "menubar/popover/QVPreviewPopover.h"
 #include "platform/FileLocations.h"
 #include "tests/popover/PopoverTestSupport.h"
+#include "tests/support/BuildTree.h"
 
 #include <QEnterEvent>
 #include <QImage>
@@ -111,7 +112,7 @@ TEST_F(QVPreviewImageViewTest, HoverShowsThePreviewAndLeavingClosesIt)
     // The bubble sits left of the thumbnail, its arrow reaching the thumbnail's left edge.
     EXPECT_EQ(view->preview()->geometry().right() + 1, view->mapToGlobal(QPoint(0, 0)).x());
 
-    const QString path = QStringLiteral(FW_TEST_OUTPUT_DIR "/preview-bubble.png");
+    const QString path = BuildTree::testOutput("popover") + "/preview-bubble.png";
     if (view->preview()->grab().save(path))
         std::cout << "preview screenshot: " << path.toStdString() << std::endl;
 

@@ -1,4 +1,5 @@
 #include "tests/prefs/PrefsFixture.h"
+#include "tests/support/BuildTree.h"
 
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "core/CoreStrings.h"
@@ -78,7 +79,7 @@ protected:
     void SetUp() override
     {
         allowWebEngineAsRoot();
-        WebWindowsClient::setProgram(FW_WEBWINDOWS_PROGRAM);
+        WebWindowsClient::setProgram(BuildTree::webWindowsProgram());
         PrefsFixture::SetUp();
         QFile::remove(QVLandingPageService::path());
         LandingPageSettings{}.write();
@@ -357,7 +358,7 @@ protected:
     }
     static void screenshot(const QString &windowId, const QString &name)
     {
-        const QString path = QStringLiteral(FW_TEST_OUTPUT_DIR) + "/" + name + ".png";
+        const QString path = BuildTree::testOutput() + "/" + name + ".png";
         run("import", {"-window", windowId, path});
         std::printf("screenshot: %s\n", qPrintable(path));
     }

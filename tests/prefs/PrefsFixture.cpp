@@ -11,6 +11,7 @@
 #include "settings/QVConnectionTableImageCellView.h"
 #include "settings/QVConnectionTestPanel.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
+#include "tests/support/BuildTree.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/upload/FakeTransport.h"
 #include "upload/QVTransportRegistry.h"
@@ -190,7 +191,7 @@ void PrefsFixture::setUploading(bool uploading)
 void PrefsFixture::saveScreenshot(QWidget *widget, const QString &name)
 {
     QApplication::processEvents();
-    const QString folder = QStringLiteral(FW_TEST_OUTPUT_DIR);
+    const QString folder = BuildTree::testOutput();
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
     EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();

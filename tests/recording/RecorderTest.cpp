@@ -11,6 +11,7 @@
 #include "tests/recording/FakeFfmpeg.h"
 #include "tests/recording/LogLines.h"
 #include "tests/recording/MediaFiles.h"
+#include "tests/support/BuildTree.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFiles.h"
@@ -184,8 +185,8 @@ protected:
 
     void saveScreen(const QString &name) const
     {
-        QDir().mkpath(FW_TEST_OUTPUT_DIR);
-        const QString path = QStringLiteral(FW_TEST_OUTPUT_DIR "/%1.png").arg(name);
+        QDir().mkpath(BuildTree::testOutput("recording"));
+        const QString path = (BuildTree::testOutput("recording") + "/%1.png").arg(name);
         QGuiApplication::primaryScreen()->grabWindow(0).save(path);
         std::printf("screenshot: %s\n", qPrintable(path));
     }

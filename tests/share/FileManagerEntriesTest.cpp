@@ -1,3 +1,4 @@
+#include "tests/support/BuildTree.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -11,7 +12,7 @@
 
 namespace {
 
-const QString shareProgram = QStringLiteral(FERRYWING_SHARE);
+const QString shareProgram = BuildTree::shareProgram();
 
 class FileManagerEntriesTest : public testing::Test
 {

@@ -1,3 +1,5 @@
+#include "tests/support/BuildTree.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -35,7 +37,7 @@ TEST(ShareCommandLineTest, OptionsAreAnsweredWithoutAWindow)
         environment.insert("XDG_DATA_HOME", home.filePath("data"));
         environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
         helper.setProcessEnvironment(environment);
-        helper.start(QStringLiteral(FERRYWING_SHARE), c.arguments);
+        helper.start(BuildTree::shareProgram(), c.arguments);
         ASSERT_TRUE(helper.waitForFinished());
         EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(helper.exitCode(), c.status);

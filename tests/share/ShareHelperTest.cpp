@@ -2,6 +2,7 @@
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/BuildTree.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -25,8 +26,6 @@
 
 namespace {
 
-const QString ferrywingProgram = QStringLiteral(FERRYWING_APP);
-const QString shareProgram = QStringLiteral(FERRYWING_SHARE);
 constexpr quint16 endpointPort = 34344;
 const QString alphaKey = QStringLiteral("0E9B7C4A-1F55-4C1D-9E51-6A0F2B3C4D5E");
 const QString betaKey = QStringLiteral("7D2F1A3B-8C44-4B2E-A1D0-9F8E7D6C5B4A");
@@ -150,7 +149,7 @@ protected:
             env.insert(variable.key(), variable.value());
         helper.setProcessEnvironment(env);
         helper.setProcessChannelMode(QProcess::MergedChannels);
-        helper.start(shareProgram, itemPaths(names));
+        helper.start(BuildTree::shareProgram(), itemPaths(names));
         ASSERT_TRUE(helper.waitForStarted());
     }
 
@@ -249,7 +248,7 @@ protected:
         ferrywingLog = ferrywingTemporary->filePath("ferrywing.log");
         ferrywing->setProcessChannelMode(QProcess::MergedChannels);
         ferrywing->setStandardOutputFile(ferrywingLog);
-        ferrywing->start(ferrywingProgram, QStringList());
+        ferrywing->start(BuildTree::trayProgram(), QStringList());
         if (!ferrywing->waitForStarted() || !waitFor(endpointAnswers, 20000))
             ferrywing.reset();
     }
@@ -387,7 +386,7 @@ TEST_F(ShareHelperTest, AnItemNamedLikeAnOptionArrivesAfterTheDoubleDash)
     helper.setProcessEnvironment(env);
     helper.setProcessChannelMode(QProcess::MergedChannels);
     helper.setWorkingDirectory(items.path());
-    helper.start(shareProgram, {"--", "--odd-name.txt"});
+    helper.start(BuildTree::shareProgram(), {"--", "--odd-name.txt"});
     ASSERT_TRUE(helper.waitForStarted());
     const HelperRun run = finish(helper);
     ASSERT_EQ(run.exitCode, 0) << run.log.toStdString() << ferrywingOutput().toStdString();

@@ -2,6 +2,7 @@
 #include "platform/Alert.h"
 #include "settings/CliInstaller.h"
 #include "settings/QVSettings_SettingsViewController.h"
+#include "tests/support/BuildTree.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFiles.h"
 
@@ -198,8 +199,8 @@ TEST_F(CliInstallerTest, ThePanesButtonSaysWhatItWillDo)
     const QFontMetrics metrics = button->fontMetrics();
     EXPECT_GE(button->width() - metrics.horizontalAdvance(button->text()), 2 * metrics.height())
         << "the title keeps clear of the button's edges";
-    QDir().mkpath(FW_TEST_OUTPUT_DIR);
-    const QString picture = QStringLiteral(FW_TEST_OUTPUT_DIR "/preferences-general-cli-installed.png");
+    QDir().mkpath(BuildTree::testOutput("preferences"));
+    const QString picture = BuildTree::testOutput("preferences") + "/preferences-general-cli-installed.png";
     ASSERT_TRUE(pane.grab().save(picture));
     std::printf("screenshot: %s\n", qPrintable(picture));
     button->click();

@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/GnomeShortcutOffer.h"
 #include "settings/ShortcutRecorder.h"
+#include "tests/support/BuildTree.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QApplication>
@@ -199,9 +200,10 @@ TEST_F(GnomeOffer, TheOfferIsAnAlertWhoseButtonAddsTheShortcut)
         }
         return box != nullptr;
     }, 3000));
-    QDir().mkpath(FW_TEST_OUTPUT_DIR);
-    EXPECT_TRUE(box->grab().save(FW_TEST_OUTPUT_DIR "/gnome-offer.png"));
-    std::cout << "picture: " FW_TEST_OUTPUT_DIR "/gnome-offer.png" << std::endl;
+    QDir().mkpath(BuildTree::testOutput("shortcuts"));
+    const QString picture = BuildTree::testOutput("shortcuts") + "/gnome-offer.png";
+    EXPECT_TRUE(box->grab().save(picture));
+    std::cout << "picture: " << picture.toStdString() << std::endl;
     QPushButton *add = nullptr;
     for (QAbstractButton *button : box->buttons()) {
         if (button->text() == "Add to GNOME")

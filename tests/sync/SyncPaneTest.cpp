@@ -3,6 +3,7 @@
 #include "core/sync/SyncStrings.h"
 #include "settings/QVSettingsViewController.h"
 #include "settings/QVSettings_SyncViewController.h"
+#include "tests/support/BuildTree.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/sync/SyncFixture.h"
 
@@ -167,7 +168,7 @@ TEST_F(SyncPaneTest, PreferencesWindowPicture)
             && first->driver.syncStatus().value(SyncStrings::statusMessage) == SyncStrings::initialDataSent;
     }, 10000));
     QApplication::processEvents();
-    const QString folder = QStringLiteral(FW_TEST_OUTPUT_DIR);
+    const QString folder = BuildTree::testOutput();
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/preferences-sync.png");
     EXPECT_TRUE(window.grab().save(path));

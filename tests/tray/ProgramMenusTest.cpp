@@ -1,9 +1,10 @@
-#include "app/TrayApplication.h"
 #include "app/TransportSetUp.h"
+#include "app/TrayApplication.h"
 #include "capture/CaptureSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "menubar/status/QVDragDropView.h"
+#include "tests/support/BuildTree.h"
 #include "tests/support/FakeAdbServer.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/VirtualDisplay.h"
@@ -419,7 +420,7 @@ TEST_F(ProgramMenus, DropWithCtrlOpensTheConnectionChooserAndEscapeUploadsNothin
 // Pictures of the menus, with the tooltip of a disabled entry, for a person to look at.
 TEST_F(ProgramMenus, Looks)
 {
-    const QString folder = QStringLiteral(FW_TEST_OUTPUT_DIR);
+    const QString folder = BuildTree::testOutput("tray-menus");
     QDir().mkpath(folder);
     const auto pictureWithToolTip = [&](Menu menu, const QString &text, const QString &name) {
         openAndStep(menu, {[&](QMenu &shown) {

@@ -1,11 +1,12 @@
 #include "app/CommandLine.h"
-#include "app/TrayApplication.h"
 #include "app/TransportSetUp.h"
+#include "app/TrayApplication.h"
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "platform/Alert.h"
 #include "platform/WebWindowsClient.h"
 #include "settings/QVSettingsViewController.h"
 #include "settings/QVSettings_LandingPageViewController.h"
+#include "tests/support/BuildTree.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/WebEngineSandbox.h"
 
@@ -53,7 +54,7 @@ TEST(TemplateImport, anOpenedTemplateBecomesTheCustomPageAndOpensItsEditor)
     if (!insideXvfb())
         GTEST_SKIP() << "runs inside the Xvfb of TemplateImportTest.InsideXvfb";
     allowWebEngineAsRoot();
-    WebWindowsClient::setProgram(FW_WEBWINDOWS_PROGRAM);
+    WebWindowsClient::setProgram(BuildTree::webWindowsProgram());
     QStringList alerts;
     Alert::setPresenter([&alerts](const AlertRequest &request) {
         alerts << request.message;

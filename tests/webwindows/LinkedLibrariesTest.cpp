@@ -1,3 +1,5 @@
+#include "tests/support/BuildTree.h"
+
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,7 @@ namespace {
 // Loading a web engine costs a program about 85 MB at rest: only the web-windows program may link it.
 struct Linking
 {
-    const char *program;
+    QString program;
     bool webEngine;
 };
 
@@ -24,9 +26,9 @@ TEST_P(LinkedLibrariesTest, onlyTheWebWindowsProgramLinksTheWebEngineAndTheEdito
     ASSERT_EQ(ldd.exitCode(), 0);
     const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     for (const char *library : {"libQt6WebEngineCore", "libQt6WebEngineWidgets", "libqscintilla2_qt6"})
-        EXPECT_EQ(libraries.contains(library), GetParam().webEngine) << GetParam().program << ": " << library;
+        EXPECT_EQ(libraries.contains(library), GetParam().webEngine) << GetParam().program.toStdString() << ": " << library;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, LinkedLibrariesTest,
-                         testing::Values(Linking{FW_TRAY_PROGRAM, false}, Linking{FW_SHARE_PROGRAM, false},
-                                         Linking{FW_WEBWINDOWS_PROGRAM, true}));
+                         testing::Values(Linking{BuildTree::trayProgram(), false}, Linking{BuildTree::shareProgram(), false},
+                                         Linking{BuildTree::webWindowsProgram(), true}));

@@ -1,5 +1,6 @@
 #include "platform/WebWindowsClient.h"
 #include "platform/WebWindowsProtocol.h"
+#include "tests/support/BuildTree.h"
 #include "tests/support/WebEngineSandbox.h"
 
 #include <QDir>
@@ -21,9 +22,9 @@ protected:
     void SetUp() override
     {
         allowWebEngineAsRoot();
-        WebWindowsClient::setProgram(FW_WEBWINDOWS_PROGRAM);
+        WebWindowsClient::setProgram(BuildTree::webWindowsProgram());
     }
-    void TearDown() override { WebWindowsClient::setProgram(FW_WEBWINDOWS_PROGRAM); }
+    void TearDown() override { WebWindowsClient::setProgram(BuildTree::webWindowsProgram()); }
 
     QString pageHtml(const QString &window)
     {
@@ -107,7 +108,7 @@ TEST_F(WebWindowsClientTest, aProgramThatFailsClosesItsWindowsWithAMessage)
         {"missing", "/nonexistent/ferrywing-webwindows", {}, "The web window could not be opened"},
         // cat echoes the commands back and never says it is ready.
         {"never ready", "/bin/cat", {}, "The web window did not open in time."},
-        {"killed", FW_WEBWINDOWS_PROGRAM, [this] {
+        {"killed", BuildTree::webWindowsProgram(), [this] {
              for (int id : children())
                  ::kill(id, SIGKILL);
          }, "The web window ended unexpectedly."},

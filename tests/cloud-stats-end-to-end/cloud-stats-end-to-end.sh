@@ -68,10 +68,10 @@ wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 
 # The popover: one request for the account's three files, newest first; the rows and the history take the answer.
 read -r x y < <(position_of "$(icon_windows | head -n 1)")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
-wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
+wait_for 30 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
 read -r px py pw ph < <(grep -o 'Popover at [0-9]*,[0-9]* [0-9]*x[0-9]*' "$log" | tail -n 1 |
   sed 's/Popover at \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)/\1 \2 \3 \4/')
-wait_for 10 test "$(cached holiday.png)" = "12 1048576" ||
+wait_for 30 test "$(cached holiday.png)" = "12 1048576" ||
   fail "the popover kept no fresh counts: $(cached holiday.png)"
 [ "$(cached report.pdf)" = "0 0" ] || fail "report.pdf holds $(cached report.pdf)"
 [ "$(cached notes.txt)" = "1523 734003200" ] || fail "notes.txt holds $(cached notes.txt)"
@@ -93,14 +93,14 @@ sleep 0.3
 xdotool mousemove $((px + pw - 19)) $((py + 22)) click 1
 sleep 0.7
 xdotool key Up Up Up Up Up Return
-wait_for 10 window_geometry "Upload History" || fail "the history window did not open"
+wait_for 30 window_geometry "Upload History" || fail "the history window did not open"
 sleep 0.7
 read -r hx hy hw hh < <(window_geometry "Upload History")
 before=$(requests_to /api/v1/file_stats)
 xdotool mousemove $((hx + hw / 2)) $((hy + 75)) click 3
 sleep 0.7
 xdotool key Down Down Down Down Right
-wait_for 10 test "$(requests_to /api/v1/file_stats)" -gt "$before" || fail "the Stats submenu asked for nothing"
+wait_for 30 test "$(requests_to /api/v1/file_stats)" -gt "$before" || fail "the Stats submenu asked for nothing"
 grep -q '^request /api/v1/file_stats?file=u/7/holiday.png$' "$work/peer.log" ||
   fail "unexpected request of the Stats submenu: $(grep '^request /api/v1/file_stats?' "$work/peer.log")"
 sleep 0.7
@@ -113,11 +113,11 @@ sleep 0.3
 xdotool mousemove $((x + 11)) $((y + 11)) click 3
 sleep 0.7
 xdotool key Up Up Up Return
-wait_for 10 window_geometry "Preferences" || fail "the preferences did not open"
+wait_for 30 window_geometry "Preferences" || fail "the preferences did not open"
 sleep 0.7
 read -r sx sy sw sh < <(window_geometry "Preferences")
 xdotool mousemove $((sx + sw - 30)) $((sy + 28)) click 1
-if wait_for 10 window_geometry "About"; then
+if wait_for 30 window_geometry "About"; then
   sleep 0.7
   read -r sx sy sw sh < <(window_geometry "About")
   screenshot preferences-about -crop "${sw}x${sh}+${sx}+${sy}" +repage

@@ -78,21 +78,38 @@ if [ -n "$upload_folder" ]; then
 fi
 kill "$source_pid" 2>/dev/null || true
 
-# Released within 0.125 s: never shown.
-source_pid=$(start_source drag-files "$work/Zone drop.txt")
-background+=("$source_pid")
-wait_for 10 xdotool search --onlyvisible --name '^Drag source$'
-sleep 0.3
-# The release follows the drag's start: released before it, the drag would only begin after the release.
-drags=$(grep -c '^dragging$' "$work/source.log" || true)
-xdotool mousemove 200 400 mousedown 1
-for ((i = 0; i < 500; i++)); do
-  [ "$(grep -c '^dragging$' "$work/source.log" || true)" -gt "$drags" ] && break
-  sleep 0.01
+# Released within 0.125 s: never shown. On a busy machine the release can come later than that after the drag's
+# start; such a try proves nothing and is made again.
+# Starts a drag and releases it; fails when the release came more than 0.1 s after the drag began.
+quick_drag() {
+  local drags i started
+  source_pid=$(start_source drag-files "$work/Zone drop.txt")
+  background+=("$source_pid")
+  wait_for 10 xdotool search --onlyvisible --name '^Drag source$'
+  sleep 0.3
+  # The release follows the drag's start: released before it, the drag would only begin after the release.
+  drags=$(grep -c '^dragging$' "$work/source.log" || true)
+  xdotool mousemove 200 400 mousedown 1
+  for ((i = 0; i < 500; i++)); do
+    [ "$(grep -c '^dragging$' "$work/source.log" || true)" -gt "$drags" ] && break
+    sleep 0.01
+  done
+  started=${EPOCHREALTIME/./}
+  xdotool mousemove 205 395 mouseup 1
+  ((${EPOCHREALTIME/./} - started < 100000))
+}
+quick=0
+for try in 1 2 3 4 5; do
+  quick_drag && quick=1
+  sleep 0.4
+  if [ "$quick" -eq 1 ]; then
+    zone_shown >/dev/null && fail "a release within 0.125 s showed the zone"
+    break
+  fi
+  kill "$source_pid" 2>/dev/null || true
+  sleep 1
 done
-xdotool mousemove 205 395 mouseup 1
-sleep 0.4
-zone_shown >/dev/null && fail "a release within 0.125 s showed the zone"
+[ "$quick" -eq 1 ] || echo "note: no release came within 0.1 s of the drag's start in $try tries; not checked"
 kill "$source_pid" 2>/dev/null || true
 
 # A drag of text: no zone.

@@ -163,6 +163,8 @@ TEST_F(PopoverMenuTest, ChoosingAConnection)
             connectionsMenu()->actions().at(c.tag)->trigger();
         else
             m_popover->updateActiveConnection(c.tag);
+        // The warning comes through the event queue, late on a busy machine.
+        QTest::qWaitFor([&] { return m_alerts.size() >= c.alerts; }, 5000);
         QTest::qWait(20);
         EXPECT_EQ(m_delegate.connectionStore().activeConnectionKey(), c.active);
         EXPECT_EQ(popoverOpen(), c.staysOpen);

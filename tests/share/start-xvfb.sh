@@ -14,8 +14,16 @@ ready=0
 # Xvfb signals its parent with USR1 once it takes clients when it starts with USR1 ignored.
 trap 'ready=1' USR1
 
+# A number whose abstract socket another server holds is passed over before trying: that server may belong to
+# another root folder (a chroot) sharing this network namespace, and clients would reach it instead.
+taken_elsewhere() { grep -q "@/tmp/.X11-unix/X$1\$" /proc/net/unix; }
+
 display=0
 while [ "$display" -lt 1000 ]; do
+  if taken_elsewhere "$display"; then
+    display=$((display + 1))
+    continue
+  fi
   (trap '' USR1 && exec Xvfb ":$display" -screen 0 "$geometry" -nolisten tcp) 2>"$errors" &
   server=$!
   while [ "$ready" -eq 0 ] && kill -0 "$server" 2>/dev/null; do sleep 0.05; done

@@ -13,12 +13,12 @@ require_wayland_tools() {
   gst-inspect-1.0 pipewiresrc >/dev/null 2>&1 || { echo "GStreamer's PipeWire source is missing: skipping"; exit 77; }
 }
 
-# Creates the account ($desktop_user) and its home ($desktop_home) below $work, builds the back end, and exports
-# HOME and the XDG folders of that account for the program; the account goes with the run. Exits 77 (skipped) where
-# the account cannot share memory with the compositor.
+# Creates the account ($desktop_user) and its home ($desktop_home) below $work, builds the back end unless test.sh
+# did (FW_TEST_PORTAL_WLR), and exports HOME and the XDG folders of that account for the program; the account goes
+# with the run. Exits 77 (skipped) where the account cannot share memory with the compositor.
 #   make_desktop_account
 make_desktop_account() {
-  portal_wlr=$("$(dirname "${BASH_SOURCE[0]}")/build-portal-wlr.sh")
+  portal_wlr=${FW_TEST_PORTAL_WLR:-$("$(dirname "${BASH_SOURCE[0]}")/build-portal-wlr.sh")}
   desktop_user="fw-wl-$$"
   desktop_user_options=(--reuid="$desktop_user" --regid="$desktop_user" --clear-groups)
   useradd --no-create-home --shell /usr/sbin/nologin "$desktop_user"

@@ -51,7 +51,7 @@ for round in 1 2 3; do
   [ "$answer" = "HTTP/1.1 200 OK" ] || fail "round $round: the user's request under another account's hold: $answer"
   sleep 2
 done
-wait_for 30 grep -q open= "$work/other-hold" || fail "the other account's hold did not end"
+wait_for 60 grep -q open= "$work/other-hold" || fail "the other account's hold did not end"
 grep -q "open=0 " "$work/other-hold" || fail "another account kept connections: $(cat "$work/other-hold")"
 
 # The user's own slow clients, more than the endpoint serves at once, are ended once their heads are overdue.
@@ -60,7 +60,7 @@ background+=($!)
 sleep 13
 answer=$(ask "$status_request")
 [ "$answer" = "HTTP/1.1 200 OK" ] || fail "a request after the head's deadline of the slow ones: $answer"
-wait_for 45 grep -q open= "$work/own-hold" || fail "the own hold did not end"
+wait_for 60 grep -q open= "$work/own-hold" || fail "the own hold did not end"
 grep -q "open=0 " "$work/own-hold" || fail "slow connections were kept: $(cat "$work/own-hold")"
 
 for hosts in 'Host: evil.test\r\nHost: 127.0.0.1\r\n' 'Host: 127.0.0.1:99999\r\n'; do

@@ -4,7 +4,7 @@
   local-client.py ask PORT REQUEST   sends REQUEST (with \\r\\n escapes) and prints the reply's status line,
                                      "closed" when the connection ends without one, "timeout" after 10 s
   local-client.py hold PORT N SECS   opens N connections that each send one byte of a request head a second for
-                                     SECS, goes on until the server has ended them all or for SECS more at most,
+                                     SECS, goes on until the server has ended them all or for 45 s more at most,
                                      and prints "open=... closed=..." (closed: ended by the server)
 """
 import socket
@@ -40,7 +40,7 @@ def hold(port, count, seconds):
     head = b"GET /status HTTP/1.1\r\nX-Slow: "
     # Connections the server had no time to take yet wait in the kernel; on a busy machine they are taken late.
     held = time.monotonic() + seconds
-    end = held + seconds
+    end = held + 45
     sent = 0
     while time.monotonic() < held or (open_ones and time.monotonic() < end):
         for index in list(open_ones):

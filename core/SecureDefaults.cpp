@@ -1,6 +1,6 @@
 #include "core/SecureDefaults.h"
 
-#include "core/CoreStrings.h"
+#include "core/CoreSettings.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
@@ -55,9 +55,9 @@ QString SecureDefaults::defaultSecret()
                           "d75724b9-796e-499a-827d-b1e5c8bb0d83");
 }
 
-QString SecureDefaults::configuredSecret(UserDefaults &defaults)
+QString SecureDefaults::configuredSecret() const
 {
-    const QString configured = defaults.string(CoreStrings::settingsSecret);
+    const QString configured = value(CoreSettings::settingsSecret);
     return configured.isEmpty() ? defaultSecret() : configured;
 }
 
@@ -278,6 +278,12 @@ QVariantList SecureDefaults::value(const Setting<QVariantList> &setting) const
     return value.typeId() == QMetaType::QVariantList ? value.toList() : setting.defaultValue;
 }
 
+QDateTime SecureDefaults::value(const Setting<QDateTime> &setting) const
+{
+    const QVariant value = stored(setting.key, setting.store);
+    return value.typeId() == QMetaType::QDateTime ? value.toDateTime() : setting.defaultValue;
+}
+
 void SecureDefaults::setValue(const Setting<bool> &setting, bool value)
 {
     store(setting.key, setting.store, value);
@@ -304,6 +310,11 @@ void SecureDefaults::setValue(const Setting<QVariantMap> &setting, const QVarian
 }
 
 void SecureDefaults::setValue(const Setting<QVariantList> &setting, const QVariantList &value)
+{
+    store(setting.key, setting.store, value);
+}
+
+void SecureDefaults::setValue(const Setting<QDateTime> &setting, const QDateTime &value)
 {
     store(setting.key, setting.store, value);
 }

@@ -4,6 +4,7 @@
 #include "platform/StringKeyedAes.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -26,8 +27,8 @@ public:
 
     // The secret every installation has used; it must stay unchanged, or earlier settings can no longer be read.
     static QString defaultSecret();
-    // The plain user default "settingsSecret" when set, else the default secret.
-    static QString configuredSecret(UserDefaults &defaults);
+    // The plain setting "settingsSecret" when set, else the default secret.
+    QString configuredSecret() const;
 
     // Until a secret is set, every encrypted read yields nil and every write is refused.
     void setSecret(const QString &secret);
@@ -38,6 +39,7 @@ public:
     QByteArray value(const Setting<QByteArray> &setting) const;
     QVariantMap value(const Setting<QVariantMap> &setting) const;
     QVariantList value(const Setting<QVariantList> &setting) const;
+    QDateTime value(const Setting<QDateTime> &setting) const;
     // Whether a readable value of the setting's own type is stored, so that value() does not fall back.
     template <typename T>
     bool holds(const Setting<T> &setting) const
@@ -51,6 +53,7 @@ public:
     void setValue(const Setting<QByteArray> &setting, const QByteArray &value);
     void setValue(const Setting<QVariantMap> &setting, const QVariantMap &value);
     void setValue(const Setting<QVariantList> &setting, const QVariantList &value);
+    void setValue(const Setting<QDateTime> &setting, const QDateTime &value);
 
     void setObject(const QVariant &value, const QString &key);
     void setBool(bool value, const QString &key);

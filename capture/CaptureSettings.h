@@ -36,6 +36,10 @@ inline const Setting<QVariantMap> screenRecordingDefaults{.key = QStringLiteral(
 inline const Setting<bool> showMouseClicks{.key = QStringLiteral("showMouseClicksInScreenRecordings"),
                                            .store = SettingStore::plain};
 
+// Plain; the screen-cast portal's token for the next screen recording on Wayland
+inline const Setting<QString> screenCastRestoreToken{.key = QStringLiteral("screenCastRestoreToken"),
+                                                     .store = SettingStore::plain};
+
 // Plain; the device each kind of device screenshot last used on this machine
 inline const Setting<QString> androidScreenshotLastUsedDevice{.key = QStringLiteral("androidScreenshotLastUsedDevice"),
                                                               .store = SettingStore::plain};

@@ -2,6 +2,8 @@
 
 #include "core/Setting.h"
 
+#include <QByteArray>
+#include <QVariantList>
 #include <QVariantMap>
 
 // The settings the core owns. Encrypted unless marked plain; an unset setting reads as the default given here.
@@ -24,5 +26,36 @@ inline const Setting<bool> notifications{.key = QStringLiteral("notifications")}
 // Plain; when YES the drop targets ignore the Alt key. Nothing writes it.
 inline const Setting<bool> alwaysIgnoreAltWhenDragging{.key = QStringLiteral("alwaysIgnoreAltWhenDragging"),
                                                        .store = SettingStore::plain};
+
+// Plain run-time flags: an upload runs, the files waiting for one and those whose upload was stopped, and the
+// connection the current session's later files go to
+inline const Setting<bool> isUploading{.key = QStringLiteral("isUploading"), .store = SettingStore::plain};
+inline const Setting<QVariantList> queue{.key = QStringLiteral("queue"), .store = SettingStore::plain};
+inline const Setting<QVariantList> aborted{.key = QStringLiteral("aborted"), .store = SettingStore::plain};
+inline const Setting<QString> connectionKeyForCurrentUploadSession{
+    .key = QStringLiteral("connectionKeyForCurrentUploadSession"), .store = SettingStore::plain};
+
+// Plain; the secret the encrypted settings are kept under when it is not the built-in one
+inline const Setting<QString> settingsSecret{.key = QStringLiteral("settingsSecret"), .store = SettingStore::plain};
+
+// Plain first-run markers and the history list of earlier versions
+inline const Setting<bool> welcomeFerrywing4Seen{.key = QStringLiteral("WelcomeFerrywing4Seen"),
+                                                 .store = SettingStore::plain};
+inline const Setting<bool> ferrywing3PreferencesImported{.key = QStringLiteral("Ferrywing3PreferencesImported"),
+                                                         .store = SettingStore::plain};
+inline const Setting<bool> legacyLandingPageImported{.key = QStringLiteral("legacyLandingPageImported"),
+                                                     .store = SettingStore::plain};
+inline const Setting<QVariantList> history{.key = QStringLiteral("history"), .store = SettingStore::plain};
+
+// Plain; the local endpoint's shared key, made at first start. The share helper reads it from the settings file
+// of its own without this store, since it cannot decrypt settings.
+inline const Setting<QString> localEndpointSharedKey{.key = QStringLiteral("localEndpointSharedKey"),
+                                                     .store = SettingStore::plain};
+
+// Plain; the global shortcut of a command (a name of CoreStrings::Shortcut), an archived QVShortcut
+inline Setting<QByteArray> shortcut(const QString &command)
+{
+    return {.key = command, .store = SettingStore::plain};
+}
 
 }

@@ -39,19 +39,6 @@ inline const QString iconName = QStringLiteral("iconName");
 inline const QString percentage = QStringLiteral("percentage");
 inline const QString text = QStringLiteral("text");
 
-// Plain run-time flags and markers
-inline const QString isUploading = QStringLiteral("isUploading");
-inline const QString queue = QStringLiteral("queue");
-inline const QString aborted = QStringLiteral("aborted");
-inline const QString connectionKeyForCurrentUploadSession = QStringLiteral("connectionKeyForCurrentUploadSession");
-inline const QString settingsSecret = QStringLiteral("settingsSecret");
-
-// Plain first-run markers and the history list of earlier versions
-inline const QString welcomeFerrywing4Seen = QStringLiteral("WelcomeFerrywing4Seen");
-inline const QString ferrywing3PreferencesImported = QStringLiteral("Ferrywing3PreferencesImported");
-inline const QString legacyLandingPageImported = QStringLiteral("legacyLandingPageImported");
-inline const QString history = QStringLiteral("history");
-
 // Connection record fields
 inline const QString key = QStringLiteral("key");
 inline const QString name = QStringLiteral("name");
@@ -113,7 +100,7 @@ inline const QString loginHelperIdentifier = QStringLiteral("net.quorvo.Ferrywin
 // Files opened with the application
 inline const QString landingPageExtension = QStringLiteral("ferrywinglandingpage");
 
-// Plain settings holding the commands' global shortcuts
+// The commands with a global shortcut; each one's is the plain setting CoreSettings::shortcut(command)
 namespace Shortcut {
 inline const QString pasteboardUpload = QStringLiteral("pasteboardUploadShortcut");
 inline const QString screenRecording = QStringLiteral("screenRecordingShortcut");

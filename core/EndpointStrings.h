@@ -23,9 +23,6 @@ inline const QString name = QStringLiteral("name");
 inline const QString key = QStringLiteral("key");
 inline const QString active = QStringLiteral("active");
 
-// Plain user default read by both programs; the share helper cannot decrypt settings.
-inline const QString sharedKeySetting = QStringLiteral("localEndpointSharedKey");
-
 inline const QString failedToLaunch = QStringLiteral("Failed to launch interface: %1");
 
 }

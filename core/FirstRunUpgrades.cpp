@@ -25,7 +25,7 @@ void FirstRunUpgrades::importOldHistory()
         FW_LOG_INFO(QStringLiteral("Already imported old history, skipping!"));
         return;
     }
-    const QVariantList oldHistory = defaults.array(CoreStrings::history);
+    const QVariantList oldHistory = m_settings.value(CoreSettings::history);
     if (oldHistory.isEmpty())
         return;
     FW_LOG_INFO(QStringLiteral("Importing old history items: %1").arg(oldHistory.size()));
@@ -44,7 +44,7 @@ void FirstRunUpgrades::importOldHistory()
         FW_LOG_INFO(QStringLiteral("New database object count is matching, deleting old database if backup was "
                                    "successful!"));
         if (backedUp)
-            defaults.setObject(CoreStrings::history, QVariantList());
+            m_settings.setValue(CoreSettings::history, QVariantList());
     } else {
         FW_LOG_WARNING(QStringLiteral("New database object count does not match old database object count!"));
     }
@@ -82,9 +82,8 @@ bool FirstRunUpgrades::writeBackup(const QVariantList &oldHistory, const QString
 void FirstRunUpgrades::landingPageUpgrade(const QString &documentsFolder,
                                           const std::function<void(const QString &)> &saveCustomLandingPage)
 {
-    UserDefaults &defaults = m_settings.defaults();
     QFile legacy(documentsFolder + QLatin1Char('/') + CoreStrings::legacyLandingPageFile);
-    if (!legacy.exists() || defaults.boolValue(CoreStrings::legacyLandingPageImported))
+    if (!legacy.exists() || m_settings.value(CoreSettings::legacyLandingPageImported))
         return;
     if (!legacy.open(QIODevice::ReadOnly)) {
         FW_LOG_ERROR(QStringLiteral("Cannot read the legacy landing page %1: %2")
@@ -93,6 +92,6 @@ void FirstRunUpgrades::landingPageUpgrade(const QString &documentsFolder,
     }
     saveCustomLandingPage(QString::fromUtf8(legacy.readAll()));
     // Landing-page sync belongs to the sync service, which this build does not include.
-    defaults.setObject(CoreStrings::legacyLandingPageImported, true);
-    defaults.synchronize();
+    m_settings.setValue(CoreSettings::legacyLandingPageImported, true);
+    m_settings.defaults().synchronize();
 }

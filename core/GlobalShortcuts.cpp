@@ -27,8 +27,8 @@ QString logTextOf(const QString &command)
 
 }
 
-GlobalShortcuts::GlobalShortcuts(UserDefaults &defaults, ConnectionStore &connections)
-    : m_binder(defaults), m_connections(connections)
+GlobalShortcuts::GlobalShortcuts(SecureDefaults &settings, ConnectionStore &connections)
+    : m_binder(settings), m_connections(connections)
 {
 }
 

@@ -10,7 +10,7 @@
 #include <map>
 
 class ConnectionStore;
-class UserDefaults;
+class SecureDefaults;
 
 // The system-wide shortcuts: the commands' (plain settings, followed as they change) and one per connection (its
 // record's "shortcutData"), which makes that connection the active one.
@@ -19,7 +19,7 @@ class GlobalShortcuts
 public:
     using Action = std::function<void()>;
 
-    GlobalShortcuts(UserDefaults &defaults, ConnectionStore &connections);
+    GlobalShortcuts(SecureDefaults &settings, ConnectionStore &connections);
 
     // The action of a command, named by its settings key.
     void setCommandAction(const QString &command, Action action);

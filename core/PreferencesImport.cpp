@@ -1,5 +1,6 @@
 #include "core/PreferencesImport.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Alert.h"
@@ -23,9 +24,9 @@ QString PreferencesImport::defaultPath()
                                  + CoreStrings::Ferrywing3::preferencesFile);
 }
 
-bool PreferencesImport::isOffered(const UserDefaults &defaults)
+bool PreferencesImport::isOffered(const SecureDefaults &settings)
 {
-    return QFileInfo::exists(defaultPath()) && !defaults.boolValue(CoreStrings::ferrywing3PreferencesImported);
+    return QFileInfo::exists(defaultPath()) && !settings.value(CoreSettings::ferrywing3PreferencesImported);
 }
 
 void PreferencesImport::importFerrywing3Preferences()
@@ -75,7 +76,7 @@ void PreferencesImport::importWithPreferences(const QVariantMap &preferences)
         else
             FW_LOG_WARNING(QStringLiteral("Preferences import skipped \"%1\": %2").arg(entry.key(), why));
     }
-    defaults.setObject(CoreStrings::ferrywing3PreferencesImported, true);
+    m_settings.setValue(CoreSettings::ferrywing3PreferencesImported, true);
     defaults.synchronize();
     using namespace CoreStrings::Ferrywing3;
     AlertRequest success{imported, importedDetail};

@@ -32,7 +32,7 @@ public:
     // $HOME/Library/Preferences/net.quorvo.Ferrywing.plist
     static QString defaultPath();
     // The popover offers the import while the file is at its default place and was not imported.
-    static bool isOffered(const UserDefaults &defaults);
+    static bool isOffered(const SecureDefaults &settings);
 
     void importFerrywing3Preferences();
     void importWithPreferences(const QVariantMap &preferences);

@@ -215,15 +215,15 @@ void QVAppController::uploadStart()
 {
     // The local endpoint starts uploads on its own thread.
     Dispatch::onMainThread([this] { showIconForState(stateAlt); }, this);
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.setObject(CoreStrings::isUploading, true);
-    defaults.synchronize();
+    SecureDefaults &settings = SecureDefaults::shared();
+    settings.setValue(CoreSettings::isUploading, true);
+    settings.defaults().synchronize();
 }
 
 void QVAppController::updateMenuBarIcon()
 {
     Dispatch::onMainThread([this] {
-        QString state = UserDefaults::standard().boolValue(CoreStrings::isUploading) ? stateUploading : QString();
+        QString state = SecureDefaults::shared().value(CoreSettings::isUploading) ? stateUploading : QString();
         if (delegate().internetConnection() != std::optional<bool>(true))
             state = stateNoNetwork;
         showIconForState(state);
@@ -273,9 +273,9 @@ void QVAppController::finishUpload(const QVariantMap &record)
     stored.insert(CoreStrings::date, Clock::now());
     storeInHistory(stored);
     post(CoreStrings::uploadEndDone);
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.setObject(CoreStrings::isUploading, false);
-    defaults.synchronize();
+    SecureDefaults &settings = SecureDefaults::shared();
+    settings.setValue(CoreSettings::isUploading, false);
+    settings.defaults().synchronize();
     post(CoreStrings::setStatus, {{CoreStrings::text, QStringLiteral("Successfully uploaded!")}});
     post(CoreStrings::uploadQueue);
     Dispatch::main([] { post(CoreStrings::reloadHistory); });
@@ -299,16 +299,16 @@ void QVAppController::storeInHistory(const QVariantMap &record)
 
 void QVAppController::uploadQueue()
 {
-    UserDefaults &defaults = UserDefaults::standard();
+    SecureDefaults &settings = SecureDefaults::shared();
     const std::optional<QString> path = UploadQueue::takeFirst();
     if (!path) {
         FW_LOG_INFO(QStringLiteral("resetting flags for this upload session"));
-        SecureDefaults::shared().setValue(CoreSettings::omitLandingPage, false);
-        defaults.remove(CoreStrings::connectionKeyForCurrentUploadSession);
-        defaults.synchronize();
+        settings.setValue(CoreSettings::omitLandingPage, false);
+        settings.defaults().remove(CoreSettings::connectionKeyForCurrentUploadSession.key);
+        settings.defaults().synchronize();
         return;
     }
-    m_uploads.upload(UploadStarter::Item(*path, defaults.string(CoreStrings::connectionKeyForCurrentUploadSession)));
+    m_uploads.upload(UploadStarter::Item(*path, settings.value(CoreSettings::connectionKeyForCurrentUploadSession)));
 }
 
 void QVAppController::uploadClipboard()

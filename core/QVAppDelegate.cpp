@@ -29,7 +29,7 @@ void post(const QString &name)
 }
 
 QVAppDelegate::QVAppDelegate()
-    : m_connectionStore(SecureDefaults::shared()), m_shortcuts(UserDefaults::standard(), m_connectionStore)
+    : m_connectionStore(SecureDefaults::shared()), m_shortcuts(SecureDefaults::shared(), m_connectionStore)
 {
     instance = this;
     m_shortcuts.setCommandAction(CoreStrings::Shortcut::pasteboardUpload, [] { post(CoreStrings::uploadClipboard); });
@@ -144,8 +144,8 @@ void QVAppDelegate::applicationDidFinishLaunching()
     UserDefaults &defaults = UserDefaults::standard();
     SecureDefaults &settings = SecureDefaults::shared();
 
-    settings.setSecret(SecureDefaults::configuredSecret(defaults));
-    defaults.setObject(CoreStrings::isUploading, false);
+    settings.setSecret(settings.configuredSecret());
+    settings.setValue(CoreSettings::isUploading, false);
     defaults.synchronize();
     // The crash reporter, update check and feedback reporter are not part of this build.
     post(CoreStrings::updateMenuBarIcon);
@@ -154,7 +154,7 @@ void QVAppDelegate::applicationDidFinishLaunching()
         settings.setValue(CoreSettings::ciWindowSeen, true);
         defaults.synchronize();
     }
-    defaults.setObject(CoreStrings::queue, QVariantList{});
+    settings.setValue(CoreSettings::queue, QVariantList{});
     defaults.synchronize();
     setUploadInProgress({});
     runStep(Step::ReloadObserverStatus);

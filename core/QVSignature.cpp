@@ -1,5 +1,6 @@
 #include "core/QVSignature.h"
 
+#include "core/CoreSettings.h"
 #include "core/EndpointStrings.h"
 #include "platform/Crypto.h"
 #include "platform/UserDefaults.h"
@@ -47,12 +48,12 @@ bool QVSignature::matches(const QString &expected, const QString &given)
 
 QString QVSignature::sharedKey(const UserDefaults &defaults)
 {
-    return defaults.string(EndpointStrings::sharedKeySetting);
+    return defaults.string(CoreSettings::localEndpointSharedKey.key);
 }
 
 QString QVSignature::createSharedKey(UserDefaults &defaults)
 {
-    defaults.update(EndpointStrings::sharedKeySetting, [](const QVariant &current) {
+    defaults.update(CoreSettings::localEndpointSharedKey.key, [](const QVariant &current) {
         return current.toString().isEmpty() ? QVariant(Crypto::randomString(sharedKeyLength)) : current;
     });
     defaults.synchronize();

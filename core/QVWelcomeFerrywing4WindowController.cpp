@@ -1,6 +1,8 @@
 #include "core/QVWelcomeFerrywing4WindowController.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
 #include "platform/UserDefaults.h"
 
 #include <QDesktopServices>
@@ -99,11 +101,11 @@ QWidget *QVWelcomeFerrywing4WindowController::panel(const char *name, const QStr
 void QVWelcomeFerrywing4WindowController::welcomeFerrywing4(
     const std::function<QVWelcomeFerrywing4WindowController *()> &create)
 {
-    UserDefaults &defaults = UserDefaults::standard();
-    if (defaults.boolValue(CoreStrings::welcomeFerrywing4Seen))
+    SecureDefaults &settings = SecureDefaults::shared();
+    if (settings.value(CoreSettings::welcomeFerrywing4Seen))
         return;
-    defaults.setObject(CoreStrings::welcomeFerrywing4Seen, true);
-    defaults.synchronize();
+    settings.setValue(CoreSettings::welcomeFerrywing4Seen, true);
+    settings.defaults().synchronize();
     QVWelcomeFerrywing4WindowController *window = create();
     window->show();
     window->raise();

@@ -1,6 +1,6 @@
 #include "core/SecureDefaults.h"
 
-#include "core/CoreStrings.h"
+#include "core/CoreSettings.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
@@ -55,9 +55,9 @@ QString SecureDefaults::defaultSecret()
                           "d75724b9-796e-499a-827d-b1e5c8bb0d83");
 }
 
-QString SecureDefaults::configuredSecret(UserDefaults &defaults)
+QString SecureDefaults::configuredSecret() const
 {
-    const QString configured = defaults.string(CoreStrings::settingsSecret);
+    const QString configured = value(CoreSettings::settingsSecret);
     return configured.isEmpty() ? defaultSecret() : configured;
 }
 
@@ -74,7 +74,7 @@ std::optional<StringKeyedAes> SecureDefaults::cipher() const
     return m_cipher;
 }
 
-void SecureDefaults::setObject(const QVariant &value, const QString &key)
+void SecureDefaults::writeEncrypted(const QString &key, const QVariant &value)
 {
     QString reason;
     const QByteArray archive = KeyedArchive::archiveTopLevel({{storedObjectKey, value}}, &reason);
@@ -95,22 +95,7 @@ void SecureDefaults::setObject(const QVariant &value, const QString &key)
     m_defaults.setObject(key, *encrypted);
 }
 
-void SecureDefaults::setBool(bool value, const QString &key)
-{
-    setObject(value, key);
-}
-
-void SecureDefaults::setInteger(qint64 value, const QString &key)
-{
-    setObject(QVariant(qlonglong(value)), key);
-}
-
-void SecureDefaults::setDouble(double value, const QString &key)
-{
-    setObject(value, key);
-}
-
-QVariant SecureDefaults::objectForKey(const QString &key) const
+QVariant SecureDefaults::readEncrypted(const QString &key) const
 {
     const QVariant stored = m_defaults.object(key);
     return stored.isValid() ? decrypt(stored, key) : QVariant();
@@ -141,91 +126,15 @@ QVariant SecureDefaults::decrypt(const QVariant &stored, const QString &key) con
     return objects->value(storedObjectKey);
 }
 
-QVariant SecureDefaults::numberForKey(const QString &key) const
-{
-    const QVariant value = objectForKey(key);
-    return PropertyList::isNumber(value) ? value : QVariant();
-}
-
-bool SecureDefaults::boolForKey(const QString &key) const
-{
-    return numberForKey(key).toBool();
-}
-
-qint64 SecureDefaults::integerForKey(const QString &key) const
-{
-    return integerOf(numberForKey(key));
-}
-
-float SecureDefaults::floatForKey(const QString &key) const
-{
-    return float(numberForKey(key).toDouble());
-}
-
-double SecureDefaults::doubleForKey(const QString &key) const
-{
-    return numberForKey(key).toDouble();
-}
-
-QString SecureDefaults::stringForKey(const QString &key) const
-{
-    const QVariant value = objectForKey(key);
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
-QByteArray SecureDefaults::dataForKey(const QString &key) const
-{
-    const QVariant value = objectForKey(key);
-    return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : QByteArray();
-}
-
-QVariantMap SecureDefaults::dictionaryForKey(const QString &key) const
-{
-    const QVariant value = objectForKey(key);
-    return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
-}
-
-QUrl SecureDefaults::urlForKey(const QString &key) const
-{
-    const QVariant value = objectForKey(key);
-    return value.typeId() == QMetaType::QUrl ? value.toUrl() : QUrl();
-}
-
-std::optional<QStringList> SecureDefaults::stringArray(const QString &key) const
-{
-    const QVariant value = objectForKey(key);
-    if (value.typeId() != QMetaType::QVariantList) {
-        return std::nullopt;
-    }
-    QStringList strings;
-    for (const QVariant &item : value.toList()) {
-        if (item.typeId() != QMetaType::QString) {
-            return std::nullopt;
-        }
-        strings << item.toString();
-    }
-    return strings;
-}
-
-QStringList SecureDefaults::stringArrayForKey(const QString &key) const
-{
-    return stringArray(key).value_or(QStringList());
-}
-
-bool SecureDefaults::hasStringArrayForKey(const QString &key) const
-{
-    return stringArray(key).has_value();
-}
-
 QVariant SecureDefaults::stored(const QString &key, SettingStore store) const
 {
-    return store == SettingStore::encrypted ? objectForKey(key) : m_defaults.object(key);
+    return store == SettingStore::encrypted ? readEncrypted(key) : m_defaults.object(key);
 }
 
 void SecureDefaults::store(const QString &key, SettingStore store, const QVariant &value)
 {
     if (store == SettingStore::encrypted)
-        setObject(value, key);
+        writeEncrypted(key, value);
     else
         m_defaults.setObject(key, value);
 }
@@ -278,6 +187,12 @@ QVariantList SecureDefaults::value(const Setting<QVariantList> &setting) const
     return value.typeId() == QMetaType::QVariantList ? value.toList() : setting.defaultValue;
 }
 
+QDateTime SecureDefaults::value(const Setting<QDateTime> &setting) const
+{
+    const QVariant value = stored(setting.key, setting.store);
+    return value.typeId() == QMetaType::QDateTime ? value.toDateTime() : setting.defaultValue;
+}
+
 void SecureDefaults::setValue(const Setting<bool> &setting, bool value)
 {
     store(setting.key, setting.store, value);
@@ -304,6 +219,11 @@ void SecureDefaults::setValue(const Setting<QVariantMap> &setting, const QVarian
 }
 
 void SecureDefaults::setValue(const Setting<QVariantList> &setting, const QVariantList &value)
+{
+    store(setting.key, setting.store, value);
+}
+
+void SecureDefaults::setValue(const Setting<QDateTime> &setting, const QDateTime &value)
 {
     store(setting.key, setting.store, value);
 }

@@ -4,11 +4,12 @@
 #include "platform/StringKeyedAes.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QMutex>
 #include <QString>
-#include <QStringList>
-#include <QUrl>
 #include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -16,8 +17,8 @@ class UserDefaults;
 
 // Settings stored encrypted in the user defaults: a keyed archive {"storedObject": value},
 // AES-256-CBC with PKCS#7 under a key and IV taken from SHA-384 of the process-wide secret.
-// Declared settings (the *Settings.h schemas) are read and written through value() and setValue(), plain ones
-// included; the key-based calls are for keys made at run time. Safe from any thread.
+// Every setting is declared in a *Settings.h schema and read and written through value() and setValue(), plain
+// ones included. Safe from any thread.
 class SecureDefaults
 {
 public:
@@ -26,8 +27,8 @@ public:
 
     // The secret every installation has used; it must stay unchanged, or earlier settings can no longer be read.
     static QString defaultSecret();
-    // The plain user default "settingsSecret" when set, else the default secret.
-    static QString configuredSecret(UserDefaults &defaults);
+    // The plain setting "settingsSecret" when set, else the default secret.
+    QString configuredSecret() const;
 
     // Until a secret is set, every encrypted read yields nil and every write is refused.
     void setSecret(const QString &secret);
@@ -38,6 +39,7 @@ public:
     QByteArray value(const Setting<QByteArray> &setting) const;
     QVariantMap value(const Setting<QVariantMap> &setting) const;
     QVariantList value(const Setting<QVariantList> &setting) const;
+    QDateTime value(const Setting<QDateTime> &setting) const;
     // Whether a readable value of the setting's own type is stored, so that value() does not fall back.
     template <typename T>
     bool holds(const Setting<T> &setting) const
@@ -51,25 +53,10 @@ public:
     void setValue(const Setting<QByteArray> &setting, const QByteArray &value);
     void setValue(const Setting<QVariantMap> &setting, const QVariantMap &value);
     void setValue(const Setting<QVariantList> &setting, const QVariantList &value);
+    void setValue(const Setting<QDateTime> &setting, const QDateTime &value);
 
-    void setObject(const QVariant &value, const QString &key);
-    void setBool(bool value, const QString &key);
-    void setInteger(qint64 value, const QString &key);
-    void setDouble(double value, const QString &key);
-
-    QVariant objectForKey(const QString &key) const;  // invalid (nil) when absent or unreadable
     // The value a stored form of the setting key holds; invalid when it does not decrypt with the secret.
     QVariant decrypt(const QVariant &stored, const QString &key) const;
-    bool boolForKey(const QString &key) const;
-    qint64 integerForKey(const QString &key) const;
-    float floatForKey(const QString &key) const;
-    double doubleForKey(const QString &key) const;
-    QString stringForKey(const QString &key) const;  // null QString when not a string
-    QByteArray dataForKey(const QString &key) const;
-    QVariantMap dictionaryForKey(const QString &key) const;
-    QUrl urlForKey(const QString &key) const;
-    QStringList stringArrayForKey(const QString &key) const;
-    bool hasStringArrayForKey(const QString &key) const;
 
     UserDefaults &defaults() const;
 
@@ -77,9 +64,9 @@ private:
     // The value under the key as its store holds it: decrypted when encrypted; invalid when absent or unreadable.
     QVariant stored(const QString &key, SettingStore store) const;
     void store(const QString &key, SettingStore store, const QVariant &value);
+    QVariant readEncrypted(const QString &key) const;
+    void writeEncrypted(const QString &key, const QVariant &value);
     std::optional<StringKeyedAes> cipher() const;
-    QVariant numberForKey(const QString &key) const;
-    std::optional<QStringList> stringArray(const QString &key) const;
 
     UserDefaults &m_defaults;
     mutable QMutex m_mutex;

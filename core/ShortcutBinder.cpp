@@ -1,11 +1,13 @@
 #include "core/ShortcutBinder.h"
 
+#include "core/CoreSettings.h"
 #include "core/QVShortcut.h"
+#include "core/SecureDefaults.h"
 #include "platform/Dispatch.h"
 #include "platform/HotKeys.h"
 #include "platform/UserDefaults.h"
 
-ShortcutBinder::ShortcutBinder(UserDefaults &defaults) : m_defaults(defaults)
+ShortcutBinder::ShortcutBinder(SecureDefaults &settings) : m_settings(settings)
 {
 }
 
@@ -21,7 +23,7 @@ void ShortcutBinder::bind(const QString &defaultsKey, const QString &description
     Tie &tie = m_ties[defaultsKey];
     tie.description = description;
     tie.action = std::move(action);
-    tie.observer = m_defaults.addObserver(defaultsKey, [this, defaultsKey] {
+    tie.observer = m_settings.defaults().addObserver(defaultsKey, [this, defaultsKey] {
         Dispatch::onMainThread([this, defaultsKey] { follow(defaultsKey); }, this);
     });
     follow(defaultsKey);
@@ -32,7 +34,7 @@ void ShortcutBinder::unbind(const QString &defaultsKey)
     const auto tie = m_ties.find(defaultsKey);
     if (tie == m_ties.end())
         return;
-    m_defaults.removeObserver(tie->second.observer);
+    m_settings.defaults().removeObserver(tie->second.observer);
     if (tie->second.registered)
         HotKeys::shared().unregisterHotKey(*tie->second.registered);
     m_ties.erase(tie);
@@ -45,7 +47,7 @@ void ShortcutBinder::follow(const QString &defaultsKey)
     if (found == m_ties.end())
         return;
     Tie &tie = found->second;
-    const std::optional<QVShortcut> shortcut = QVShortcut::unarchive(m_defaults.object(defaultsKey).toByteArray());
+    const std::optional<QVShortcut> shortcut = QVShortcut::unarchive(m_settings.value(CoreSettings::shortcut(defaultsKey)));
     const std::optional<QKeyCombination> wanted =
         shortcut && shortcut->hasKey() ? std::optional(shortcut->combination()) : std::nullopt;
     if (wanted == tie.registered)

@@ -8,9 +8,9 @@
 #include <map>
 #include <optional>
 
-class UserDefaults;
+class SecureDefaults;
 
-// Ties settings keys to actions: the shortcut stored under a key is taken as a system-wide hot key, follows every
+// Ties settings keys to actions: the shortcut stored under a key (CoreSettings::shortcut) is taken as a system-wide hot key, follows every
 // later change of the key, and runs the action when pressed. The description names the action where the desktop
 // lists the shortcut.
 class ShortcutBinder : public QObject
@@ -19,7 +19,7 @@ class ShortcutBinder : public QObject
 public:
     using Action = std::function<void()>;
 
-    explicit ShortcutBinder(UserDefaults &defaults);
+    explicit ShortcutBinder(SecureDefaults &settings);
     ~ShortcutBinder() override;
 
     // A key already tied is tied again, so binding is safe to repeat.
@@ -37,6 +37,6 @@ private:
 
     void follow(const QString &defaultsKey);
 
-    UserDefaults &m_defaults;
+    SecureDefaults &m_settings;
     std::map<QString, Tie> m_ties;
 };

@@ -1,6 +1,6 @@
 #include "core/UploadQueue.h"
 
-#include "core/CoreStrings.h"
+#include "core/CoreSettings.h"
 #include "platform/UserDefaults.h"
 
 #include <QVariantList>
@@ -10,7 +10,7 @@ void UploadQueue::append(const QStringList &paths)
     if (paths.isEmpty())
         return;
     UserDefaults &defaults = UserDefaults::standard();
-    defaults.update(CoreStrings::queue, [&paths](const QVariant &current) {
+    defaults.update(CoreSettings::queue.key, [&paths](const QVariant &current) {
         QVariantList queue = current.toList();
         for (const QString &path : paths)
             queue.append(path);
@@ -23,7 +23,7 @@ std::optional<QString> UploadQueue::takeFirst()
 {
     std::optional<QString> first;
     UserDefaults &defaults = UserDefaults::standard();
-    defaults.update(CoreStrings::queue, [&first](const QVariant &current) {
+    defaults.update(CoreSettings::queue.key, [&first](const QVariant &current) {
         QVariantList queue = current.toList();
         if (queue.isEmpty())
             return current;

@@ -1,7 +1,5 @@
 #include "platform/ScreenCastRecorder.h"
 
-#include "platform/UserDefaults.h"
-
 #include <QProcess>
 #include <QTimer>
 
@@ -24,7 +22,6 @@ QString quoted(QString value)
 
 }
 
-const QString ScreenCastRecorder::restoreTokenKey = QStringLiteral("screenCastRestoreToken");
 
 ScreenCastRecorder::ScreenCastRecorder(QDBusConnection bus) : m_portal(std::move(bus))
 {
@@ -72,8 +69,7 @@ void ScreenCastRecorder::record(const Request &request)
     m_request = request;
     m_recording = true;
     m_stopping = false;
-    const QString token = UserDefaults::standard().string(restoreTokenKey);
-    m_portal.start(request.cursor, token,
+    m_portal.start(request.cursor, request.restoreToken,
                    [this](const ScreenCastPortal::Started &started) { sessionStarted(started); });
 }
 
@@ -86,7 +82,7 @@ void ScreenCastRecorder::sessionStarted(const ScreenCastPortal::Started &started
     }
     // A token is good for one session: the desktop hands out the next one with it.
     if (!started.restoreToken.isEmpty())
-        UserDefaults::standard().setObject(restoreTokenKey, started.restoreToken);
+        emit restoreTokenIssued(started.restoreToken);
     m_node = started.node;
     startEncoder(m_request.microphone);
 }

@@ -7,8 +7,8 @@
 #include <QStringList>
 
 // Wayland: records a monitor that the desktop's screen-cast portal shares, reading its PipeWire stream with
-// GStreamer's gst-launch-1.0 in a process of its own, cropped to the requested area. The portal's restore token is
-// kept in the settings, so the desktop asks the user once. Stopping sends the encoder an interrupt, on which it
+// GStreamer's gst-launch-1.0 in a process of its own, cropped to the requested area. With the restore token of the
+// last session the desktop asks the user once. Stopping sends the encoder an interrupt, on which it
 // finishes the file, so the movie stays readable.
 class ScreenCastRecorder : public ScreenRecorder
 {
@@ -22,8 +22,6 @@ public:
 
     // The gst-launch-1.0 arguments that record the stream of node, read through the PipeWire connection fd.
     static QStringList arguments(const Request &request, int fd, quint32 node, bool sound);
-    // The user-defaults key of the portal's restore token.
-    static const QString restoreTokenKey;
 
 private:
     void sessionStarted(const ScreenCastPortal::Started &started);

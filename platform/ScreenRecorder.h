@@ -24,6 +24,7 @@ public:
         bool cursor = true;
         bool microphone = false;
         QString outputPath;   // replaced when present
+        QString restoreToken; // the screen-cast portal's token of an earlier session, so it need not ask again
     };
 
     // A running encoder is killed with the recorder.
@@ -45,6 +46,8 @@ signals:
     void finished(const QString &error);
     // The desktop did not let the screen be recorded (no service, or the user declined): nothing was recorded.
     void refused(const QString &message);
+    // The screen-cast portal handed out the token for the next recording's request; each one is good once.
+    void restoreTokenIssued(const QString &token);
 
 protected:
     explicit ScreenRecorder(QObject *parent = nullptr);

@@ -3,12 +3,13 @@
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/ConnectionStore.h"
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/Keychain.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
 #include "settings/ConnectionFormReader.h"
 #include "settings/ConnectionRecordSecrets.h"
 #include "settings/QVConnectionEditPanel.h"
@@ -395,7 +396,7 @@ bool QVSettings_ServerViewController::anySheetVisible() const
 
 bool QVSettings_ServerViewController::isUploading()
 {
-    return UserDefaults::standard().boolValue(CoreStrings::isUploading);
+    return SecureDefaults::shared().value(CoreSettings::isUploading);
 }
 
 void QVSettings_ServerViewController::editConnection()

@@ -1,6 +1,8 @@
 #include "settings/ShortcutRecorder.h"
 
+#include "core/CoreSettings.h"
 #include "core/QVShortcut.h"
+#include "core/SecureDefaults.h"
 #include "platform/HotKeys.h"
 #include "platform/UserDefaults.h"
 #include "settings/GnomeShortcutOffer.h"
@@ -16,7 +18,7 @@ ShortcutRecorder::ShortcutRecorder(const char *name, const QString &settingsKey,
     setAccessibleName(accessibleName);
     setClearButtonEnabled(true);
     if (!settingsKey.isEmpty()) {
-        setShortcutData(UserDefaults::standard().object(settingsKey).toByteArray());
+        setShortcutData(SecureDefaults::shared().value(CoreSettings::shortcut(settingsKey)));
         showMeansOfCommand();
         connect(&HotKeys::shared(), &HotKeys::meansChanged, this, &ShortcutRecorder::showMeansOfCommand);
     }
@@ -95,6 +97,10 @@ void ShortcutRecorder::finishRecording()
     setShortcutData(data);
     if (m_settingsKey.isEmpty())
         return;
-    UserDefaults::standard().setObject(m_settingsKey, recorded ? QVariant(data) : QVariant());
+    const Setting<QByteArray> setting = CoreSettings::shortcut(m_settingsKey);
+    if (recorded)
+        SecureDefaults::shared().setValue(setting, data);
+    else
+        SecureDefaults::shared().defaults().remove(setting.key);
     GnomeShortcutOffer::recorded(m_settingsKey, recorded, this);
 }

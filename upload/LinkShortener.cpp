@@ -5,7 +5,6 @@
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
 #include "upload/RequestSignature.h"
 #include "upload/UploadSettings.h"
 
@@ -14,7 +13,6 @@
 
 namespace {
 
-const QString defaultProductAddress = QStringLiteral("http://ferwy.net");
 const QString http = QStringLiteral("http://");
 const QString https = QStringLiteral("https://");
 constexpr int getMethod = 1;
@@ -26,7 +24,7 @@ bool isLink(const QString &text)
 
 QString productAddress()
 {
-    return UserDefaults::standard().string(LinkShortener::productAddressSetting, defaultProductAddress);
+    return SecureDefaults::shared().value(UploadSettings::shortenerFerwyAddress);
 }
 
 // Redirects are not followed, so a shortener cannot send the request to another host; they fail like any answer

@@ -13,8 +13,6 @@ public:
         QString error;  // set when the request itself failed
     };
 
-    // "http://" and the product shortener's host; a setting so tests can use their own.
-    static inline const QString productAddressSetting = QStringLiteral("shortenerFerwyAddress");
     static constexpr int defaultTimeoutSeconds = 10;
 
     LinkShortener(bool forceShorten, bool base64Shorten, int timeoutSeconds = defaultTimeoutSeconds);

@@ -1,10 +1,11 @@
 #include "upload/QVConnectionCheck.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
+#include "core/SecureDefaults.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
 #include "upload/ConnectorRegistry.h"
 #include "upload/MenuBarIcon.h"
@@ -44,7 +45,7 @@ void QVConnectionCheck::testConnection(const std::shared_ptr<UploadEngine> &engi
         }
         TransportReport::testStep(QStringLiteral("Credentials found..."));
         // The test would compete with the running upload for the busy flag and the status icon.
-        if (UserDefaults::standard().boolValue(CoreStrings::isUploading))
+        if (SecureDefaults::shared().value(CoreSettings::isUploading))
             return;
 
         const QVariantMap connection = engine->connectionWithKey(connectionKey);

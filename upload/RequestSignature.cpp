@@ -1,13 +1,8 @@
 #include "upload/RequestSignature.h"
 
+#include "core/SecureDefaults.h"
 #include "platform/Crypto.h"
-#include "platform/UserDefaults.h"
-
-namespace {
-
-const QString defaultRequestKey = QStringLiteral("6f1c2e4a-9b3d-4c7e-8a15-2d9f0b7e3c61");
-
-}
+#include "upload/UploadSettings.h"
 
 QString RequestSignature::md5(const QString &text)
 {
@@ -19,7 +14,7 @@ QString RequestSignature::md5(const QString &text)
 
 QString RequestSignature::requestKey()
 {
-    return UserDefaults::standard().string(requestKeySetting, defaultRequestKey);
+    return SecureDefaults::shared().value(UploadSettings::productRequestKey);
 }
 
 QString RequestSignature::timestamp(const QDateTime &moment)

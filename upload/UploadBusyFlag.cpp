@@ -1,6 +1,7 @@
 #include "upload/UploadBusyFlag.h"
 
-#include "core/CoreStrings.h"
+#include "core/CoreSettings.h"
+#include "core/SecureDefaults.h"
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
 
@@ -17,7 +18,7 @@ quint64 UploadBusyFlag::acquire()
 {
     quint64 ticket = 0;
     UserDefaults &defaults = UserDefaults::standard();
-    defaults.update(CoreStrings::isUploading, [&ticket](const QVariant &current) {
+    defaults.update(CoreSettings::isUploading.key, [&ticket](const QVariant &current) {
         if (current.toBool())
             return QVariant(true);
         ticket = nextTicket++;
@@ -36,8 +37,8 @@ void UploadBusyFlag::releaseLater(quint64 ticket)
         quint64 expected = ticket;
         if (!holder.compare_exchange_strong(expected, 0))
             return;
-        UserDefaults &defaults = UserDefaults::standard();
-        defaults.setObject(CoreStrings::isUploading, false);
-        defaults.synchronize();
+        SecureDefaults &settings = SecureDefaults::shared();
+        settings.setValue(CoreSettings::isUploading, false);
+        settings.defaults().synchronize();
     });
 }

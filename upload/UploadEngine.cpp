@@ -1,5 +1,6 @@
 #include "upload/UploadEngine.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
@@ -310,12 +311,12 @@ void UploadEngine::upload(const QString &path, const QString &connectionKey, boo
 void UploadEngine::start(const QString &path, const QString &connectionKey, const QVariantMap &connection,
                         bool skipLandingPage, bool skipURLShortener)
 {
-    UserDefaults &defaults = UserDefaults::standard();
+    SecureDefaults &settings = SecureDefaults::shared();
     if (connectionKey.isEmpty())
-        defaults.remove(CoreStrings::connectionKeyForCurrentUploadSession);
+        settings.defaults().remove(CoreSettings::connectionKeyForCurrentUploadSession.key);
     else
-        defaults.setObject(CoreStrings::connectionKeyForCurrentUploadSession, connectionKey);
-    defaults.synchronize();
+        settings.setValue(CoreSettings::connectionKeyForCurrentUploadSession, connectionKey);
+    settings.defaults().synchronize();
     post(CoreStrings::uploadStart);
     post(CoreStrings::updateQueue);
 
@@ -353,7 +354,7 @@ bool UploadEngine::queueWhileUploading(const QString &path)
     if (m_busyTicket != 0)
         return false;
     UserDefaults &defaults = UserDefaults::standard();
-    defaults.update(CoreStrings::queue, [&path](const QVariant &current) {
+    defaults.update(CoreSettings::queue.key, [&path](const QVariant &current) {
         QVariantList queue = current.toList();
         queue.append(path);
         return QVariant(queue);
@@ -366,9 +367,9 @@ void UploadEngine::abort()
 {
     m_abortUpload = true;
     m_userInitiatedAbort = true;
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.setObject(CoreStrings::isUploading, false);
-    defaults.synchronize();
+    SecureDefaults &settings = SecureDefaults::shared();
+    settings.setValue(CoreSettings::isUploading, false);
+    settings.defaults().synchronize();
     cleanup();
     post(CoreStrings::reloadPopover);
 }
@@ -531,7 +532,7 @@ void UploadEngine::recordForRetry()
         return;
     bool known = false;
     UserDefaults &defaults = UserDefaults::standard();
-    defaults.update(CoreStrings::aborted, [&](const QVariant &current) {
+    defaults.update(CoreSettings::aborted.key, [&](const QVariant &current) {
         QVariantList entries = current.toList();
         for (const QVariant &entry : entries) {
             const QVariantMap fields = entry.toMap();

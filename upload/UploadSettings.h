@@ -30,6 +30,16 @@ inline const Setting<QString> shortenerParameter{.key = QStringLiteral("shortene
 // 1 is GET, 0 POSTs JSON
 inline const Setting<qint64> shortenerMethod{.key = QStringLiteral("shortenerMethod"), .range = {0, 1}};
 
+// Plain; "http://" and the host of the product's shortener, and the key its requests are signed with (see
+// RequestSignature): the services' own by default, so tests can use their own
+inline const Setting<QString> shortenerFerwyAddress{.key = QStringLiteral("shortenerFerwyAddress"),
+                                                    .store = SettingStore::plain,
+                                                    .defaultValue = QStringLiteral("http://ferwy.net")};
+inline const Setting<QString> productRequestKey{
+    .key = QStringLiteral("productRequestKey"),
+    .store = SettingStore::plain,
+    .defaultValue = QStringLiteral("6f1c2e4a-9b3d-4c7e-8a15-2d9f0b7e3c61")};
+
 // Plain; appends "#" and the file's SHA-256 to the copied link
 inline const Setting<bool> appendFilehash{.key = QStringLiteral("appendFilehash"), .store = SettingStore::plain};
 

@@ -1,5 +1,6 @@
 #include "capture/ScreenRecording/QVScreenCapture.h"
 
+#include "capture/CaptureSettings.h"
 #include "capture/ScreenRecording/ElapsedText.h"
 #include "capture/ScreenRecording/GifConversion.h"
 #include "capture/ScreenRecording/QVConvertAsset.h"
@@ -11,6 +12,7 @@
 #include "capture/ScreenshotFile.h"
 #include "core/CoreStrings.h"
 #include "core/LogText.h"
+#include "core/SecureDefaults.h"
 #include "platform/Alert.h"
 #include "platform/AreaSelectionOverlay.h"
 #include "platform/Clock.h"
@@ -59,6 +61,9 @@ QVScreenCapture::QVScreenCapture(QVScreenRecordingWindow *window)
     m_recordingMenu.addAction(RecordingStrings::cancelRecording, this, &QVScreenCapture::cancelRecording);
     connect(m_recorder.get(), &ScreenRecorder::finished, this, &QVScreenCapture::recordingFinished);
     connect(m_recorder.get(), &ScreenRecorder::refused, this, &QVScreenCapture::recordingRefused);
+    connect(m_recorder.get(), &ScreenRecorder::restoreTokenIssued, this, [](const QString &token) {
+        SecureDefaults::shared().setValue(CaptureSettings::screenCastRestoreToken, token);
+    });
     connect(m_recorder.get(), &ScreenRecorder::microphoneUnavailable, this, [](const QString &reason) {
         FW_LOG_INFO(QStringLiteral("Failed to add microphone: %1").arg(reason));
     });
@@ -213,7 +218,8 @@ void QVScreenCapture::startRecording()
         m_folder->path(), Clock::now().toString(CaptureStrings::screenshotDateFormat), RecordingStrings::movieExtension);
     FW_LOG_INFO(QStringLiteral("Saving to: %1").arg(QUrl::fromLocalFile(m_moviePath).toString()));
     m_recorder->record({RecordingArea::screenPixels(m_display->geometry(), scale), area, m_options.mouseCursor,
-                        m_window->recordMicrophone()->isChecked(), m_moviePath});
+                        m_window->recordMicrophone()->isChecked(), m_moviePath,
+                        SecureDefaults::shared().value(CaptureSettings::screenCastRestoreToken)});
     m_recordingStarted.start();
     m_statusItemTimer.start();
     updateStatusItem();

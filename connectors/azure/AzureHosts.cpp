@@ -1,9 +1,9 @@
 #include "connectors/azure/AzureHosts.h"
 
-#include "connectors/azure/AzureBlobContainer.h"
-#include "platform/UserDefaults.h"
+#include "connectors/ConnectorSettings.h"
+#include "core/SecureDefaults.h"
 
 QString AzureHosts::blobSuffix()
 {
-    return UserDefaults::standard().string(blobSuffixSetting, AzureBlobContainer::publicCloudSuffix);
+    return SecureDefaults::shared().value(ConnectorSettings::azureBlobHostSuffix);
 }

@@ -1,5 +1,6 @@
 #include "connectors/b2/QVB2Client.h"
 
+#include "connectors/ConnectorSettings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
@@ -139,19 +140,19 @@ QVB2Client::Reply QVB2Client::call(const QString &apiName, const QJsonObject &bo
     return send(request);
 }
 
-QString QVB2Client::uploadUrlKey() const
+Setting<QString> QVB2Client::uploadUrlKey() const
 {
-    return QStringLiteral("b2-uploadUrl-%1-%2").arg(m_account.accountId, m_account.bucketId);
+    return ConnectorSettings::b2UploadUrl(m_account.accountId, m_account.bucketId);
 }
 
-QString QVB2Client::authTokenKey() const
+Setting<QString> QVB2Client::authTokenKey() const
 {
-    return QStringLiteral("b2-authToken-%1-%2").arg(m_account.accountId, m_account.bucketId);
+    return ConnectorSettings::b2AuthToken(m_account.accountId, m_account.bucketId);
 }
 
-QString QVB2Client::timestampKey() const
+Setting<QDateTime> QVB2Client::timestampKey() const
 {
-    return QStringLiteral("b2-timestamp-%1-%2").arg(m_account.accountId, m_account.bucketId);
+    return ConnectorSettings::b2Timestamp(m_account.accountId, m_account.bucketId);
 }
 
 QString QVB2Client::sha1FromData(const QByteArray &data)
@@ -223,10 +224,10 @@ QVB2Client::UploadResult QVB2Client::uploadOnce(const QString &path, const QStri
 
 std::optional<QVB2Client::Ticket> QVB2Client::cachedTicket() const
 {
-    const SecureDefaults &defaults = SecureDefaults::shared();
-    const QString token = defaults.stringForKey(authTokenKey());
-    const QString url = defaults.stringForKey(uploadUrlKey());
-    const QDateTime issued = defaults.objectForKey(timestampKey()).toDateTime();
+    const SecureDefaults &settings = SecureDefaults::shared();
+    const QString token = settings.value(authTokenKey());
+    const QString url = settings.value(uploadUrlKey());
+    const QDateTime issued = settings.value(timestampKey());
     if (token.isEmpty() || url.isEmpty() || !issued.isValid() || issued.secsTo(Clock::now()) >= ticketLifetimeSeconds)
         return std::nullopt;
     return Ticket{url, token, std::nullopt};
@@ -235,7 +236,7 @@ std::optional<QVB2Client::Ticket> QVB2Client::cachedTicket() const
 void QVB2Client::forgetCachedTicket()
 {
     UserDefaults &defaults = SecureDefaults::shared().defaults();
-    for (const QString &key : {uploadUrlKey(), authTokenKey(), timestampKey()})
+    for (const QString &key : {uploadUrlKey().key, authTokenKey().key, timestampKey().key})
         defaults.remove(key);
 }
 
@@ -254,10 +255,10 @@ QVB2Client::Ticket QVB2Client::requestUploadUrlAndAuthToken()
     const Ticket ticket{reply.json.value(QStringLiteral("uploadUrl")).toString(),
                         reply.json.value(QStringLiteral("authorizationToken")).toString(), std::nullopt};
     FW_LOG_INFO(QStringLiteral("Successfully aquired upload ticket from B2 (%1)").arg(ticket.uploadUrl));
-    SecureDefaults &defaults = SecureDefaults::shared();
-    defaults.setObject(ticket.authToken, authTokenKey());
-    defaults.setObject(ticket.uploadUrl, uploadUrlKey());
-    defaults.setObject(Clock::now(), timestampKey());
+    SecureDefaults &settings = SecureDefaults::shared();
+    settings.setValue(authTokenKey(), ticket.authToken);
+    settings.setValue(uploadUrlKey(), ticket.uploadUrl);
+    settings.setValue(timestampKey(), Clock::now());
     return ticket;
 }
 

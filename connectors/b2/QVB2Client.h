@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/Setting.h"
 #include "platform/Error.h"
 #include "platform/HttpClient.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
@@ -71,10 +73,10 @@ public:
     const QString &downloadUrl() const { return m_downloadUrl; }
     qint64 recommendedPartSize() const { return m_recommendedPartSize; }
 
-    // The settings keys of the cached small-file ticket.
-    QString uploadUrlKey() const;
-    QString authTokenKey() const;
-    QString timestampKey() const;
+    // The settings of the cached small-file ticket.
+    Setting<QString> uploadUrlKey() const;
+    Setting<QString> authTokenKey() const;
+    Setting<QDateTime> timestampKey() const;
 
     // Lower-case hex SHA-1 of bytes.
     static QString sha1FromData(const QByteArray &data);

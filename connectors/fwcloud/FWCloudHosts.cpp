@@ -1,20 +1,21 @@
 #include "connectors/fwcloud/FWCloudHosts.h"
 
-#include "platform/UserDefaults.h"
+#include "connectors/ConnectorSettings.h"
+#include "core/SecureDefaults.h"
 
 QString FWCloudHosts::apiHost()
 {
-    return UserDefaults::standard().string(apiHostSetting, QStringLiteral("cloud.ferrywing.net"));
+    return SecureDefaults::shared().value(ConnectorSettings::fwcloudApiHost);
 }
 
 QString FWCloudHosts::s3Domain()
 {
-    return UserDefaults::standard().string(s3DomainSetting, QStringLiteral("amazonaws.com"));
+    return SecureDefaults::shared().value(ConnectorSettings::fwcloudS3Domain);
 }
 
 QString FWCloudHosts::siteRoot()
 {
-    QString root = UserDefaults::standard().string(siteRootSetting, QStringLiteral("https://cloud.ferrywing.net/"));
+    QString root = SecureDefaults::shared().value(ConnectorSettings::fwcloudSiteRoot);
     if (!root.endsWith(QLatin1Char('/')))
         root += QLatin1Char('/');
     return root;

@@ -1,33 +1,34 @@
 #include "connectors/googledrive/GoogleDriveSettings.h"
 
-#include "platform/UserDefaults.h"
+#include "connectors/ConnectorSettings.h"
+#include "core/SecureDefaults.h"
 
 QString GoogleDriveSettings::authorizeUrl()
 {
-    return UserDefaults::standard().string(authorizeUrlSetting, QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"));
+    return SecureDefaults::shared().value(ConnectorSettings::googleOAuthAuthorizeUrl);
 }
 
 QString GoogleDriveSettings::tokenUrl()
 {
-    return UserDefaults::standard().string(tokenUrlSetting, QStringLiteral("https://oauth2.googleapis.com/token"));
+    return SecureDefaults::shared().value(ConnectorSettings::googleOAuthTokenUrl);
 }
 
 QString GoogleDriveSettings::apiHost()
 {
-    return UserDefaults::standard().string(apiHostSetting, QStringLiteral("https://www.googleapis.com"));
+    return SecureDefaults::shared().value(ConnectorSettings::googleDriveApiHost);
 }
 
 QString GoogleDriveSettings::uploadHost()
 {
-    return UserDefaults::standard().string(uploadHostSetting, QStringLiteral("https://www.googleapis.com"));
+    return SecureDefaults::shared().value(ConnectorSettings::googleDriveUploadHost);
 }
 
 QString GoogleDriveSettings::clientId()
 {
-    return UserDefaults::standard().string(clientIdSetting);
+    return SecureDefaults::shared().value(ConnectorSettings::googleOAuthClientId);
 }
 
 QString GoogleDriveSettings::clientSecret()
 {
-    return UserDefaults::standard().string(clientSecretSetting);
+    return SecureDefaults::shared().value(ConnectorSettings::googleOAuthClientSecret);
 }

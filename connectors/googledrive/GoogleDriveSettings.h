@@ -2,18 +2,11 @@
 
 #include <QString>
 
-// Where Google's sign-in and Drive live, and the program's OAuth client registration. Each is a plain setting with
-// Google's own address (or the registration) as default, so a test can point them at loopback.
+// Where Google's sign-in and Drive live, and the program's OAuth client registration: plain settings of
+// ConnectorSettings, so a test can point them at loopback.
 class GoogleDriveSettings
 {
 public:
-    static inline const QString authorizeUrlSetting = QStringLiteral("googleOAuthAuthorizeURL");
-    static inline const QString tokenUrlSetting = QStringLiteral("googleOAuthTokenURL");
-    static inline const QString apiHostSetting = QStringLiteral("googleDriveApiHost");
-    static inline const QString uploadHostSetting = QStringLiteral("googleDriveUploadHost");
-    static inline const QString clientIdSetting = QStringLiteral("googleOAuthClientID");
-    static inline const QString clientSecretSetting = QStringLiteral("googleOAuthClientSecret");
-
     // The only scope asked for: the files this program creates or opens, nothing else of the user's Drive.
     static inline const QString driveFileScope = QStringLiteral("https://www.googleapis.com/auth/drive.file");
     // Links to uploaded files always point at Drive's web site.

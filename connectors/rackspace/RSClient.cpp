@@ -1,7 +1,8 @@
 #include "connectors/rackspace/RSClient.h"
 
+#include "connectors/ConnectorSettings.h"
+#include "core/SecureDefaults.h"
 #include "platform/Crypto.h"
-#include "platform/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -10,8 +11,6 @@
 
 namespace {
 
-const QString defaultUnitedStatesAuthURL = QStringLiteral("https://identity.api.rackspacecloud.com/v1.0");
-const QString defaultUnitedKingdomAuthURL = QStringLiteral("https://lon.identity.api.rackspacecloud.com/v1.0");
 const QString listingQuery = QStringLiteral("?format=json");
 const QString cdnListingQuery = QStringLiteral("?format=json&enabled_only=true");
 constexpr int authenticationFailedCode = 1;
@@ -26,12 +25,6 @@ QString escaped(const QString &name)
 QString objectPath(const QString &container, const QString &objectName)
 {
     return QLatin1Char('/') + escaped(container) + QLatin1Char('/') + escaped(objectName);
-}
-
-QString configured(const QString &setting, const QString &fallback)
-{
-    const QString value = UserDefaults::standard().string(setting);
-    return value.isEmpty() ? fallback : value;
 }
 
 }
@@ -51,9 +44,9 @@ RSClient::RSClient(QUrl authURL, QString username, QString apiKey)
 QUrl RSClient::authURLForProvider(int provider)
 {
     if (provider == unitedStates)
-        return QUrl(configured(unitedStatesAuthSetting, defaultUnitedStatesAuthURL));
+        return QUrl(SecureDefaults::shared().value(ConnectorSettings::rackspaceAuthUrlUS));
     if (provider == unitedKingdom)
-        return QUrl(configured(unitedKingdomAuthSetting, defaultUnitedKingdomAuthURL));
+        return QUrl(SecureDefaults::shared().value(ConnectorSettings::rackspaceAuthUrlUK));
     return {};
 }
 

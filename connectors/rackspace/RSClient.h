@@ -44,9 +44,6 @@ public:
     // The provider numbers of the connection's region.
     static constexpr int unitedStates = 0;
     static constexpr int unitedKingdom = 1;
-    // Settings that replace the authentication endpoints of the two regions.
-    static inline const QString unitedStatesAuthSetting = QStringLiteral("rackspaceAuthURLUS");
-    static inline const QString unitedKingdomAuthSetting = QStringLiteral("rackspaceAuthURLUK");
     static inline const QString errorDomain = QStringLiteral("RSErrorDomain");
 
     // Any provider other than the two leaves the authentication without an address: it fails.

@@ -1,9 +1,10 @@
 #include "connectors/safelinks/SafeLinkRequest.h"
 
+#include "connectors/ConnectorSettings.h"
+#include "core/SecureDefaults.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
 #include "upload/RequestSignature.h"
 #include "upload/StringInflections.h"
 
@@ -14,11 +15,9 @@
 
 namespace {
 
-const QString defaultAddress = QStringLiteral("https://safe.ferrywing.net");
-
 QString serviceAddress()
 {
-    return UserDefaults::standard().string(SafeLinkRequest::addressSetting, defaultAddress);
+    return SecureDefaults::shared().value(ConnectorSettings::safeServiceAddress);
 }
 
 SafeLinkRequest::Outcome failed(const QString &message)

@@ -8,9 +8,6 @@
 class SafeLinkRequest
 {
 public:
-    // "https://" and the Safe service's host; a setting so tests can use their own.
-    static inline const QString addressSetting = QStringLiteral("safeServiceAddress");
-
     struct Fields
     {
         QString directUrl;

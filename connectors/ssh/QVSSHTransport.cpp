@@ -1,5 +1,6 @@
 #include "connectors/ssh/QVSSHTransport.h"
 
+#include "connectors/ConnectorSettings.h"
 #include "connectors/ssh/QVSFTPChannel.h"
 #include "connectors/ssh/QVSSHKnownHosts.h"
 #include "connectors/ssh/QVSSHLandingPage.h"
@@ -9,13 +10,13 @@
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
+#include "core/SecureDefaults.h"
 #include "platform/Alert.h"
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
-#include "platform/UserDefaults.h"
 #include "upload/CredentialCheck.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/StringInflections.h"
@@ -35,7 +36,6 @@ namespace Type = ConnectionFields::Type;
 
 namespace {
 
-const QString disableHostKeyValidation = QStringLiteral("disableSSHHostKeyValidation");
 const QString keychainUnavailable = QStringLiteral("Unable to read the connection's password from the keychain.");
 constexpr int testNameRandomLength = 10;
 
@@ -99,7 +99,7 @@ QVSSHError openSession(QVSSHSession &session, const Credentials &credentials)
 {
     if (!session.connect())
         return session.error();
-    if (!UserDefaults::standard().boolValue(disableHostKeyValidation)
+    if (!SecureDefaults::shared().value(ConnectorSettings::disableSSHHostKeyValidation)
         && !session.checkHostKey(QVSSHKnownHosts::applicationFile())) {
         return session.error();
     }

@@ -1,7 +1,9 @@
 #include "menubar/history/QVHistoryViewController.h"
 
+#include "core/CoreSettings.h"
 #include "core/QVAppDelegate.h"
 #include "core/QVCoreDataService.h"
+#include "core/SecureDefaults.h"
 #include "core/sync/SyncStrings.h"
 #include "core/CoreStrings.h"
 #include "menubar/MenubarStrings.h"
@@ -11,7 +13,6 @@
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/Keychain.h"
-#include "platform/UserDefaults.h"
 #include "upload/UploadStrings.h"
 
 #include <QDesktopServices>
@@ -167,7 +168,7 @@ void QVHistoryViewController::showMenu(int row, QPoint globalPosition)
 
 void QVHistoryViewController::clearHistory()
 {
-    if (UserDefaults::standard().boolValue(CoreStrings::isUploading)) {
+    if (SecureDefaults::shared().value(CoreSettings::isUploading)) {
         Alert::show({MenubarStrings::fileUploadInProgress, MenubarStrings::waitBeforeClearing, {QStringLiteral("OK")}});
         return;
     }

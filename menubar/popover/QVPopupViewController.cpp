@@ -1,5 +1,6 @@
 #include "menubar/popover/QVPopupViewController.h"
 
+#include "core/CoreSettings.h"
 #include "ui_PopupView.h"
 
 #include "core/ConnectionFields.h"
@@ -17,7 +18,6 @@
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
 #include "settings/PaneSettings.h"
 #include "upload/UploadStrings.h"
 
@@ -387,7 +387,7 @@ void QVPopupViewController::rebuildConnectionsMenu()
         item->setData(tag);
         item->setCheckable(true);
         item->setChecked(!active.isEmpty() && withoutKey(record) == active);
-        showShortcut(item, record.value(ConnectionFields::Field::shortcutData));
+        showShortcut(item, record.value(ConnectionFields::Field::shortcutData).toByteArray());
         connect(item, &QAction::triggered, this, [this, tag] { updateActiveConnection(tag); }, Qt::QueuedConnection);
     }
 }
@@ -396,7 +396,7 @@ void QVPopupViewController::applyQuickActionShortcuts()
 {
     const struct
     {
-        const QString &setting;
+        const QString &command;
         QList<const char *> items;
     } pairs[] = {
         {CoreStrings::Shortcut::captureScreen, {"captureAndUploadMenu"}},
@@ -409,16 +409,15 @@ void QVPopupViewController::applyQuickActionShortcuts()
         {CoreStrings::Shortcut::composeNote, {"composeNoteMenuItem"}},
     };
     for (const auto &pair : pairs) {
-        const QVariant archive = UserDefaults::standard().object(pair.setting);
+        const QByteArray archive = SecureDefaults::shared().value(CoreSettings::shortcut(pair.command));
         for (const char *name : pair.items)
             showShortcut(findChild<QAction *>(QLatin1String(name)), archive);
     }
 }
 
 // Shown only: the global hot key does the work, so the item must not fire a second time.
-void QVPopupViewController::showShortcut(QAction *action, const QVariant &archive)
+void QVPopupViewController::showShortcut(QAction *action, const QByteArray &data)
 {
-    const QByteArray data = archive.toByteArray();
     if (!action || data.isEmpty() || !m_shortcutReader)
         return;
     const std::optional<QKeySequence> shortcut = m_shortcutReader(data);
@@ -486,7 +485,7 @@ void QVPopupViewController::reloadPopover()
 
 void QVPopupViewController::updateQueue()
 {
-    const qsizetype count = UserDefaults::standard().array(CoreStrings::queue).size();
+    const qsizetype count = SecureDefaults::shared().value(CoreSettings::queue).size();
     m_ui->queueText->setText(count > 0 ? QString::number(count) : QString());
     m_ui->queueImage->setVisible(count > 0);
 }
@@ -495,7 +494,7 @@ void QVPopupViewController::updateQueue()
 
 void QVPopupViewController::updateActiveConnection(int tag)
 {
-    if (UserDefaults::standard().boolValue(CoreStrings::isUploading)) {
+    if (SecureDefaults::shared().value(CoreSettings::isUploading)) {
         Alert::show({MenubarStrings::unableToChangeProvider, MenubarStrings::currentlyUploading});
         return;
     }

@@ -106,7 +106,7 @@ private:
     void rebuildConnectionsMenu();
     void makeConnectionActive(int tag);
     void applyQuickActionShortcuts();
-    void showShortcut(QAction *action, const QVariant &archive);
+    void showShortcut(QAction *action, const QByteArray &data);
     void refresh();
     void rebuildRecentUploads();
 

@@ -1,7 +1,9 @@
 #include "menubar/popover/QVRecentUploadsViewController.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
+#include "core/SecureDefaults.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/MenuText.h"
 #include "menubar/history/CloudStats.h"
@@ -13,7 +15,6 @@
 #include "menubar/popover/QVPreviewImageView.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
-#include "platform/UserDefaults.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
@@ -349,10 +350,10 @@ void QVRecentUploadsViewController::retry()
 
 void QVRecentUploadsViewController::removeFromQueue()
 {
-    QVariantList queue = UserDefaults::standard().array(CoreStrings::queue);
+    QVariantList queue = SecureDefaults::shared().value(CoreSettings::queue);
     if (m_queueIndex >= 0 && m_queueIndex < queue.size())
         queue.removeAt(m_queueIndex);
-    UserDefaults::standard().setObject(CoreStrings::queue, queue);
+    SecureDefaults::shared().setValue(CoreSettings::queue, queue);
     post(CoreStrings::reloadPopover);
 }
 
@@ -360,13 +361,13 @@ void QVRecentUploadsViewController::removeFromRetries()
 {
     const QString path = m_upload.value(UploadStrings::originalFilename).toString();
     const QString connectionId = m_upload.value(UploadStrings::connectionId).toString();
-    QVariantList aborted = UserDefaults::standard().array(CoreStrings::aborted);
+    QVariantList aborted = SecureDefaults::shared().value(CoreSettings::aborted);
     aborted.removeIf([&](const QVariant &entry) {
         const QVariantMap map = entry.toMap();
         return map.value(UploadStrings::path).toString() == path &&
                map.value(UploadStrings::connectionId).toString() == connectionId;
     });
-    UserDefaults::standard().setObject(CoreStrings::aborted, aborted);
+    SecureDefaults::shared().setValue(CoreSettings::aborted, aborted);
     post(CoreStrings::reloadPopover);
 }
 

@@ -1,9 +1,11 @@
 #include "menubar/popover/RecentUploadsList.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/PreferencesImport.h"
 #include "core/QVCoreDataService.h"
+#include "core/SecureDefaults.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/CloudStats.h"
 #include "menubar/popover/CloudStatsUpdater.h"
@@ -12,7 +14,6 @@
 #include "menubar/popover/QVNoUploadsViewController.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
 #include "upload/UploadStrings.h"
 
 #include <QDateTime>
@@ -59,8 +60,8 @@ void RecentUploadsList::refresh(double runningPercentage)
 {
     m_recentUploadCellPerUploadIdentifier.clear();
     const QList<Upload> history = QVCoreDataService::sharedInstance().uploadHistoryForPopup();
-    const QVariantList queue = UserDefaults::standard().array(CoreStrings::queue);
-    const QVariantList aborted = UserDefaults::standard().array(CoreStrings::aborted);
+    const QVariantList queue = SecureDefaults::shared().value(CoreSettings::queue);
+    const QVariantList aborted = SecureDefaults::shared().value(CoreSettings::aborted);
     QVAppDelegate *delegate = QVAppDelegate::shared();
     const QVariantMap running = delegate ? delegate->uploadInProgress() : QVariantMap();
     if (running.isEmpty() && history.isEmpty() && queue.isEmpty() && aborted.isEmpty()) {
@@ -135,7 +136,7 @@ void RecentUploadsList::refresh(double runningPercentage)
 
 void RecentUploadsList::showEmptyState()
 {
-    if (PreferencesImport::isOffered(UserDefaults::standard())) {
+    if (PreferencesImport::isOffered(SecureDefaults::shared())) {
         install(new QVImportFromFerrywing3ViewController);
         return;
     }

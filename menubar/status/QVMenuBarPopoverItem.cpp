@@ -1,11 +1,12 @@
 #include "menubar/status/QVMenuBarPopoverItem.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
 #include "menubar/status/PopoverPlacement.h"
 #include "menubar/status/PopoverWindow.h"
 #include "menubar/status/QVDragDropView.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -173,7 +174,7 @@ void QVMenuBarPopoverItem::hidePopover()
     if (m_popover && m_popover->isVisible())
         m_popover->hide();
     m_imageView->setHighlighted(false);
-    post(UserDefaults::standard().boolValue(CoreStrings::isUploading) ? CoreStrings::updateMenuBarIconWithCachedPercentage
+    post(SecureDefaults::shared().value(CoreSettings::isUploading) ? CoreStrings::updateMenuBarIconWithCachedPercentage
                                                                       : CoreStrings::updateMenuBarIcon);
 }
 

@@ -21,7 +21,7 @@ int main(int argc, char **argv)
     }
     UserDefaults defaults(arguments.at(0));
     SecureDefaults settings(defaults);
-    settings.setSecret(SecureDefaults::configuredSecret(defaults));
+    settings.setSecret(settings.configuredSecret());
     settings.setValue(CaptureSettings::legacyScreenshotEnabled, true);
     settings.setValue(CaptureSettings::legacyScreenshotDirectory, arguments.at(1).toUtf8());
     return defaults.synchronize() ? 0 : 1;

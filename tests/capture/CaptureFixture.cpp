@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "tests/capture/CaptureFixture.h"
 
 #include "capture/CaptureSettings.h"
@@ -41,7 +42,7 @@ void CaptureFixture::SetUp()
     UserDefaults &defaults = UserDefaults::standard();
     SecureDefaults &settings = SecureDefaults::shared();
     for (const QString &key :
-         {CoreStrings::isUploading, CoreStrings::queue, CoreStrings::aborted, CaptureSettings::screenshotFormat.key,
+         {CoreSettings::isUploading.key, CoreSettings::queue.key, CoreSettings::aborted.key, CaptureSettings::screenshotFormat.key,
           CaptureSettings::screenshotDownscale.key, CaptureSettings::annotateApp.key,
           CaptureSettings::legacyScreenshotEnabled.key, CaptureSettings::legacyScreenshotDirectory.key})
         defaults.remove(key);

@@ -93,7 +93,7 @@ TEST_F(ScreenshotAnnotationTest, OutsideApplicationGetsPathAsOneArgumentAndHintO
         EXPECT_EQ(shown.first().message, c.hintMessage);
         EXPECT_TRUE(shown.first().informativeText.endsWith("\n\nWe won't show this message again."));
         EXPECT_EQ(shown.first().buttons, QStringList{"Got it!"});
-        EXPECT_TRUE(SecureDefaults::shared().boolForKey(c.hintKey));
+        EXPECT_TRUE(SecureDefaults::shared().value(Setting<bool>{.key = c.hintKey}));
     }
     EXPECT_FALSE(QFile::exists(QDir::current().filePath("pwned")));
     EXPECT_FALSE(QFile::exists(m_programs.filePath("pwned")));
@@ -127,7 +127,7 @@ TEST_F(ScreenshotAnnotationTest, ApplicationThatCannotStartOrUnknownChoiceShowsA
         EXPECT_EQ(shown.first().message, c.message);
     }
     for (const QString &key : hintKeys)
-        EXPECT_FALSE(SecureDefaults::shared().boolForKey(key)) << key.toStdString();
+        EXPECT_FALSE(SecureDefaults::shared().value(Setting<bool>{.key = key})) << key.toStdString();
     EXPECT_TRUE(launches("xdg-open").isEmpty());
     EXPECT_TRUE(QFile::exists(m_screenshot));
 }

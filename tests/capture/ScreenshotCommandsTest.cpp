@@ -1,5 +1,6 @@
 #include "capture/CaptureSettings.h"
 #include "capture/ScreenshotCommands.h"
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/Clock.h"
@@ -135,16 +136,16 @@ TEST_F(ScreenshotCommandsTest, CapturesWithinOneSecondKeepApartWhileWaitingInQue
 {
     Clock::setNowForTesting([] { return QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0)); });
     // A running upload makes the engine queue the screenshots, so their files stay until their turn.
-    UserDefaults::standard().setObject(CoreStrings::isUploading, true);
+    UserDefaults::standard().setObject(CoreSettings::isUploading.key, true);
     Commands first({pattern(QSize(40, 30)), {}});
     Commands second({QImage(QSize(40, 30), QImage::Format_RGB32), {}});
 
     first.commands->captureAndUploadScreenshot(false);
     second.commands->captureAndUploadScreenshot(false);
-    ASSERT_TRUE(waitFor([] { return UserDefaults::standard().array(CoreStrings::queue).size() == 2; }));
+    ASSERT_TRUE(waitFor([] { return UserDefaults::standard().array(CoreSettings::queue.key).size() == 2; }));
 
     const QString folder = FileLocations::applicationSupportDirectory();
-    const QVariantList queue = UserDefaults::standard().array(CoreStrings::queue);
+    const QVariantList queue = UserDefaults::standard().array(CoreSettings::queue.key);
     EXPECT_EQ(queue, (QVariantList{folder + "Screen-Shot-2024-05-01-10-00-00.png", folder + "Screen-Shot-2024-05-01-10-00-00-2.png"}));
     EXPECT_EQ(QImage(queue.at(0).toString()).convertToFormat(QImage::Format_RGB32), pattern(QSize(40, 30)));
     EXPECT_TRUE(QFile::exists(queue.at(1).toString()));

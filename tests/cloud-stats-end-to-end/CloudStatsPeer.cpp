@@ -5,6 +5,7 @@
 //   cloud_stats_peer SETTINGS_FILE HISTORY_FILE CERTIFICATE KEY
 
 #include "core/ConnectionFields.h"
+#include "connectors/ConnectorSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "connectors/fwcloud/FWCloudHosts.h"
@@ -75,7 +76,7 @@ bool writeSettings(const QString &path, const QString &apiHost)
                                  {QStringLiteral("fwcloud_domain"), QStringLiteral("files.example")}};
     UserDefaults defaults(path);
     ActiveConnectionSettings::write(defaults, key, connection);
-    defaults.setObject(FWCloudHosts::apiHostSetting, apiHost);
+    defaults.setObject(ConnectorSettings::fwcloudApiHost.key, apiHost);
     return defaults.synchronize();
 }
 

@@ -47,7 +47,7 @@ protected:
 
     void forgetTickets()
     {
-        for (const QString &key : {m_client->uploadUrlKey(), m_client->authTokenKey(), m_client->timestampKey()})
+        for (const QString &key : {m_client->uploadUrlKey().key, m_client->authTokenKey().key, m_client->timestampKey().key})
             SecureDefaults::shared().defaults().remove(key);
     }
 

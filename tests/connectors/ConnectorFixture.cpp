@@ -1,5 +1,6 @@
 #include "tests/connectors/ConnectorFixture.h"
 
+#include "connectors/ConnectorSettings.h"
 #include "connectors/azure/AzureBlobContainer.h"
 #include "connectors/azure/QVAzureTransport.h"
 #include "connectors/b2/QVB2Transport.h"
@@ -68,14 +69,14 @@ void ConnectorFixture::SetUp()
     if (!hasPeers())
         return;
     mapHosts();
-    UserDefaults::standard().setObject(RSClient::unitedStatesAuthSetting, SwiftPeer::authURL());
-    UserDefaults::standard().setObject(RSClient::unitedKingdomAuthSetting, SwiftPeer::unitedKingdomAuthURL());
-    for (const QString &setting : {GoogleDriveSettings::apiHostSetting, GoogleDriveSettings::uploadHostSetting})
+    UserDefaults::standard().setObject(ConnectorSettings::rackspaceAuthUrlUS.key, SwiftPeer::authURL());
+    UserDefaults::standard().setObject(ConnectorSettings::rackspaceAuthUrlUK.key, SwiftPeer::unitedKingdomAuthURL());
+    for (const QString &setting : {ConnectorSettings::googleDriveApiHost.key, ConnectorSettings::googleDriveUploadHost.key})
         UserDefaults::standard().setObject(setting, s_drive->baseUrl());
-    UserDefaults::standard().setObject(GoogleDriveSettings::authorizeUrlSetting, s_drive->authorizeUrl());
-    UserDefaults::standard().setObject(GoogleDriveSettings::tokenUrlSetting, s_drive->tokenUrl());
-    UserDefaults::standard().setObject(GoogleDriveSettings::clientIdSetting, FakeGoogleDrive::clientId);
-    UserDefaults::standard().setObject(GoogleDriveSettings::clientSecretSetting, FakeGoogleDrive::clientSecret);
+    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthAuthorizeUrl.key, s_drive->authorizeUrl());
+    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthTokenUrl.key, s_drive->tokenUrl());
+    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientId.key, FakeGoogleDrive::clientId);
+    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientSecret.key, FakeGoogleDrive::clientSecret);
     SwiftPeer::resetContainers();
     // Each test starts without a cached upload ticket of the fake's account and bucket.
     for (const char *format : {"b2-uploadUrl-%1-%2", "b2-authToken-%1-%2", "b2-timestamp-%1-%2"})

@@ -1,5 +1,6 @@
 // What the Cloud Files transport adds of its own: the region's endpoint, the link rule, containers that are missing
 // or not published on the CDN, and the type of the landing page's object.
+#include "connectors/ConnectorSettings.h"
 #include "connectors/rackspace/RSClient.h"
 #include "connectors/rackspace/RSContainerLookup.h"
 #include "core/ConnectionFields.h"
@@ -59,9 +60,9 @@ TEST_F(RackspaceTransportTest, RegionChoosesTheAuthenticationEndpoint)
         SCOPED_TRACE(c.region ? c.region : "(none)");
         clearAlerts();
         clearPosted();
-        UserDefaults::standard().setObject(RSClient::unitedStatesAuthSetting,
+        UserDefaults::standard().setObject(ConnectorSettings::rackspaceAuthUrlUS.key,
                                            c.unitedStatesAnswers ? SwiftPeer::authURL() : nowhere);
-        UserDefaults::standard().setObject(RSClient::unitedKingdomAuthSetting,
+        UserDefaults::standard().setObject(ConnectorSettings::rackspaceAuthUrlUK.key,
                                            c.unitedStatesAnswers ? nowhere : SwiftPeer::unitedKingdomAuthURL());
         QVariantMap connection = rackspaceConnection();
         if (c.region)

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/FirstRunUpgrades.h"
 #include "core/QVCoreDataService.h"
@@ -68,7 +69,7 @@ protected:
 TEST_F(FirstRunUpgradesTest, AFreshInstallationHasNoHistoryToMoveAndTriesAgainNextTime)
 {
     m_upgrades.importOldHistory();
-    EXPECT_FALSE(m_settings.boolForKey("oldHistoryImport"));
+    EXPECT_FALSE(m_settings.value(CoreSettings::oldHistoryImport));
     EXPECT_FALSE(QFile::exists(backup()));
     EXPECT_TRUE(stored().isEmpty());
 }
@@ -88,7 +89,7 @@ TEST_F(FirstRunUpgradesTest, OldHistoryMovesIntoTheStoreWithAPrivateBackup)
     EXPECT_EQ(PropertyList::read(contents(backup())), std::optional<QVariant>(old));
     EXPECT_EQ(TestFiles::mode(backup()), 0600u);
     EXPECT_EQ(m_defaults.object("history"), QVariant(QVariantList()));
-    EXPECT_TRUE(m_settings.boolForKey("oldHistoryImport"));
+    EXPECT_TRUE(m_settings.value(CoreSettings::oldHistoryImport));
 
     m_defaults.setObject("history", old);
     m_upgrades.importOldHistory();
@@ -106,7 +107,7 @@ TEST_F(FirstRunUpgradesTest, EntriesAlreadyInTheStoreKeepTheOldListWhenTheCounts
 
     EXPECT_EQ(stored(), (QStringList{"one", "other", "two"})) << "nothing imported twice";
     EXPECT_EQ(m_defaults.array("history").size(), 2);
-    EXPECT_TRUE(m_settings.boolForKey("oldHistoryImport"));
+    EXPECT_TRUE(m_settings.value(CoreSettings::oldHistoryImport));
 }
 
 TEST_F(FirstRunUpgradesTest, AFailedBackupKeepsTheOldList)
@@ -119,7 +120,7 @@ TEST_F(FirstRunUpgradesTest, AFailedBackupKeepsTheOldList)
 
     EXPECT_EQ(stored(), QStringList{"one"});
     EXPECT_EQ(m_defaults.array("history").size(), 1);
-    EXPECT_TRUE(m_settings.boolForKey("oldHistoryImport"));
+    EXPECT_TRUE(m_settings.value(CoreSettings::oldHistoryImport));
 }
 
 TEST_F(FirstRunUpgradesTest, ALegacyLandingPageIsTakenOverOnceAndStays)
@@ -143,7 +144,7 @@ TEST_F(FirstRunUpgradesTest, ALegacyLandingPageIsTakenOverOnceAndStays)
 
 TEST(WelcomeFerrywing4, ShowsOncePerInstallationWithItsMarkerSetFirst)
 {
-    UserDefaults::standard().remove(CoreStrings::welcomeFerrywing4Seen);
+    UserDefaults::standard().remove(CoreSettings::welcomeFerrywing4Seen.key);
     std::unique_ptr<QVWelcomeFerrywing4WindowController> window;
     int created = 0;
     const auto create = [&] {

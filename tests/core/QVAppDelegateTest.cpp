@@ -26,7 +26,7 @@ class QVAppDelegateTest : public testing::Test
 protected:
     void SetUp() override
     {
-        for (const QString &key : {CoreStrings::queue, CoreSettings::welcomeWindowSeen.key, CoreStrings::isUploading})
+        for (const QString &key : {CoreSettings::queue.key, CoreSettings::welcomeWindowSeen.key, CoreSettings::isUploading.key})
             UserDefaults::standard().remove(key);
         Reachability::shared().forceStatus(Reachability::Status::ReachableViaWan);
         Alert::setPresenter([this](const AlertRequest &request) {
@@ -45,8 +45,8 @@ protected:
 
 TEST_F(QVAppDelegateTest, FirstLaunchLeavesEncryptedMarkerAndEmptyRuntimeFlags)
 {
-    UserDefaults::standard().setObject(CoreStrings::queue, QVariantList{"/left/over"});
-    UserDefaults::standard().setObject(CoreStrings::isUploading, true);
+    UserDefaults::standard().setObject(CoreSettings::queue.key, QVariantList{"/left/over"});
+    UserDefaults::standard().setObject(CoreSettings::isUploading.key, true);
     delegate.applicationDidFinishLaunching();
 
     EXPECT_TRUE(delegate.didFinishLaunching());
@@ -54,8 +54,8 @@ TEST_F(QVAppDelegateTest, FirstLaunchLeavesEncryptedMarkerAndEmptyRuntimeFlags)
     ASSERT_EQ(marker.typeId(), QMetaType::QByteArray);
     EXPECT_EQ(marker.toByteArray().size() % 16, 0);
     EXPECT_TRUE(SecureDefaults::shared().value(CoreSettings::welcomeWindowSeen));
-    EXPECT_EQ(UserDefaults::standard().object(CoreStrings::queue).toList(), QVariantList{});
-    EXPECT_FALSE(UserDefaults::standard().boolValue(CoreStrings::isUploading));
+    EXPECT_EQ(UserDefaults::standard().object(CoreSettings::queue.key).toList(), QVariantList{});
+    EXPECT_FALSE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key));
     EXPECT_TRUE(delegate.connectionStore().hasConnections());
     EXPECT_EQ(delegate.internetConnection(), std::optional<bool>(true));
 }
@@ -81,7 +81,7 @@ TEST_F(QVAppDelegateTest, FirstRunKeepsConnectionsItCannotRead)
         settings.setValue(CoreSettings::multipleConnectionsImport, true);
         if (c.marker.isValid())
             defaults.setObject(CoreSettings::multipleConnectionsImport.key, c.marker);
-        defaults.setObject(CoreStrings::settingsSecret, c.secret.isEmpty() ? QVariant() : QVariant(c.secret));
+        defaults.setObject(CoreSettings::settingsSecret.key, c.secret.isEmpty() ? QVariant() : QVariant(c.secret));
         const QVariant stored = defaults.object(CoreSettings::connections.key);
 
         delegate.applicationDidFinishLaunching();
@@ -91,7 +91,7 @@ TEST_F(QVAppDelegateTest, FirstRunKeepsConnectionsItCannotRead)
         EXPECT_EQ(settings.value(CoreSettings::connections), connections) << c.what;
     }
     for (const QString &key :
-         {CoreStrings::settingsSecret, CoreSettings::connections.key, CoreSettings::multipleConnectionsImport.key})
+         {CoreSettings::settingsSecret.key, CoreSettings::connections.key, CoreSettings::multipleConnectionsImport.key})
         defaults.remove(key);
 }
 
@@ -123,12 +123,12 @@ TEST_F(QVAppDelegateTest, OpenedFilesUploadFirstQueueRestDropDuplicates)
         uploaded.clear();
         alerts.clear();
         alertAnswer = c.alertAnswer;
-        UserDefaults::standard().setObject(CoreStrings::queue, QVariantList{});
+        UserDefaults::standard().setObject(CoreSettings::queue.key, QVariantList{});
         delegate.applicationOpenFiles(c.opened);
         // The answer, and with it the rest of the list, comes after the call has returned.
         EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.size() == c.alerts && uploaded == c.uploaded; }, 3000))
             << c.what;
-        EXPECT_EQ(UserDefaults::standard().array(CoreStrings::queue), c.queued) << c.what;
+        EXPECT_EQ(UserDefaults::standard().array(CoreSettings::queue.key), c.queued) << c.what;
         EXPECT_EQ(alerts.size(), c.alerts) << c.what;
     }
     EXPECT_TRUE(imported.isEmpty());

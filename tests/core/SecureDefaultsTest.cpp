@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/SecureDefaults.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/PlistReference.h"
@@ -58,8 +59,8 @@ protected:
 
 TEST_F(SecureDefaultsTest, WelcomeWindowSeenIsStoredAsEncryptedArchive)
 {
-    m_settings.setBool(true, "welcomeWindowSeen");
-    EXPECT_TRUE(m_settings.boolForKey("welcomeWindowSeen"));
+    m_settings.setValue(CoreSettings::welcomeWindowSeen, true);
+    EXPECT_TRUE(m_settings.value(CoreSettings::welcomeWindowSeen));
 
     const QVariant stored = m_defaults.object("welcomeWindowSeen");
     ASSERT_EQ(stored.typeId(), QMetaType::QByteArray);
@@ -77,55 +78,55 @@ TEST_F(SecureDefaultsTest, ReadsValuesEncryptedElsewhere)
     QFile sample(qEnvironmentVariable("FERRYWING_SOURCE_DIR") + "/tests/platform/fixtures/stored-object.bplist");
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     m_defaults.setObject("queueCopy", openssl(cipherArguments(SecureDefaults::defaultSecret(), false), sample.readAll()));
-    EXPECT_EQ(m_settings.objectForKey("queueCopy"),
-              QVariant(QVariantList{QString("/tmp/a.png"), QVariant::fromValue(nullptr)}));
+    EXPECT_EQ(m_settings.value(Setting<QVariantList>{.key = "queueCopy"}),
+              (QVariantList{QString("/tmp/a.png"), QVariant::fromValue(nullptr)}));
 }
 
+// A value is read back only as the type it was stored as; any other reads as the reader's default.
 TEST_F(SecureDefaultsTest, TypedReads)
 {
-    using Store = std::function<void(SecureDefaults &, UserDefaults &)>;
-    using Read = std::function<QVariant(const SecureDefaults &)>;
+    const Setting<bool> flag{.key = "k", .defaultValue = true};
+    const Setting<qint64> integer{.key = "k", .defaultValue = 9};
+    const Setting<QString> text{.key = "k"};
+    const Setting<QByteArray> data{.key = "k"};
+    const Setting<QVariantMap> dictionary{.key = "k"};
+    const Setting<QVariantList> list{.key = "k"};
+    const Setting<QDateTime> date{.key = "k"};
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(1700000000250, Qt::UTC);
     const struct
     {
         const char *name;
-        Store store;
-        Read read;
+        std::function<void(SecureDefaults &, UserDefaults &)> store;
+        std::function<QVariant(const SecureDefaults &)> read;
         QVariant expected;
         bool logsFailure;
     } cases[] = {
-        {"bool", [](auto &s, auto &) { s.setBool(true, "k"); }, [](auto &s) { return QVariant(s.boolForKey("k")); }, true, false},
-        {"absent bool", [](auto &, auto &) {}, [](auto &s) { return QVariant(s.boolForKey("k")); }, false, false},
-        {"plain bool under encrypted key", [](auto &, auto &d) { d.setObject("k", true); },
-         [](auto &s) { return QVariant(s.boolForKey("k")); }, false, true},
-        {"string read as bool", [](auto &s, auto &) { s.setObject(QString("YES"), "k"); },
-         [](auto &s) { return QVariant(s.boolForKey("k")); }, false, false},
-        {"integer", [](auto &s, auto &) { s.setInteger(-42, "k"); },
-         [](auto &s) { return QVariant(qlonglong(s.integerForKey("k"))); }, qlonglong(-42), false},
-        {"double read as integer", [](auto &s, auto &) { s.setDouble(2.75, "k"); },
-         [](auto &s) { return QVariant(qlonglong(s.integerForKey("k"))); }, qlonglong(2), false},
-        {"integer read as double", [](auto &s, auto &) { s.setInteger(60, "k"); },
-         [](auto &s) { return QVariant(s.doubleForKey("k")); }, 60.0, false},
-        {"float", [](auto &s, auto &) { s.setDouble(0.5, "k"); }, [](auto &s) { return QVariant(s.floatForKey("k")); }, 0.5f, false},
-        {"string", [](auto &s, auto &) { s.setObject(QString("4F1C"), "k"); },
-         [](auto &s) { return QVariant(s.stringForKey("k")); }, QString("4F1C"), false},
-        {"number read as string", [](auto &s, auto &) { s.setInteger(5, "k"); },
-         [](auto &s) { return QVariant(s.stringForKey("k")); }, QString(), false},
-        {"data", [](auto &s, auto &) { s.setObject(QByteArray("\x01\x02", 2), "k"); },
-         [](auto &s) { return QVariant(s.dataForKey("k")); }, QByteArray("\x01\x02", 2), false},
-        {"url", [](auto &s, auto &) { s.setObject(QUrl("https://example.com/x"), "k"); },
-         [](auto &s) { return QVariant(s.urlForKey("k")); }, QUrl("https://example.com/x"), false},
-        {"url read as string", [](auto &s, auto &) { s.setObject(QUrl("https://example.com/x"), "k"); },
-         [](auto &s) { return QVariant(s.stringForKey("k")); }, QString(), false},
-        {"dictionary", [](auto &s, auto &) { s.setObject(QVariantMap{{"a", 1}}, "k"); },
-         [](auto &s) { return QVariant(s.dictionaryForKey("k")); }, QVariantMap{{"a", 1}}, false},
-        {"array read as dictionary", [](auto &s, auto &) { s.setObject(QVariantList{1}, "k"); },
-         [](auto &s) { return QVariant(s.dictionaryForKey("k")); }, QVariantMap{}, false},
-        {"string array", [](auto &s, auto &) { s.setObject(QStringList{"a", "b"}, "k"); },
-         [](auto &s) { return QVariant(s.stringArrayForKey("k")); }, QStringList{"a", "b"}, false},
-        {"string array with a number", [](auto &s, auto &) { s.setObject(QVariantList{QString("a"), 1}, "k"); },
-         [](auto &s) { return QVariant(s.hasStringArrayForKey("k")); }, false, false},
-        {"object", [](auto &s, auto &) { s.setObject(QVariantList{QString("a"), true}, "k"); },
-         [](auto &s) { return s.objectForKey("k"); }, QVariantList{QString("a"), true}, false},
+        {"bool", [&](auto &s, auto &) { s.setValue(flag, false); }, [&](auto &s) { return QVariant(s.value(flag)); }, false, false},
+        {"absent bool", [](auto &, auto &) {}, [&](auto &s) { return QVariant(s.value(flag)); }, true, false},
+        {"plain bool under encrypted key", [](auto &, auto &d) { d.setObject("k", false); },
+         [&](auto &s) { return QVariant(s.value(flag)); }, true, true},
+        {"string read as bool", [&](auto &s, auto &) { s.setValue(text, "NO"); },
+         [&](auto &s) { return QVariant(s.value(flag)); }, true, false},
+        {"integer", [&](auto &s, auto &) { s.setValue(integer, -42); },
+         [&](auto &s) { return QVariant(qlonglong(s.value(integer))); }, qlonglong(-42), false},
+        {"bool read as integer", [&](auto &s, auto &) { s.setValue(flag, true); },
+         [&](auto &s) { return QVariant(qlonglong(s.value(integer))); }, qlonglong(1), false},
+        {"string", [&](auto &s, auto &) { s.setValue(text, "4F1C"); },
+         [&](auto &s) { return QVariant(s.value(text)); }, QString("4F1C"), false},
+        {"number read as string", [&](auto &s, auto &) { s.setValue(integer, 5); },
+         [&](auto &s) { return QVariant(s.value(text)); }, QString(), false},
+        {"data", [&](auto &s, auto &) { s.setValue(data, QByteArray("\x01\x02", 2)); },
+         [&](auto &s) { return QVariant(s.value(data)); }, QByteArray("\x01\x02", 2), false},
+        {"dictionary", [&](auto &s, auto &) { s.setValue(dictionary, {{"a", 1}}); },
+         [&](auto &s) { return QVariant(s.value(dictionary)); }, QVariantMap{{"a", 1}}, false},
+        {"array read as dictionary", [&](auto &s, auto &) { s.setValue(list, {1}); },
+         [&](auto &s) { return QVariant(s.value(dictionary)); }, QVariantMap{}, false},
+        {"array of mixed values", [&](auto &s, auto &) { s.setValue(list, {QString("a"), true}); },
+         [&](auto &s) { return QVariant(s.value(list)); }, QVariantList{QString("a"), true}, false},
+        {"date", [&](auto &s, auto &) { s.setValue(date, moment); },
+         [&](auto &s) { return QVariant(s.value(date)); }, moment, false},
+        {"string read as date", [&](auto &s, auto &) { s.setValue(text, moment.toString(Qt::ISODate)); },
+         [&](auto &s) { return QVariant(s.value(date)); }, QDateTime(), false},
     };
     for (const auto &c : cases) {
         m_defaults.remove("k");
@@ -140,7 +141,8 @@ TEST_F(SecureDefaultsTest, TypedReads)
 
 TEST_F(SecureDefaultsTest, DamagedValueReadsAsNilAndStays)
 {
-    m_settings.setObject(QString("a setting of several blocks, long enough to span three of them"), "k");
+    const Setting<QString> text{.key = "k", .defaultValue = "unread"};
+    m_settings.setValue(text, "a setting of several blocks, long enough to span three of them");
     const QByteArray good = m_defaults.object("k").toByteArray();
     ASSERT_GE(good.size(), 48);
     QByteArray lastByteFlipped = good;
@@ -152,9 +154,9 @@ TEST_F(SecureDefaultsTest, DamagedValueReadsAsNilAndStays)
                                 QString("plain text")};
     for (const QVariant &value : damaged) {
         m_defaults.setObject("k", value);
-        QVariant result = QString("unread");
-        const QString logged = console([&] { result = m_settings.objectForKey("k"); });
-        EXPECT_FALSE(result.isValid());
+        QString result;
+        const QString logged = console([&] { result = m_settings.value(text); });
+        EXPECT_EQ(result, "unread");
         EXPECT_TRUE(logged.contains(readFailure)) << logged.toStdString();
         EXPECT_EQ(m_defaults.object("k"), value);
     }
@@ -162,31 +164,33 @@ TEST_F(SecureDefaultsTest, DamagedValueReadsAsNilAndStays)
 
 TEST_F(SecureDefaultsTest, OnlyTheSameSecretReadsAnEarlierRun)
 {
-    m_settings.setObject(QString("kept"), "k");
+    const Setting<QString> text{.key = "k"};
+    m_settings.setValue(text, "kept");
 
     SecureDefaults sameSecret(m_defaults);
     sameSecret.setSecret(SecureDefaults::defaultSecret());
-    EXPECT_EQ(sameSecret.stringForKey("k"), "kept");
+    EXPECT_EQ(sameSecret.value(text), "kept");
 
     SecureDefaults otherSecret(m_defaults);
     otherSecret.setSecret("00000000-0000-0000-0000-000000000000-00000000-0000-0000-0000-000000000000-"
                           "00000000-0000-0000-0000-000000000000");
     QString read = "unread";
-    EXPECT_TRUE(console([&] { read = otherSecret.stringForKey("k"); }).contains(readFailure));
+    EXPECT_TRUE(console([&] { read = otherSecret.value(text); }).contains(readFailure));
     EXPECT_TRUE(read.isNull());
 
     SecureDefaults noSecret(m_defaults);
-    EXPECT_TRUE(console([&] { read = noSecret.stringForKey("k"); }).contains(readFailure));
-    EXPECT_TRUE(console([&] { noSecret.setObject(QString("lost"), "k"); }).contains(writeFailure));
-    EXPECT_EQ(m_settings.stringForKey("k"), "kept");
+    EXPECT_TRUE(console([&] { read = noSecret.value(text); }).contains(readFailure));
+    EXPECT_TRUE(console([&] { noSecret.setValue(text, "lost"); }).contains(writeFailure));
+    EXPECT_EQ(m_settings.value(text), "kept");
 }
 
 TEST_F(SecureDefaultsTest, UnarchivableValueKeepsThePreviousOne)
 {
-    m_settings.setInteger(7, "k");
-    const QString logged = console([&] { m_settings.setObject(QPoint(1, 2), "k"); });
+    const Setting<qint64> integer{.key = "k"};
+    m_settings.setValue(integer, 7);
+    const QString logged = console([&] { m_settings.setValue(Setting<QVariantList>{.key = "k"}, {QPoint(1, 2)}); });
     EXPECT_TRUE(logged.contains(writeFailure)) << logged.toStdString();
-    EXPECT_EQ(m_settings.integerForKey("k"), 7);
+    EXPECT_EQ(m_settings.value(integer), 7);
 }
 
 TEST_F(SecureDefaultsTest, SecretComesFromTheSettingWithTheBuiltInDefault)
@@ -196,9 +200,9 @@ TEST_F(SecureDefaultsTest, SecretComesFromTheSettingWithTheBuiltInDefault)
     EXPECT_EQ(SecureDefaults::defaultSecret().size(), 110);
     EXPECT_TRUE(uuids.match(SecureDefaults::defaultSecret()).hasMatch());
 
-    EXPECT_EQ(SecureDefaults::configuredSecret(m_defaults), SecureDefaults::defaultSecret());
+    EXPECT_EQ(m_settings.configuredSecret(), SecureDefaults::defaultSecret());
     m_defaults.setObject("settingsSecret", QString("another secret"));
-    EXPECT_EQ(SecureDefaults::configuredSecret(m_defaults), "another secret");
+    EXPECT_EQ(m_settings.configuredSecret(), "another secret");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "capture/CaptureSettings.h"
+#include "connectors/ConnectorSettings.h"
 #include "core/CoreSettings.h"
+#include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncSettings.h"
 #include "menubar/MenubarSettings.h"
@@ -44,6 +46,16 @@ QVariantMap otherValue(const Setting<QVariantMap> &)
     return {{"mouseCursor", false}, {"hqVideo", qlonglong(1)}};
 }
 
+QVariantList otherValue(const Setting<QVariantList> &)
+{
+    return {QString("/tmp/a.png"), QVariantMap{{"path", "/tmp/b.png"}, {"connectionId", "key"}}};
+}
+
+QDateTime otherValue(const Setting<QDateTime> &)
+{
+    return QDateTime::fromMSecsSinceEpoch(1700000000250, Qt::UTC);
+}
+
 template <typename T>
 bool defaultIsAccepted(const Setting<T> &)
 {
@@ -81,6 +93,11 @@ Declared declared(const Setting<T> &setting)
 
 const QList<Declared> &everySetting()
 {
+    // One of each kind made at run time
+    static const Setting<QByteArray> composeNoteShortcut = CoreSettings::shortcut(CoreStrings::Shortcut::composeNote);
+    static const Setting<QString> b2UploadUrl = ConnectorSettings::b2UploadUrl("account", "bucket");
+    static const Setting<QString> b2AuthToken = ConnectorSettings::b2AuthToken("account", "bucket");
+    static const Setting<QDateTime> b2Timestamp = ConnectorSettings::b2Timestamp("account", "bucket");
     static const QList<Declared> settings = {
         declared(CoreSettings::connections),
         declared(CoreSettings::activeConnection),
@@ -91,6 +108,17 @@ const QList<Declared> &everySetting()
         declared(CoreSettings::omitLandingPage),
         declared(CoreSettings::notifications),
         declared(CoreSettings::alwaysIgnoreAltWhenDragging),
+        declared(CoreSettings::isUploading),
+        declared(CoreSettings::queue),
+        declared(CoreSettings::aborted),
+        declared(CoreSettings::connectionKeyForCurrentUploadSession),
+        declared(CoreSettings::settingsSecret),
+        declared(CoreSettings::welcomeFerrywing4Seen),
+        declared(CoreSettings::ferrywing3PreferencesImported),
+        declared(CoreSettings::legacyLandingPageImported),
+        declared(CoreSettings::history),
+        declared(CoreSettings::localEndpointSharedKey),
+        declared(composeNoteShortcut),
         declared(SyncSettings::syncLatest),
         declared(SyncSettings::syncInterval),
         declared(SyncSettings::isPreviewImagesSynced),
@@ -114,6 +142,25 @@ const QList<Declared> &everySetting()
         declared(UploadSettings::shortenerParameter),
         declared(UploadSettings::shortenerMethod),
         declared(UploadSettings::appendFilehash),
+        declared(UploadSettings::shortenerFerwyAddress),
+        declared(UploadSettings::productRequestKey),
+        declared(ConnectorSettings::azureBlobHostSuffix),
+        declared(ConnectorSettings::fwcloudApiHost),
+        declared(ConnectorSettings::fwcloudS3Domain),
+        declared(ConnectorSettings::fwcloudSiteRoot),
+        declared(ConnectorSettings::googleOAuthAuthorizeUrl),
+        declared(ConnectorSettings::googleOAuthTokenUrl),
+        declared(ConnectorSettings::googleDriveApiHost),
+        declared(ConnectorSettings::googleDriveUploadHost),
+        declared(ConnectorSettings::googleOAuthClientId),
+        declared(ConnectorSettings::googleOAuthClientSecret),
+        declared(ConnectorSettings::rackspaceAuthUrlUS),
+        declared(ConnectorSettings::rackspaceAuthUrlUK),
+        declared(ConnectorSettings::safeServiceAddress),
+        declared(ConnectorSettings::disableSSHHostKeyValidation),
+        declared(b2UploadUrl),
+        declared(b2AuthToken),
+        declared(b2Timestamp),
         declared(CaptureSettings::screenshotFormat),
         declared(CaptureSettings::screenshotDownscale),
         declared(CaptureSettings::annotateApp),
@@ -129,6 +176,7 @@ const QList<Declared> &everySetting()
         declared(CaptureSettings::showMouseClicks),
         declared(CaptureSettings::androidScreenshotLastUsedDevice),
         declared(CaptureSettings::iOSScreenshotLastUsedDevice),
+        declared(CaptureSettings::screenCastRestoreToken),
         declared(PaneSettings::filenames),
         declared(PaneSettings::monochrome),
         declared(PaneSettings::disableHelp),
@@ -209,6 +257,9 @@ TEST_F(SettingTest, EverySettingKeepsItsValueAndTypeAcrossARestart)
 TEST_F(SettingTest, ValuesItsReadersCannotUseReadAsTheDefault)
 {
     const Setting<qint64> mode{.key = "mode", .defaultValue = 2, .range = {0, 4}};
+    const Setting<qint64> plainMode{.key = "plainMode", .store = SettingStore::plain, .defaultValue = 2, .range = {0, 4}};
+    const Setting<QString> modeAsText{.key = "mode"};
+    const Setting<QByteArray> flagAsData{.key = "flag"};
     const Setting<bool> flag{.key = "flag", .defaultValue = true};
     const Setting<bool> plainFlag{.key = "plainFlag", .store = SettingStore::plain};
     const Setting<QString> address{.key = "address", .store = SettingStore::plain, .defaultValue = "https://a.example"};
@@ -221,31 +272,31 @@ TEST_F(SettingTest, ValuesItsReadersCannotUseReadAsTheDefault)
         QVariant expected;
     };
     const Case cases[] = {
-        {"integer in range", [&] { m_settings->setInteger(4, "mode"); },
+        {"integer in range", [&] { m_settings->setValue(mode, 4); },
          [&] { return qlonglong(m_settings->value(mode)); }, qlonglong(4)},
-        {"integer above the range", [&] { m_settings->setInteger(7, "mode"); },
+        {"integer above the range", [&] { m_settings->setValue(mode, 7); },
          [&] { return qlonglong(m_settings->value(mode)); }, qlonglong(2)},
-        {"integer below the range", [&] { m_settings->setInteger(-1, "mode"); },
+        {"integer below the range", [&] { m_settings->setValue(mode, -1); },
          [&] { return qlonglong(m_settings->value(mode)); }, qlonglong(2)},
-        {"fraction truncated", [&] { m_settings->setDouble(3.75, "mode"); },
-         [&] { return qlonglong(m_settings->value(mode)); }, qlonglong(3)},
-        {"text where an integer belongs", [&] { m_settings->setObject(QString("3"), "mode"); },
+        {"fraction truncated", [&] { m_defaults->setObject("plainMode", 3.75); },
+         [&] { return qlonglong(m_settings->value(plainMode)); }, qlonglong(3)},
+        {"text where an integer belongs", [&] { m_settings->setValue(modeAsText, "3"); },
          [&] { return qlonglong(m_settings->value(mode)); }, qlonglong(2)},
         {"plain value where an encrypted one belongs", [&] { m_defaults->setObject("mode", qlonglong(3)); },
          [&] { return qlonglong(m_settings->value(mode)); }, qlonglong(2)},
-        {"stored NO", [&] { m_settings->setBool(false, "flag"); }, [&] { return m_settings->value(flag); }, false},
-        {"data where a boolean belongs", [&] { m_settings->setObject(QByteArray("1"), "flag"); },
+        {"stored NO", [&] { m_settings->setValue(flag, false); }, [&] { return m_settings->value(flag); }, false},
+        {"data where a boolean belongs", [&] { m_settings->setValue(flagAsData, "1"); },
          [&] { return m_settings->value(flag); }, true},
         {"plain text read as a boolean", [&] { m_defaults->setObject("plainFlag", QString("YES")); },
          [&] { return m_settings->value(plainFlag); }, true},
         {"empty text where there is a default", [&] { m_defaults->setObject("address", QString("")); },
          [&] { return m_settings->value(address); }, QString("https://a.example")},
-        {"empty text stays empty without a default", [&] { m_settings->setObject(QString(""), "marker"); },
+        {"empty text stays empty without a default", [&] { m_settings->setValue(marker, ""); },
          [&] { return QVariant(m_settings->value(marker).isNull()); }, false},
         {"unset text without a default", [] {}, [&] { return QVariant(m_settings->value(marker).isNull()); }, true},
     };
     for (const Case &c : cases) {
-        for (const char *key : {"mode", "flag", "plainFlag", "address", "marker"})
+        for (const char *key : {"mode", "plainMode", "flag", "plainFlag", "address", "marker"})
             m_defaults->remove(key);
         c.store();
         EXPECT_EQ(c.read(), c.expected) << c.what;

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "tests/dropzone/ChooserFixture.h"
 
 #include "core/CoreStrings.h"
@@ -21,7 +22,7 @@ void ChooserFixture::SetUp()
     settings.setSecret(SecureDefaults::defaultSecret());
     settings.setValue(UploadSettings::landingPage, true);
     settings.setValue(UploadSettings::shortener, false);
-    UserDefaults::standard().remove(CoreStrings::queue);
+    UserDefaults::standard().remove(CoreSettings::queue.key);
     m_delegate.setConnectionChooser(
         [this](QVAppDelegate::ConnectionChoice choice) { m_chooser.showConnectionChooser(std::move(choice)); });
     saveConnections(2);

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/SecureDefaults.h"
 #include "menubar/dropzone/DropZone.h"
 #include "platform/UserDefaults.h"
@@ -232,7 +233,7 @@ class ZoneDropTest : public DropZoneTest, public testing::WithParamInterface<Zon
 TEST_P(ZoneDropTest, DropsOnTheZoneUploadAsOnTheStatusIcon)
 {
     const ZoneDropCase &c = GetParam();
-    SecureDefaults::shared().setBool(false, "omitLandingPage");
+    SecureDefaults::shared().setValue(CoreSettings::omitLandingPage, false);
     m_zone.dragStarted(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return zoneShown(); }, waitLimitMs));
     QMimeData data;
@@ -247,7 +248,7 @@ TEST_P(ZoneDropTest, DropsOnTheZoneUploadAsOnTheStatusIcon)
     ASSERT_EQ(m_uploads.uploads.size(), 1);
     EXPECT_EQ(m_uploads.uploads.first().path, "/files/first.png");
     EXPECT_EQ(m_uploads.uploads.first().connectionKey, c.connectionKey);
-    EXPECT_EQ(SecureDefaults::shared().boolForKey("omitLandingPage"), c.omitsLandingPage);
+    EXPECT_EQ(SecureDefaults::shared().value(CoreSettings::omitLandingPage), c.omitsLandingPage);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modifiers, ZoneDropTest,

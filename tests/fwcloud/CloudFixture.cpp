@@ -1,5 +1,6 @@
 #include "tests/fwcloud/CloudFixture.h"
 
+#include "connectors/ConnectorSettings.h"
 #include "connectors/fwcloud/FWCloudHosts.h"
 #include "connectors/fwcloud/QVFWCloudTransport.h"
 #include "connectors/s3api/QVS3Manager.h"
@@ -82,7 +83,7 @@ void CloudFixture::SetUp()
                               {})});
     api().setReply(FakeCloudApi::status, statusReply());
     api().setReply(FakeCloudApi::uploadKeys, keysReply());
-    UserDefaults::standard().setObject(FWCloudHosts::apiHostSetting, api().host());
+    UserDefaults::standard().setObject(ConnectorSettings::fwcloudApiHost.key, api().host());
     HttpClient::setConnectToForTesting({QStringLiteral("%1:443:127.0.0.1:%2").arg(s3Host()).arg(s_relay->port())});
     useConnection(cloudConnection());
 }
@@ -94,7 +95,7 @@ void CloudFixture::TearDown()
         return;
     EXPECT_EQ(api().violations(), QStringList());
     HttpClient::setConnectToForTesting({});
-    UserDefaults::standard().remove(FWCloudHosts::apiHostSetting);
+    UserDefaults::standard().remove(ConnectorSettings::fwcloudApiHost.key);
 }
 
 QVariantMap CloudFixture::cloudConnection(const QVariantMap &extra)

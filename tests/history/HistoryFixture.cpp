@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "tests/history/HistoryFixture.h"
 
 #include "core/CoreStrings.h"
@@ -17,7 +18,7 @@ void HistoryFixture::SetUp()
     QVCoreDataService::sharedInstance().clearDatabase();
     QVCoreDataService::sharedInstance().save();
     UserDefaults &defaults = UserDefaults::standard();
-    for (const QString &key : {CoreStrings::queue, CoreStrings::aborted, CoreStrings::isUploading,
+    for (const QString &key : {CoreSettings::queue.key, CoreSettings::aborted.key, CoreSettings::isUploading.key,
                                MenubarSettings::suppressDeletionAlert.key})
         defaults.remove(key);
     m_delegate.connectionStore().saveConnections({});

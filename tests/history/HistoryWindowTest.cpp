@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "core/sync/SyncStrings.h"
@@ -238,7 +239,7 @@ TEST_F(HistoryWindowTest, ClearingTheHistory)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         addUpload("kept-or-not.txt");
-        UserDefaults::standard().setObject(CoreStrings::isUploading, c.uploading);
+        UserDefaults::standard().setObject(CoreSettings::isUploading.key, c.uploading);
         // Signed in is a token in the keyring, as the sync client stores it; the settings never hold one.
         if (c.syncToken.isEmpty())
             Keychain::shared().deletePassword(SyncStrings::keychainService, SyncStrings::tokenAccount);

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "menubar/MenubarStrings.h"
@@ -86,9 +87,9 @@ TEST_F(RecentUploadsListTest, RunningQueuedFailedThenTheHistoryNewestFirst)
     addUpload("h1.txt", 300);
     addUpload("h2.txt", 200);
     addUpload("h3.txt", 100);
-    UserDefaults::standard().setObject(CoreStrings::queue, QVariantList{"/tmp/a", "/tmp/b"});
+    UserDefaults::standard().setObject(CoreSettings::queue.key, QVariantList{"/tmp/a", "/tmp/b"});
     UserDefaults::standard().setObject(
-        CoreStrings::aborted, QVariantList{QVariantMap{{"path", "/tmp/x"}, {"connectionId", "key"}},
+        CoreSettings::aborted.key, QVariantList{QVariantMap{{"path", "/tmp/x"}, {"connectionId", "key"}},
                                            QVariantMap{{"path", "/tmp/y"}, {"connectionId", "key"}}});
     m_delegate.setUploadInProgress({{UploadStrings::filename, "now.mov"}, {UploadStrings::inProgress, true}});
 
@@ -163,20 +164,20 @@ TEST_F(RecentUploadsListTest, RunningRowFollowsTheProgressInSteps)
 
 TEST_F(RecentUploadsListTest, RowButtonsRemoveAbortOrRetryByKind)
 {
-    UserDefaults::standard().setObject(CoreStrings::queue, QVariantList{"/tmp/same", "/tmp/same"});
+    UserDefaults::standard().setObject(CoreSettings::queue.key, QVariantList{"/tmp/same", "/tmp/same"});
     UserDefaults::standard().setObject(
-        CoreStrings::aborted, QVariantList{QVariantMap{{"path", "/tmp/x"}, {"connectionId", "key"}},
+        CoreSettings::aborted.key, QVariantList{QVariantMap{{"path", "/tmp/x"}, {"connectionId", "key"}},
                                            QVariantMap{{"path", "/tmp/x"}, {"connectionId", "other"}}});
     m_delegate.setUploadInProgress({{UploadStrings::filename, "now.mov"}, {UploadStrings::inProgress, true}});
     refresh();
     ASSERT_EQ(rows(), (QStringList{"running:now.mov", "queued:same", "queued:same", "failed:x", "failed:x"}));
 
     row(1)->menuButtonPressed();
-    EXPECT_EQ(UserDefaults::standard().array(CoreStrings::queue), QVariantList{"/tmp/same"})
+    EXPECT_EQ(UserDefaults::standard().array(CoreSettings::queue.key), QVariantList{"/tmp/same"})
         << "the other entry of the same path stays queued";
     row(3)->menuButtonPressed();
-    EXPECT_EQ(UserDefaults::standard().array(CoreStrings::aborted).size(), 1);
-    EXPECT_EQ(UserDefaults::standard().array(CoreStrings::aborted).first().toMap().value("connectionId"), "key");
+    EXPECT_EQ(UserDefaults::standard().array(CoreSettings::aborted.key).size(), 1);
+    EXPECT_EQ(UserDefaults::standard().array(CoreSettings::aborted.key).first().toMap().value("connectionId"), "key");
     row(0)->menuButtonPressed();
     EXPECT_TRUE(m_delegate.uploadInProgress().isEmpty());
     EXPECT_EQ(postedNames().filter(QRegularExpression("^(abortUpload|uploadQueue)$")),
@@ -189,7 +190,7 @@ TEST_F(RecentUploadsListTest, HoverButtonsAndClicksOfAFinishedRow)
 {
     addUpload("no-path.txt", 200, {{UploadStrings::uploadedTo, ""}});
     addUpload("picture.png", 100);
-    UserDefaults::standard().setObject(CoreStrings::queue, QVariantList{"/tmp/waiting"});
+    UserDefaults::standard().setObject(CoreSettings::queue.key, QVariantList{"/tmp/waiting"});
     refresh();
     ASSERT_EQ(rows(), (QStringList{"queued:waiting", "finished:picture.png", "finished:no-path.txt"}));
     struct Case {

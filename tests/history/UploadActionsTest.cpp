@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "menubar/MenubarSettings.h"
@@ -184,8 +185,8 @@ TEST_F(UploadActionsTest, DeleteWhileAnUploadRunsLeavesTheRunningUploadAlone)
     const Upload done = addUpload("done.png", 60, {{UploadStrings::uploadType, "s3"}});
     const QVariantMap running{{UploadStrings::filename, "big.mov"}, {UploadStrings::inProgress, true}};
     m_delegate.setUploadInProgress(running);
-    UserDefaults::standard().setObject(CoreStrings::isUploading, true);
-    UserDefaults::standard().setObject(CoreStrings::queue, QVariantList{"/tmp/next.txt"});
+    UserDefaults::standard().setObject(CoreSettings::isUploading.key, true);
+    UserDefaults::standard().setObject(CoreSettings::queue.key, QVariantList{"/tmp/next.txt"});
     m_answerLater = true;
 
     UploadActions::deleteFromServer(*done.record(), UploadActions::Confirm::WhenUnsure);
@@ -194,8 +195,8 @@ TEST_F(UploadActionsTest, DeleteWhileAnUploadRunsLeavesTheRunningUploadAlone)
 
     EXPECT_TRUE(storedNames().isEmpty());
     EXPECT_EQ(m_delegate.uploadInProgress(), running);
-    EXPECT_TRUE(UserDefaults::standard().boolValue(CoreStrings::isUploading));
-    EXPECT_EQ(UserDefaults::standard().array(CoreStrings::queue), QVariantList{"/tmp/next.txt"});
+    EXPECT_TRUE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key));
+    EXPECT_EQ(UserDefaults::standard().array(CoreSettings::queue.key), QVariantList{"/tmp/next.txt"});
     EXPECT_TRUE(posted(CoreStrings::abortUpload).isEmpty());
 }
 

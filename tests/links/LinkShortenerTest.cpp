@@ -118,14 +118,14 @@ protected:
         EngineFixture::SetUp();
         Clock::setNowForTesting([] { return now; });
         SecureDefaults &settings = SecureDefaults::shared();
-        for (const QString &key : {UploadSettings::shortenerCustom.key, UploadSettings::shortenerFerwy.key})
-            settings.setBool(false, key);
+        for (const Setting<bool> *setting : {&UploadSettings::shortenerCustom, &UploadSettings::shortenerFerwy})
+            settings.setValue(*setting, false);
         settings.setValue(UploadSettings::shortenerEndpoint, QStringLiteral("127.0.0.1:%1/s").arg(m_server.port()));
         settings.setValue(UploadSettings::shortenerParameter, QStringLiteral("url"));
         settings.setValue(UploadSettings::shortenerMethod, 0);
-        UserDefaults::standard().setObject(LinkShortener::productAddressSetting,
+        UserDefaults::standard().setObject(UploadSettings::shortenerFerwyAddress.key,
                                            QStringLiteral("http://127.0.0.1:%1").arg(m_server.port()));
-        UserDefaults::standard().setObject(RequestSignature::requestKeySetting, serviceKey);
+        UserDefaults::standard().setObject(UploadSettings::productRequestKey.key, serviceKey);
         m_server.setHandler([](const Request &) { return answer("unexpected request", 500); });
         Pasteboard::setString(QStringLiteral("before"));
     }
@@ -253,7 +253,7 @@ TEST_F(LinkShortenerTest, SilentShortenerEndsWithTheTimeOut)
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     useProduct(SecureDefaults::shared());
-    UserDefaults::standard().setObject(LinkShortener::productAddressSetting,
+    UserDefaults::standard().setObject(UploadSettings::shortenerFerwyAddress.key,
                                        QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
     const LinkShortener::Result result = LinkShortener(false, false, 1).getShortenedURL(longLink);
     EXPECT_EQ(result.link, longLink);

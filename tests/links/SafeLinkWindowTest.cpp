@@ -1,3 +1,4 @@
+#include "connectors/ConnectorSettings.h"
 #include "connectors/safelinks/QVCreateSafeWindowController.h"
 #include "connectors/safelinks/SafeLinkRequest.h"
 #include "core/QVCoreDataService.h"
@@ -9,6 +10,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/upload/s3/FakeHttpServer.h"
 #include "upload/RequestSignature.h"
+#include "upload/UploadSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -98,8 +100,8 @@ protected:
     void SetUp() override
     {
         Clock::setNowForTesting([] { return now; });
-        UserDefaults::standard().setObject(RequestSignature::requestKeySetting, serviceKey);
-        UserDefaults::standard().setObject(SafeLinkRequest::addressSetting,
+        UserDefaults::standard().setObject(UploadSettings::productRequestKey.key, serviceKey);
+        UserDefaults::standard().setObject(ConnectorSettings::safeServiceAddress.key,
                                            QStringLiteral("http://") + QString::fromLatin1(m_server.origin()));
         QVCoreDataService &store = QVCoreDataService::sharedInstance();
         store.clearDatabase();

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "tests/phone/FakeIosTools.h"
 #include "tests/support/FakeUsbmuxd.h"
 #include "tests/phone/PhoneFixture.h"
@@ -196,10 +197,10 @@ TEST_F(IosScreenshotTest, BackToBackCapturesInOneSecondKeepBothPictures)
     ASSERT_TRUE(waitFor([this] { return !m_iOS->isRunning(); }));
     // The second starts at once; while the first one's upload runs, the engine queues it.
     capture();
-    const auto queued = [] { return UserDefaults::standard().object(CoreStrings::queue).toStringList(); };
+    const auto queued = [] { return UserDefaults::standard().object(CoreSettings::queue.key).toStringList(); };
     ASSERT_TRUE(waitFor([&] {
         return remoteFiles().size() + queued().size() == 2
-            && !UserDefaults::standard().object(CoreStrings::isUploading).toBool();
+            && !UserDefaults::standard().object(CoreSettings::isUploading.key).toBool();
     }));
     flushMainThread();
     EXPECT_EQ(alertMessages(), QStringList());

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "tests/popover/PopoverFixture.h"
 
 #include "core/CoreStrings.h"
@@ -12,7 +13,7 @@ void PopoverFixture::SetUp()
 {
     SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
     UserDefaults &defaults = UserDefaults::standard();
-    for (const QString &key : {CoreStrings::queue, CoreStrings::isUploading, MenubarSettings::popupShows.key,
+    for (const QString &key : {CoreSettings::queue.key, CoreSettings::isUploading.key, MenubarSettings::popupShows.key,
                                PaneSettings::disableHelp.key, CoreStrings::Shortcut::composeNote})
         defaults.remove(key);
     m_delegate.connectionStore().saveConnections({});
@@ -59,7 +60,7 @@ void PopoverFixture::setQueue(int length)
     QVariantList queue;
     for (int i = 0; i < length; ++i)
         queue << QStringLiteral("/files/queued-%1.png").arg(i);
-    UserDefaults::standard().setObject(CoreStrings::queue, queue);
+    UserDefaults::standard().setObject(CoreSettings::queue.key, queue);
 }
 
 void PopoverFixture::saveConnections(const QList<QVariantMap> &records)

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "tests/popover/PopoverFixture.h"
 
 #include "core/ConnectionFields.h"
@@ -156,7 +157,7 @@ TEST_F(PopoverMenuTest, ChoosingAConnection)
         saveConnections({connection("A", "2026-01-01T10:00:00"), connection("B", "2026-02-01T10:00:00"),
                          connection("C", "2026-03-01T10:00:00")});
         m_delegate.connectionStore().setActiveConnection("A");
-        UserDefaults::standard().setObject(CoreStrings::isUploading, c.uploading);
+        UserDefaults::standard().setObject(CoreSettings::isUploading.key, c.uploading);
         openPopover();
         m_alerts.clear();
         if (c.tag < 3)

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
 #include "platform/UserDefaults.h"
@@ -27,7 +28,7 @@ QStringList queuedNames(const QVPopupViewController &popover)
 // The remove button's own row goes with the rebuild it starts; it is deleted only once the click has returned.
 TEST_F(RecentUploadsInPopoverTest, RemovingAQueuedFileRebuildsTheListUnderTheClick)
 {
-    UserDefaults::standard().setObject(CoreStrings::queue, QVariantList{"/files/a.png", "/files/b.png"});
+    UserDefaults::standard().setObject(CoreSettings::queue.key, QVariantList{"/files/a.png", "/files/b.png"});
     openPopover();
     ASSERT_EQ(queuedNames(*m_popover), (QStringList{"b.png", "a.png"}));
     const auto *view = child<QScrollArea>("recentUploadsView");
@@ -37,7 +38,7 @@ TEST_F(RecentUploadsInPopoverTest, RemovingAQueuedFileRebuildsTheListUnderTheCli
     clicked->menuButton()->click();
 
     EXPECT_FALSE(clicked.isNull()) << "deleted while its click was still running";
-    EXPECT_EQ(UserDefaults::standard().array(CoreStrings::queue), QVariantList{"/files/a.png"});
+    EXPECT_EQ(UserDefaults::standard().array(CoreSettings::queue.key), QVariantList{"/files/a.png"});
     EXPECT_EQ(queuedNames(*m_popover), QStringList{"a.png"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.isNull(); }));
 }

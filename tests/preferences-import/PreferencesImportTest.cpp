@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/PreferencesImport.h"
 #include "core/SecureDefaults.h"
 #include "menubar/ImportableSettings.h"
@@ -58,12 +59,13 @@ protected:
     void TearDown() override { QDir(TestEnvironment::home() + "/Library").removeRecursively(); }
 
     // The stored form of an encrypted setting written by an installation with that secret.
-    QByteArray encrypted(const QVariant &value, const QString &secret) const
+    template <typename T>
+    QByteArray encrypted(const T &value, const QString &secret) const
     {
         UserDefaults defaults(m_folder.filePath("other.plist"));
         SecureDefaults other(defaults);
         other.setSecret(secret);
-        other.setObject(value, "scratch");
+        other.setValue(Setting<T>{.key = "scratch"}, value);
         return defaults.object("scratch").toByteArray();
     }
 
@@ -150,12 +152,12 @@ TEST_F(PreferencesImportTest, OnlySettingsAUserMakesAreTakenAndEncryptedOnesOnly
     };
     const Case cases[] = {
         {"connections", encrypted(QVariantMap{{"k1", QVariantMap{{"name", "Home"}}}}, ours), true, {}},
-        {"activeConnection", encrypted("k1", ours), true, {}},
+        {"activeConnection", encrypted(QString("k1"), ours), true, {}},
         {"markdown", encrypted(true, ours), true, {}},
         {"captureScreenShortcut", QByteArray("a shortcut's archive"), true, {}},
         {"zonePosition", 3, true, {}},
         {"screenRecordingDefaults", QVariantMap{{"hqVideo", true}}, true, {}},
-        {"shortener", encrypted(2, theirs), false, foreign},
+        {"shortener", encrypted(qint64(2), theirs), false, foreign},
         {"notifications", "plain where an encrypted value belongs", false, foreign},
         {"isUploading", true, false, notASetting},
         {"queue", QVariantList{"/Users/someone/a.png"}, false, notASetting},
@@ -184,7 +186,7 @@ TEST_F(PreferencesImportTest, OnlySettingsAUserMakesAreTakenAndEncryptedOnesOnly
         if (!c.taken)
             EXPECT_TRUE(LogLines::contain(QString("Preferences import skipped \"%1\": %2").arg(c.key, c.reason)));
     }
-    EXPECT_EQ(m_settings.dictionaryForKey("connections").value("k1").toMap().value("name"), "Home");
+    EXPECT_EQ(m_settings.value(CoreSettings::connections).value("k1").toMap().value("name"), "Home");
     EXPECT_FALSE(LogLines::contain("a secret never to be logged"));
     EXPECT_TRUE(m_defaults.boolValue("Ferrywing3PreferencesImported"));
 }

@@ -1,3 +1,4 @@
+#include "connectors/ConnectorSettings.h"
 #include "tests/prefs/PrefsFixture.h"
 
 #include "connectors/googledrive/GoogleDriveSettings.h"
@@ -32,7 +33,7 @@ protected:
 
     void TearDown() override
     {
-        UserDefaults::standard().setObject(GoogleDriveSettings::clientIdSetting, QVariant());
+        UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientId.key, QVariant());
         PrefsFixture::TearDown();
     }
 
@@ -98,7 +99,7 @@ TEST_F(DrivePanelTest, SignInThatDoesNotFinishShowsTheRightAnswer)
     server().editConnection();
     editPanel().drivePane()->setSignInFactory([] { return std::make_shared<GoogleDriveSignIn>([](const QUrl &) {}); });
 
-    UserDefaults::standard().setObject(GoogleDriveSettings::clientIdSetting, QStringLiteral("client"));
+    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientId.key, QStringLiteral("client"));
     click("driveSignIn");
     auto *waiting = find<QProgressDialog>("driveSignInWaiting");
     ASSERT_NE(waiting, nullptr);
@@ -106,7 +107,7 @@ TEST_F(DrivePanelTest, SignInThatDoesNotFinishShowsTheRightAnswer)
     QTest::qWait(500);
     EXPECT_TRUE(alerts().isEmpty());
 
-    UserDefaults::standard().setObject(GoogleDriveSettings::clientIdSetting, QVariant());
+    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientId.key, QVariant());
     click("driveSignIn");
     ASSERT_TRUE(QTest::qWaitFor([this] { return !alerts().isEmpty(); }, 5000));
     EXPECT_EQ(alerts().first().message, "Ferrywing was unable to authenticate with Google Drive.");

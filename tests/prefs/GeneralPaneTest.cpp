@@ -1,10 +1,13 @@
 #include "tests/prefs/PrefsFixture.h"
 
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "settings/PaneSettings.h"
 #include "settings/QVSettings_SettingsViewController.h"
+#include "upload/UploadSettings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -28,16 +31,17 @@ struct GeneralSettings
         UserDefaults defaults(UserDefaults::standard().filePath());
         SecureDefaults settings(defaults);
         settings.setSecret(SecureDefaults::defaultSecret());
-        return {settings.boolForKey("notifications"), defaults.boolValue("disableHelp"),
-                settings.boolForKey("filenames"), settings.boolForKey("monochrome"), settings.boolForKey("shortener")};
+        const auto flag = [&settings](const char *key) { return settings.value(Setting<bool>{.key = key}); };
+        return {flag("notifications"), defaults.boolValue("disableHelp"), flag("filenames"), flag("monochrome"),
+                flag("shortener")};
     }
     void write() const
     {
         SecureDefaults &settings = SecureDefaults::shared();
-        settings.setBool(notifications, "notifications");
-        settings.setBool(filenames, "filenames");
-        settings.setBool(monochrome, "monochrome");
-        settings.setBool(shortener, "shortener");
+        settings.setValue(CoreSettings::notifications, notifications);
+        settings.setValue(PaneSettings::filenames, filenames);
+        settings.setValue(PaneSettings::monochrome, monochrome);
+        settings.setValue(UploadSettings::shortener, shortener);
         UserDefaults::standard().setObject("disableHelp", disableHelp);
         UserDefaults::standard().synchronize();
     }

@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/WebWindowsClient.h"
 #include "settings/QVSettings_LandingPageViewController.h"
+#include "upload/UploadSettings.h"
 #include "tests/prefs/FakeFileManager.h"
 #include "tests/support/TestPeers.h"
 #include "tests/support/WebEngineSandbox.h"
@@ -44,12 +45,13 @@ struct LandingPageSettings
         UserDefaults defaults(UserDefaults::standard().filePath());
         SecureDefaults settings(defaults);
         settings.setSecret(SecureDefaults::defaultSecret());
-        return {settings.boolForKey("landingPage"), settings.boolForKey("landingPageDefaultDesign")};
+        return {settings.value(Setting<bool>{.key = "landingPage"}),
+                settings.value(Setting<bool>{.key = "landingPageDefaultDesign"})};
     }
     void write() const
     {
-        SecureDefaults::shared().setBool(landingPage, "landingPage");
-        SecureDefaults::shared().setBool(landingPageDefaultDesign, "landingPageDefaultDesign");
+        SecureDefaults::shared().setValue(UploadSettings::landingPage, landingPage);
+        SecureDefaults::shared().setValue(UploadSettings::landingPageDefaultDesign, landingPageDefaultDesign);
         UserDefaults::standard().synchronize();
     }
     bool operator==(const LandingPageSettings &) const = default;

@@ -54,13 +54,13 @@ protected:
         Reachability::shared().forceStatus(Reachability::Status::ReachableViaWan);
         delegate.reachabilityCheck();
         UserDefaults &defaults = UserDefaults::standard();
-        for (const QString &key : {CoreStrings::isUploading, CoreStrings::queue, UploadSettings::appendFilehash.key})
+        for (const QString &key : {CoreSettings::isUploading.key, CoreSettings::queue.key, UploadSettings::appendFilehash.key})
             defaults.remove(key);
         SecureDefaults &settings = SecureDefaults::shared();
-        for (const QString &key : {UploadSettings::copyBeforeComplete.key, UploadSettings::shortener.key,
-                                   UploadSettings::legacyScreenshotRemove.key,
-                                   UploadSettings::alwaysAskForConnection.key})
-            settings.setBool(false, key);
+        for (const Setting<bool> *setting : {&UploadSettings::copyBeforeComplete, &UploadSettings::shortener,
+                                             &UploadSettings::legacyScreenshotRemove,
+                                             &UploadSettings::alwaysAskForConnection})
+            settings.setValue(*setting, false);
         settings.setValue(CoreSettings::notifications, true);  // stored the other way round: none shown
         settings.setValue(UploadSettings::randomizeFilenames, 0);
         const QString key = storeConnection(ConnectionFields::Type::scp, "Loopback", 1,
@@ -78,7 +78,7 @@ protected:
     // The engine clears its busy flag on the main thread after the end; an upload before that would be queued.
     static void waitUntilIdle()
     {
-        EXPECT_TRUE(QTest::qWaitFor([] { return !UserDefaults::standard().boolValue(CoreStrings::isUploading); },
+        EXPECT_TRUE(QTest::qWaitFor([] { return !UserDefaults::standard().boolValue(CoreSettings::isUploading.key); },
                                     waitLimitMs));
     }
 

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "tests/prefs/PrefsFixture.h"
 
 #include "core/ConnectionFields.h"
@@ -185,7 +186,7 @@ testing::AssertionResult PrefsFixture::waitForAlerts(qsizetype count) const
 
 void PrefsFixture::setUploading(bool uploading)
 {
-    UserDefaults::standard().setObject(CoreStrings::isUploading, uploading);
+    UserDefaults::standard().setObject(CoreSettings::isUploading.key, uploading);
 }
 
 void PrefsFixture::saveScreenshot(QWidget *widget, const QString &name)

@@ -1,5 +1,6 @@
 #include "tests/prefs/PrefsFixture.h"
 
+#include "capture/CaptureSettings.h"
 #include "capture/ScreenshotAnnotation.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
@@ -60,7 +61,12 @@ struct Stored
     UserDefaults defaults{UserDefaults::standard().filePath()};
     SecureDefaults settings{defaults};
     Stored() { settings.setSecret(SecureDefaults::defaultSecret()); }
-    QVariant secure(const QString &key) const { return settings.objectForKey(key); }
+    // The value as stored, decrypted; invalid when absent.
+    QVariant secure(const QString &key) const
+    {
+        const QVariant value = defaults.object(key);
+        return value.isValid() ? settings.decrypt(value, key) : QVariant();
+    }
 };
 
 class ScreenshotsPaneTest : public PrefsFixture
@@ -164,8 +170,8 @@ TEST_F(ScreenshotsPaneTest, choicesOfOtherPlatformsStillReadBack)
     const Case cases[] = {{3, {}, "Napkin.app"}, {4, {}, "Annotate.app"},
                           {1, "gone.desktop", "gone.desktop (not installed)"}};
     for (const Case &c : cases) {
-        SecureDefaults::shared().setInteger(c.annotateApp, "annotate_app");
-        SecureDefaults::shared().setObject(c.desktopEntry, "annotate_desktopEntry");
+        SecureDefaults::shared().setValue(CaptureSettings::annotateApp, c.annotateApp);
+        SecureDefaults::shared().setValue(CaptureSettings::annotateDesktopEntry, c.desktopEntry);
         reopen();
         EXPECT_EQ(control<QComboBox>("annotateSwitch")->currentText(), c.shown);
         EXPECT_EQ(Stored().secure("annotate_app").toLongLong(), c.annotateApp) << "reading stores nothing";

@@ -3,6 +3,7 @@
 #include "core/SecureDefaults.h"
 #include "platform/UserDefaults.h"
 #include "settings/QVSettings_UploadsViewController.h"
+#include "upload/UploadSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +27,12 @@ struct Stored
     UserDefaults defaults{UserDefaults::standard().filePath()};
     SecureDefaults settings{defaults};
     Stored() { settings.setSecret(SecureDefaults::defaultSecret()); }
-    QVariant secure(const QString &key) const { return settings.objectForKey(key); }
+    // The value as stored, decrypted; invalid when absent.
+    QVariant secure(const QString &key) const
+    {
+        const QVariant value = defaults.object(key);
+        return value.isValid() ? settings.decrypt(value, key) : QVariant();
+    }
     QVariant plain(const QString &key) const { return defaults.object(key); }
 };
 
@@ -120,7 +126,7 @@ TEST_F(UploadsPaneTest, shortenerItemsStoreTheirThreeFlagsAndReadBack)
 // The Google shortener is gone: it cannot be chosen, but a stored choice of it still shows as such.
 TEST_F(UploadsPaneTest, googleShortenerReadsBackButCannotBeChosen)
 {
-    SecureDefaults::shared().setBool(true, "shortener");
+    SecureDefaults::shared().setValue(UploadSettings::shortener, true);
     reopen();
     QComboBox *select = control<QComboBox>("shortenerSelect");
     EXPECT_EQ(select->currentIndex(), 1);

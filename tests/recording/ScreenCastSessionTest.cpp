@@ -1,5 +1,4 @@
 #include "platform/ScreenCastRecorder.h"
-#include "platform/UserDefaults.h"
 #include "tests/support/FakeDesktopPortal.h"
 #include "tests/support/PortalEnvironment.h"
 #include "tests/support/QtPrinters.h"
@@ -32,13 +31,15 @@ protected:
         PortalTest::SetUp();
         if (IsSkipped())
             return;
-        UserDefaults::standard().remove(ScreenCastRecorder::restoreTokenKey);
         QObject::connect(m_portal, &FakeDesktopPortal::called, &m_recorder, [this](const QString &member) {
             if (screenCastSteps.contains(member))
                 m_steps << member;
         });
         QObject::connect(&m_recorder, &ScreenRecorder::refused, [this](const QString &message) { m_refused = message; });
         QObject::connect(&m_recorder, &ScreenRecorder::finished, [this](const QString &error) { m_finished = error; });
+        QObject::connect(&m_recorder, &ScreenRecorder::restoreTokenIssued, [this](const QString &token) {
+            m_tokens << token;
+        });
     }
 
     void record(bool cursor)
@@ -46,7 +47,8 @@ protected:
         m_steps.clear();
         m_refused.reset();
         m_finished.reset();
-        m_recorder.record({QRect(0, 0, 1280, 720), QRect(0, 0, 640, 360), cursor, false, "unused.mov"});
+        const QString kept = m_tokens.isEmpty() ? QString() : m_tokens.last();
+        m_recorder.record({QRect(0, 0, 1280, 720), QRect(0, 0, 640, 360), cursor, false, "unused.mov", kept});
         EXPECT_TRUE(QTest::qWaitFor([this] { return m_refused || m_finished; }, 10000));
         QTest::qWait(100);  // nothing more follows
     }
@@ -67,12 +69,13 @@ protected:
     QStringList m_steps;
     std::optional<QString> m_refused;
     std::optional<QString> m_finished;
+    QStringList m_tokens;  // as the recorder handed them out, the last one kept for the next recording
 };
 
 }
 
-// The first recording asks for a monitor and keeps the desktop's restore token; the next one hands it back, so the
-// desktop need not ask again, and gets a fresh one.
+// The first recording asks for a monitor and hands out the desktop's restore token; the next one hands it back, so
+// the desktop need not ask again, and gets a fresh one.
 TEST_F(ScreenCastSession, SharesAMonitorStepByStepAndKeepsTheRestoreToken)
 {
     const struct {
@@ -86,7 +89,7 @@ TEST_F(ScreenCastSession, SharesAMonitorStepByStepAndKeepsTheRestoreToken)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString kept = UserDefaults::standard().string(ScreenCastRecorder::restoreTokenKey);
+        const QString kept = m_tokens.isEmpty() ? QString() : m_tokens.last();
         ASSERT_EQ(kept.isEmpty(), !c.tokenKept);
 
         record(c.cursor);
@@ -96,7 +99,8 @@ TEST_F(ScreenCastSession, SharesAMonitorStepByStepAndKeepsTheRestoreToken)
         if (c.tokenKept)
             expected.insert("restore_token", kept);
         EXPECT_EQ(m_portal->selectedSources, expected);
-        EXPECT_EQ(UserDefaults::standard().string(ScreenCastRecorder::restoreTokenKey), m_portal->restoreToken);
+        ASSERT_FALSE(m_tokens.isEmpty());
+        EXPECT_EQ(m_tokens.last(), m_portal->restoreToken);
         EXPECT_NE(m_portal->restoreToken, kept);
         EXPECT_FALSE(m_refused.has_value()) << m_refused->toStdString();
         ASSERT_TRUE(m_finished.has_value());
@@ -137,7 +141,7 @@ TEST_F(ScreenCastSession, RefusedSharingEndsWithTheReasonAndRecordsNothing)
         EXPECT_EQ(m_refused, std::optional<QString>(c.message));
         EXPECT_FALSE(m_finished.has_value()) << "an encoder was started";
         EXPECT_FALSE(m_recorder.isRecording());
-        EXPECT_TRUE(UserDefaults::standard().string(ScreenCastRecorder::restoreTokenKey).isEmpty());
+        EXPECT_TRUE(m_tokens.isEmpty());
         EXPECT_EQ(refusedSinceSetUp().size() - refusals, c.refusals) << refusedSinceSetUp().join("; ").toStdString();
         EXPECT_TRUE(ourSessionsClose());
     }

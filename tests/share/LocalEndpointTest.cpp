@@ -1,4 +1,5 @@
 #include "core/ConnectionStore.h"
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/EndpointStrings.h"
 #include "core/QVLocalEndpoint.h"
@@ -336,7 +337,7 @@ TEST_F(LocalEndpointTest, OnlyTheKeyOfThisInstallationIsAccepted)
     const QString publicKey = QStringLiteral("qv4-Sh4re.Fw!x9Lp2#Tz7k");
     EXPECT_TRUE(sendSigned("GET", "/connections", {}).json().isArray());
     EXPECT_TRUE(sendSigned("GET", "/connections", {}, {}, publicKey).refused());
-    standard.remove(EndpointStrings::sharedKeySetting);
+    standard.remove(CoreSettings::localEndpointSharedKey.key);
     for (const QString &key : {publicKey, QString(""), sharedKey}) {
         SCOPED_TRACE(key.toStdString());
         EXPECT_TRUE(sendSigned("GET", "/connections", {}, {}, key).refused());

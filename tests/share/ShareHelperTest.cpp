@@ -287,7 +287,7 @@ protected:
         UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                               + "/Ferrywing/net.quorvo.Ferrywing.plist");
         SecureDefaults settings(defaults);
-        settings.setSecret(SecureDefaults::configuredSecret(defaults));
+        settings.setSecret(settings.configuredSecret());
         settings.setValue(CoreSettings::multipleConnectionsImport, true);
         QVariantMap connections;
         for (const auto &[key, name, created] : {std::tuple{alphaKey, QStringLiteral("Alpha"), QStringLiteral("2026-01-01T10:00:00Z")},

@@ -121,7 +121,7 @@ TEST_F(ThroughPortal, TheCommandsAndConnectionsOfStartUpAreBoundTogether)
     NotificationRecorder notifications;
     notifications.startRecording();
     {
-        GlobalShortcuts shortcuts(defaults, store);
+        GlobalShortcuts shortcuts(settings, store);
         int uploads = 0;
         shortcuts.setCommandAction(CoreStrings::Shortcut::pasteboardUpload, [&uploads] { ++uploads; });
         const int created = m_portal->sessionsCreated();
@@ -152,7 +152,7 @@ TEST_F(ThroughPortal, ARecordedShortcutIsBoundThroughThePortal)
 {
     const QString key = CoreStrings::Shortcut::composeNote;
     UserDefaults::standard().remove(key);
-    ShortcutBinder binder(UserDefaults::standard());
+    ShortcutBinder binder(SecureDefaults::shared());
     binder.bind(key, CoreStrings::Shortcut::descriptions.value(key), [this] { ++m_presses; });
     {
         ShortcutRecorder recorder("shortcutComposeNote", key, "Compose Note shortcut");

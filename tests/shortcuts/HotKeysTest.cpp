@@ -92,7 +92,8 @@ protected:
 
     QTemporaryDir m_folder;
     UserDefaults m_defaults{m_folder.filePath("defaults.plist")};
-    ShortcutBinder m_binder{m_defaults};
+    SecureDefaults m_settings{m_defaults};
+    ShortcutBinder m_binder{m_settings};
 };
 
 class OnX11Connections : public OnX11
@@ -121,7 +122,7 @@ protected:
     UserDefaults m_defaults{m_folder.filePath("defaults.plist")};
     SecureDefaults m_settings{m_defaults};
     ConnectionStore m_store{m_settings};
-    GlobalShortcuts m_shortcuts{m_defaults, m_store};
+    GlobalShortcuts m_shortcuts{m_settings, m_store};
     NotificationRecorder m_recorder;
 };
 

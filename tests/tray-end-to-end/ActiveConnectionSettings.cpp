@@ -9,12 +9,12 @@
 void ActiveConnectionSettings::write(UserDefaults &defaults, const QString &key, QVariantMap connection)
 {
     SecureDefaults settings(defaults);
-    settings.setSecret(SecureDefaults::configuredSecret(defaults));
+    settings.setSecret(settings.configuredSecret());
     connection.insert(CoreStrings::key, key);
     ConnectionStore store(settings);
     store.saveConnections({{key, connection}});
     store.setActiveConnection(key);
     settings.setValue(CoreSettings::multipleConnectionsImport, true);
     settings.setValue(CoreSettings::welcomeWindowSeen, true);
-    defaults.setObject(CoreStrings::welcomeFerrywing4Seen, true);
+    settings.setValue(CoreSettings::welcomeFerrywing4Seen, true);
 }

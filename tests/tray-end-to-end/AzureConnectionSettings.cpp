@@ -4,6 +4,7 @@
 //   tray_e2e_azure_settings SETTINGS_FILE ACCOUNT ACCOUNT_KEY CONTAINER HOST_SUFFIX
 
 #include "connectors/azure/AzureHosts.h"
+#include "connectors/ConnectorSettings.h"
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/ConnectionStore.h"
@@ -43,7 +44,7 @@ int main(int argc, char **argv)
     };
     UserDefaults defaults(arguments.at(0));
     ActiveConnectionSettings::write(defaults, key, connection);
-    defaults.setObject(AzureHosts::blobSuffixSetting, arguments.at(4));
+    defaults.setObject(ConnectorSettings::azureBlobHostSuffix.key, arguments.at(4));
     std::printf("%s\n", qPrintable(sas));
     return defaults.synchronize() ? 0 : 1;
 }

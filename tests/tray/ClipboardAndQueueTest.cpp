@@ -108,7 +108,7 @@ TEST_F(ClipboardAndQueueTest, QueueStartsItsOldestPathWithTheSessionsConnectionO
     for (const Case &c : cases) {
         m_uploads.uploads.clear();
         setQueue(c.queue);
-        UserDefaults::standard().setObject(CoreStrings::connectionKeyForCurrentUploadSession,
+        UserDefaults::standard().setObject(CoreSettings::connectionKeyForCurrentUploadSession.key,
                                            c.sessionKey.isEmpty() ? QVariant() : QVariant(c.sessionKey));
         SecureDefaults::shared().setValue(CoreSettings::omitLandingPage, true);
 
@@ -123,7 +123,7 @@ TEST_F(ClipboardAndQueueTest, QueueStartsItsOldestPathWithTheSessionsConnectionO
         EXPECT_EQ(queue(), c.left) << c.what;
         const bool sessionEnded = c.queue.isEmpty();
         EXPECT_EQ(SecureDefaults::shared().value(CoreSettings::omitLandingPage), !sessionEnded) << c.what;
-        EXPECT_EQ(UserDefaults::standard().object(CoreStrings::connectionKeyForCurrentUploadSession).isValid(),
+        EXPECT_EQ(UserDefaults::standard().object(CoreSettings::connectionKeyForCurrentUploadSession.key).isValid(),
                   !sessionEnded && !c.sessionKey.isEmpty())
             << c.what;
     }
@@ -254,5 +254,5 @@ TEST_F(EngineUploadTest, TextHandedOverOnTheCommandLineIsSentAndItsFileRemoved)
     EXPECT_EQ(m_transport->sentBytes(), QString::fromUtf8("Grüße from standard input").toUtf8());
     const QString sentName = posted(CoreStrings::uploadEnd).first().userInfo.value("originalFilename").toString();
     EXPECT_TRUE(pasteboardFile.match(sentName).hasMatch()) << sentName.toStdString();
-    EXPECT_FALSE(UserDefaults::standard().boolValue(CoreStrings::isUploading));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key));
 }

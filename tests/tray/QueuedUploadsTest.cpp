@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppController.h"
 #include "core/QVAppDelegate.h"
@@ -78,6 +79,6 @@ TEST_F(QueuedUploadsTest, ThreeFilesHandedOverAtOnceAreUploadedInOrderAndEachSto
     EXPECT_EQ(querySqlite3(m_database, "SELECT count(DISTINCT identifier) FROM Upload WHERE length(payload) > 0"),
               QStringList{"3"});
     EXPECT_TRUE(queue().isEmpty());
-    EXPECT_FALSE(UserDefaults::standard().object(CoreStrings::connectionKeyForCurrentUploadSession).isValid());
+    EXPECT_FALSE(UserDefaults::standard().object(CoreSettings::connectionKeyForCurrentUploadSession.key).isValid());
     EXPECT_TRUE(alerts().isEmpty());
 }

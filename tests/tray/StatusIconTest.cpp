@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppController.h"
 #include "core/QVAppDelegate.h"
@@ -141,7 +142,7 @@ TEST_F(StatusIconTest, NotificationsSetTheIconOfTheCurrentState)
     }
     setUploading(false);
     post(CoreStrings::uploadStart);
-    EXPECT_TRUE(UserDefaults::standard().boolValue(CoreStrings::isUploading));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key));
 }
 
 // The tray renders every icon it is given into Qt's pixmap cache: a second upload must hand it the icons of the first,
@@ -222,7 +223,7 @@ TEST_F(StatusIconTest, FinishedUploadIsStoredThenTheNextQueuedFileStartsBeforeTh
         m_uploads.uploads.clear();
         setUploading(true);
         setQueue({"/next.png", "/later.png"});
-        UserDefaults::standard().setObject(CoreStrings::connectionKeyForCurrentUploadSession, "session-key");
+        UserDefaults::standard().setObject(CoreSettings::connectionKeyForCurrentUploadSession.key, "session-key");
         clearPosted();
 
         NotificationCenter::defaultCenter().post(CoreStrings::uploadEnd, c.record);
@@ -239,7 +240,7 @@ TEST_F(StatusIconTest, FinishedUploadIsStoredThenTheNextQueuedFileStartsBeforeTh
         EXPECT_EQ(synchronous, QStringList({"uploadEnd", "uploadEndDone", "setStatus", "uploadQueue"})) << c.what;
         EXPECT_EQ(postedNames().last(), "reloadHistory") << c.what;
         EXPECT_EQ(posted("setStatus").first().userInfo.value("text"), "Successfully uploaded!") << c.what;
-        EXPECT_FALSE(UserDefaults::standard().boolValue(CoreStrings::isUploading)) << c.what;
+        EXPECT_FALSE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key)) << c.what;
         ASSERT_EQ(m_uploads.uploads.size(), 1) << c.what;
         EXPECT_EQ(m_uploads.uploads.first().path, "/next.png") << c.what;
         EXPECT_EQ(m_uploads.uploads.first().connectionKey, "session-key") << c.what;

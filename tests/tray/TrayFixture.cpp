@@ -50,17 +50,17 @@ void TrayFixture::setOnline(bool online)
 
 void TrayFixture::setUploading(bool uploading)
 {
-    UserDefaults::standard().setObject(CoreStrings::isUploading, uploading);
+    UserDefaults::standard().setObject(CoreSettings::isUploading.key, uploading);
 }
 
 void TrayFixture::setQueue(const QStringList &paths)
 {
-    UserDefaults::standard().setObject(CoreStrings::queue, QVariant(paths).toList());
+    UserDefaults::standard().setObject(CoreSettings::queue.key, QVariant(paths).toList());
 }
 
 QStringList TrayFixture::queue()
 {
-    return QVariant(UserDefaults::standard().array(CoreStrings::queue)).toStringList();
+    return QVariant(UserDefaults::standard().array(CoreSettings::queue.key)).toStringList();
 }
 
 bool TrayFixture::waitFor(const std::function<bool()> &condition, int timeoutMs)
@@ -77,7 +77,7 @@ void TrayFixture::SetUp()
 {
     delegate();
     UserDefaults &defaults = UserDefaults::standard();
-    for (const QString &key : {CoreStrings::isUploading, CoreStrings::queue, CoreStrings::connectionKeyForCurrentUploadSession,
+    for (const QString &key : {CoreSettings::isUploading.key, CoreSettings::queue.key, CoreSettings::connectionKeyForCurrentUploadSession.key,
                                CoreSettings::alwaysIgnoreAltWhenDragging.key})
         defaults.remove(key);
     SecureDefaults::shared().setValue(CoreSettings::omitLandingPage, false);

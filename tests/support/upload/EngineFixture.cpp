@@ -49,16 +49,15 @@ FakeTransport &EngineFixture::transport()
 void EngineFixture::SetUp()
 {
     UserDefaults &defaults = UserDefaults::standard();
-    for (const QString &key : {CoreStrings::isUploading, CoreStrings::queue, CoreStrings::aborted,
-                               CoreStrings::connectionKeyForCurrentUploadSession, UploadSettings::appendFilehash.key})
+    for (const QString &key : {CoreSettings::isUploading.key, CoreSettings::queue.key, CoreSettings::aborted.key,
+                               CoreSettings::connectionKeyForCurrentUploadSession.key, UploadSettings::appendFilehash.key})
         defaults.remove(key);
     SecureDefaults &settings = SecureDefaults::shared();
-    for (const QString &key :
-         {UploadSettings::alwaysAskForConnection.key, UploadSettings::markdown.key, UploadSettings::shortener.key,
-          UploadSettings::copyBeforeComplete.key, CoreSettings::notifications.key,
-          UploadSettings::legacyScreenshotRemove.key, UploadSettings::landingPage.key,
-          UploadSettings::landingPageDefaultDesign.key, CoreSettings::omitLandingPage.key})
-        settings.setBool(false, key);
+    for (const Setting<bool> *setting :
+         {&UploadSettings::alwaysAskForConnection, &UploadSettings::markdown, &UploadSettings::shortener,
+          &UploadSettings::copyBeforeComplete, &CoreSettings::notifications, &UploadSettings::legacyScreenshotRemove,
+          &UploadSettings::landingPage, &UploadSettings::landingPageDefaultDesign, &CoreSettings::omitLandingPage})
+        settings.setValue(*setting, false);
     settings.setValue(UploadSettings::randomizeFilenames, 0);
     QDir(FileLocations::applicationSupportDirectory()).removeRecursively();
     delegate().setUploadInProgress({});

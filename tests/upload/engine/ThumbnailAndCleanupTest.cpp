@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "platform/FileLocations.h"
 #include "platform/UserDefaults.h"
@@ -94,7 +95,7 @@ TEST_F(ThumbnailAndCleanupTest, PdfAndMovieThumbnailsNeverRemoveTheItem)
 
 TEST_F(ThumbnailAndCleanupTest, InvalidImageWritesNothingAndStillCleansUp)
 {
-    UserDefaults::standard().setObject(CoreStrings::isUploading, true);
+    UserDefaults::standard().setObject(CoreSettings::isUploading.key, true);
     const QString notAnImage = writeFile("broken.png", "not a png");
     const auto engine = UploadEngine::create();
     engine->makeThumbnailAndSaveItSomewhere(notAnImage, "broken", true, false, false);
@@ -102,7 +103,7 @@ TEST_F(ThumbnailAndCleanupTest, InvalidImageWritesNothingAndStillCleansUp)
 
     EXPECT_FALSE(QFile::exists(thumbnailPath("broken")));
     EXPECT_TRUE(QFile::exists(notAnImage));
-    EXPECT_TRUE(UserDefaults::standard().boolValue(CoreStrings::isUploading)) << "a flag this engine never set";
+    EXPECT_TRUE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key)) << "a flag this engine never set";
     EXPECT_EQ(posted(CoreStrings::reloadPopover).size(), 1);
     EXPECT_TRUE(posted(CoreStrings::updateMenuBarIcon).isEmpty());  // only an aborted upload refreshes the icon
 }

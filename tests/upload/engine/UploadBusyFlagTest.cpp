@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "platform/UserDefaults.h"
 #include "upload/UploadBusyFlag.h"
@@ -10,20 +11,20 @@ namespace {
 bool isUploading()
 {
     QCoreApplication::processEvents();
-    return UserDefaults::standard().boolValue(CoreStrings::isUploading);
+    return UserDefaults::standard().boolValue(CoreSettings::isUploading.key);
 }
 
 }
 
 TEST(UploadBusyFlag, OnlyTheHolderClearsTheFlag)
 {
-    UserDefaults::standard().setObject(CoreStrings::isUploading, false);
+    UserDefaults::standard().setObject(CoreSettings::isUploading.key, false);
     const quint64 first = UploadBusyFlag::acquire();
     ASSERT_NE(first, 0u);
     EXPECT_EQ(UploadBusyFlag::acquire(), 0u) << "a second upload must wait while the first holds the flag";
 
     // The finished upload's end clears the flag and the next queued upload starts before the first's late clean-up.
-    UserDefaults::standard().setObject(CoreStrings::isUploading, false);
+    UserDefaults::standard().setObject(CoreSettings::isUploading.key, false);
     const quint64 second = UploadBusyFlag::acquire();
     ASSERT_NE(second, 0u);
     UploadBusyFlag::releaseLater(first);

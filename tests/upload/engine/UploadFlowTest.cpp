@@ -49,7 +49,7 @@ protected:
     void expectClosed(const QStringList &leftInApplicationSupport = {}) const
     {
         EXPECT_EQ(applicationSupportEntries(), leftInApplicationSupport);
-        EXPECT_FALSE(UserDefaults::standard().boolValue(CoreStrings::isUploading));
+        EXPECT_FALSE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key));
         EXPECT_TRUE(delegate().uploadInProgress().isEmpty());
     }
 };
@@ -256,7 +256,7 @@ TEST_F(UploadFlowTest, FailedTransferIsKeptOnceForRetry)
         waitUntilDone(upload(folder));
 
     const QVariantList expected{QVariantMap{{"path", folder}, {"connectionId", fakeKey}}};
-    EXPECT_EQ(UserDefaults::standard().array(CoreStrings::aborted), expected);
+    EXPECT_EQ(UserDefaults::standard().array(CoreSettings::aborted.key), expected);
     EXPECT_TRUE(posted(CoreStrings::uploadEnd).isEmpty());
     ASSERT_EQ(alerts().size(), 2);
     EXPECT_EQ(alerts().first().message, "Unable to upload file to server.");
@@ -274,7 +274,7 @@ TEST_F(UploadFlowTest, AbortStopsTheTransferWithoutRetryEntry)
     NotificationCenter::defaultCenter().post(CoreStrings::abortUpload);
     waitUntilDone(engine);
 
-    EXPECT_TRUE(UserDefaults::standard().array(CoreStrings::aborted).isEmpty());
+    EXPECT_TRUE(UserDefaults::standard().array(CoreSettings::aborted.key).isEmpty());
     EXPECT_TRUE(posted(CoreStrings::uploadEnd).isEmpty());
     EXPECT_FALSE(posted(CoreStrings::reloadPopover).isEmpty());
     EXPECT_FALSE(posted(CoreStrings::updateMenuBarIcon).isEmpty());
@@ -291,7 +291,7 @@ TEST_F(UploadFlowTest, ConnectionTypeWithoutTransportEndsWithAnAlert)
     ASSERT_EQ(alerts().size(), 1);
 
     EXPECT_EQ(alerts().first().message, "This connection type is not supported.");
-    EXPECT_EQ(UserDefaults::standard().array(CoreStrings::aborted),
+    EXPECT_EQ(UserDefaults::standard().array(CoreSettings::aborted.key),
               (QVariantList{QVariantMap{{"path", file}, {"connectionId", "ftp-key"}}}));
     expectClosed();
 }

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
@@ -136,7 +137,7 @@ TEST_F(RequestTest, ChecksStopTheUploadWithTheFirstFailingChecksAlert)
         SetUp();
         saveConnections(c.connections);
         setOnline(c.online);
-        UserDefaults::standard().setObject(CoreStrings::isUploading, true);
+        UserDefaults::standard().setObject(CoreSettings::isUploading.key, true);
 
         waitUntilDone(upload(writeFile("a.txt"), c.key));
 
@@ -147,9 +148,9 @@ TEST_F(RequestTest, ChecksStopTheUploadWithTheFirstFailingChecksAlert)
         EXPECT_TRUE(posted(CoreStrings::uploadStart).isEmpty()) << c.what;
         EXPECT_EQ(transport().calls(), 0) << c.what;
         // The busy flag belongs to the upload that set it: a stopped request never clears it.
-        EXPECT_TRUE(UserDefaults::standard().boolValue(CoreStrings::isUploading)) << c.what;
+        EXPECT_TRUE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key)) << c.what;
         EXPECT_EQ(posted(CoreStrings::reloadPopover).isEmpty(), !c.cleanedUp) << c.what;
-        EXPECT_TRUE(UserDefaults::standard().array(CoreStrings::queue).isEmpty()) << c.what;
+        EXPECT_TRUE(UserDefaults::standard().array(CoreSettings::queue.key).isEmpty()) << c.what;
     }
 }
 
@@ -169,7 +170,7 @@ TEST_F(RequestTest, ItemsThatAreNeitherFileNorFolderAreRefusedBeforeTheUploadSta
     for (const Case &c : cases) {
         TearDown();
         SetUp();
-        UserDefaults::standard().setObject(CoreStrings::isUploading, c.busy);
+        UserDefaults::standard().setObject(CoreSettings::isUploading.key, c.busy);
 
         waitUntilDone(upload(c.item));
 
@@ -181,10 +182,10 @@ TEST_F(RequestTest, ItemsThatAreNeitherFileNorFolderAreRefusedBeforeTheUploadSta
             << what;
         EXPECT_TRUE(posted(CoreStrings::uploadStart).isEmpty()) << what;
         EXPECT_EQ(transport().calls(), 0) << what;
-        EXPECT_EQ(UserDefaults::standard().boolValue(CoreStrings::isUploading), c.busy) << what;
-        EXPECT_TRUE(UserDefaults::standard().array(CoreStrings::queue).isEmpty()) << what;
+        EXPECT_EQ(UserDefaults::standard().boolValue(CoreSettings::isUploading.key), c.busy) << what;
+        EXPECT_TRUE(UserDefaults::standard().array(CoreSettings::queue.key).isEmpty()) << what;
     }
-    UserDefaults::standard().setObject(CoreStrings::isUploading, false);
+    UserDefaults::standard().setObject(CoreSettings::isUploading.key, false);
     waitUntilDone(upload(writeFile("a.txt")));
     EXPECT_EQ(transport().calls(), 1);
 }
@@ -199,17 +200,17 @@ TEST_F(RequestTest, NoConnectionAlertOffersThePreferences)
 
 TEST_F(RequestTest, WhileUploadingItemsQueueInOrderWithDuplicates)
 {
-    UserDefaults::standard().setObject(CoreStrings::isUploading, true);
+    UserDefaults::standard().setObject(CoreSettings::isUploading.key, true);
     const QString first = writeFile("first.txt");
     const QString second = writeFile("second.txt");
     for (const QString &path : {first, first, second})
         waitUntilDone(upload(path));
 
-    EXPECT_EQ(UserDefaults::standard().array(CoreStrings::queue), (QVariantList{first, first, second}));
+    EXPECT_EQ(UserDefaults::standard().array(CoreSettings::queue.key), (QVariantList{first, first, second}));
     EXPECT_TRUE(posted(CoreStrings::uploadStart).isEmpty());
     EXPECT_TRUE(alerts().isEmpty());
     EXPECT_EQ(transport().calls(), 0);
-    EXPECT_TRUE(UserDefaults::standard().boolValue(CoreStrings::isUploading));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key));
 }
 
 TEST_F(RequestTest, SessionKeyIsTheGivenKeyOrNone)
@@ -225,10 +226,10 @@ TEST_F(RequestTest, SessionKeyIsTheGivenKeyOrNone)
         {"the active connection removes the setting", {}, QVariant()},
     };
     for (const Case &c : cases) {
-        UserDefaults::standard().setObject(CoreStrings::connectionKeyForCurrentUploadSession, "earlier");
+        UserDefaults::standard().setObject(CoreSettings::connectionKeyForCurrentUploadSession.key, "earlier");
         transport().reset(FakeTransport::Outcome::Succeed);
         waitUntilDone(upload(writeFile("a.txt"), c.key));
-        EXPECT_EQ(UserDefaults::standard().object(CoreStrings::connectionKeyForCurrentUploadSession), c.stored)
+        EXPECT_EQ(UserDefaults::standard().object(CoreSettings::connectionKeyForCurrentUploadSession.key), c.stored)
             << c.what;
         EXPECT_EQ(transport().jobs().value(0).connectionKey, QString::fromLatin1(fakeKey)) << c.what;
     }
@@ -294,7 +295,7 @@ TEST_F(RequestTest, UnreadableKeychainIsNamedNotTakenForMissingCredentials)
 {
     saveConnections({record("s3-key", "s3", s3Fields)});
     Keychain::shared().setBackend(std::make_unique<UnavailableKeychain>());
-    UserDefaults::standard().setObject(CoreStrings::isUploading, true);
+    UserDefaults::standard().setObject(CoreSettings::isUploading.key, true);
     waitUntilDone(upload(writeFile("a.txt"), "s3-key"));
     Keychain::shared().setBackend(std::make_unique<InMemoryKeychain>());
 
@@ -302,6 +303,6 @@ TEST_F(RequestTest, UnreadableKeychainIsNamedNotTakenForMissingCredentials)
     EXPECT_EQ(alerts().first().message, "Unable to read the connection's password from the keychain.");
     EXPECT_EQ(alerts().first().informativeText, "Install and unlock gnome-keyring.");
     EXPECT_EQ(delivered(), (QList<DeliveredNotification>{{"Error", "Install and unlock gnome-keyring."}}));
-    EXPECT_TRUE(UserDefaults::standard().boolValue(CoreStrings::isUploading)) << "another upload's busy flag";
+    EXPECT_TRUE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key)) << "another upload's busy flag";
     EXPECT_EQ(transport().calls(), 0);
 }

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "tests/upload/s3transport/S3TransportFixture.h"
 
 #include "core/ConnectionFields.h"
@@ -83,7 +84,7 @@ TEST_F(S3UploadTest, UploadsTheFileAndCopiesItsLink)
         EXPECT_FALSE(record.contains(QStringLiteral("landingPageFolder")));
         EXPECT_EQ(Pasteboard::string(), c.link);
         EXPECT_EQ(percentages().value(percentages().size() - 1), 100);
-        EXPECT_FALSE(UserDefaults::standard().boolValue(CoreStrings::isUploading));
+        EXPECT_FALSE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key));
 
         const HttpResponse stored = fetchObject(c.key);
         EXPECT_EQ(stored.statusCode, 200) << stored.body.toStdString();
@@ -155,7 +156,7 @@ TEST_F(S3UploadTest, RefusalsEndInOneAlertNamingTheServer)
             << alerts().first().informativeText.toStdString();
         EXPECT_TRUE(posted(CoreStrings::uploadEnd).isEmpty());
         EXPECT_TRUE(engine->abortUpload());
-        EXPECT_FALSE(UserDefaults::standard().boolValue(CoreStrings::isUploading));
+        EXPECT_FALSE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key));
         const QList<PostedNotification> icons = posted(CoreStrings::setStatusMenubarIcon);
         ASSERT_FALSE(icons.isEmpty());
         EXPECT_EQ(icons.last().userInfo.value(UploadStrings::iconName), UploadStrings::menuError);

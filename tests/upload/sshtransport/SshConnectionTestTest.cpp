@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
 #include "core/ConnectionFields.h"
@@ -86,7 +87,7 @@ TEST_F(SshConnectionTestTest, ReportsEachStepInOrder)
         {"upload running",
          [] {
              useConnection(unreachableConnection());
-             UserDefaults::standard().setObject(CoreStrings::isUploading, true);
+             UserDefaults::standard().setObject(CoreSettings::isUploading.key, true);
          },
          {step},
          false},

@@ -1,3 +1,4 @@
+#include "core/CoreSettings.h"
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
 #include "core/ConnectionFields.h"
@@ -61,8 +62,8 @@ TEST_F(SshDeleteTest, LeavesTheBusyFlagOfARunningUploadAlone)
     deleteUpload(uploadedTo);
     const QString next = writeFile(QStringLiteral("next.txt"), "next");
     waitUntilDone(upload(next, QString::fromLatin1(sshKey)));
-    const bool uploading = UserDefaults::standard().boolValue(CoreStrings::isUploading);
-    const QVariantList queue = UserDefaults::standard().object(CoreStrings::queue).toList();
+    const bool uploading = UserDefaults::standard().boolValue(CoreSettings::isUploading.key);
+    const QVariantList queue = UserDefaults::standard().object(CoreSettings::queue.key).toList();
     UploadBusyFlag::releaseLater(running);
     flushMainThread();
 

@@ -1,5 +1,6 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
+#include "connectors/ConnectorSettings.h"
 #include "connectors/ssh/QVSFTPChannel.h"
 #include "connectors/ssh/QVSSHHostAddress.h"
 #include "connectors/ssh/QVSSHKnownHosts.h"
@@ -26,7 +27,7 @@ void SshTransportFixture::SetUpTestSuite()
 void SshTransportFixture::SetUp()
 {
     EngineFixture::SetUp();
-    UserDefaults::standard().remove(disableHostKeyValidation);
+    UserDefaults::standard().remove(ConnectorSettings::disableSSHHostKeyValidation.key);
     if (!SshPeer::isRunning())
         return;
     m_remoteFolder = makeRemoteFolder(QUuid::createUuid().toString(QUuid::WithoutBraces));

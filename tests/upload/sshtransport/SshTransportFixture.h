@@ -13,7 +13,6 @@ class SshTransportFixture : public EngineFixture
 protected:
     static constexpr const char *sshKey = "ssh-key";
     static constexpr const char *baseUrl = "https://files.example.net/up/";
-    static inline const QString disableHostKeyValidation = QStringLiteral("disableSSHHostKeyValidation");
 
     static void SetUpTestSuite();
     void SetUp() override;

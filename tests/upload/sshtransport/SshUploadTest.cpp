@@ -1,9 +1,10 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
+#include "connectors/ConnectorSettings.h"
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
 #include "platform/Pasteboard.h"
-#include "platform/UserDefaults.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
@@ -102,7 +103,7 @@ TEST_F(SshUploadTest, EndsAsTheConnectionAllows)
         {"host key changed, check switched off",
          [](QVariantMap &) {
              recordOtherHostKey();
-             UserDefaults::standard().setObject(disableHostKeyValidation, true);
+             SecureDefaults::shared().setValue(ConnectorSettings::disableSSHHostKeyValidation, true);
          },
          {}, {}},
         {"closed port", [](QVariantMap &c) { c.insert(Field::hostname, QStringLiteral("127.0.0.1:1")); },

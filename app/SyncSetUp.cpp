@@ -5,9 +5,9 @@
 #include "core/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncStrings.h"
-#include "platform/FileLocations.h"
-#include "platform/MachineSerial.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/FileLocations.h"
+#include "platform/security/MachineSerial.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/StringInflections.h"
 
 #include <QSysInfo>

@@ -5,10 +5,10 @@
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "core/QVLocalEndpoint.h"
-#include "platform/Dispatch.h"
-#include "platform/FileLocations.h"
-#include "platform/SingleInstance.h"
-#include "platform/WebWindowsClient.h"
+#include "platform/base/Dispatch.h"
+#include "platform/files/FileLocations.h"
+#include "platform/process/SingleInstance.h"
+#include "platform/process/WebWindowsClient.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 #include "core/QVAppDelegate.h"
 #include "core/QVLocalEndpoint.h"
 #include "core/QVSignature.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "settings/BuildVersion.h"
 #include "upload/UploadEngine.h"
 

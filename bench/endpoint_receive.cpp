@@ -7,7 +7,7 @@
 #include "core/QVLocalEndpoint.h"
 #include "core/QVSignature.h"
 #include "core/SecureDefaults.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "bench/HistorySeed.h"
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
-#include "platform/FileLocations.h"
+#include "platform/files/FileLocations.h"
 
 #include <QCoreApplication>
 #include <QDir>

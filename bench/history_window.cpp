@@ -7,7 +7,7 @@
 #include "core/QVCoreDataService.h"
 #include "menubar/history/HistoryModel.h"
 #include "menubar/history/QVHistoryViewController.h"
-#include "platform/FileLocations.h"
+#include "platform/files/FileLocations.h"
 
 #include <QApplication>
 #include <QDir>

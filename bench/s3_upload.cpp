@@ -4,7 +4,7 @@
 #include "connectors/s3/QVS3Connection.h"
 #include "connectors/s3api/QVS3Manager.h"
 #include "core/ConnectionFields.h"
-#include "platform/Dispatch.h"
+#include "platform/base/Dispatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

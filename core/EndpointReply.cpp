@@ -1,7 +1,7 @@
 #include "core/EndpointReply.h"
 
 #include "core/EndpointStrings.h"
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LoopbackHttpServer.h"
+#include "platform/network/LoopbackHttpServer.h"
 
 #include <QJsonValue>
 

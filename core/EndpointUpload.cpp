@@ -2,9 +2,9 @@
 
 #include "core/EndpointReply.h"
 #include "core/EndpointStrings.h"
-#include "platform/Clock.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
+#include "platform/base/Clock.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
 
 #include <QDir>
 #include <QTemporaryDir>

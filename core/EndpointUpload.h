@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/QVSignature.h"
-#include "platform/LoopbackHttpServer.h"
+#include "platform/network/LoopbackHttpServer.h"
 
 #include <QFile>
 #include <QString>

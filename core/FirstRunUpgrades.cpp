@@ -4,9 +4,9 @@
 #include "core/CoreStrings.h"
 #include "core/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
-#include "platform/Log.h"
-#include "platform/PropertyList.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Log.h"
+#include "platform/plist/PropertyList.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QDateTime>
 #include <QFile>

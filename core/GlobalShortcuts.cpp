@@ -4,9 +4,9 @@
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "core/QVShortcut.h"
-#include "platform/HotKeys.h"
-#include "platform/Log.h"
-#include "platform/UserNotifications.h"
+#include "platform/shortcuts/HotKeys.h"
+#include "platform/base/Log.h"
+#include "platform/desktop/UserNotifications.h"
 
 #include <QHash>
 

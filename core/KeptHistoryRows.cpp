@@ -1,8 +1,8 @@
 #include "core/KeptHistoryRows.h"
 
 #include "core/CoreStrings.h"
-#include "platform/PrivateFiles.h"
-#include "platform/PropertyList.h"
+#include "platform/files/PrivateFiles.h"
+#include "platform/plist/PropertyList.h"
 
 #include <QDateTime>
 #include <QFile>

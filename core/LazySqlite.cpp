@@ -1,6 +1,6 @@
 // SQLite is opened when the history is first used, once the endpoint listens, instead of at every start. The
 // functions the history store calls are defined here and forward to the library; the program does not link it.
-#include "platform/LazyLibrary.h"
+#include "platform/base/LazyLibrary.h"
 
 #include <sqlite3.h>
 

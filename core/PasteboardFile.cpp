@@ -1,8 +1,8 @@
 #include "core/PasteboardFile.h"
 
 #include "core/UploadStarter.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -2,11 +2,11 @@
 
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Alert.h"
-#include "platform/Log.h"
-#include "platform/NotificationCenter.h"
-#include "platform/PropertyList.h"
-#include "platform/UserDefaults.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/plist/PropertyList.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,14 +10,14 @@
 #include "core/SecureDefaults.h"
 #include "core/UploadQueue.h"
 #include "core/UploadStarter.h"
-#include "platform/Alert.h"
-#include "platform/AppearanceMonitor.h"
-#include "platform/Clock.h"
-#include "platform/Dispatch.h"
-#include "platform/Log.h"
-#include "platform/Pasteboard.h"
-#include "platform/UserDefaults.h"
-#include "platform/UserNotifications.h"
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/AppearanceMonitor.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Dispatch.h"
+#include "platform/base/Log.h"
+#include "platform/desktop/Pasteboard.h"
+#include "platform/plist/UserDefaults.h"
+#include "platform/desktop/UserNotifications.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

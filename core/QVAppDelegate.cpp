@@ -5,13 +5,13 @@
 #include "core/SecureDefaults.h"
 #include "core/UploadQueue.h"
 #include "core/sync/QVSyncDriver.h"
-#include "platform/Alert.h"
-#include "platform/AppearanceMonitor.h"
-#include "platform/Dispatch.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
-#include "platform/Reachability.h"
-#include "platform/UserDefaults.h"
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/AppearanceMonitor.h"
+#include "platform/base/Dispatch.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
+#include "platform/network/Reachability.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QFile>
 #include <QGuiApplication>

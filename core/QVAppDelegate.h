@@ -4,7 +4,7 @@
 #include "core/GlobalShortcuts.h"
 #include "core/QVWindowController.h"
 #include "core/UploadDeleter.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 
 #include <QMutex>
 #include <QObject>

@@ -2,10 +2,10 @@
 
 #include "core/CoreStrings.h"
 #include "core/LogText.h"
-#include "platform/FileLocations.h"
-#include "platform/KeyedArchive.h"
-#include "platform/Log.h"
-#include "platform/PrivateFiles.h"
+#include "platform/files/FileLocations.h"
+#include "platform/plist/KeyedArchive.h"
+#include "platform/base/Log.h"
+#include "platform/files/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>

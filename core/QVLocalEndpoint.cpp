@@ -5,10 +5,10 @@
 #include "core/EndpointReply.h"
 #include "core/EndpointUpload.h"
 #include "core/QVSignature.h"
-#include "platform/Clock.h"
-#include "platform/Dispatch.h"
-#include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Dispatch.h"
+#include "platform/base/Log.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QDir>
 #include <QFileInfo>

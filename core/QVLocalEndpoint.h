@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/EndpointStrings.h"
-#include "platform/LoopbackHttpServer.h"
+#include "platform/network/LoopbackHttpServer.h"
 
 #include <QMutex>
 #include <QObject>

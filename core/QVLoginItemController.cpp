@@ -1,7 +1,7 @@
 #include "core/QVLoginItemController.h"
 
 #include "core/CoreStrings.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 #include <QCoreApplication>
 

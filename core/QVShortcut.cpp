@@ -1,7 +1,7 @@
 #include "core/QVShortcut.h"
 
-#include "platform/PlistUid.h"
-#include "platform/PropertyList.h"
+#include "platform/plist/PlistUid.h"
+#include "platform/plist/PropertyList.h"
 
 #include <QVariantList>
 #include <QVariantMap>

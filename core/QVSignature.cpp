@@ -1,8 +1,8 @@
 #include "core/QVSignature.h"
 
 #include "core/EndpointStrings.h"
-#include "platform/Crypto.h"
-#include "platform/UserDefaults.h"
+#include "platform/security/Crypto.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <openssl/crypto.h>
 

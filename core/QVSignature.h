@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Crypto.h"
+#include "platform/security/Crypto.h"
 
 #include <QByteArray>
 #include <QDateTime>

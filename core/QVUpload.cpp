@@ -4,10 +4,10 @@
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/UploadDeleter.h"
-#include "platform/Alert.h"
-#include "platform/Dispatch.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Dispatch.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
 
 #include <QFile>
 

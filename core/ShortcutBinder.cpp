@@ -1,9 +1,9 @@
 #include "core/ShortcutBinder.h"
 
 #include "core/QVShortcut.h"
-#include "platform/Dispatch.h"
-#include "platform/HotKeys.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Dispatch.h"
+#include "platform/shortcuts/HotKeys.h"
+#include "platform/plist/UserDefaults.h"
 
 ShortcutBinder::ShortcutBinder(UserDefaults &defaults) : m_defaults(defaults)
 {

@@ -1,6 +1,6 @@
 #include "core/Upload.h"
 
-#include "platform/KeyedArchive.h"
+#include "platform/plist/KeyedArchive.h"
 
 std::optional<QVariantMap> Upload::record(QString *error) const
 {

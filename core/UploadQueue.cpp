@@ -1,7 +1,7 @@
 #include "core/UploadQueue.h"
 
 #include "core/CoreStrings.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QVariantList>
 

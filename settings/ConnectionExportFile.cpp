@@ -1,7 +1,7 @@
 #include "settings/ConnectionExportFile.h"
 
-#include "platform/KeyedArchive.h"
-#include "platform/StringKeyedAes.h"
+#include "platform/plist/KeyedArchive.h"
+#include "platform/security/StringKeyedAes.h"
 
 #include <algorithm>
 #include <cctype>

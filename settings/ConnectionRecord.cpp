@@ -2,7 +2,7 @@
 
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 #include "settings/SettingsStrings.h"
 #include "upload/QVTransportRegistry.h"
 

@@ -1,8 +1,8 @@
 #include "settings/ConnectionRecordSecrets.h"
 
 #include "core/ConnectionKeychain.h"
-#include "platform/Alert.h"
-#include "platform/Keychain.h"
+#include "platform/desktop/Alert.h"
+#include "platform/security/Keychain.h"
 #include "settings/SettingsStrings.h"
 
 #include <QStringList>

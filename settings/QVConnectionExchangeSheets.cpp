@@ -1,8 +1,8 @@
 #include "settings/QVConnectionExchangeSheets.h"
 
-#include "platform/Alert.h"
-#include "platform/FileManager.h"
-#include "platform/Log.h"
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/FileManager.h"
+#include "platform/base/Log.h"
 #include "settings/ConnectionExport.h"
 #include "settings/QVConnectionPassphrasePanel.h"
 #include "settings/SettingsStrings.h"

@@ -1,7 +1,7 @@
 #include "settings/QVSettingsViewController.h"
 
 #include "core/QVAppDelegate.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 #include "settings/QVSettings_AboutViewController.h"
 #include "settings/QVSettings_AndroidScreenshotViewController.h"
 #include "settings/QVSettings_LandingPageViewController.h"

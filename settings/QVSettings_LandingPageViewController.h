@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/NotificationCenter.h"
-#include "platform/WebWindowsClient.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/process/WebWindowsClient.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Error.h"
-#include "platform/WebWindowsClient.h"
+#include "platform/base/Error.h"
+#include "platform/process/WebWindowsClient.h"
 
 #include <QJsonObject>
 #include <QVariantMap>

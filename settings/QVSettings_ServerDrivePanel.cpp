@@ -1,7 +1,7 @@
 #include "settings/QVSettings_ServerDrivePanel.h"
 
-#include "platform/Alert.h"
-#include "platform/Dispatch.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Dispatch.h"
 #include "settings/SettingsStrings.h"
 
 #include <QHBoxLayout>

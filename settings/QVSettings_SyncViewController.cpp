@@ -6,7 +6,7 @@
 #include "core/sync/SyncSettings.h"
 #include "core/sync/SyncSignIn.h"
 #include "core/sync/SyncStrings.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>

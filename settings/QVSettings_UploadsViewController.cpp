@@ -2,7 +2,7 @@
 
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "settings/PaneSettings.h"
 #include "settings/SettingsStrings.h"
 #include "upload/UploadSettings.h"

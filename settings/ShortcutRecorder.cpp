@@ -1,8 +1,8 @@
 #include "settings/ShortcutRecorder.h"
 
 #include "core/QVShortcut.h"
-#include "platform/HotKeys.h"
-#include "platform/UserDefaults.h"
+#include "platform/shortcuts/HotKeys.h"
+#include "platform/plist/UserDefaults.h"
 #include "settings/GnomeShortcutOffer.h"
 #include "settings/SettingsStrings.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/EndpointStrings.h"
 #include "core/QVSignature.h"
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>

@@ -2,11 +2,11 @@
 
 #include "core/EndpointStrings.h"
 #include "core/QVSignature.h"
-#include "platform/Clock.h"
-#include "platform/Crypto.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
-#include "platform/ZipWriter.h"
+#include "platform/base/Clock.h"
+#include "platform/security/Crypto.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
+#include "platform/files/ZipWriter.h"
 #include "share-extension/EndpointClient.h"
 #include "share-extension/ShareStrings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Keychain.h"
+#include "platform/security/Keychain.h"
 
 #include <QString>
 #include <QVariantMap>

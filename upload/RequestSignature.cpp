@@ -1,7 +1,7 @@
 #include "upload/RequestSignature.h"
 
-#include "platform/Crypto.h"
-#include "platform/UserDefaults.h"
+#include "platform/security/Crypto.h"
+#include "platform/plist/UserDefaults.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "upload/UploadBusyFlag.h"
 
 #include "core/CoreStrings.h"
-#include "platform/Dispatch.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Dispatch.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <atomic>
 

@@ -4,7 +4,7 @@
 #include "capture/ScreenRecording/QVScreenRecordingWindow.h"
 #include "capture/ScreenRecording/RecordingStrings.h"
 #include "core/QVAppDelegate.h"
-#include "platform/Alert.h"
+#include "platform/desktop/Alert.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #include "connectors/azure/AzureHosts.h"
 
 #include "connectors/azure/AzureBlobContainer.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 QString AzureHosts::blobSuffix()
 {

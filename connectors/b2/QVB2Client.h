@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Error.h"
-#include "platform/HttpClient.h"
+#include "platform/base/Error.h"
+#include "platform/network/HttpClient.h"
 
 #include <QJsonObject>
 #include <QString>

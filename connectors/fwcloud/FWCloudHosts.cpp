@@ -1,6 +1,6 @@
 #include "connectors/fwcloud/FWCloudHosts.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 QString FWCloudHosts::apiHost()
 {

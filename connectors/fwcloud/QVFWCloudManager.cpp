@@ -5,10 +5,10 @@
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
-#include "platform/Clock.h"
-#include "platform/HttpClient.h"
-#include "platform/Keychain.h"
-#include "platform/Log.h"
+#include "platform/base/Clock.h"
+#include "platform/network/HttpClient.h"
+#include "platform/security/Keychain.h"
+#include "platform/base/Log.h"
 #include "upload/CredentialCheck.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "connectors/googledrive/GoogleDriveSettings.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 QString GoogleDriveSettings::authorizeUrl()
 {

@@ -5,7 +5,7 @@
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "connectors/rackspace/RSClient.h"
 
-#include "platform/Crypto.h"
-#include "platform/UserDefaults.h"
+#include "platform/security/Crypto.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

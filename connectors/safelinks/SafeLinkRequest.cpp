@@ -1,9 +1,9 @@
 #include "connectors/safelinks/SafeLinkRequest.h"
 
-#include "platform/Clock.h"
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Clock.h"
+#include "platform/network/HttpClient.h"
+#include "platform/base/Log.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/RequestSignature.h"
 #include "upload/StringInflections.h"
 

@@ -7,12 +7,12 @@
 #include "core/sync/SyncMerge.h"
 #include "core/sync/SyncSettings.h"
 #include "core/sync/SyncStrings.h"
-#include "platform/Clock.h"
-#include "platform/Dispatch.h"
-#include "platform/Log.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
-#include "platform/UserNotifications.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Dispatch.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/plist/UserDefaults.h"
+#include "platform/desktop/UserNotifications.h"
 
 #include <QJsonArray>
 #include <QMutexLocker>

@@ -7,7 +7,7 @@
 #include "core/sync/SyncEntryFields.h"
 #include "core/sync/SyncPreview.h"
 #include "core/sync/SyncStrings.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
 #include "settings/BuildVersion.h"
 #include "settings/Credits.h"
 

@@ -7,7 +7,7 @@
 #include "menubar/chooser/QVConnectionView.h"
 #include "menubar/chooser/QVUploadSettingsViewController.h"
 #include "menubar/dropzone/QVZoneDropView.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "upload/UploadSettings.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
-#include "platform/Dispatch.h"
+#include "platform/base/Dispatch.h"
 #include "upload/LandingPageBuilder.h"
 #include "upload/UploadStrings.h"
 

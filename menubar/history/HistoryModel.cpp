@@ -5,7 +5,7 @@
 #include "core/QVCoreDataService.h"
 #include "menubar/history/RelativeDate.h"
 #include "menubar/history/UploadIcon.h"
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 #include "upload/UploadStrings.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "menubar/history/CloudStatsMenu.h"
 #include "menubar/history/HistoryModel.h"
 #include "menubar/history/UploadActions.h"
-#include "platform/Alert.h"
-#include "platform/Dispatch.h"
-#include "platform/Keychain.h"
-#include "platform/UserDefaults.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Dispatch.h"
+#include "platform/security/Keychain.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/UploadStrings.h"
 
 #include <QDesktopServices>

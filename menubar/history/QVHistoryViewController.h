@@ -2,7 +2,7 @@
 
 #include "core/QVWindowController.h"
 #include "menubar/history/HistoryItemDelegate.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 
 #include <QWidget>
 

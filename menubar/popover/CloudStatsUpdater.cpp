@@ -4,7 +4,7 @@
 #include "core/QVCoreDataService.h"
 #include "menubar/history/CloudStats.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "upload/UploadStrings.h"
 
 #include <QMap>

@@ -4,7 +4,7 @@
 #include "core/QVAppDelegate.h"
 #include "menubar/MenuText.h"
 #include "menubar/popover/PopoverImages.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 
 #include <QDesktopServices>
 #include <QLabel>

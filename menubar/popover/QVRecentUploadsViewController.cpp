@@ -11,9 +11,9 @@
 #include "menubar/popover/ElidedLabel.h"
 #include "menubar/popover/PopoverImages.h"
 #include "menubar/popover/QVPreviewImageView.h"
-#include "platform/Clock.h"
-#include "platform/Dispatch.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Dispatch.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 

@@ -11,8 +11,8 @@
 #include "menubar/popover/QVMoreUploadsInHistoryViewController.h"
 #include "menubar/popover/QVNoUploadsViewController.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
-#include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Log.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/UploadStrings.h"
 
 #include <QDateTime>

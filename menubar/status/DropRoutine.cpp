@@ -6,10 +6,10 @@
 #include "core/SecureDefaults.h"
 #include "core/UploadQueue.h"
 #include "core/UploadStarter.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -4,8 +4,8 @@
 #include "menubar/status/PopoverPlacement.h"
 #include "menubar/status/PopoverWindow.h"
 #include "menubar/status/QVDragDropView.h"
-#include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Log.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -4,8 +4,8 @@
 #include "core/QVAppDelegate.h"
 #include "menubar/MenuText.h"
 #include "menubar/MenubarStrings.h"
-#include "platform/Dispatch.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/Dispatch.h"
+#include "platform/base/NotificationCenter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
-#include "platform/Dispatch.h"
+#include "platform/base/Dispatch.h"
 #include "tests/connectors/ConnectorFixture.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadEngine.h"

@@ -1,8 +1,8 @@
 // The Cloud Files client against the Swift of ./test.sh and its CDN shim: authentication, names that must reach the
 // service unchanged, the service's own check of an upload's "ETag", and the listings it reads.
 #include "connectors/rackspace/RSClient.h"
-#include "platform/Crypto.h"
-#include "platform/UserDefaults.h"
+#include "platform/security/Crypto.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/connectors/ConnectorFixture.h"
 #include "tests/connectors/SwiftPeer.h"
 

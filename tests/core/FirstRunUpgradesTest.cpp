@@ -3,8 +3,8 @@
 #include "core/QVCoreDataService.h"
 #include "core/QVWelcomeFerrywing4WindowController.h"
 #include "core/SecureDefaults.h"
-#include "platform/PropertyList.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/PropertyList.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDateTime>

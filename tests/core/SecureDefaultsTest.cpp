@@ -1,5 +1,5 @@
 #include "core/SecureDefaults.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/support/PlistReference.h"
 #include "tests/support/TestFiles.h"
 

@@ -3,7 +3,7 @@
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncSettings.h"
 #include "menubar/MenubarSettings.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "settings/PaneSettings.h"
 #include "upload/UploadSettings.h"
 

@@ -1,6 +1,6 @@
 #include "core/SecureDefaults.h"
 #include "menubar/dropzone/DropZone.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/dropzone/ChooserFixture.h"
 #include "tests/support/MainThread.h"
 

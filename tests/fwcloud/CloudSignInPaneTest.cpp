@@ -2,7 +2,7 @@
 // the upload keys, and the deletes the site's pages ask for.
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "settings/PaneSettings.h"
 #include "settings/QVSettings_ServerCloudViewController.h"
 #include "tests/fwcloud/CloudFixture.h"

@@ -8,7 +8,7 @@
 #include "menubar/history/QVHistoryViewController.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
 #include "menubar/popover/RecentUploadsList.h"
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 #include "tests/fwcloud/CloudFixture.h"
 #include "upload/UploadStrings.h"
 

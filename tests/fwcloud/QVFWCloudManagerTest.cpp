@@ -2,7 +2,7 @@
 #include "connectors/fwcloud/QVFWCloudManager.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 #include "tests/fwcloud/CloudFixture.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // which checks every signature and keeps the objects and their tags.
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "platform/Pasteboard.h"
+#include "platform/desktop/Pasteboard.h"
 #include "tests/fwcloud/CloudFixture.h"
 #include "tests/support/upload/LandingPagesOn.h"
 #include "upload/UploadEngine.h"

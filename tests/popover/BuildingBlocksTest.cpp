@@ -7,7 +7,7 @@
 #include "menubar/popover/QVNoEventsTextView.h"
 #include "menubar/popover/QVNoUploadsViewController.h"
 #include "menubar/popover/QVOpaqueGrayView.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 #include "tests/popover/PopoverTestSupport.h"
 
 #include <QApplication>

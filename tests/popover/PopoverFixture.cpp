@@ -4,8 +4,8 @@
 #include "core/SecureDefaults.h"
 #include "menubar/MenubarSettings.h"
 #include "menubar/popover/PCProgressView.h"
-#include "platform/Alert.h"
-#include "platform/UserDefaults.h"
+#include "platform/desktop/Alert.h"
+#include "platform/plist/UserDefaults.h"
 #include "settings/PaneSettings.h"
 
 void PopoverFixture::SetUp()

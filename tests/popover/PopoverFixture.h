@@ -5,7 +5,7 @@
 #include "menubar/status/DropRoutine.h"
 #include "menubar/status/QVDragDropView.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 #include "tests/popover/PopoverTestSupport.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "core/CoreStrings.h"
 #include "menubar/MenubarSettings.h"
 #include "menubar/MenubarStrings.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "settings/PaneSettings.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "core/CoreStrings.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/popover/PopoverFixture.h"
 
 #include <QLabel>

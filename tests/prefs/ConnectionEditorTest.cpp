@@ -1,7 +1,7 @@
 #include "tests/prefs/PrefsFixture.h"
 
-#include "platform/Keychain.h"
-#include "platform/NotificationCenter.h"
+#include "platform/security/Keychain.h"
+#include "platform/base/NotificationCenter.h"
 #include "settings/ConnectionRecordRegions.h"
 #include "settings/QVConnectionEditPanel.h"
 #include "settings/QVConnectionTestPanel.h"

@@ -1,6 +1,6 @@
 #include "tests/prefs/PrefsFixture.h"
 
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 #include "settings/QVConnectionEditPanel.h"
 #include "settings/QVConnectionTestPanel.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"

@@ -1,7 +1,7 @@
 #include "tests/prefs/PrefsFixture.h"
 
-#include "platform/Keychain.h"
-#include "platform/SecretServiceKeychain.h"
+#include "platform/security/Keychain.h"
+#include "platform/security/SecretServiceKeychain.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 #include "tests/support/DelayingSecretService.h"
 #include "tests/support/TestEnvironment.h"

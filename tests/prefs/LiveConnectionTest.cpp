@@ -2,7 +2,7 @@
 
 #include "connectors/ssh/QVSSHTransport.h"
 #include "core/ConnectionFields.h"
-#include "platform/Reachability.h"
+#include "platform/network/Reachability.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"
 #include "upload/QVTransportRegistry.h"

@@ -1,7 +1,7 @@
 #include "tests/prefs/PrefsFixture.h"
 
 #include "core/CoreStrings.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 #include "settings/QVSettings_ServerViewController.h"
 
 #include <QAction>

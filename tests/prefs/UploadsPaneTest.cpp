@@ -1,7 +1,7 @@
 #include "tests/prefs/PrefsFixture.h"
 
 #include "core/SecureDefaults.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "settings/QVSettings_UploadsViewController.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
-#include "platform/ScreenCastRecorder.h"
-#include "platform/UserDefaults.h"
+#include "platform/screen/ScreenCastRecorder.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/support/FakeDesktopPortal.h"
 #include "tests/support/PortalEnvironment.h"
 #include "tests/support/QtPrinters.h"

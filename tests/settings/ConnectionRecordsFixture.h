@@ -2,9 +2,9 @@
 
 #include "core/ConnectionStore.h"
 #include "core/SecureDefaults.h"
-#include "platform/Alert.h"
-#include "platform/Clock.h"
-#include "platform/Keychain.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Clock.h"
+#include "platform/security/Keychain.h"
 #include "settings/ConnectionRecords.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"

@@ -1,6 +1,6 @@
 #include "tests/settings/ConnectionRecordsFixture.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "settings/ConnectionRecordSecrets.h"
 #include "tests/support/TestEnvironment.h"
 

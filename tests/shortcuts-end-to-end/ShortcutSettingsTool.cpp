@@ -3,7 +3,7 @@
 //   shortcut_settings SETTINGS_FILE KEY SHORTCUT      e.g. pasteboardUploadShortcut "Alt+Shift+U"
 
 #include "core/QVShortcut.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QKeySequence>

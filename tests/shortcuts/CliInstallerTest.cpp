@@ -1,5 +1,5 @@
 #include "core/QVAppDelegate.h"
-#include "platform/Alert.h"
+#include "platform/desktop/Alert.h"
 #include "settings/CliInstaller.h"
 #include "settings/QVSettings_SettingsViewController.h"
 #include "tests/support/BuildTree.h"

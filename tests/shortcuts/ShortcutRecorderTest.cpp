@@ -1,8 +1,8 @@
 #include "core/CoreStrings.h"
 #include "core/QVAppDelegate.h"
 #include "core/QVShortcut.h"
-#include "platform/HotKeys.h"
-#include "platform/UserDefaults.h"
+#include "platform/shortcuts/HotKeys.h"
+#include "platform/plist/UserDefaults.h"
 #include "settings/QVSettings_SettingsViewController.h"
 #include "settings/ShortcutRecorder.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/QVAppDelegate.h"
 #include "core/QVUpload.h"
-#include "platform/Alert.h"
+#include "platform/desktop/Alert.h"
 #include "tests/sync/FakeSyncService.h"
 #include "tests/sync/SyncMachine.h"
 

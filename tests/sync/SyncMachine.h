@@ -6,7 +6,7 @@
 #include "core/sync/QVSyncDriver.h"
 #include "core/sync/SyncContext.h"
 #include "core/sync/SyncSignIn.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QTemporaryDir>
 

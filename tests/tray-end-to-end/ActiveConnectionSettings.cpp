@@ -4,7 +4,7 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 void ActiveConnectionSettings::write(UserDefaults &defaults, const QString &key, QVariantMap connection)
 {

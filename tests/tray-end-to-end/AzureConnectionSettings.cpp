@@ -8,8 +8,8 @@
 #include "core/ConnectionKeychain.h"
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
-#include "platform/Keychain.h"
-#include "platform/UserDefaults.h"
+#include "platform/security/Keychain.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/connectors/AzureSas.h"
 #include "tests/tray-end-to-end/ActiveConnectionSettings.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/ConnectionStore.h"
 #include "core/CoreStrings.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/tray-end-to-end/ActiveConnectionSettings.h"
 
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 #include "menubar/status/DropRoutine.h"
 #include "menubar/status/PopoverWindow.h"
 #include "menubar/status/QVDragDropView.h"
-#include "platform/FileLocations.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/FileLocations.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/tray/TrayFixture.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "core/QVCoreDataService.h"
 #include "menubar/status/DropRoutine.h"
 #include "menubar/status/EngineUploadStarter.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/tray/TrayFixture.h"
 #include "tests/support/upload/FakeTransport.h"
 #include "upload/QVTransportRegistry.h"

@@ -1,6 +1,6 @@
 #include "core/CoreStrings.h"
-#include "platform/FileLocations.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/FileLocations.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/support/upload/EngineFixture.h"
 #include "tests/support/TestFiles.h"
 #include "upload/UploadEngine.h"

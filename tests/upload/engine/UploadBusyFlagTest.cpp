@@ -1,5 +1,5 @@
 #include "core/CoreStrings.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/UploadBusyFlag.h"
 
 #include <QCoreApplication>

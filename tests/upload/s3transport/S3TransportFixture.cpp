@@ -5,8 +5,8 @@
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "platform/HttpClient.h"
-#include "platform/Keychain.h"
+#include "platform/network/HttpClient.h"
+#include "platform/security/Keychain.h"
 #include "tests/support/TestEnvironment.h"
 #include "upload/QVTransportRegistry.h"
 

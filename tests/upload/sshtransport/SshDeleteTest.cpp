@@ -2,7 +2,7 @@
 
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/UploadBusyFlag.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"

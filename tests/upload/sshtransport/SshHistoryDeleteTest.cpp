@@ -2,7 +2,7 @@
 
 #include "core/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "platform/FileLocations.h"
+#include "platform/files/FileLocations.h"
 #include "upload/UploadBusyFlag.h"
 #include "upload/UploadStrings.h"
 

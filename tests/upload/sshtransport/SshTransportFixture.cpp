@@ -8,8 +8,8 @@
 #include "core/ConnectionFields.h"
 #include "core/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "platform/Keychain.h"
-#include "platform/UserDefaults.h"
+#include "platform/security/Keychain.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/QVTransportRegistry.h"
 
 #include <QDir>

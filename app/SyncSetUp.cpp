@@ -1,8 +1,8 @@
 #include "app/SyncSetUp.h"
 
 #include "connectors/landingpage/QVLandingPageService.h"
-#include "core/QVAppDelegate.h"
-#include "core/QVCoreDataService.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/history/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncStrings.h"
 #include "platform/files/FileLocations.h"

@@ -1,6 +1,6 @@
 #include "bench/HistorySeed.h"
 
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "platform/files/FileLocations.h"
 #include "upload/UploadStrings.h"
 

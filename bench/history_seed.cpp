@@ -2,7 +2,7 @@
 //   history_seed UPLOADS
 #include "bench/HistorySeed.h"
 #include "core/CoreStrings.h"
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "platform/files/FileLocations.h"
 
 #include <QCoreApplication>

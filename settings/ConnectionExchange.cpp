@@ -1,6 +1,6 @@
 #include "settings/ConnectionExchange.h"
 
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Clock.h"

@@ -1,7 +1,7 @@
 #include "settings/ConnectionFormReader.h"
 
-#include "core/ConnectionFields.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "settings/ConnectionRecordRegions.h"
 
 namespace Type = ConnectionFields::Type;

@@ -9,6 +9,6 @@ class ConnectionFormReader
 public:
     // The record's fields. A region the record does not name (or names unknown) keeps the row the current form shows.
     static ConnectionForm read(const ConnectionRecord &record, const ConnectionForm &current);
-    // Puts a secret of the kind (core/ConnectionKeychain.h) into the form's field for it.
+    // Puts a secret of the kind (core/connections/ConnectionKeychain.h) into the form's field for it.
     static void setSecret(ConnectionForm &form, const QString &kind, const QString &secret);
 };

@@ -1,6 +1,6 @@
 #include "settings/ConnectionRecord.h"
 
-#include "core/ConnectionStore.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "platform/base/Clock.h"
 #include "settings/SettingsStrings.h"

@@ -1,6 +1,6 @@
 #include "settings/ConnectionRecordSecrets.h"
 
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "platform/desktop/Alert.h"
 #include "platform/security/Keychain.h"
 #include "settings/SettingsStrings.h"

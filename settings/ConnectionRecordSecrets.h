@@ -6,7 +6,7 @@
 
 class QObject;
 
-// The keychain items of one connection (see core/ConnectionKeychain.h). A keychain failure is shown to the user
+// The keychain items of one connection (see core/connections/ConnectionKeychain.h). A keychain failure is shown to the user
 // as an alert with the keychain's own explanation; secrets themselves are never shown or logged. Everything but
 // the blocking read is called from the main thread and returns at once; the keyring answers later.
 class ConnectionRecordSecrets

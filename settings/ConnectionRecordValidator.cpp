@@ -1,6 +1,6 @@
 #include "settings/ConnectionRecordValidator.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "settings/SettingsStrings.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "settings/ConnectionRecords.h"
 
-#include "core/ConnectionFields.h"
-#include "core/ConnectionKeychain.h"
-#include "core/ConnectionStore.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Log.h"

@@ -1,6 +1,6 @@
 #include "settings/QVConnectionEditPanel.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "settings/ConnectionRecordRegions.h"
 #include "settings/QVSettings_ServerCloudViewController.h"
 #include "settings/QVSettings_ServerDrivePanel.h"

@@ -1,7 +1,7 @@
 #include "settings/QVConnectionShortcutPanel.h"
 
-#include "core/ConnectionFields.h"
-#include "core/QVAppDelegate.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/app/QVAppDelegate.h"
 #include "settings/ShortcutRecorder.h"
 
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "settings/QVSettingsViewController.h"
 
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "platform/base/NotificationCenter.h"
 #include "settings/QVSettings_AboutViewController.h"
 #include "settings/QVSettings_AndroidScreenshotViewController.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVWindowController.h"
+#include "core/app/QVWindowController.h"
 #include "settings/QVSettings_ServerViewController.h"
 
 #include <QMainWindow>

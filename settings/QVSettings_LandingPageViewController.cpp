@@ -2,7 +2,7 @@
 
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/QVSyncDriver.h"
 #include "platform/desktop/Alert.h"

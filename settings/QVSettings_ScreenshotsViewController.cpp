@@ -2,7 +2,7 @@
 
 #include "capture/CaptureSettings.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/DesktopApplications.h"

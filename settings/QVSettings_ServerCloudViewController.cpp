@@ -2,9 +2,9 @@
 
 #include "connectors/fwcloud/FWCloudHosts.h"
 #include "connectors/fwcloud/QVFWCloudManager.h"
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"

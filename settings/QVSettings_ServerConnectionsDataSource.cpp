@@ -1,9 +1,9 @@
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 
-#include "core/ConnectionFields.h"
-#include "core/ConnectionStore.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
 #include "settings/ConnectionRecord.h"

@@ -2,8 +2,8 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
-#include "core/QVLoginItemController.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/app/QVLoginItemController.h"
 #include "core/SecureDefaults.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 
 #include <QString>
 
 // Names and texts of the settings interface: alert texts, notifications, window and editor texts. The connection
-// record's fields and types are in core/ConnectionFields.h, its keychain items in core/ConnectionKeychain.h.
+// record's fields and types are in core/connections/ConnectionFields.h, its keychain items in core/connections/ConnectionKeychain.h.
 namespace SettingsStrings {
 
 inline const QString newConnectionName = QStringLiteral("New Connection");

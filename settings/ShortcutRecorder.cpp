@@ -1,6 +1,6 @@
 #include "settings/ShortcutRecorder.h"
 
-#include "core/QVShortcut.h"
+#include "core/shortcuts/QVShortcut.h"
 #include "platform/shortcuts/HotKeys.h"
 #include "platform/plist/UserDefaults.h"
 #include "settings/GnomeShortcutOffer.h"

@@ -1,7 +1,7 @@
 #include "share-extension/ShareViewController.h"
 
-#include "core/EndpointStrings.h"
-#include "core/QVSignature.h"
+#include "core/endpoint/EndpointStrings.h"
+#include "core/endpoint/QVSignature.h"
 #include "platform/base/Clock.h"
 #include "platform/security/Crypto.h"
 #include "platform/files/FileLocations.h"

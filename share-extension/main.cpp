@@ -1,4 +1,4 @@
-#include "core/QVSignature.h"
+#include "core/endpoint/QVSignature.h"
 #include "platform/files/PrivateFiles.h"
 #include "platform/process/ProgramCommandLine.h"
 #include "platform/plist/UserDefaults.h"

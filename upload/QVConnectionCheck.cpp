@@ -1,7 +1,7 @@
 #include "upload/QVConnectionCheck.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Log.h"
 #include "platform/plist/UserDefaults.h"

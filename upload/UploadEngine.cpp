@@ -1,7 +1,7 @@
 #include "upload/UploadEngine.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/security/Crypto.h"

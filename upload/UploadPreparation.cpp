@@ -1,9 +1,9 @@
 #include "upload/UploadPreparation.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Clock.h"

@@ -3,7 +3,7 @@
 #include "capture/ScreenRecording/QVScreenCapture.h"
 #include "capture/ScreenRecording/QVScreenRecordingWindow.h"
 #include "capture/ScreenRecording/RecordingStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "platform/desktop/Alert.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "connectors/googledrive/GoogleDriveToken.h"
 
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "platform/base/Clock.h"
 #include "platform/security/Keychain.h"
 #include "platform/base/Log.h"

@@ -2,7 +2,7 @@
 
 #include "connectors/ConnectorRules.h"
 #include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"

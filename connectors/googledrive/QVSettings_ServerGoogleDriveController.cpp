@@ -2,9 +2,9 @@
 
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleOAuthTokenEndpoint.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "platform/base/Log.h"
 
 #include <QFileInfo>

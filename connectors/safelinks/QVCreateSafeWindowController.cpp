@@ -1,6 +1,6 @@
 #include "connectors/safelinks/QVCreateSafeWindowController.h"
 
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Dispatch.h"

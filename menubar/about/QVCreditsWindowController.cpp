@@ -1,7 +1,7 @@
 #include "menubar/about/QVCreditsWindowController.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "platform/files/FileLocations.h"
 #include "platform/base/Log.h"
 #include "settings/BuildVersion.h"

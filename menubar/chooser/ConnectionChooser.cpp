@@ -1,6 +1,6 @@
 #include "menubar/chooser/ConnectionChooser.h"
 
-#include "core/ConnectionStore.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "menubar/chooser/ChooserKeys.h"

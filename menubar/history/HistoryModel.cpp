@@ -1,8 +1,8 @@
 #include "menubar/history/HistoryModel.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
-#include "core/QVCoreDataService.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/history/QVCoreDataService.h"
 #include "menubar/history/RelativeDate.h"
 #include "menubar/history/UploadIcon.h"
 #include "platform/base/Clock.h"

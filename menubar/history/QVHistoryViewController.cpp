@@ -1,7 +1,7 @@
 #include "menubar/history/QVHistoryViewController.h"
 
-#include "core/QVAppDelegate.h"
-#include "core/QVCoreDataService.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/history/QVCoreDataService.h"
 #include "core/sync/SyncStrings.h"
 #include "core/CoreStrings.h"
 #include "menubar/MenubarStrings.h"

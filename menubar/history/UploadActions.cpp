@@ -2,8 +2,8 @@
 
 #include "connectors/safelinks/QVCreateSafeWindowController.h"
 #include "core/CoreStrings.h"
-#include "core/QVCoreDataService.h"
-#include "core/QVUpload.h"
+#include "core/history/QVCoreDataService.h"
+#include "core/history/QVUpload.h"
 #include "core/SecureDefaults.h"
 #include "menubar/MenuText.h"
 #include "menubar/MenubarSettings.h"

@@ -2,9 +2,9 @@
 
 #include "ui_PopupView.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "menubar/MenuText.h"
 #include "menubar/MenubarSettings.h"

@@ -1,7 +1,7 @@
 #include "menubar/popover/QVRecentUploadsViewController.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/MenuText.h"
 #include "menubar/history/CloudStats.h"

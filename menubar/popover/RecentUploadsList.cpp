@@ -1,9 +1,9 @@
 #include "menubar/popover/RecentUploadsList.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
-#include "core/PreferencesImport.h"
-#include "core/QVCoreDataService.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/upgrade/PreferencesImport.h"
+#include "core/history/QVCoreDataService.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/CloudStats.h"
 #include "menubar/popover/CloudStatsUpdater.h"

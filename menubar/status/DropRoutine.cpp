@@ -2,10 +2,10 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
-#include "core/UploadQueue.h"
-#include "core/UploadStarter.h"
+#include "core/app/UploadQueue.h"
+#include "core/app/UploadStarter.h"
 #include "platform/files/FileLocations.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"

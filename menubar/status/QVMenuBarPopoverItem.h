@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/StatusItemView.h"
+#include "core/app/StatusItemView.h"
 #include "platform/base/NotificationCenter.h"
 
 #include <QElapsedTimer>

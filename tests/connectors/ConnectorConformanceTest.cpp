@@ -6,7 +6,7 @@
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
 #include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
 #include "connectors/rackspace/QVRackspaceTransport.h"
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/NotificationCenter.h"

@@ -2,7 +2,7 @@
 // or not published on the CDN, and the type of the landing page's object.
 #include "connectors/rackspace/RSClient.h"
 #include "connectors/rackspace/RSContainerLookup.h"
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/base/Dispatch.h"
 #include "platform/plist/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "core/ConnectionStore.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"

@@ -1,6 +1,6 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/plist/KeyedArchive.h"

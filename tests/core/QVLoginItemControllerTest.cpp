@@ -1,4 +1,4 @@
-#include "core/QVLoginItemController.h"
+#include "core/app/QVLoginItemController.h"
 #include "platform/base/Log.h"
 #include "tests/support/ScopedEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "menubar/about/QVCreditsWindowController.h"
 #include "platform/files/FileLocations.h"
 

@@ -1,7 +1,7 @@
 #include "tests/history/HistoryFixture.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
 #include "menubar/MenubarSettings.h"
 #include "platform/files/FileLocations.h"

@@ -1,5 +1,5 @@
 #include "core/CoreStrings.h"
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "menubar/MenubarSettings.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/UploadActions.h"

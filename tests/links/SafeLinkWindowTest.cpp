@@ -1,6 +1,6 @@
 #include "connectors/safelinks/QVCreateSafeWindowController.h"
 #include "connectors/safelinks/SafeLinkRequest.h"
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "platform/base/Clock.h"
 #include "platform/desktop/Pasteboard.h"
 #include "platform/plist/UserDefaults.h"

@@ -1,5 +1,5 @@
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/popover/QVMoreUploadsInHistoryViewController.h"
 #include "menubar/popover/QVNSMenuButton.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "menubar/popover/QVPopupViewController.h"
 #include "menubar/status/DropRoutine.h"
 #include "menubar/status/QVDragDropView.h"

@@ -1,6 +1,6 @@
 #include "tests/popover/PopoverFixture.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "menubar/MenubarSettings.h"
 #include "menubar/MenubarStrings.h"

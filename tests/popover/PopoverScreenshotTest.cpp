@@ -2,7 +2,7 @@
 #include "tests/support/BuildTree.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "menubar/MenubarSettings.h"
 #include "menubar/popover/AnimatedSetString.h"
 #include "menubar/popover/PCProgressView.h"

@@ -1,4 +1,4 @@
-#include "core/PreferencesImport.h"
+#include "core/upgrade/PreferencesImport.h"
 #include "core/SecureDefaults.h"
 #include "menubar/ImportableSettings.h"
 #include "platform/plist/PropertyList.h"

@@ -1,7 +1,7 @@
 #include "tests/prefs/PrefsFixture.h"
 
-#include "core/ConnectionFields.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/files/FileLocations.h"
 #include "platform/security/Keychain.h"

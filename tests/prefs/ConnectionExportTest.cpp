@@ -1,5 +1,5 @@
-#include "core/ConnectionFields.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/plist/KeyedArchive.h"
 #include "platform/security/StringKeyedAes.h"

@@ -1,6 +1,6 @@
 #include "tests/prefs/PrefsFixture.h"
 
-#include "core/QVShortcut.h"
+#include "core/shortcuts/QVShortcut.h"
 #include "settings/QVConnectionEditPanel.h"
 #include "settings/QVSettings_ServerConnectionsDataSource.h"
 #include "settings/ShortcutRecorder.h"

@@ -1,7 +1,7 @@
 #include "tests/prefs/PrefsFixture.h"
 
 #include "connectors/ssh/QVSSHTransport.h"
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "platform/network/Reachability.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"

@@ -2,8 +2,8 @@
 
 #include "capture/SystemScreenshotDetection.h"
 #include "connectors/ssh/QVSSHTransport.h"
-#include "core/ConnectionFields.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"

@@ -1,6 +1,6 @@
 #include "tests/prefs/PrefsFixture.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/base/Clock.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "platform/desktop/Alert.h"
 #include "settings/QVSettingsViewController.h"
 #include "tests/support/QtPrinters.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ConnectionStore.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Clock.h"

@@ -1,4 +1,4 @@
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "platform/desktop/Alert.h"
 #include "settings/CliInstaller.h"
 #include "settings/QVSettings_SettingsViewController.h"

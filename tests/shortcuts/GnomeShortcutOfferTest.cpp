@@ -1,5 +1,5 @@
 #include "core/CoreStrings.h"
-#include "core/QVShortcut.h"
+#include "core/shortcuts/QVShortcut.h"
 #include "platform/desktop/Alert.h"
 #include "platform/shortcuts/GnomeCustomShortcuts.h"
 #include "platform/shortcuts/HotKeys.h"

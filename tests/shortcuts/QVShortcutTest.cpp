@@ -1,4 +1,4 @@
-#include "core/QVShortcut.h"
+#include "core/shortcuts/QVShortcut.h"
 #include "platform/plist/PropertyList.h"
 #include "tests/support/PlistReference.h"
 

@@ -1,6 +1,6 @@
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
-#include "core/QVShortcut.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/shortcuts/QVShortcut.h"
 #include "platform/shortcuts/HotKeys.h"
 #include "platform/plist/UserDefaults.h"
 #include "settings/QVSettings_SettingsViewController.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/QVAppDelegate.h"
-#include "core/QVUpload.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/history/QVUpload.h"
 #include "platform/desktop/Alert.h"
 #include "tests/sync/FakeSyncService.h"
 #include "tests/sync/SyncMachine.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/QVSync.h"
 #include "core/sync/QVSyncDriver.h"

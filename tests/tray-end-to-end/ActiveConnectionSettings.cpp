@@ -1,6 +1,6 @@
 #include "tests/tray-end-to-end/ActiveConnectionSettings.h"
 
-#include "core/ConnectionStore.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"

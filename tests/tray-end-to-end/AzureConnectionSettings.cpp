@@ -4,9 +4,9 @@
 //   tray_e2e_azure_settings SETTINGS_FILE ACCOUNT ACCOUNT_KEY CONTAINER HOST_SUFFIX
 
 #include "connectors/azure/AzureHosts.h"
-#include "core/ConnectionFields.h"
-#include "core/ConnectionKeychain.h"
-#include "core/ConnectionStore.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "platform/security/Keychain.h"
 #include "platform/plist/UserDefaults.h"

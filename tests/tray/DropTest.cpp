@@ -1,5 +1,5 @@
 #include "core/CoreSettings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "menubar/status/DropRoutine.h"
 #include "menubar/status/PopoverWindow.h"

@@ -2,7 +2,7 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/network/Reachability.h"
 #include "platform/plist/UserDefaults.h"

@@ -2,8 +2,8 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
-#include "core/QVUpload.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/history/QVUpload.h"
 #include "core/SecureDefaults.h"
 #include "platform/files/FileLocations.h"
 #include "platform/network/Reachability.h"

@@ -1,5 +1,5 @@
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/security/InMemoryKeychain.h"
 #include "platform/security/Keychain.h"

@@ -1,6 +1,6 @@
 #include "tests/upload/s3transport/S3TransportFixture.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Pasteboard.h"

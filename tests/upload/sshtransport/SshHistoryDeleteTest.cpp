@@ -1,6 +1,6 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/files/FileLocations.h"
 #include "upload/UploadBusyFlag.h"

@@ -1,7 +1,7 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
 #include "connectors/ssh/QVSSHTransport.h"
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/base/Dispatch.h"
 #include "upload/UploadEngine.h"

@@ -1,6 +1,6 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/desktop/Pasteboard.h"
 #include "platform/plist/UserDefaults.h"

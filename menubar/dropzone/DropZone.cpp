@@ -5,7 +5,7 @@
 #include "platform/base/Log.h"
 #include "platform/plist/UserDefaults.h"
 #include "platform/desktop/X11DragWatch.h"
-#include "settings/PaneSettings.h"
+#include "settings/panes/PaneSettings.h"
 #include "settings/SettingsStrings.h"
 
 #include <QCursor>

@@ -18,7 +18,7 @@
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
 #include "platform/plist/UserDefaults.h"
-#include "settings/PaneSettings.h"
+#include "settings/panes/PaneSettings.h"
 #include "upload/UploadStrings.h"
 
 #include <QCoreApplication>

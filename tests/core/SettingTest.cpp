@@ -4,7 +4,7 @@
 #include "core/sync/SyncSettings.h"
 #include "menubar/MenubarSettings.h"
 #include "platform/plist/UserDefaults.h"
-#include "settings/PaneSettings.h"
+#include "settings/panes/PaneSettings.h"
 #include "upload/UploadSettings.h"
 
 #include <QSet>

@@ -3,8 +3,8 @@
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/plist/UserDefaults.h"
-#include "settings/PaneSettings.h"
-#include "settings/QVSettings_ServerCloudViewController.h"
+#include "settings/panes/PaneSettings.h"
+#include "settings/sheets/QVSettings_ServerCloudViewController.h"
 #include "tests/fwcloud/CloudFixture.h"
 
 #include <QAbstractButton>

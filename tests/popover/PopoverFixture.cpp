@@ -6,7 +6,7 @@
 #include "menubar/popover/PCProgressView.h"
 #include "platform/desktop/Alert.h"
 #include "platform/plist/UserDefaults.h"
-#include "settings/PaneSettings.h"
+#include "settings/panes/PaneSettings.h"
 
 void PopoverFixture::SetUp()
 {

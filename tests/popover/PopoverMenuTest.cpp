@@ -5,7 +5,7 @@
 #include "menubar/MenubarSettings.h"
 #include "menubar/MenubarStrings.h"
 #include "platform/plist/UserDefaults.h"
-#include "settings/PaneSettings.h"
+#include "settings/panes/PaneSettings.h"
 
 #include <QDateTime>
 #include <QMenu>

@@ -3,8 +3,8 @@
 #include "core/CoreStrings.h"
 #include "platform/plist/KeyedArchive.h"
 #include "platform/security/StringKeyedAes.h"
-#include "settings/ConnectionExport.h"
-#include "settings/ConnectionExportFile.h"
+#include "settings/connections/ConnectionExport.h"
+#include "settings/connections/ConnectionExportFile.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QTemporaryDir>

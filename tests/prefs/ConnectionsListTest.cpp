@@ -3,8 +3,8 @@
 #include "core/CoreStrings.h"
 #include "platform/security/Keychain.h"
 #include "platform/base/NotificationCenter.h"
-#include "settings/QVConnectionEditPanel.h"
-#include "settings/QVSettings_ServerConnectionsDataSource.h"
+#include "settings/sheets/QVConnectionEditPanel.h"
+#include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>

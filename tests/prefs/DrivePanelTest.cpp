@@ -4,9 +4,9 @@
 #include "connectors/googledrive/GoogleDriveSignIn.h"
 #include "connectors/googledrive/GoogleDriveToken.h"
 #include "platform/plist/UserDefaults.h"
-#include "settings/QVConnectionEditPanel.h"
-#include "settings/QVSettings_ServerConnectionsDataSource.h"
-#include "settings/QVSettings_ServerDrivePanel.h"
+#include "settings/sheets/QVConnectionEditPanel.h"
+#include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
+#include "settings/sheets/QVSettings_ServerDrivePanel.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "core/SecureDefaults.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"
-#include "settings/QVSettings_SettingsViewController.h"
+#include "settings/panes/QVSettings_SettingsViewController.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

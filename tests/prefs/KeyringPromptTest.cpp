@@ -2,7 +2,7 @@
 
 #include "platform/security/Keychain.h"
 #include "platform/security/SecretServiceKeychain.h"
-#include "settings/QVSettings_ServerConnectionsDataSource.h"
+#include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
 #include "tests/support/DelayingSecretService.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"

@@ -9,7 +9,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"
 #include "platform/process/WebWindowsClient.h"
-#include "settings/QVSettings_LandingPageViewController.h"
+#include "settings/panes/QVSettings_LandingPageViewController.h"
 #include "tests/prefs/FakeFileManager.h"
 #include "tests/support/TestPeers.h"
 #include "tests/support/WebEngineSandbox.h"

@@ -2,7 +2,7 @@
 
 #include "core/CoreStrings.h"
 #include "platform/base/NotificationCenter.h"
-#include "settings/QVSettings_ServerViewController.h"
+#include "settings/panes/QVSettings_ServerViewController.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "core/SecureDefaults.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"
-#include "settings/QVSettings_AndroidScreenshotViewController.h"
-#include "settings/QVSettings_ScreenshotsViewController.h"
+#include "settings/panes/QVSettings_AndroidScreenshotViewController.h"
+#include "settings/panes/QVSettings_ScreenshotsViewController.h"
 #include "settings/ShortcutRecorder.h"
 #include "tests/support/TestFiles.h"
 

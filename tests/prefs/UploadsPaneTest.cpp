@@ -2,7 +2,7 @@
 
 #include "core/SecureDefaults.h"
 #include "platform/plist/UserDefaults.h"
-#include "settings/QVSettings_UploadsViewController.h"
+#include "settings/panes/QVSettings_UploadsViewController.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/base/Clock.h"
 #include "platform/security/Keychain.h"
-#include "settings/ConnectionRecords.h"
+#include "settings/connections/ConnectionRecords.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
 

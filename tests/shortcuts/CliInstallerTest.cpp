@@ -1,7 +1,7 @@
 #include "core/app/QVAppDelegate.h"
 #include "platform/desktop/Alert.h"
 #include "settings/CliInstaller.h"
-#include "settings/QVSettings_SettingsViewController.h"
+#include "settings/panes/QVSettings_SettingsViewController.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFiles.h"

@@ -3,7 +3,7 @@
 #include "core/shortcuts/QVShortcut.h"
 #include "platform/shortcuts/HotKeys.h"
 #include "platform/plist/UserDefaults.h"
-#include "settings/QVSettings_SettingsViewController.h"
+#include "settings/panes/QVSettings_SettingsViewController.h"
 #include "settings/ShortcutRecorder.h"
 
 #include <QSignalSpy>

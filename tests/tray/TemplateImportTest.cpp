@@ -5,7 +5,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/process/WebWindowsClient.h"
 #include "settings/QVSettingsViewController.h"
-#include "settings/QVSettings_LandingPageViewController.h"
+#include "settings/panes/QVSettings_LandingPageViewController.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/WebEngineSandbox.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ProgramCommandLine.h"
+#include "platform/process/ProgramCommandLine.h"
 
 #include <QStringList>
 

@@ -1,13 +1,13 @@
 #include "app/SyncSetUp.h"
 
 #include "connectors/landingpage/QVLandingPageService.h"
-#include "core/QVAppDelegate.h"
-#include "core/QVCoreDataService.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/history/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncStrings.h"
-#include "platform/FileLocations.h"
-#include "platform/MachineSerial.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/FileLocations.h"
+#include "platform/security/MachineSerial.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/StringInflections.h"
 
 #include <QSysInfo>

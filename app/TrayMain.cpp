@@ -3,12 +3,12 @@
 #include "app/TransportSetUp.h"
 #include "app/WebserverSetUp.h"
 #include "core/CoreStrings.h"
-#include "core/QVCoreDataService.h"
-#include "core/QVLocalEndpoint.h"
-#include "platform/Dispatch.h"
-#include "platform/FileLocations.h"
-#include "platform/SingleInstance.h"
-#include "platform/WebWindowsClient.h"
+#include "core/history/QVCoreDataService.h"
+#include "core/endpoint/QVLocalEndpoint.h"
+#include "platform/base/Dispatch.h"
+#include "platform/files/FileLocations.h"
+#include "platform/process/SingleInstance.h"
+#include "platform/process/WebWindowsClient.h"
 
 #include <QApplication>
 

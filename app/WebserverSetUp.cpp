@@ -1,9 +1,9 @@
 #include "app/WebserverSetUp.h"
 
-#include "core/QVAppDelegate.h"
-#include "core/QVLocalEndpoint.h"
-#include "core/QVSignature.h"
-#include "platform/UserDefaults.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/endpoint/QVLocalEndpoint.h"
+#include "core/endpoint/QVSignature.h"
+#include "platform/plist/UserDefaults.h"
 #include "settings/BuildVersion.h"
 #include "upload/UploadEngine.h"
 

@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 #include "app/TrayMain.h"
 #include "core/CoreStrings.h"
-#include "platform/InstanceLock.h"
-#include "platform/InstanceSocket.h"
-#include "platform/PrivateFiles.h"
+#include "platform/process/InstanceLock.h"
+#include "platform/process/InstanceSocket.h"
+#include "platform/files/PrivateFiles.h"
 
 #include <QFileInfo>
 #include <QLibrary>

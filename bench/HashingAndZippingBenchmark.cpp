@@ -2,7 +2,7 @@
 // `openssl dgst -sha256` for hashing (goal: no slower) and `zip -r -6` for zipping (goal: within 1.1x). Then the
 // file's hash against OpenSSL hashing the same bytes already in memory, in alternating rounds (goal: at least
 // 1,450 MiB/s, about 0.93x of memory).
-#include "platform/Crypto.h"
+#include "platform/security/Crypto.h"
 #include "upload/FolderArchive.h"
 
 #include <QDir>

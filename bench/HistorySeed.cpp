@@ -1,7 +1,7 @@
 #include "bench/HistorySeed.h"
 
-#include "core/QVCoreDataService.h"
-#include "platform/FileLocations.h"
+#include "core/history/QVCoreDataService.h"
+#include "platform/files/FileLocations.h"
 #include "upload/UploadStrings.h"
 
 #include <QColor>

@@ -3,11 +3,11 @@
 // it first sends the received file there by SFTP, as an upload of it would. Used by endpoint-upload.sh.
 #include "connectors/ssh/QVSFTPChannel.h"
 #include "connectors/ssh/QVSSHSession.h"
-#include "core/ConnectionStore.h"
-#include "core/QVLocalEndpoint.h"
-#include "core/QVSignature.h"
+#include "core/connections/ConnectionStore.h"
+#include "core/endpoint/QVLocalEndpoint.h"
+#include "core/endpoint/QVSignature.h"
 #include "core/SecureDefaults.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

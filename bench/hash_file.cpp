@@ -1,7 +1,7 @@
 // Prints the SHA-256 of a file as `openssl dgst -sha256 -r` does, through the engine's file digest; run-all.sh times
 // it as a whole process against openssl.
 //   hash_file FILE
-#include "platform/Crypto.h"
+#include "platform/security/Crypto.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 //   history_seed UPLOADS
 #include "bench/HistorySeed.h"
 #include "core/CoreStrings.h"
-#include "core/QVCoreDataService.h"
-#include "platform/FileLocations.h"
+#include "core/history/QVCoreDataService.h"
+#include "platform/files/FileLocations.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,11 +3,11 @@
 // resident memory after opening. Goals: under 150 ms to open, under 30 ms per keystroke.
 //   history_window [UPLOADS]
 #include "bench/HistorySeed.h"
-#include "core/QVAppDelegate.h"
-#include "core/QVCoreDataService.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/history/QVCoreDataService.h"
 #include "menubar/history/HistoryModel.h"
 #include "menubar/history/QVHistoryViewController.h"
-#include "platform/FileLocations.h"
+#include "platform/files/FileLocations.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 //                                         memory each second and the encoder's at the end
 #include "capture/ScreenRecording/GifConversion.h"
 #include "capture/ScreenRecording/QVConvertAsset.h"
-#include "platform/ScreenAreaRecorder.h"
+#include "platform/screen/ScreenAreaRecorder.h"
 
 #include <QCoreApplication>
 #include <QFile>

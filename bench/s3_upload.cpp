@@ -3,8 +3,8 @@
 // from the put until its answer, the file's SHA-256 for the signature included. Used by s3-upload.sh.
 #include "connectors/s3/QVS3Connection.h"
 #include "connectors/s3api/QVS3Manager.h"
-#include "core/ConnectionFields.h"
-#include "platform/Dispatch.h"
+#include "core/connections/ConnectionFields.h"
+#include "platform/base/Dispatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,11 +4,11 @@
 #include "capture/CaptureSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Alert.h"
-#include "platform/DesktopApplications.h"
-#include "platform/Log.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/DesktopApplications.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QProcess>
 

@@ -1,8 +1,8 @@
 #include "capture/ScreenshotCommands.h"
 
 #include "capture/ScreenshotFile.h"
-#include "platform/Alert.h"
-#include "platform/Dispatch.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Dispatch.h"
 #include "upload/UploadEngine.h"
 
 #include <QGuiApplication>

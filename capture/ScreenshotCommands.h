@@ -2,7 +2,7 @@
 
 #include "capture/ScreenshotAnnotation.h"
 #include "capture/ScreenshotDownscale.h"
-#include "platform/ScreenCapture.h"
+#include "platform/screen/ScreenCapture.h"
 
 #include <functional>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "capture/CaptureSettings.h"
 #include "core/SecureDefaults.h"
-#include "platform/ImageScaling.h"
-#include "platform/Log.h"
+#include "platform/desktop/ImageScaling.h"
+#include "platform/base/Log.h"
 
 namespace {
 

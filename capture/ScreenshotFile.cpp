@@ -3,9 +3,9 @@
 #include "capture/CaptureSettings.h"
 #include "capture/CaptureStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Clock.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
+#include "platform/base/Clock.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
 
 #include <QFile>
 #include <QImageWriter>

@@ -2,12 +2,12 @@
 
 #include "capture/CaptureSettings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Alert.h"
-#include "platform/Clock.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
-#include "platform/PrivateCopy.h"
-#include "platform/UserDefaults.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Clock.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
+#include "platform/files/PrivateCopy.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/UploadEngine.h"
 
 #include <QDir>

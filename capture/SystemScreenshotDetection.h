@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ScreenshotWatch.h"
+#include "platform/screen/ScreenshotWatch.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "core/SecureDefaults.h"
 
 #include "core/CoreSettings.h"
-#include "platform/KeyedArchive.h"
-#include "platform/Log.h"
-#include "platform/PropertyList.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/KeyedArchive.h"
+#include "platform/base/Log.h"
+#include "platform/plist/PropertyList.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QMutexLocker>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Setting.h"
-#include "platform/StringKeyedAes.h"
+#include "platform/security/StringKeyedAes.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "login-helper/QVAppDelegate.h"
 
 #include "core/CoreStrings.h"
-#include "platform/Log.h"
-#include "platform/InstanceSocket.h"
+#include "platform/base/Log.h"
+#include "platform/process/InstanceSocket.h"
 
 #include <QProcess>
 

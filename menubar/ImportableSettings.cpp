@@ -5,7 +5,7 @@
 #include "core/CoreStrings.h"
 #include "core/sync/SyncSettings.h"
 #include "menubar/MenubarSettings.h"
-#include "settings/PaneSettings.h"
+#include "settings/panes/PaneSettings.h"
 #include "upload/UploadSettings.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PreferencesImport.h"
+#include "core/upgrade/PreferencesImport.h"
 
 // The settings a user makes, gathered from every subsystem, which an import of earlier preferences may take.
 class ImportableSettings

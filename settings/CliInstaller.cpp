@@ -1,8 +1,8 @@
 #include "settings/CliInstaller.h"
 
-#include "platform/Alert.h"
-#include "platform/ExclusiveFile.h"
-#include "platform/Log.h"
+#include "platform/desktop/Alert.h"
+#include "platform/files/ExclusiveFile.h"
+#include "platform/base/Log.h"
 #include "settings/SettingsStrings.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "settings/Credits.h"
 
-#include "platform/FileLocations.h"
+#include "platform/files/FileLocations.h"
 
 #include <QFile>
 

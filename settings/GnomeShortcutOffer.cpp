@@ -1,10 +1,10 @@
 #include "settings/GnomeShortcutOffer.h"
 
 #include "core/CoreStrings.h"
-#include "platform/Alert.h"
-#include "platform/GnomeCustomShortcuts.h"
-#include "platform/HotKeys.h"
-#include "platform/KeyNames.h"
+#include "platform/desktop/Alert.h"
+#include "platform/shortcuts/GnomeCustomShortcuts.h"
+#include "platform/shortcuts/HotKeys.h"
+#include "platform/shortcuts/KeyNames.h"
 #include "settings/SettingsStrings.h"
 
 #include <QCoreApplication>

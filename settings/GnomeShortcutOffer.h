@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVShortcut.h"
+#include "core/shortcuts/QVShortcut.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
 #include "settings/QVSettingsViewController.h"
 
-#include "core/QVAppDelegate.h"
-#include "platform/NotificationCenter.h"
-#include "settings/QVSettings_AboutViewController.h"
-#include "settings/QVSettings_AndroidScreenshotViewController.h"
-#include "settings/QVSettings_LandingPageViewController.h"
-#include "settings/QVSettings_ScreenshotsViewController.h"
-#include "settings/QVSettings_SettingsViewController.h"
-#include "settings/QVSettings_SyncViewController.h"
-#include "settings/QVSettings_UploadsViewController.h"
+#include "core/app/QVAppDelegate.h"
+#include "platform/base/NotificationCenter.h"
+#include "settings/panes/QVSettings_AboutViewController.h"
+#include "settings/panes/QVSettings_AndroidScreenshotViewController.h"
+#include "settings/panes/QVSettings_LandingPageViewController.h"
+#include "settings/panes/QVSettings_ScreenshotsViewController.h"
+#include "settings/panes/QVSettings_SettingsViewController.h"
+#include "settings/panes/QVSettings_SyncViewController.h"
+#include "settings/panes/QVSettings_UploadsViewController.h"
 #include "settings/SettingsStrings.h"
 
 #include <QActionGroup>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/QVWindowController.h"
-#include "settings/QVSettings_ServerViewController.h"
+#include "core/app/QVWindowController.h"
+#include "settings/panes/QVSettings_ServerViewController.h"
 
 #include <QMainWindow>
 

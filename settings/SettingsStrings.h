@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 
 #include <QString>
 
 // Names and texts of the settings interface: alert texts, notifications, window and editor texts. The connection
-// record's fields and types are in core/ConnectionFields.h, its keychain items in core/ConnectionKeychain.h.
+// record's fields and types are in core/connections/ConnectionFields.h, its keychain items in core/connections/ConnectionKeychain.h.
 namespace SettingsStrings {
 
 inline const QString newConnectionName = QStringLiteral("New Connection");
@@ -42,7 +42,7 @@ inline const QString connection = QStringLiteral("connection");
 inline const QString region = QStringLiteral("region");
 }
 
-// The general pane; its settings are in settings/PaneSettings.h
+// The general pane; its settings are in settings/panes/PaneSettings.h
 namespace General {
 inline const QString cliHelpPage = QStringLiteral("hc/en-us/articles/command-line-tool");
 inline const QString shortcutRefused =
@@ -202,7 +202,7 @@ inline const QString attemptLog = QStringLiteral("Attempting to import connectio
 inline const QString exceptionLog = QStringLiteral("Exception: %1");
 }
 
-// The uploads pane; the settings it writes are in upload/UploadSettings.h and settings/PaneSettings.h
+// The uploads pane; the settings it writes are in upload/UploadSettings.h and settings/panes/PaneSettings.h
 namespace Uploads {
 inline const QString lengthFormat = QStringLiteral("(%1)");
 inline const QString googleGone = QStringLiteral("The Google shortener no longer exists: links are not shortened "

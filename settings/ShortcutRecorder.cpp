@@ -1,10 +1,10 @@
 #include "settings/ShortcutRecorder.h"
 
 #include "core/CoreSettings.h"
-#include "core/QVShortcut.h"
+#include "core/shortcuts/QVShortcut.h"
 #include "core/SecureDefaults.h"
-#include "platform/HotKeys.h"
-#include "platform/UserDefaults.h"
+#include "platform/shortcuts/HotKeys.h"
+#include "platform/plist/UserDefaults.h"
 #include "settings/GnomeShortcutOffer.h"
 #include "settings/SettingsStrings.h"
 

@@ -1,8 +1,8 @@
 #include "share-extension/EndpointClient.h"
 
-#include "core/EndpointStrings.h"
-#include "core/QVSignature.h"
-#include "platform/Clock.h"
+#include "core/endpoint/EndpointStrings.h"
+#include "core/endpoint/QVSignature.h"
+#include "platform/base/Clock.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>

@@ -1,7 +1,7 @@
 #include "share-extension/FileManagerEntries.h"
 
-#include "platform/DesktopEntryExec.h"
-#include "platform/Log.h"
+#include "platform/desktop/DesktopEntryExec.h"
+#include "platform/base/Log.h"
 
 #include <QCoreApplication>
 #include <QDir>

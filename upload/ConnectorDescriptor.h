@@ -28,7 +28,7 @@ struct ConnectorDescriptor
     QString type = {};
     AddItem addItem = {};
 
-    // The kind of keychain secret its form keeps (core/ConnectionKeychain.h); empty when a sign-in keeps its own.
+    // The kind of keychain secret its form keeps (core/connections/ConnectionKeychain.h); empty when a sign-in keeps its own.
     QString secretKind = {};
     // What must be in a record before anything is sent: these fields filled and, when secretRequired, the secret.
     QStringList requiredFields = {};

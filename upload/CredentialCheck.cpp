@@ -1,6 +1,6 @@
 #include "upload/CredentialCheck.h"
 
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "upload/ConnectorRegistry.h"
 #include "upload/QVTransportRegistry.h"

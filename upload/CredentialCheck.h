@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Keychain.h"
+#include "platform/security/Keychain.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -25,6 +25,6 @@ public:
     // An empty record (no connection for the key) is Missing. From the main thread: returns at once; checked runs
     // on the main thread after this call returned, once the keyring answered, unless context is deleted first.
     static void check(const QVariantMap &connection, Checked checked, QObject *context = nullptr);
-    // A connection's secret of a SecretKind, where core/ConnectionKeychain.h places it. Blocks: worker threads only.
+    // A connection's secret of a SecretKind, where core/connections/ConnectionKeychain.h places it. Blocks: worker threads only.
     static KeychainResult readSecret(const QString &connectionKey, const QString &kind);
 };

@@ -1,6 +1,6 @@
 #include "upload/DeleteOutcome.h"
 
-#include "platform/Dispatch.h"
+#include "platform/base/Dispatch.h"
 
 #include <utility>
 

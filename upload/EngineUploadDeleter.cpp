@@ -1,6 +1,6 @@
 #include "upload/EngineUploadDeleter.h"
 
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "upload/DeleteOutcome.h"
 #include "upload/QVConnectionCheck.h"
 #include "upload/QVTransport.h"

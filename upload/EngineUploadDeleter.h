@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UploadDeleter.h"
+#include "core/history/UploadDeleter.h"
 
 // The history's remote deletes carried out by the upload engine: the parts its connection's transport names, one
 // after the other, each by an engine object of its own.

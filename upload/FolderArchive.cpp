@@ -1,7 +1,7 @@
 #include "upload/FolderArchive.h"
 
-#include "platform/Log.h"
-#include "platform/ZipWriter.h"
+#include "platform/base/Log.h"
+#include "platform/files/ZipWriter.h"
 
 bool FolderArchive::zipTo(const QString &folder, const QString &destination)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FileDigestThread.h"
+#include "platform/files/FileDigestThread.h"
 
 #include <QString>
 

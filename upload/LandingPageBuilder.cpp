@@ -1,7 +1,7 @@
 #include "upload/LandingPageBuilder.h"
 
-#include "platform/Clock.h"
-#include "platform/Log.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
 #include "upload/LandingPagePreview.h"
 
 #include <QFileInfo>

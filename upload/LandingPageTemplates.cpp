@@ -1,7 +1,7 @@
 #include "upload/LandingPageTemplates.h"
 
 #include "core/SecureDefaults.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "upload/UploadSettings.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // cmark-gfm is opened on the first Markdown page instead of at every start. The functions MarkdownPage calls are
 // defined here and forward to the library; the program does not link it. The extensions' library brings the core
 // one, so both are reached through it.
-#include "platform/LazyLibrary.h"
+#include "platform/base/LazyLibrary.h"
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>

@@ -1,10 +1,10 @@
 #include "upload/LinkShortener.h"
 
 #include "core/SecureDefaults.h"
-#include "platform/Alert.h"
-#include "platform/Clock.h"
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Clock.h"
+#include "platform/network/HttpClient.h"
+#include "platform/base/Log.h"
 #include "upload/RequestSignature.h"
 #include "upload/UploadSettings.h"
 

@@ -1,6 +1,6 @@
 #include "upload/MarkdownPage.h"
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 #include <QFile>
 #include <QStringDecoder>

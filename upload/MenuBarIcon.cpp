@@ -1,8 +1,8 @@
 #include "upload/MenuBarIcon.h"
 
 #include "core/CoreStrings.h"
-#include "platform/Dispatch.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/Dispatch.h"
+#include "platform/base/NotificationCenter.h"
 #include "upload/UploadStrings.h"
 
 void MenuBarIcon::setStatus(const QString &iconName)

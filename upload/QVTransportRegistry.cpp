@@ -1,6 +1,6 @@
 #include "upload/QVTransportRegistry.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "upload/QVTransport.h"
 

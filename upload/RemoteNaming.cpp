@@ -1,8 +1,8 @@
 #include "upload/RemoteNaming.h"
 
 #include "core/SecureDefaults.h"
-#include "platform/Clock.h"
-#include "platform/Crypto.h"
+#include "platform/base/Clock.h"
+#include "platform/security/Crypto.h"
 #include "upload/StringInflections.h"
 #include "upload/UploadSettings.h"
 

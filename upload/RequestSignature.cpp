@@ -1,7 +1,7 @@
 #include "upload/RequestSignature.h"
 
 #include "core/SecureDefaults.h"
-#include "platform/Crypto.h"
+#include "platform/security/Crypto.h"
 #include "upload/UploadSettings.h"
 
 QString RequestSignature::md5(const QString &text)

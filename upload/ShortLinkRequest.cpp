@@ -1,7 +1,7 @@
 #include "upload/ShortLinkRequest.h"
 
-#include "platform/Dispatch.h"
-#include "platform/Log.h"
+#include "platform/base/Dispatch.h"
+#include "platform/base/Log.h"
 #include "upload/UploadEngine.h"
 
 #include <QPointer>

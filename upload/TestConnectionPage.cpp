@@ -1,7 +1,7 @@
 #include "upload/TestConnectionPage.h"
 
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
 
 #include <QFile>
 #include <QTemporaryFile>

@@ -1,8 +1,8 @@
 #include "upload/ThumbnailRenderer.h"
 
 #include "pdf-module/PdfFirstPage.h"
-#include "platform/ImageScaling.h"
-#include "platform/Log.h"
+#include "platform/desktop/ImageScaling.h"
+#include "platform/base/Log.h"
 
 #include <QCoreApplication>
 #include <QImageReader>

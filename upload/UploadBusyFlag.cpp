@@ -2,8 +2,8 @@
 
 #include "core/CoreSettings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Dispatch.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Dispatch.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 #include "upload/DeleteOutcome.h"
 #include "upload/LinkShortener.h"
 #include "upload/QVTransport.h"

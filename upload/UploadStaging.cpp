@@ -1,8 +1,8 @@
 #include "upload/UploadStaging.h"
 
-#include "platform/Crypto.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
+#include "platform/security/Crypto.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
 
 #include <QDir>
 #include <QFile>

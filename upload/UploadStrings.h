@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 
 #include <QString>
 
 // Names the upload engine owns: notification names and payload keys, record keys and file names. Its settings are in
 // upload/UploadSettings.h.
 // Names the core owns (uploadStart, uploadEnd, isUploading, queue, ...) stay in core/CoreStrings.h, the connection
-// record's fields and types in core/ConnectionFields.h.
+// record's fields and types in core/connections/ConnectionFields.h.
 namespace UploadStrings {
 
 // Notifications and their payload keys

@@ -1,6 +1,6 @@
 #include "webwindows/CloudSignInWindow.h"
 
-#include "platform/WebWindowsProtocol.h"
+#include "platform/process/WebWindowsProtocol.h"
 
 #include <QDesktopServices>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "webwindows/CommandChannel.h"
 
-#include "platform/WebWindowsProtocol.h"
+#include "platform/process/WebWindowsProtocol.h"
 
 #include <QJsonDocument>
 

@@ -1,6 +1,6 @@
 #include "webwindows/EditorWindow.h"
 
-#include "platform/WebWindowsProtocol.h"
+#include "platform/process/WebWindowsProtocol.h"
 #include "webwindows/HtmlEditor.h"
 #include "webwindows/LocalFileGuard.h"
 

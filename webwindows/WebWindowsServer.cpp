@@ -1,6 +1,6 @@
 #include "webwindows/WebWindowsServer.h"
 
-#include "platform/WebWindowsProtocol.h"
+#include "platform/process/WebWindowsProtocol.h"
 #include "webwindows/CloudSignInWindow.h"
 #include "webwindows/CommandChannel.h"
 #include "webwindows/EditorWindow.h"

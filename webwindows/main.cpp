@@ -1,4 +1,4 @@
-#include "platform/WebWindowsProtocol.h"
+#include "platform/process/WebWindowsProtocol.h"
 #include "webwindows/CommandChannel.h"
 #include "webwindows/WebWindowsServer.h"
 

@@ -1,7 +1,7 @@
 #include "capture/ScreenRecording/GifConversion.h"
 
 #include "capture/ScreenRecording/RecordingStrings.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "capture/ScreenRecording/QVConvertAsset.h"
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 #include <QFileInfo>
 

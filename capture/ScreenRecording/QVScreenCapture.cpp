@@ -13,11 +13,11 @@
 #include "core/CoreStrings.h"
 #include "core/LogText.h"
 #include "core/SecureDefaults.h"
-#include "platform/Alert.h"
-#include "platform/AreaSelectionOverlay.h"
-#include "platform/Clock.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
+#include "platform/desktop/Alert.h"
+#include "platform/screen/AreaSelectionOverlay.h"
+#include "platform/base/Clock.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
 #include "upload/UploadEngine.h"
 
 #include <QCheckBox>

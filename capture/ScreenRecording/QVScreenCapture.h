@@ -1,8 +1,8 @@
 #pragma once
 
 #include "capture/ScreenRecording/RecordingOptions.h"
-#include "platform/ScreenRecorder.h"
-#include "platform/TitledStatusItem.h"
+#include "platform/screen/ScreenRecorder.h"
+#include "platform/desktop/TitledStatusItem.h"
 
 #include <QElapsedTimer>
 #include <QList>

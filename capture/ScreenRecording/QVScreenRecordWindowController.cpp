@@ -3,8 +3,8 @@
 #include "capture/ScreenRecording/QVScreenCapture.h"
 #include "capture/ScreenRecording/QVScreenRecordingWindow.h"
 #include "capture/ScreenRecording/RecordingStrings.h"
-#include "core/QVAppDelegate.h"
-#include "platform/Alert.h"
+#include "core/app/QVAppDelegate.h"
+#include "platform/desktop/Alert.h"
 
 #include <QGuiApplication>
 #include <QScreen>

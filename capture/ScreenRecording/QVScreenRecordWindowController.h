@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVWindowController.h"
+#include "core/app/QVWindowController.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "capture/ScreenRecording/RecordingFolder.h"
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "upload/UploadStaging.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "capture/CaptureSettings.h"
 #include "capture/ScreenRecording/RecordingStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "capture/annotation/MEOverlayView.h"
 #include "capture/annotation/RedactingBlur.h"
 #include "core/LogText.h"
-#include "platform/Alert.h"
-#include "platform/Dispatch.h"
-#include "platform/Log.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Dispatch.h"
+#include "platform/base/Log.h"
 #include "upload/UploadEngine.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #include "capture/annotation/RedactingBlur.h"
 
-#include "platform/Crypto.h"
+#include "platform/security/Crypto.h"
 
 #include <QPainter>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
 #include "capture/note/NoteTemplate.h"
 
 #include "capture/CaptureStrings.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
 
 #include <QFile>
 

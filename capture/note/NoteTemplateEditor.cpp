@@ -2,9 +2,9 @@
 
 #include "capture/CaptureStrings.h"
 #include "capture/note/NoteTemplate.h"
-#include "platform/Alert.h"
-#include "platform/Log.h"
-#include "platform/WebWindowsProtocol.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Log.h"
+#include "platform/process/WebWindowsProtocol.h"
 
 #include <QFile>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Alert.h"
-#include "platform/WebWindowsClient.h"
+#include "platform/desktop/Alert.h"
+#include "platform/process/WebWindowsClient.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "capture/phone/AndroidDeviceList.h"
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ChildProcess.h"
-#include "platform/TemporaryStatusItem.h"
+#include "platform/process/ChildProcess.h"
+#include "platform/desktop/TemporaryStatusItem.h"
 
 #include <QObject>
 #include <QStringList>

@@ -5,10 +5,10 @@
 #include "capture/phone/DevicePicture.h"
 #include "capture/phone/PhoneStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Alert.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "platform/desktop/Alert.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QStandardPaths>
 

@@ -1,7 +1,7 @@
 #include "connectors/azure/AzureBlobContainer.h"
 
-#include "platform/Crypto.h"
-#include "platform/FileDigestThread.h"
+#include "platform/security/Crypto.h"
+#include "platform/files/FileDigestThread.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HttpClient.h"
+#include "platform/network/HttpClient.h"
 
 #include <QString>
 

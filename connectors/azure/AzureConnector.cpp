@@ -1,8 +1,8 @@
 #include "connectors/azure/AzureConnector.h"
 
 #include "connectors/azure/QVAzureTransport.h"
-#include "core/ConnectionFields.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
 
 namespace Field = ConnectionFields::Field;
 

@@ -1,8 +1,8 @@
 #include "connectors/b2/B2Connector.h"
 
 #include "connectors/b2/QVB2Transport.h"
-#include "core/ConnectionFields.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
 
 namespace Field = ConnectionFields::Field;
 

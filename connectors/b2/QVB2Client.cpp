@@ -2,11 +2,11 @@
 
 #include "connectors/ConnectorSettings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Alert.h"
-#include "platform/Clock.h"
-#include "platform/Crypto.h"
-#include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Clock.h"
+#include "platform/security/Crypto.h"
+#include "platform/base/Log.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/RemoteNaming.h"
 #include "upload/StringInflections.h"
 

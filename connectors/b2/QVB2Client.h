@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Setting.h"
-#include "platform/Error.h"
-#include "platform/HttpClient.h"
+#include "platform/base/Error.h"
+#include "platform/network/HttpClient.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "connectors/fwcloud/FWCloudConnector.h"
 
 #include "connectors/fwcloud/QVFWCloudTransport.h"
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 
 ConnectorDescriptor FWCloudConnector::descriptor()
 {

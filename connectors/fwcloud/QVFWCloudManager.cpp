@@ -2,13 +2,13 @@
 
 #include "connectors/fwcloud/FWCloudHosts.h"
 #include "connectors/s3api/QVS3RequestSerializer.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
-#include "platform/Clock.h"
-#include "platform/HttpClient.h"
-#include "platform/Keychain.h"
-#include "platform/Log.h"
+#include "core/app/QVAppDelegate.h"
+#include "platform/base/Clock.h"
+#include "platform/network/HttpClient.h"
+#include "platform/security/Keychain.h"
+#include "platform/base/Log.h"
 #include "upload/CredentialCheck.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "connectors/googledrive/GoogleDriveConnector.h"
 
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 
 ConnectorDescriptor GoogleDriveConnector::descriptor()
 {

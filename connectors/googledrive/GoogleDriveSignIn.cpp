@@ -4,10 +4,10 @@
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleOAuthTokenEndpoint.h"
 #include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
-#include "platform/Crypto.h"
-#include "platform/Dispatch.h"
-#include "platform/HttpClient.h"
-#include "platform/LoopbackHttpServer.h"
+#include "platform/security/Crypto.h"
+#include "platform/base/Dispatch.h"
+#include "platform/network/HttpClient.h"
+#include "platform/network/LoopbackHttpServer.h"
 
 #include <QDesktopServices>
 #include <QUrlQuery>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "connectors/googledrive/GoogleDriveToken.h"
-#include "platform/Error.h"
+#include "platform/base/Error.h"
 
 #include <QString>
 #include <QUrl>

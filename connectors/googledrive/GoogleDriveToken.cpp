@@ -1,9 +1,9 @@
 #include "connectors/googledrive/GoogleDriveToken.h"
 
-#include "core/ConnectionKeychain.h"
-#include "platform/Clock.h"
-#include "platform/Keychain.h"
-#include "platform/Log.h"
+#include "core/connections/ConnectionKeychain.h"
+#include "platform/base/Clock.h"
+#include "platform/security/Keychain.h"
+#include "platform/base/Log.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "connectors/googledrive/GoogleOAuthTokenEndpoint.h"
 
 #include "connectors/googledrive/GoogleDriveSettings.h"
-#include "platform/Clock.h"
-#include "platform/HttpClient.h"
+#include "platform/base/Clock.h"
+#include "platform/network/HttpClient.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,10 +2,10 @@
 
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleOAuthTokenEndpoint.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
-#include "platform/Log.h"
+#include "core/app/QVAppDelegate.h"
+#include "platform/base/Log.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 
 #include "connectors/ConnectorSettings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Crypto.h"
+#include "platform/security/Crypto.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -3,8 +3,8 @@
 #include "connectors/rackspace/RSCDNContainer.h"
 #include "connectors/rackspace/RSContainer.h"
 #include "connectors/rackspace/RSStorageObject.h"
-#include "platform/Error.h"
-#include "platform/HttpClient.h"
+#include "platform/base/Error.h"
+#include "platform/network/HttpClient.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "connectors/rackspace/RackspaceConnector.h"
 
 #include "connectors/rackspace/QVRackspaceTransport.h"
-#include "core/ConnectionFields.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
 
 namespace Field = ConnectionFields::Field;
 

@@ -1,7 +1,7 @@
 #include "connectors/s3/QVS3Connection.h"
 
 #include "connectors/s3api/QVS3Manager.h"
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 
 namespace Field = ConnectionFields::Field;

@@ -1,8 +1,8 @@
 #include "connectors/s3/S3Connector.h"
 
 #include "connectors/s3/QVS3Transport.h"
-#include "core/ConnectionFields.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
 
 namespace Field = ConnectionFields::Field;
 

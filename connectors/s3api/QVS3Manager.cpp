@@ -1,9 +1,9 @@
 #include "connectors/s3api/QVS3Manager.h"
 
-#include "platform/Dispatch.h"
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/Dispatch.h"
+#include "platform/network/HttpClient.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
 #include "upload/UploadStrings.h"
 
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "connectors/s3api/QVS3RequestSerializer.h"
-#include "platform/Error.h"
-#include "platform/HttpResponse.h"
+#include "platform/base/Error.h"
+#include "platform/network/HttpResponse.h"
 
 #include <QString>
 #include <QUrl>

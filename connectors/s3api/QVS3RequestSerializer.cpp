@@ -1,8 +1,8 @@
 #include "connectors/s3api/QVS3RequestSerializer.h"
 
-#include "platform/Clock.h"
-#include "platform/Crypto.h"
-#include "platform/Log.h"
+#include "platform/base/Clock.h"
+#include "platform/security/Crypto.h"
+#include "platform/base/Log.h"
 
 #include <QLocale>
 #include <QMap>

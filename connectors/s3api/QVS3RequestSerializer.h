@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Error.h"
-#include "platform/HttpHeaders.h"
-#include "platform/HttpRequest.h"
+#include "platform/base/Error.h"
+#include "platform/network/HttpHeaders.h"
+#include "platform/network/HttpRequest.h"
 
 #include <QByteArray>
 #include <QString>

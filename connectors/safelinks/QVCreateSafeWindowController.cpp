@@ -1,12 +1,12 @@
 #include "connectors/safelinks/QVCreateSafeWindowController.h"
 
-#include "core/QVCoreDataService.h"
-#include "platform/Alert.h"
-#include "platform/Clock.h"
-#include "platform/Dispatch.h"
-#include "platform/Log.h"
-#include "platform/Pasteboard.h"
-#include "platform/UserNotifications.h"
+#include "core/history/QVCoreDataService.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Dispatch.h"
+#include "platform/base/Log.h"
+#include "platform/desktop/Pasteboard.h"
+#include "platform/desktop/UserNotifications.h"
 #include "upload/UploadStrings.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 
 #include "connectors/ConnectorSettings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Clock.h"
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
+#include "platform/base/Clock.h"
+#include "platform/network/HttpClient.h"
+#include "platform/base/Log.h"
 #include "upload/RequestSignature.h"
 #include "upload/StringInflections.h"
 

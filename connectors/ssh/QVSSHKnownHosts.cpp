@@ -1,6 +1,6 @@
 #include "connectors/ssh/QVSSHKnownHosts.h"
 
-#include "platform/FileLocations.h"
+#include "platform/files/FileLocations.h"
 
 #include <QFile>
 #include <QFileInfo>

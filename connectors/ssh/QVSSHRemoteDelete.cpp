@@ -1,7 +1,7 @@
 #include "connectors/ssh/QVSSHRemoteDelete.h"
 
 #include "connectors/ssh/QVSFTPChannel.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 #include <QStringList>
 

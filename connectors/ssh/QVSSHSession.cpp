@@ -1,7 +1,7 @@
 #include "connectors/ssh/QVSSHSession.h"
 
 #include "connectors/ssh/QVSSHKnownHosts.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

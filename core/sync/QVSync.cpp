@@ -5,13 +5,13 @@
 #include "core/sync/SyncPreview.h"
 #include "core/sync/SyncSettings.h"
 #include "core/sync/SyncStrings.h"
-#include "platform/Crypto.h"
-#include "platform/Dispatch.h"
-#include "platform/HttpClient.h"
-#include "platform/Keychain.h"
-#include "platform/Log.h"
-#include "platform/UserDefaults.h"
-#include "platform/UserNotifications.h"
+#include "platform/security/Crypto.h"
+#include "platform/base/Dispatch.h"
+#include "platform/network/HttpClient.h"
+#include "platform/security/Keychain.h"
+#include "platform/base/Log.h"
+#include "platform/plist/UserDefaults.h"
+#include "platform/desktop/UserNotifications.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/sync/SyncContext.h"
-#include "platform/Error.h"
+#include "platform/base/Error.h"
 
 #include <QJsonObject>
 #include <QList>

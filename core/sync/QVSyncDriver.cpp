@@ -2,17 +2,17 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncMerge.h"
 #include "core/sync/SyncSettings.h"
 #include "core/sync/SyncStrings.h"
-#include "platform/Clock.h"
-#include "platform/Dispatch.h"
-#include "platform/Log.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
-#include "platform/UserNotifications.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Dispatch.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/plist/UserDefaults.h"
+#include "platform/desktop/UserNotifications.h"
 
 #include <QJsonArray>
 #include <QMutexLocker>

@@ -1,6 +1,6 @@
 #include "core/sync/SyncCipher.h"
 
-#include "platform/Crypto.h"
+#include "platform/security/Crypto.h"
 
 SyncCipher::SyncCipher(const QString &passPhrase) : m_aes(passPhrase)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/StringKeyedAes.h"
+#include "platform/security/StringKeyedAes.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
 #include "core/sync/SyncMerge.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVCoreDataService.h"
-#include "core/QVUpload.h"
+#include "core/history/QVCoreDataService.h"
+#include "core/history/QVUpload.h"
 #include "core/sync/QVSync.h"
 #include "core/sync/SyncEntryFields.h"
 #include "core/sync/SyncPreview.h"
 #include "core/sync/SyncStrings.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

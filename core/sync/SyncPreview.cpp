@@ -1,6 +1,6 @@
 #include "core/sync/SyncPreview.h"
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "menubar/about/QVCreditsWindowController.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
+#include "core/app/QVAppDelegate.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
 #include "settings/BuildVersion.h"
 #include "settings/Credits.h"
 

@@ -1,13 +1,13 @@
 #include "menubar/chooser/ConnectionChooser.h"
 
-#include "core/ConnectionStore.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "menubar/chooser/ChooserKeys.h"
 #include "menubar/chooser/QVConnectionView.h"
 #include "menubar/chooser/QVUploadSettingsViewController.h"
 #include "menubar/dropzone/QVZoneDropView.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "upload/UploadSettings.h"
 
 #include <QCheckBox>

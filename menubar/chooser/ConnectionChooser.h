@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "core/CoreStrings.h"
 #include "menubar/chooser/ConnectionImage.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

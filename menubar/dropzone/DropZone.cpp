@@ -2,10 +2,10 @@
 
 #include "core/SecureDefaults.h"
 #include "menubar/dropzone/QVZoneDropView.h"
-#include "platform/Log.h"
-#include "platform/UserDefaults.h"
-#include "platform/X11DragWatch.h"
-#include "settings/PaneSettings.h"
+#include "platform/base/Log.h"
+#include "platform/plist/UserDefaults.h"
+#include "platform/desktop/X11DragWatch.h"
+#include "settings/panes/PaneSettings.h"
 #include "settings/SettingsStrings.h"
 
 #include <QCursor>

@@ -1,9 +1,9 @@
 #include "menubar/history/CloudStats.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
-#include "platform/Dispatch.h"
+#include "core/app/QVAppDelegate.h"
+#include "platform/base/Dispatch.h"
 #include "upload/LandingPageBuilder.h"
 #include "upload/UploadStrings.h"
 

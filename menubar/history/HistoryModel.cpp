@@ -1,11 +1,11 @@
 #include "menubar/history/HistoryModel.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
-#include "core/QVCoreDataService.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/history/QVCoreDataService.h"
 #include "menubar/history/RelativeDate.h"
 #include "menubar/history/UploadIcon.h"
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 #include "upload/UploadStrings.h"
 
 namespace {

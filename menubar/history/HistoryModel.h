@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Upload.h"
+#include "core/history/Upload.h"
 
 #include <QAbstractListModel>
 #include <QCache>

@@ -1,8 +1,8 @@
 #include "menubar/history/QVHistoryViewController.h"
 
 #include "core/CoreSettings.h"
-#include "core/QVAppDelegate.h"
-#include "core/QVCoreDataService.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/history/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncStrings.h"
 #include "core/CoreStrings.h"
@@ -10,9 +10,9 @@
 #include "menubar/history/CloudStatsMenu.h"
 #include "menubar/history/HistoryModel.h"
 #include "menubar/history/UploadActions.h"
-#include "platform/Alert.h"
-#include "platform/Dispatch.h"
-#include "platform/Keychain.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Dispatch.h"
+#include "platform/security/Keychain.h"
 #include "upload/UploadStrings.h"
 
 #include <QDesktopServices>

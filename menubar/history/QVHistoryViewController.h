@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/QVWindowController.h"
+#include "core/app/QVWindowController.h"
 #include "menubar/history/HistoryItemDelegate.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "menubar/history/UploadIcon.h"
 
 #include "menubar/popover/PopoverImages.h"
-#include "platform/FileLocations.h"
+#include "platform/files/FileLocations.h"
 #include "upload/UploadStrings.h"
 
 #include <QFileInfo>

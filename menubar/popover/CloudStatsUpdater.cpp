@@ -1,10 +1,10 @@
 #include "menubar/popover/CloudStatsUpdater.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "menubar/history/CloudStats.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "upload/UploadStrings.h"
 
 #include <QMap>

@@ -1,6 +1,6 @@
 #include "menubar/popover/QVImportFromFerrywing3ViewController.h"
 
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 #include "menubar/popover/QVMoreUploadsInHistoryViewController.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "menubar/MenuText.h"
 #include "menubar/MenubarStrings.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "menubar/popover/QVNoUploadsViewController.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "menubar/MenuText.h"
 #include "menubar/popover/PopoverImages.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 
 #include <QDesktopServices>
 #include <QLabel>

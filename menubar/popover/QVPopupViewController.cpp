@@ -3,9 +3,9 @@
 #include "core/CoreSettings.h"
 #include "ui_PopupView.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "menubar/MenuText.h"
 #include "menubar/MenubarSettings.h"
@@ -15,10 +15,10 @@
 #include "menubar/popover/PopoverImages.h"
 #include "menubar/popover/RecentUploadsList.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
-#include "platform/Alert.h"
-#include "platform/Dispatch.h"
-#include "platform/Log.h"
-#include "settings/PaneSettings.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Dispatch.h"
+#include "platform/base/Log.h"
+#include "settings/panes/PaneSettings.h"
 #include "upload/UploadStrings.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "menubar/popover/QVPreviewImageView.h"
 
 #include "menubar/popover/QVPreviewPopover.h"
-#include "platform/FileLocations.h"
+#include "platform/files/FileLocations.h"
 #include "upload/UploadStrings.h"
 
 #include <QContextMenuEvent>

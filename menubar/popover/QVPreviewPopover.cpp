@@ -1,6 +1,6 @@
 #include "menubar/popover/QVPreviewPopover.h"
 
-#include "platform/ImageScaling.h"
+#include "platform/desktop/ImageScaling.h"
 
 #include <QGuiApplication>
 #include <QLabel>

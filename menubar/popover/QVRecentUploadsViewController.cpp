@@ -2,7 +2,7 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/MenuText.h"
@@ -13,8 +13,8 @@
 #include "menubar/popover/ElidedLabel.h"
 #include "menubar/popover/PopoverImages.h"
 #include "menubar/popover/QVPreviewImageView.h"
-#include "platform/Clock.h"
-#include "platform/Dispatch.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Dispatch.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Upload.h"
-#include "platform/NotificationCenter.h"
+#include "core/history/Upload.h"
+#include "platform/base/NotificationCenter.h"
 
 #include <QVariantMap>
 #include <QWidget>

@@ -2,9 +2,9 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
-#include "core/PreferencesImport.h"
-#include "core/QVCoreDataService.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/upgrade/PreferencesImport.h"
+#include "core/history/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/CloudStats.h"
@@ -13,7 +13,7 @@
 #include "menubar/popover/QVMoreUploadsInHistoryViewController.h"
 #include "menubar/popover/QVNoUploadsViewController.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "upload/UploadStrings.h"
 
 #include <QDateTime>

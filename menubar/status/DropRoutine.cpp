@@ -2,14 +2,14 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
-#include "core/UploadQueue.h"
-#include "core/UploadStarter.h"
-#include "platform/FileLocations.h"
-#include "platform/Log.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
+#include "core/app/UploadQueue.h"
+#include "core/app/UploadStarter.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

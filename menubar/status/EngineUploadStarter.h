@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UploadStarter.h"
+#include "core/app/UploadStarter.h"
 
 // Hands items to a new upload-engine object each.
 class EngineUploadStarter : public UploadStarter

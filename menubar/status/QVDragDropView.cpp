@@ -2,7 +2,7 @@
 
 #include "core/CoreStrings.h"
 #include "menubar/status/DropRoutine.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

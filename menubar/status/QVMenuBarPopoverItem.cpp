@@ -6,7 +6,7 @@
 #include "menubar/status/PopoverPlacement.h"
 #include "menubar/status/PopoverWindow.h"
 #include "menubar/status/QVDragDropView.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 #include <QCursor>
 #include <QGuiApplication>

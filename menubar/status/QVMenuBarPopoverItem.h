@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/StatusItemView.h"
-#include "platform/NotificationCenter.h"
+#include "core/app/StatusItemView.h"
+#include "platform/base/NotificationCenter.h"
 
 #include <QElapsedTimer>
 #include <QIcon>

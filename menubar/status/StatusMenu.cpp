@@ -1,11 +1,11 @@
 #include "menubar/status/StatusMenu.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "menubar/MenuText.h"
 #include "menubar/MenubarStrings.h"
-#include "platform/Dispatch.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/Dispatch.h"
+#include "platform/base/NotificationCenter.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "capture/note/NoteTemplate.h"
 #include "capture/note/QVComposeNoteWindowController.h"
 #include "capture/note/QVTextView.h"
-#include "platform/FileLocations.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/FileLocations.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 

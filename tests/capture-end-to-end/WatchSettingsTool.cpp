@@ -4,7 +4,7 @@
 
 #include "capture/CaptureSettings.h"
 #include "core/SecureDefaults.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "tests/capture/FakeScreenCapture.h"
 
-#include "platform/Dispatch.h"
+#include "platform/base/Dispatch.h"
 
 void FakeScreenCapture::capture(Area area, Completion done)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ScreenCapture.h"
+#include "platform/screen/ScreenCapture.h"
 
 #include <QList>
 

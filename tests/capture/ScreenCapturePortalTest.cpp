@@ -1,4 +1,4 @@
-#include "platform/ScreenCapturePortal.h"
+#include "platform/screen/ScreenCapturePortal.h"
 #include "tests/capture/CaptureFixture.h"
 #include "tests/capture/FakeScreenshotPortal.h"
 

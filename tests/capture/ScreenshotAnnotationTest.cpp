@@ -1,7 +1,7 @@
 #include "capture/CaptureSettings.h"
 #include "capture/ScreenshotAnnotation.h"
 #include "core/SecureDefaults.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/capture/CaptureFixture.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Clock.h"
-#include "platform/FileLocations.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Clock.h"
+#include "platform/files/FileLocations.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/capture/CaptureFixture.h"
 #include "tests/capture/FakeScreenCapture.h"
 

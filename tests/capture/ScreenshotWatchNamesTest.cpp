@@ -1,4 +1,4 @@
-#include "platform/ScreenshotWatchNames.h"
+#include "platform/screen/ScreenshotWatchNames.h"
 
 #include <gtest/gtest.h>
 

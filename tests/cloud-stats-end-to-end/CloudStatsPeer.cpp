@@ -4,13 +4,13 @@
 // statistics request as "request PATH?QUERY" and each breach of the API as "violation ...", until it is ended.
 //   cloud_stats_peer SETTINGS_FILE HISTORY_FILE CERTIFICATE KEY
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "connectors/ConnectorSettings.h"
 #include "core/CoreStrings.h"
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "connectors/fwcloud/FWCloudHosts.h"
-#include "platform/Clock.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Clock.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/fwcloud/FakeCloudApi.h"
 #include "tests/tray-end-to-end/ActiveConnectionSettings.h"
 #include "upload/UploadStrings.h"

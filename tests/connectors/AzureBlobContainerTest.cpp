@@ -1,6 +1,6 @@
 // The SAS blob client against Azurite, which checks the signatures and every block's Content-MD5.
 #include "connectors/azure/AzureBlobContainer.h"
-#include "platform/Crypto.h"
+#include "platform/security/Crypto.h"
 #include "tests/connectors/AzureSas.h"
 #include "tests/connectors/ConnectorFixture.h"
 #include "tests/support/TestEnvironment.h"

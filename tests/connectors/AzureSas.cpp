@@ -1,6 +1,6 @@
 #include "tests/connectors/AzureSas.h"
 
-#include "platform/Crypto.h"
+#include "platform/security/Crypto.h"
 
 #include <QUrl>
 

@@ -1,10 +1,10 @@
 // The B2 client against the fake B2 server: what goes over the wire and what the caller is told.
 #include "connectors/b2/QVB2Client.h"
 #include "core/SecureDefaults.h"
-#include "platform/UserDefaults.h"
-#include "platform/Alert.h"
-#include "platform/Clock.h"
-#include "platform/Crypto.h"
+#include "platform/plist/UserDefaults.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Clock.h"
+#include "platform/security/Crypto.h"
 #include "tests/connectors/ConnectorFixture.h"
 #include "tests/support/TestEnvironment.h"
 

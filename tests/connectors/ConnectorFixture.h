@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HttpResponse.h"
+#include "platform/network/HttpResponse.h"
 #include "tests/connectors/FakeB2Server.h"
 #include "tests/connectors/FakeGoogleDrive.h"
 #include "tests/support/TestPeers.h"

@@ -1,11 +1,11 @@
 // What each transport adds of its own: B2's record keys, Azure's block progress and content types, and that
 // neither lets its secret reach the log, an alert or a link.
 #include "connectors/b2/QVB2Transport.h"
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "platform/Dispatch.h"
-#include "platform/Log.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/Dispatch.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
 #include "tests/connectors/ConnectorFixture.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadEngine.h"

@@ -4,8 +4,8 @@
 #include "connectors/b2/QVB2Client.h"
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleOAuthTokenEndpoint.h"
-#include "platform/HttpClient.h"
-#include "platform/UserDefaults.h"
+#include "platform/network/HttpClient.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/upload/s3/FakeHttpServer.h"
 
 #include <gtest/gtest.h>

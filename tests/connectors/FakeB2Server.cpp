@@ -1,6 +1,6 @@
 #include "tests/connectors/FakeB2Server.h"
 
-#include "platform/Crypto.h"
+#include "platform/security/Crypto.h"
 #include "tests/support/HttpRequestHead.h"
 
 #include <QJsonArray>

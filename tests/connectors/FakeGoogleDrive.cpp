@@ -1,6 +1,6 @@
 #include "tests/connectors/FakeGoogleDrive.h"
 
-#include "platform/Crypto.h"
+#include "platform/security/Crypto.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,9 +5,9 @@
 #include "connectors/googledrive/GoogleDriveSignIn.h"
 #include "connectors/googledrive/GoogleDriveToken.h"
 #include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
-#include "platform/Dispatch.h"
-#include "platform/HttpClient.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Dispatch.h"
+#include "platform/network/HttpClient.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/connectors/ConnectorFixture.h"
 #include "tests/support/AccountClient.h"
 

@@ -2,8 +2,8 @@
 // service unchanged, the service's own check of an upload's "ETag", and the listings it reads.
 #include "connectors/ConnectorSettings.h"
 #include "connectors/rackspace/RSClient.h"
-#include "platform/Crypto.h"
-#include "platform/UserDefaults.h"
+#include "platform/security/Crypto.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/connectors/ConnectorFixture.h"
 #include "tests/connectors/SwiftPeer.h"
 

@@ -1,6 +1,6 @@
 #include "tests/connectors/SwiftPeer.h"
 
-#include "platform/HttpClient.h"
+#include "platform/network/HttpClient.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QUrl>

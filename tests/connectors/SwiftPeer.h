@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HttpResponse.h"
+#include "platform/network/HttpResponse.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "core/ConnectionStore.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

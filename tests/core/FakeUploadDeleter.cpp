@@ -1,6 +1,6 @@
 #include "tests/core/FakeUploadDeleter.h"
 
-#include "platform/Dispatch.h"
+#include "platform/base/Dispatch.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/CoreStrings.h"
-#include "core/UploadDeleter.h"
+#include "core/history/UploadDeleter.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/FirstRunUpgrades.h"
-#include "core/QVCoreDataService.h"
-#include "core/QVWelcomeFerrywing4WindowController.h"
+#include "core/upgrade/FirstRunUpgrades.h"
+#include "core/history/QVCoreDataService.h"
+#include "core/upgrade/QVWelcomeFerrywing4WindowController.h"
 #include "core/SecureDefaults.h"
-#include "platform/PropertyList.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/PropertyList.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDateTime>

@@ -1,11 +1,11 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
-#include "platform/Alert.h"
-#include "platform/KeyedArchive.h"
-#include "platform/Reachability.h"
-#include "platform/UserDefaults.h"
+#include "platform/desktop/Alert.h"
+#include "platform/plist/KeyedArchive.h"
+#include "platform/network/Reachability.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QAbstractButton>
 #include <QApplication>

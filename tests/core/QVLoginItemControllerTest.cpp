@@ -1,5 +1,5 @@
-#include "core/QVLoginItemController.h"
-#include "platform/Log.h"
+#include "core/app/QVLoginItemController.h"
+#include "platform/base/Log.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "core/CoreSettings.h"
 #include "core/SecureDefaults.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/support/PlistReference.h"
 #include "tests/support/TestFiles.h"
 

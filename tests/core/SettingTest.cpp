@@ -5,8 +5,8 @@
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncSettings.h"
 #include "menubar/MenubarSettings.h"
-#include "platform/UserDefaults.h"
-#include "settings/PaneSettings.h"
+#include "platform/plist/UserDefaults.h"
+#include "settings/panes/PaneSettings.h"
 #include "upload/UploadSettings.h"
 
 #include <QSet>

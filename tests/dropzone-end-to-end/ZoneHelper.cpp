@@ -4,7 +4,7 @@
 //   dropzone_e2e_helper drag-text                               a window that drags rich text when pressed
 // Each drag prints "dragging" once it runs.
 
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,6 +1,6 @@
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "menubar/about/QVCreditsWindowController.h"
-#include "platform/FileLocations.h"
+#include "platform/files/FileLocations.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -4,7 +4,7 @@
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "menubar/chooser/QVConnectionView.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/UploadSettings.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/QVAppDelegate.h"
-#include "core/UploadStarter.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/app/UploadStarter.h"
 #include "menubar/chooser/ConnectionChooser.h"
 #include "menubar/status/DropRoutine.h"
 

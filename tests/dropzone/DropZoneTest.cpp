@@ -1,7 +1,7 @@
 #include "core/CoreSettings.h"
 #include "core/SecureDefaults.h"
 #include "menubar/dropzone/DropZone.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/dropzone/ChooserFixture.h"
 #include "tests/support/MainThread.h"
 

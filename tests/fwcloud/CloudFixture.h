@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HttpResponse.h"
+#include "platform/network/HttpResponse.h"
 #include "tests/fwcloud/FakeCloudApi.h"
 #include "tests/fwcloud/TlsRelay.h"
 #include "tests/support/TestPeers.h"

@@ -1,10 +1,10 @@
 // The sign-in pane's part after the site handed over the account: storing it, signing in through the API, fetching
 // the upload keys, and the deletes the site's pages ask for.
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "platform/UserDefaults.h"
-#include "settings/PaneSettings.h"
-#include "settings/QVSettings_ServerCloudViewController.h"
+#include "platform/plist/UserDefaults.h"
+#include "settings/panes/PaneSettings.h"
+#include "settings/sheets/QVSettings_ServerCloudViewController.h"
 #include "tests/fwcloud/CloudFixture.h"
 
 #include <QAbstractButton>

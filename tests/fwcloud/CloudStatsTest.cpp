@@ -1,14 +1,14 @@
 // The product cloud's download statistics where a user sees them, against the strict fake API: the popover's rows
 // (last known counts, then fresh ones, one request per account and at most one out at a time) and the history's
 // "Stats" submenu.
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "menubar/history/HistoryModel.h"
 #include "menubar/history/QVHistoryViewController.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
 #include "menubar/popover/RecentUploadsList.h"
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 #include "tests/fwcloud/CloudFixture.h"
 #include "upload/UploadStrings.h"
 

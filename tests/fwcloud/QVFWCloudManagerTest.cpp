@@ -1,8 +1,8 @@
 // The client against the strict fake API: what it sends, what it stores, and how it reads failures.
 #include "connectors/fwcloud/QVFWCloudManager.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 #include "tests/fwcloud/CloudFixture.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // Whole uploads and deletes through the engine: the fake API says where files go and hands out keys for s3rver,
 // which checks every signature and keeps the objects and their tags.
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "platform/Pasteboard.h"
+#include "platform/desktop/Pasteboard.h"
 #include "tests/fwcloud/CloudFixture.h"
 #include "tests/support/upload/LandingPagesOn.h"
 #include "upload/UploadEngine.h"

@@ -2,11 +2,11 @@
 #include "tests/history/HistoryFixture.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
 #include "menubar/MenubarSettings.h"
-#include "platform/FileLocations.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/FileLocations.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>

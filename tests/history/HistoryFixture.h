@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/QVAppDelegate.h"
-#include "core/Upload.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/history/Upload.h"
 #include "menubar/history/UploadActions.h"
 #include "tests/support/NotificationRecorder.h"
 

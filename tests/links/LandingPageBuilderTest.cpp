@@ -1,4 +1,4 @@
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 #include "tests/support/QtPrinters.h"
 #include "upload/LandingPageBuilder.h"
 #include "upload/TypeIdentifiers.h"

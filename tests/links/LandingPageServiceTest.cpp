@@ -1,5 +1,5 @@
 #include "connectors/landingpage/QVLandingPageService.h"
-#include "platform/FileLocations.h"
+#include "platform/files/FileLocations.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 

@@ -1,7 +1,7 @@
 // Turns launching at login on or off as the general pane does, for a given helper program.
 //   login_switch HELPER on|off
 #include "core/CoreStrings.h"
-#include "core/QVLoginItemController.h"
+#include "core/app/QVLoginItemController.h"
 
 #include <QCoreApplication>
 

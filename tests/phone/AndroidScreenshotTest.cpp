@@ -4,8 +4,8 @@
 #include "capture/CaptureSettings.h"
 #include "capture/phone/AndroidScreenshot.h"
 #include "capture/phone/PhoneStrings.h"
-#include "platform/Clock.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Clock.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QBuffer>

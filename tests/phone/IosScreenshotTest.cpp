@@ -7,9 +7,9 @@
 #include "capture/phone/IosScreenshot.h"
 #include "capture/phone/PhoneStrings.h"
 #include "core/CoreStrings.h"
-#include "platform/Clock.h"
-#include "platform/FileLocations.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Clock.h"
+#include "platform/files/FileLocations.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QDir>

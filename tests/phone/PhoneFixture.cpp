@@ -1,9 +1,9 @@
 #include "tests/phone/PhoneFixture.h"
 
 #include "capture/CaptureSettings.h"
-#include "platform/Clock.h"
-#include "platform/FileLocations.h"
-#include "platform/UserDefaults.h"
+#include "platform/base/Clock.h"
+#include "platform/files/FileLocations.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "platform/Alert.h"
-#include "platform/Dispatch.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Dispatch.h"
 
 #include <QAbstractButton>
 #include <QApplication>

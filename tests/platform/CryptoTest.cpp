@@ -1,4 +1,4 @@
-#include "platform/Crypto.h"
+#include "platform/security/Crypto.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>

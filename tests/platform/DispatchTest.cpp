@@ -1,4 +1,4 @@
-#include "platform/Dispatch.h"
+#include "platform/base/Dispatch.h"
 
 #include <QObject>
 #include <QTest>

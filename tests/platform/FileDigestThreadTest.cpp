@@ -1,4 +1,4 @@
-#include "platform/FileDigestThread.h"
+#include "platform/files/FileDigestThread.h"
 #include "tests/support/TestFiles.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "platform/FileLocations.h"
-#include "platform/ProcessTemporaryFolder.h"
+#include "platform/files/FileLocations.h"
+#include "platform/files/ProcessTemporaryFolder.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFiles.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ImageScaling.h"
+#include "platform/desktop/ImageScaling.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/InstanceLock.h"
+#include "platform/process/InstanceLock.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "platform/KeyedArchive.h"
-#include "platform/PlistUid.h"
-#include "platform/PropertyList.h"
+#include "platform/plist/KeyedArchive.h"
+#include "platform/plist/PlistUid.h"
+#include "platform/plist/PropertyList.h"
 #include "tests/support/PlistReference.h"
 #include "tests/support/TestFiles.h"
 

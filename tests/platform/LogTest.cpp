@@ -1,5 +1,5 @@
-#include "platform/Clock.h"
-#include "platform/Log.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
 
 #include <QDir>
 #include <QFile>

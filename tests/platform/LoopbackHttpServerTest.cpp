@@ -1,4 +1,4 @@
-#include "platform/LoopbackHttpServer.h"
+#include "platform/network/LoopbackHttpServer.h"
 #include "tests/support/AccountClient.h"
 #include "tests/support/RawHttp.h"
 

@@ -1,4 +1,4 @@
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/PrivateFiles.h"
+#include "platform/files/PrivateFiles.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "platform/PlistUid.h"
-#include "platform/PropertyList.h"
+#include "platform/plist/PlistUid.h"
+#include "platform/plist/PropertyList.h"
 #include "tests/support/PlistReference.h"
 #include "tests/support/TestFiles.h"
 

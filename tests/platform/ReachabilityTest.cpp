@@ -1,5 +1,5 @@
-#include "platform/Dispatch.h"
-#include "platform/Reachability.h"
+#include "platform/base/Dispatch.h"
+#include "platform/network/Reachability.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/InstanceSocket.h"
-#include "platform/SingleInstance.h"
+#include "platform/process/InstanceSocket.h"
+#include "platform/process/SingleInstance.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QDataStream>

@@ -1,4 +1,4 @@
-#include "platform/StagedFile.h"
+#include "platform/files/StagedFile.h"
 
 #include "tests/support/TestFiles.h"
 

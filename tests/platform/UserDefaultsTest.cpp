@@ -1,5 +1,5 @@
-#include "platform/PropertyList.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/PropertyList.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/support/PlistReference.h"
 #include "tests/support/TestFiles.h"
 

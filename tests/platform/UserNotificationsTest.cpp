@@ -1,4 +1,4 @@
-#include "platform/UserNotifications.h"
+#include "platform/desktop/UserNotifications.h"
 #include "tests/support/TestPeers.h"
 
 #include <QCoreApplication>

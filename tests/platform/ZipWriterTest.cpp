@@ -1,4 +1,4 @@
-#include "platform/ZipWriter.h"
+#include "platform/files/ZipWriter.h"
 
 #include "tests/support/TestFiles.h"
 

@@ -1,5 +1,5 @@
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/popover/QVMoreUploadsInHistoryViewController.h"
 #include "menubar/popover/QVNSMenuButton.h"
@@ -7,7 +7,7 @@
 #include "menubar/popover/QVNoEventsTextView.h"
 #include "menubar/popover/QVNoUploadsViewController.h"
 #include "menubar/popover/QVOpaqueGrayView.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 #include "tests/popover/PopoverTestSupport.h"
 
 #include <QApplication>

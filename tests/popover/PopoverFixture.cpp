@@ -5,9 +5,9 @@
 #include "core/SecureDefaults.h"
 #include "menubar/MenubarSettings.h"
 #include "menubar/popover/PCProgressView.h"
-#include "platform/Alert.h"
-#include "platform/UserDefaults.h"
-#include "settings/PaneSettings.h"
+#include "platform/desktop/Alert.h"
+#include "platform/plist/UserDefaults.h"
+#include "settings/panes/PaneSettings.h"
 
 void PopoverFixture::SetUp()
 {

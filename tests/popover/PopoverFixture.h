@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "menubar/popover/QVPopupViewController.h"
 #include "menubar/status/DropRoutine.h"
 #include "menubar/status/QVDragDropView.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
-#include "platform/NotificationCenter.h"
+#include "platform/base/NotificationCenter.h"
 #include "tests/popover/PopoverTestSupport.h"
 
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "core/CoreSettings.h"
 #include "tests/popover/PopoverFixture.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "menubar/MenubarSettings.h"
 #include "menubar/MenubarStrings.h"
-#include "platform/UserDefaults.h"
-#include "settings/PaneSettings.h"
+#include "platform/plist/UserDefaults.h"
+#include "settings/panes/PaneSettings.h"
 
 #include <QDateTime>
 #include <QMenu>

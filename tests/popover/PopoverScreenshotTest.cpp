@@ -2,13 +2,13 @@
 #include "tests/support/BuildTree.h"
 
 #include "core/CoreStrings.h"
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "menubar/MenubarSettings.h"
 #include "menubar/popover/AnimatedSetString.h"
 #include "menubar/popover/PCProgressView.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
-#include "platform/FileLocations.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/FileLocations.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/UploadStrings.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/QVWindowController.h"
-#include "core/UploadStarter.h"
+#include "core/app/QVWindowController.h"
+#include "core/app/UploadStarter.h"
 
 #include <QObject>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "menubar/MenubarStrings.h"
 #include "menubar/popover/AnimatedSetString.h"
 #include "menubar/popover/PCProgressView.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/UploadStrings.h"
 
 #include <QElapsedTimer>

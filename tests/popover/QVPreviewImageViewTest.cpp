@@ -1,6 +1,6 @@
 #include "menubar/popover/QVPreviewImageView.h"
 #include "menubar/popover/QVPreviewPopover.h"
-#include "platform/FileLocations.h"
+#include "platform/files/FileLocations.h"
 #include "tests/popover/PopoverTestSupport.h"
 #include "tests/support/BuildTree.h"
 

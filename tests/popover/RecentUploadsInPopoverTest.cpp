@@ -1,7 +1,7 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/popover/PopoverFixture.h"
 
 #include <QLabel>

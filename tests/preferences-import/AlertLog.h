@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Alert.h"
+#include "platform/desktop/Alert.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 // The about pane of the preferences: version and build, the credits of every program in the system font, and where
 // its buttons lead.
 #include "core/CoreStrings.h"
-#include "settings/QVSettings_AboutViewController.h"
+#include "settings/panes/QVSettings_AboutViewController.h"
 #include "tests/prefs/UrlCatcher.h"
 
 #include <QFontDatabase>

@@ -1,11 +1,11 @@
 #include "tests/prefs/PrefsFixture.h"
 
-#include "platform/Keychain.h"
-#include "platform/NotificationCenter.h"
-#include "settings/ConnectionRecordRegions.h"
-#include "settings/QVConnectionEditPanel.h"
-#include "settings/QVConnectionTestPanel.h"
-#include "settings/QVSettings_ServerConnectionsDataSource.h"
+#include "platform/security/Keychain.h"
+#include "platform/base/NotificationCenter.h"
+#include "settings/connections/ConnectionRecordRegions.h"
+#include "settings/sheets/QVConnectionEditPanel.h"
+#include "settings/sheets/QVConnectionTestPanel.h"
+#include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
 

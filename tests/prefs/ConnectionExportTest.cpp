@@ -1,10 +1,10 @@
-#include "core/ConnectionFields.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "platform/KeyedArchive.h"
-#include "platform/StringKeyedAes.h"
-#include "settings/ConnectionExport.h"
-#include "settings/ConnectionExportFile.h"
+#include "platform/plist/KeyedArchive.h"
+#include "platform/security/StringKeyedAes.h"
+#include "settings/connections/ConnectionExport.h"
+#include "settings/connections/ConnectionExportFile.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "tests/prefs/PrefsFixture.h"
 
-#include "core/QVShortcut.h"
-#include "settings/QVConnectionEditPanel.h"
-#include "settings/QVSettings_ServerConnectionsDataSource.h"
+#include "core/shortcuts/QVShortcut.h"
+#include "settings/sheets/QVConnectionEditPanel.h"
+#include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
 #include "settings/ShortcutRecorder.h"
 
 #include <QDialog>

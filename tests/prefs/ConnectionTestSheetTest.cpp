@@ -1,9 +1,9 @@
 #include "tests/prefs/PrefsFixture.h"
 
-#include "platform/NotificationCenter.h"
-#include "settings/QVConnectionEditPanel.h"
-#include "settings/QVConnectionTestPanel.h"
-#include "settings/QVSettings_ServerConnectionsDataSource.h"
+#include "platform/base/NotificationCenter.h"
+#include "settings/sheets/QVConnectionEditPanel.h"
+#include "settings/sheets/QVConnectionTestPanel.h"
+#include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
 
 #include <QLabel>
 #include <QProgressBar>

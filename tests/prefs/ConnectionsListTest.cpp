@@ -1,10 +1,10 @@
 #include "tests/prefs/PrefsFixture.h"
 
 #include "core/CoreStrings.h"
-#include "platform/Keychain.h"
-#include "platform/NotificationCenter.h"
-#include "settings/QVConnectionEditPanel.h"
-#include "settings/QVSettings_ServerConnectionsDataSource.h"
+#include "platform/security/Keychain.h"
+#include "platform/base/NotificationCenter.h"
+#include "settings/sheets/QVConnectionEditPanel.h"
+#include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>

@@ -4,10 +4,10 @@
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleDriveSignIn.h"
 #include "connectors/googledrive/GoogleDriveToken.h"
-#include "platform/UserDefaults.h"
-#include "settings/QVConnectionEditPanel.h"
-#include "settings/QVSettings_ServerConnectionsDataSource.h"
-#include "settings/QVSettings_ServerDrivePanel.h"
+#include "platform/plist/UserDefaults.h"
+#include "settings/sheets/QVConnectionEditPanel.h"
+#include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
+#include "settings/sheets/QVSettings_ServerDrivePanel.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QLabel>

@@ -3,10 +3,10 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
-#include "settings/PaneSettings.h"
-#include "settings/QVSettings_SettingsViewController.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/plist/UserDefaults.h"
+#include "settings/panes/PaneSettings.h"
+#include "settings/panes/QVSettings_SettingsViewController.h"
 #include "upload/UploadSettings.h"
 
 #include <QCheckBox>

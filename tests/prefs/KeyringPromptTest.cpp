@@ -1,8 +1,8 @@
 #include "tests/prefs/PrefsFixture.h"
 
-#include "platform/Keychain.h"
-#include "platform/SecretServiceKeychain.h"
-#include "settings/QVSettings_ServerConnectionsDataSource.h"
+#include "platform/security/Keychain.h"
+#include "platform/security/SecretServiceKeychain.h"
+#include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
 #include "tests/support/DelayingSecretService.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"

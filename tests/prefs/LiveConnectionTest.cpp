@@ -1,8 +1,8 @@
 #include "tests/prefs/PrefsFixture.h"
 
 #include "connectors/ssh/QVSSHTransport.h"
-#include "core/ConnectionFields.h"
-#include "platform/Reachability.h"
+#include "core/connections/ConnectionFields.h"
+#include "platform/network/Reachability.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"
 #include "upload/QVTransportRegistry.h"

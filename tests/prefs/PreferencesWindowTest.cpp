@@ -1,8 +1,8 @@
 #include "tests/prefs/PrefsFixture.h"
 
 #include "core/CoreStrings.h"
-#include "platform/NotificationCenter.h"
-#include "settings/QVSettings_ServerViewController.h"
+#include "platform/base/NotificationCenter.h"
+#include "settings/panes/QVSettings_ServerViewController.h"
 
 #include <QAction>
 #include <QApplication>

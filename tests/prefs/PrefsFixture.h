@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/QVAppDelegate.h"
-#include "platform/Alert.h"
+#include "core/app/QVAppDelegate.h"
+#include "platform/desktop/Alert.h"
 #include "settings/QVSettingsViewController.h"
 #include "tests/support/QtPrinters.h"
 

@@ -1,8 +1,8 @@
 #include "tests/prefs/PrefsFixture.h"
 
 #include "core/SecureDefaults.h"
-#include "platform/UserDefaults.h"
-#include "settings/QVSettings_UploadsViewController.h"
+#include "platform/plist/UserDefaults.h"
+#include "settings/panes/QVSettings_UploadsViewController.h"
 #include "upload/UploadSettings.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "tests/recording/LogLines.h"
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "capture/ScreenRecording/RecordingArea.h"
 #include "capture/ScreenRecording/RecordingOptions.h"
 #include "capture/ScreenRecording/RecordingWindowPlacement.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QVariantMap>

@@ -1,4 +1,4 @@
-#include "platform/ScreenCastRecorder.h"
+#include "platform/screen/ScreenCastRecorder.h"
 #include "tests/recording/MediaFiles.h"
 #include "tests/support/QtPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ScreenCastRecorder.h"
+#include "platform/screen/ScreenCastRecorder.h"
 #include "tests/support/FakeDesktopPortal.h"
 #include "tests/support/PortalEnvironment.h"
 #include "tests/support/QtPrinters.h"

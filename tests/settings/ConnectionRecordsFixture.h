@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/ConnectionStore.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/SecureDefaults.h"
-#include "platform/Alert.h"
-#include "platform/Clock.h"
-#include "platform/Keychain.h"
-#include "settings/ConnectionRecords.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Clock.h"
+#include "platform/security/Keychain.h"
+#include "settings/connections/ConnectionRecords.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -1,7 +1,7 @@
 #include "tests/settings/ConnectionRecordsFixture.h"
 
-#include "platform/UserDefaults.h"
-#include "settings/ConnectionRecordSecrets.h"
+#include "platform/plist/UserDefaults.h"
+#include "settings/connections/ConnectionRecordSecrets.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>

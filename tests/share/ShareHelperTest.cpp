@@ -1,7 +1,7 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDisplay.h"

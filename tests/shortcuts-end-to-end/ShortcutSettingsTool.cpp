@@ -2,8 +2,8 @@
 // the program may be running; an empty shortcut removes it.
 //   shortcut_settings SETTINGS_FILE KEY SHORTCUT      e.g. pasteboardUploadShortcut "Alt+Shift+U"
 
-#include "core/QVShortcut.h"
-#include "platform/UserDefaults.h"
+#include "core/shortcuts/QVShortcut.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QKeySequence>

@@ -1,4 +1,4 @@
-#include "platform/GlobalShortcutsPortal.h"
+#include "platform/shortcuts/GlobalShortcutsPortal.h"
 #include "tests/support/PortalEnvironment.h"
 #include "tests/support/FakeDesktopPortal.h"
 

@@ -1,5 +1,5 @@
-#include "core/QVShortcut.h"
-#include "platform/PropertyList.h"
+#include "core/shortcuts/QVShortcut.h"
+#include "platform/plist/PropertyList.h"
 #include "tests/support/PlistReference.h"
 
 #include <QFile>

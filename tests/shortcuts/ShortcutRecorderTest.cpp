@@ -1,9 +1,9 @@
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
-#include "core/QVShortcut.h"
-#include "platform/HotKeys.h"
-#include "platform/UserDefaults.h"
-#include "settings/QVSettings_SettingsViewController.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/shortcuts/QVShortcut.h"
+#include "platform/shortcuts/HotKeys.h"
+#include "platform/plist/UserDefaults.h"
+#include "settings/panes/QVSettings_SettingsViewController.h"
 #include "settings/ShortcutRecorder.h"
 
 #include <QSignalSpy>

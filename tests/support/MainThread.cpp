@@ -1,6 +1,6 @@
 #include "tests/support/MainThread.h"
 
-#include "platform/Dispatch.h"
+#include "platform/base/Dispatch.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

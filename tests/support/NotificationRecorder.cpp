@@ -1,7 +1,7 @@
 #include "tests/support/NotificationRecorder.h"
 
-#include "platform/Dispatch.h"
-#include "platform/UserNotifications.h"
+#include "platform/base/Dispatch.h"
+#include "platform/desktop/UserNotifications.h"
 
 void NotificationRecorder::startRecording()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Alert.h"
-#include "platform/NotificationCenter.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/NotificationCenter.h"
 
 #include <QList>
 #include <QMutex>

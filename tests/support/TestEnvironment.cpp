@@ -1,6 +1,6 @@
 #include "tests/support/TestEnvironment.h"
 
-#include "platform/InMemoryKeychain.h"
+#include "platform/security/InMemoryKeychain.h"
 
 #include <QDir>
 #include <QTest>

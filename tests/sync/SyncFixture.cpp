@@ -1,7 +1,7 @@
 #include "tests/sync/SyncFixture.h"
 
 #include "core/CoreStrings.h"
-#include "platform/UserNotifications.h"
+#include "platform/desktop/UserNotifications.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"
 

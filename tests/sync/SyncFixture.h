@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/QVAppDelegate.h"
-#include "core/QVUpload.h"
-#include "platform/Alert.h"
+#include "core/app/QVAppDelegate.h"
+#include "core/history/QVUpload.h"
+#include "platform/desktop/Alert.h"
 #include "tests/sync/FakeSyncService.h"
 #include "tests/sync/SyncMachine.h"
 

@@ -3,7 +3,7 @@
 #include "core/CoreStrings.h"
 #include "core/sync/SyncSettings.h"
 #include "core/sync/SyncStrings.h"
-#include "platform/Keychain.h"
+#include "platform/security/Keychain.h"
 #include "tests/sync/FakeSyncService.h"
 
 #include <QDir>

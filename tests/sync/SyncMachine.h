@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/QVCoreDataService.h"
+#include "core/history/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/QVSync.h"
 #include "core/sync/QVSyncDriver.h"
 #include "core/sync/SyncContext.h"
 #include "core/sync/SyncSignIn.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 #include <QTemporaryDir>
 

@@ -2,7 +2,7 @@
 #include "core/sync/SyncSettings.h"
 #include "core/sync/SyncStrings.h"
 #include "settings/QVSettingsViewController.h"
-#include "settings/QVSettings_SyncViewController.h"
+#include "settings/panes/QVSettings_SyncViewController.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/sync/SyncFixture.h"

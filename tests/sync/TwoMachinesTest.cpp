@@ -1,6 +1,6 @@
 #include "core/CoreStrings.h"
-#include "core/QVAppController.h"
-#include "core/UploadStarter.h"
+#include "core/app/QVAppController.h"
+#include "core/app/UploadStarter.h"
 #include "core/sync/SyncStrings.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/sync/SyncFixture.h"

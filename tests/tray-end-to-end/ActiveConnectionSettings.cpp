@@ -1,10 +1,10 @@
 #include "tests/tray-end-to-end/ActiveConnectionSettings.h"
 
-#include "core/ConnectionStore.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 
 void ActiveConnectionSettings::write(UserDefaults &defaults, const QString &key, QVariantMap connection)
 {

@@ -5,12 +5,12 @@
 
 #include "connectors/azure/AzureHosts.h"
 #include "connectors/ConnectorSettings.h"
-#include "core/ConnectionFields.h"
-#include "core/ConnectionKeychain.h"
-#include "core/ConnectionStore.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
-#include "platform/Keychain.h"
-#include "platform/UserDefaults.h"
+#include "platform/security/Keychain.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/connectors/AzureSas.h"
 #include "tests/tray-end-to-end/ActiveConnectionSettings.h"
 

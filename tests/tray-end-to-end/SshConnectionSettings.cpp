@@ -2,9 +2,9 @@
 // started, the way the preferences would store it: an encrypted "connections" map.
 //   tray_e2e_settings SETTINGS_FILE HOST USER SAVE_PATH URL PUBLIC_KEY PRIVATE_KEY
 
-#include "core/ConnectionStore.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/tray-end-to-end/ActiveConnectionSettings.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #include "core/CoreSettings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "menubar/status/DropRoutine.h"
 #include "menubar/status/PopoverWindow.h"
 #include "menubar/status/QVDragDropView.h"
-#include "platform/FileLocations.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/FileLocations.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/tray/TrayFixture.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "core/RtfPlainText.h"
+#include "core/app/RtfPlainText.h"
 
 #include <QList>
 

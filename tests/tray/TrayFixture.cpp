@@ -2,10 +2,10 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/QVAppDelegate.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
-#include "platform/Reachability.h"
-#include "platform/UserDefaults.h"
+#include "platform/network/Reachability.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/support/MainThread.h"
 #include "tests/support/TestFiles.h"
 #include "upload/UploadEngine.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UploadStarter.h"
+#include "core/app/UploadStarter.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/QtPrinters.h"
 

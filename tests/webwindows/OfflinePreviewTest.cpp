@@ -1,4 +1,4 @@
-#include "platform/WebWindowsProtocol.h"
+#include "platform/process/WebWindowsProtocol.h"
 #include "tests/support/WebEngineSandbox.h"
 #include "webwindows/EditorWindow.h"
 

@@ -1,5 +1,5 @@
-#include "platform/WebWindowsClient.h"
-#include "platform/WebWindowsProtocol.h"
+#include "platform/process/WebWindowsClient.h"
+#include "platform/process/WebWindowsProtocol.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/WebEngineSandbox.h"
 

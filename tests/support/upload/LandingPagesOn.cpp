@@ -1,7 +1,7 @@
 #include "tests/support/upload/LandingPagesOn.h"
 
 #include "core/SecureDefaults.h"
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 #include "upload/LandingPageTemplates.h"
 #include "upload/UploadSettings.h"
 

@@ -1,4 +1,4 @@
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 #include "upload/RemoteNaming.h"
 #include "upload/StringInflections.h"
 #include "upload/UploadEngine.h"

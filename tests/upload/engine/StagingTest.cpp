@@ -1,4 +1,4 @@
-#include "platform/FileLocations.h"
+#include "platform/files/FileLocations.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/upload/EngineFixture.h"
 #include "upload/UploadStaging.h"

@@ -1,6 +1,6 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/UploadBusyFlag.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "platform/HttpClient.h"
+#include "platform/network/HttpClient.h"
 #include "tests/upload/s3/FakeHttpServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"

@@ -1,6 +1,6 @@
 #include "connectors/s3api/QVS3RequestSerializer.h"
-#include "platform/Clock.h"
-#include "platform/Crypto.h"
+#include "platform/base/Clock.h"
+#include "platform/security/Crypto.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 

@@ -1,7 +1,7 @@
 #include "tests/upload/s3transport/S3TransportFixture.h"
 
 #include "core/CoreStrings.h"
-#include "platform/Pasteboard.h"
+#include "platform/desktop/Pasteboard.h"
 #include "tests/support/upload/ConnectionTestReport.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"

@@ -2,8 +2,8 @@
 
 #include "connectors/s3/QVS3Transport.h"
 #include "core/CoreStrings.h"
-#include "platform/Dispatch.h"
-#include "platform/Pasteboard.h"
+#include "platform/base/Dispatch.h"
+#include "platform/desktop/Pasteboard.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"

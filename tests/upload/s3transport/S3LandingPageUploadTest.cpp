@@ -4,7 +4,7 @@
 
 #include "core/CoreSettings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Pasteboard.h"
+#include "platform/desktop/Pasteboard.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 

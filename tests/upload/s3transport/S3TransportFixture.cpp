@@ -2,11 +2,11 @@
 
 #include "connectors/s3/QVS3Transport.h"
 #include "connectors/s3api/QVS3Manager.h"
-#include "core/ConnectionFields.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "platform/HttpClient.h"
-#include "platform/Keychain.h"
+#include "platform/network/HttpClient.h"
+#include "platform/security/Keychain.h"
 #include "tests/support/TestEnvironment.h"
 #include "upload/QVTransportRegistry.h"
 

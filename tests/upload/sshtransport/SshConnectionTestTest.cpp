@@ -1,10 +1,10 @@
 #include "core/CoreSettings.h"
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "platform/Pasteboard.h"
-#include "platform/UserDefaults.h"
+#include "platform/desktop/Pasteboard.h"
+#include "platform/plist/UserDefaults.h"
 #include "tests/support/TestPeers.h"
 #include "tests/support/upload/ConnectionTestReport.h"
 #include "upload/UploadEngine.h"

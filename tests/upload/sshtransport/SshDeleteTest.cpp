@@ -1,9 +1,9 @@
 #include "core/CoreSettings.h"
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "platform/UserDefaults.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/UploadBusyFlag.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"

@@ -1,8 +1,8 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "platform/FileLocations.h"
+#include "platform/files/FileLocations.h"
 #include "upload/UploadBusyFlag.h"
 #include "upload/UploadStrings.h"
 

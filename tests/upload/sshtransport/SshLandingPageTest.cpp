@@ -1,9 +1,9 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
 #include "connectors/ssh/QVSSHTransport.h"
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "platform/Dispatch.h"
+#include "platform/base/Dispatch.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStaging.h"

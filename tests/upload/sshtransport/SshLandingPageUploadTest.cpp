@@ -5,7 +5,7 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Pasteboard.h"
+#include "platform/desktop/Pasteboard.h"
 #include "upload/LandingPageTemplates.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadSettings.h"

@@ -6,11 +6,11 @@
 #include "connectors/ssh/QVSSHKnownHosts.h"
 #include "connectors/ssh/QVSSHSession.h"
 #include "connectors/ssh/QVSSHTransport.h"
-#include "core/ConnectionFields.h"
-#include "core/ConnectionKeychain.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "platform/Keychain.h"
-#include "platform/UserDefaults.h"
+#include "platform/security/Keychain.h"
+#include "platform/plist/UserDefaults.h"
 #include "upload/QVTransportRegistry.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "tests/upload/sshtransport/SshTransportFixture.h"
 
 #include "connectors/ConnectorSettings.h"
-#include "core/ConnectionFields.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/Pasteboard.h"
+#include "platform/desktop/Pasteboard.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/app/StatusItemView.h"
+#include "platform/base/NotificationCenter.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QMimeData>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QVCoreDataService;
+class UploadStarter;
+
+// Owns the status item: keeps its icon in step with the uploads, stores each finished upload in the history,
+// starts the next queued file and uploads what the clipboard holds.
+class QVAppController : public QObject
+{
+    Q_OBJECT
+public:
+    using StatusItemFactory =
+        std::function<std::unique_ptr<StatusItemView>(const QIcon &image, const QIcon &alternateImage)>;
+
+    QVAppController(QVCoreDataService &history, UploadStarter &uploads);
+    ~QVAppController() override;
+
+    // Builds the status item with the idle and "alt" icons, then observes the upload notifications.
+    void awakeFromNib(const StatusItemFactory &makeStatusItem);
+    StatusItemView *statusItemPopup() const;
+
+    // The name of the image shown last, and the last percentage state ("10" ... "100").
+    QString iconName() const;
+    QString cachedPercentage() const;
+
+    // Menu actions
+    void quitApp();
+    void openSettingsWindow();
+    void openAboutWindow();
+
+    // Notification handlers
+    void uploadStart();
+    void uploadEnd(const QVariantMap &record);
+    void updateMenuBarIcon();
+    void setStatusMenubarIcon(const QString &iconName);
+    void updateMenuBarIconWithPercentage(const QVariant &percentage);
+    void updateMenuBarIconWithCachedPercentage();
+    void uploadQueue();
+    void uploadClipboard();
+    void abortUploadFromClipboard();
+
+    static QIcon imageNamed(const QString &name);
+
+private:
+    QIcon statusImage(const QString &name);
+    void observe();
+    void finishUpload(const QVariantMap &record);
+    void showIcon(const QString &name, const QIcon &image);
+    void showIconForState(const QString &state);
+    void storeInHistory(const QVariantMap &record);
+    bool uploadClipboardFiles(const QMimeData &clipboard);
+    bool uploadClipboardImage(const QMimeData &clipboard);
+    void uploadClipboardText(const QMimeData &clipboard);
+
+    QVCoreDataService &m_history;
+    UploadStarter &m_uploads;
+    std::unique_ptr<StatusItemView> m_statusItemPopup;
+    std::vector<NotificationCenter::Observer> m_observers;
+    QString m_iconName;
+    QString m_cachedPercentage;
+    // One icon per name: the tray renders each icon it is given into Qt's pixmap cache, so a fresh icon for every
+    // progress step would fill that cache a little more with each upload.
+    QHash<QString, QIcon> m_statusImages;
+};

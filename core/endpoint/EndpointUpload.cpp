@@ -1,0 +1,124 @@
+#include "core/endpoint/EndpointUpload.h"
+
+#include "core/endpoint/EndpointReply.h"
+#include "core/endpoint/EndpointStrings.h"
+#include "platform/base/Clock.h"
+#include "platform/files/FileLocations.h"
+#include "platform/base/Log.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+// The server hands the body over in small pieces; written one by one they cost a third more time.
+constexpr qsizetype writeSize = 256 * 1024;
+
+}
+
+std::unique_ptr<EndpointUpload> EndpointUpload::create(const QString &name, QVSignature::Headers headers,
+                                                       QString givenSignature, QString sharedKey, HandOver handOver)
+{
+    const QString temporary = FileLocations::temporaryDirectory();
+    if (temporary.isEmpty())
+        return nullptr;
+    // A folder of its own, so a name can never meet a file or link that is already there.
+    QTemporaryDir folder(temporary + QStringLiteral("shared-XXXXXX"));
+    if (!folder.isValid()) {
+        FW_LOG_ERROR(QStringLiteral("Unable to save the shared file %1: %2").arg(name, folder.errorString()));
+        return nullptr;
+    }
+    folder.setAutoRemove(false);
+    std::unique_ptr<EndpointUpload> upload(new EndpointUpload(folder.path(), std::move(headers),
+                                                              std::move(givenSignature), std::move(sharedKey),
+                                                              std::move(handOver)));
+    if (!upload->open(name))
+        return nullptr;
+    return upload;
+}
+
+EndpointUpload::EndpointUpload(QString folder, QVSignature::Headers headers, QString givenSignature,
+                               QString sharedKey, HandOver handOver)
+    : m_folder(std::move(folder)),
+      m_headers(std::move(headers)),
+      m_givenSignature(std::move(givenSignature)),
+      m_sharedKey(std::move(sharedKey)),
+      m_handOver(std::move(handOver))
+{
+}
+
+EndpointUpload::~EndpointUpload()
+{
+    if (!m_handedOver)
+        remove();
+}
+
+bool EndpointUpload::open(const QString &name)
+{
+    m_file.setFileName(QDir(m_folder).filePath(name));
+    // Unbuffered: the pieces are gathered here into writes of a size the disk takes quickly.
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        m_pending.reserve(writeSize);
+        return true;
+    }
+    logFailure();
+    return false;
+}
+
+bool EndpointUpload::receive(const char *data, size_t size)
+{
+    const qint64 length = static_cast<qint64>(size);
+    if (m_received + length > maximumSize) {
+        FW_LOG_ERROR(QStringLiteral("Refusing the shared file %1: it is larger than %2 bytes")
+                         .arg(m_file.fileName())
+                         .arg(maximumSize));
+        return false;
+    }
+    m_pending.append(data, length);
+    if (m_pending.size() >= writeSize && !writePending())
+        return false;
+    m_signature.add(data, length);
+    m_received += length;
+    return true;
+}
+
+bool EndpointUpload::writePending()
+{
+    const bool written = m_file.write(m_pending) == m_pending.size();
+    if (!written)
+        logFailure();
+    m_pending.resize(0);  // keeps its capacity
+    return written;
+}
+
+LoopbackHttpServer::Reply EndpointUpload::finish()
+{
+    const bool written = writePending();
+    m_file.close();
+    // Gone before the refusal goes out.
+    if (!written || !accepted()) {
+        remove();
+        return EndpointReply::success(false);
+    }
+    m_handedOver = true;
+    m_handOver(m_file.fileName());
+    return EndpointReply::success(true);
+}
+
+bool EndpointUpload::accepted()
+{
+    const QString expected = m_signature.signature(m_headers, m_sharedKey);
+    return m_received > 0 && QVSignature::matches(expected, m_givenSignature)
+        && QVSignature::isFresh(m_headers.value(EndpointStrings::timestampHeader), Clock::now());
+}
+
+void EndpointUpload::remove()
+{
+    m_file.close();
+    QDir(m_folder).removeRecursively();
+}
+
+void EndpointUpload::logFailure() const
+{
+    FW_LOG_ERROR(QStringLiteral("Unable to save the shared file %1: %2").arg(m_file.fileName(), m_file.errorString()));
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/endpoint/QVSignature.h"
+#include "platform/network/LoopbackHttpServer.h"
+
+#include <QFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The body of one "/upload" request whose headers passed: it goes, as it arrives, into a file of its own in a fresh
+// folder inside the private temporary folder while its signature is computed. A body whose signature matches is
+// handed over; any other is removed with its folder, and so is a body cut off before its end.
+class EndpointUpload final : public LoopbackHttpServer::BodyReceiver
+{
+public:
+    // Gets the received file's path once the body is accepted, before the reply goes out.
+    using HandOver = std::function<void(const QString &path)>;
+
+    // A larger body is refused: the share helper holds what it sends in memory.
+    static constexpr qint64 maximumSize = qint64(16) << 30;
+
+    // Null, after logging why, when no file can be made for the body.
+    static std::unique_ptr<EndpointUpload> create(const QString &name, QVSignature::Headers headers,
+                                                  QString givenSignature, QString sharedKey, HandOver handOver);
+    ~EndpointUpload() override;
+
+    bool receive(const char *data, size_t size) override;
+    LoopbackHttpServer::Reply finish() override;
+
+private:
+    EndpointUpload(QString folder, QVSignature::Headers headers, QString givenSignature, QString sharedKey,
+                   HandOver handOver);
+    bool open(const QString &name);
+    bool writePending();
+    bool accepted();
+    void remove();
+    void logFailure() const;
+
+    QString m_folder;
+    QFile m_file;
+    QByteArray m_pending;
+    QVSignature::Headers m_headers;
+    QString m_givenSignature;
+    QString m_sharedKey;
+    HandOver m_handOver;
+    QVSignature m_signature;
+    qint64 m_received = 0;
+    bool m_handedOver = false;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/endpoint/EndpointStrings.h"
+#include "platform/network/LoopbackHttpServer.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class ConnectionStore;
+
+// The loopback HTTP endpoint through which the share helper asks for the version and the connections and hands
+// over files. It listens on 127.0.0.1 and ::1 only and answers on threads of its own, never on the main thread.
+// A signed request is judged by its headers before any body is read; an upload's body is written to disk as it
+// arrives, answered once it is complete, and only then handed to the upload engine, on the main thread.
+class QVLocalEndpoint
+{
+public:
+    // Starts the upload of a received file (an empty key means the active connection), on the main thread.
+    using Uploader = std::function<void(const QString &path, const QString &connectionKey)>;
+
+    QVLocalEndpoint(ConnectionStore &connections, Uploader uploader, QString shortVersion, QString buildVersion,
+                    quint16 port = EndpointStrings::port);
+    QVLocalEndpoint(const QVLocalEndpoint &) = delete;
+    QVLocalEndpoint &operator=(const QVLocalEndpoint &) = delete;
+
+    // False, after logging why, when the port cannot be had now. The port lies in the range the system hands out
+    // for outgoing connections, which hold it for a while, so it is tried again every few seconds until it is free.
+    bool start();
+    // The port listened on; with 0 asked for, the one the system chose.
+    quint16 port() const;
+
+private:
+    bool listen();
+    LoopbackHttpServer::Answer answer(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Answer upload(const LoopbackHttpServer::Request &request);
+    void handOver(const QString &path, const QString &connectionKey);
+
+    ConnectionStore &m_connections;
+    Uploader m_uploader;
+    QString m_version;
+    quint16 m_port;
+    QTimer m_retry;
+    QObject m_handOverContext;  // hand-overs still waiting for the main thread go with the endpoint
+    QMutex m_foldersMutex;
+    QStringList m_handedOverFolders;  // emptied by the engine, which removes each file once its upload ends
+    LoopbackHttpServer m_server;  // last: it stops before what its handlers use goes
+};

@@ -1,0 +1,69 @@
+#include "platform/screen/ScreenAreaRecorder.h"
+
+#include <QProcess>
+
+namespace {
+
+const QString ffmpeg = QStringLiteral("ffmpeg");
+
+}
+
+ScreenAreaRecorder::ScreenAreaRecorder(QObject *parent) : ScreenRecorder(parent)
+{
+}
+
+QStringList ScreenAreaRecorder::arguments(const Settings &settings, bool sound)
+{
+    const QRect &area = settings.area;
+    QStringList arguments{"-hide_banner", "-loglevel", "error", "-nostats", "-y",
+                          "-f", "x11grab", "-draw_mouse", settings.cursor ? "1" : "0", "-framerate", "30",
+                          "-video_size", QStringLiteral("%1x%2").arg(area.width()).arg(area.height()),
+                          "-i", QStringLiteral("%1+%2,%3").arg(settings.display).arg(area.x()).arg(area.y())};
+    if (sound)
+        arguments << "-f" << "pulse" << "-i" << "default" << "-c:a" << "pcm_s16le";
+    // Every frame at a constant rate: a movie ends with its last frame, so with unchanged frames dropped the last
+    // still stretch was lost. Nearly free to encode and lossless, so the later re-encoding starts from the screen as
+    // it was.
+    arguments << "-fps_mode" << "cfr" << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-qp" << "0" << "-f"
+              << "mov" << settings.outputPath;
+    return arguments;
+}
+
+void ScreenAreaRecorder::start(const Settings &settings)
+{
+    m_settings = settings;
+    m_stopping = false;
+    startEncoder(settings.microphone);
+}
+
+void ScreenAreaRecorder::record(const Request &request)
+{
+    start({qEnvironmentVariable("DISPLAY"), request.area, request.cursor, request.microphone, request.outputPath});
+}
+
+void ScreenAreaRecorder::startEncoder(bool sound)
+{
+    m_sound = sound;
+    // ffmpeg ends a file it was asked to finish with a status of its own when a signal was needed.
+    startEncoderProcess({.program = ffmpeg, .name = ffmpeg, .arguments = arguments(m_settings, sound),
+                         .outputPath = m_settings.outputPath});
+}
+
+void ScreenAreaRecorder::stop()
+{
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    if (!m_process)
+        return;
+    m_process->write("q");
+    escalate(m_process.get());
+}
+
+void ScreenAreaRecorder::encoderEnded(const QString &error, bool report)
+{
+    if (!releaseEncoder())
+        return;
+    if (report)
+        emit finished(error);
+}

@@ -1,0 +1,111 @@
+#include "settings/connections/ConnectionExchange.h"
+
+#include "core/connections/ConnectionKeychain.h"
+#include "core/CoreStrings.h"
+#include "platform/desktop/Alert.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/files/PrivateFiles.h"
+#include "settings/connections/ConnectionExport.h"
+#include "settings/connections/ConnectionExportFile.h"
+#include "settings/connections/ConnectionRecordSecrets.h"
+#include "settings/connections/ConnectionRecords.h"
+#include "settings/SettingsStrings.h"
+#include "upload/ConnectorRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace Exchange = SettingsStrings::Exchange;
+
+ConnectionExchange::ConnectionExchange(ConnectionRecords &records) : m_records(records)
+{
+}
+
+QString ConnectionExchange::suggestedExportPath(const ConnectionRecord &record)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QDir folder(QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    return folder.filePath(record.key() + QLatin1Char('.') + Exchange::extension);
+}
+
+bool ConnectionExchange::exportConnection(const ConnectionRecord &record, const QString &passphrase,
+                                          const QString &path)
+{
+    const QString secret =
+        ConnectionRecordSecrets::read(record.key(), ConnectorRegistry::shared().descriptor(record.type()).secretKind);
+    QString error;
+    const QByteArray bytes = ConnectionExportFile::encode(ConnectionExport::dictionary(record, secret), passphrase,
+                                                          &error);
+    // The secret is in the file: nobody else may read it, and a failed write leaves what was there.
+    if (bytes.isEmpty() || !PrivateFiles::write(path, bytes, &error)) {
+        FW_LOG_ERROR(QStringLiteral("Export failed: %1").arg(error));
+        Alert::show({Exchange::exportFailed, error});
+        return false;
+    }
+    return true;
+}
+
+void ConnectionExchange::importConnection(const QString &path, const QString &passphrase, QObject *context)
+{
+    QFile file(path);
+    QString error;
+    std::optional<QVariantMap> dictionary;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.read(ConnectionExportFile::largestFile + 1);
+        if (bytes.size() > ConnectionExportFile::largestFile) {
+            refuseImport(Exchange::tooLarge.arg(ConnectionExportFile::largestFile / 1024));
+            return;
+        }
+        dictionary = ConnectionExportFile::decode(bytes, passphrase, &error);
+    } else {
+        error = file.errorString();
+    }
+    if (!dictionary) {
+        FW_LOG_ERROR(Exchange::exceptionLog.arg(error));
+        Alert::show({Exchange::importFailed, {}});
+        return;
+    }
+    if (dictionary->isEmpty()) {
+        Alert::show({Exchange::importFailed, {}});
+        return;
+    }
+    if (const std::optional<QString> wrongField = ConnectionExport::fieldTypeError(*dictionary)) {
+        refuseImport(*wrongField);
+        return;
+    }
+    if (dictionary->value(QStringLiteral("version")).toLongLong() < ConnectionExport::version) {
+        Alert::show({Exchange::olderVersion, {}});
+        return;
+    }
+    const ConnectionExport::Imported imported = ConnectionExport::imported(*dictionary, Clock::now());
+    const ConnectionRecord stored = m_records.connection(imported.record.key());
+    if (stored.isNull()) {
+        store(imported);
+        return;
+    }
+    Alert::ask({Exchange::replaceTitle.arg(stored.name()), Exchange::replaceMessage,
+                {Exchange::replaceButton, SettingsStrings::Editor::cancel}},
+               [this, imported](int answer) {
+                   if (answer == 0)
+                       store(imported);
+               },
+               context);
+}
+
+void ConnectionExchange::store(const ConnectionExport::Imported &imported)
+{
+    for (auto secret = imported.secrets.begin(); secret != imported.secrets.end(); ++secret)
+        ConnectionRecordSecrets::write(imported.record.key(), secret.key(), secret.value());
+    m_records.saveConnection(imported.record);
+    NotificationCenter::defaultCenter().post(CoreStrings::reloadConnectionsTable);
+}
+
+void ConnectionExchange::refuseImport(const QString &reason)
+{
+    FW_LOG_ERROR(Exchange::exceptionLog.arg(reason));
+    Alert::show({Exchange::importRefused, reason});
+}

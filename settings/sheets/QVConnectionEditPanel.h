@@ -1,0 +1,116 @@
+#pragma once
+
+#include "settings/connections/ConnectionForm.h"
+
+#include <QDialog>
+#include <QList>
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QTimer;
+class QVSettings_ServerCloudViewController;
+class QVSettings_ServerDrivePanel;
+
+// The sheet in which one connection is edited: a page per connection type, the type tabs of the classic types,
+// and the buttons that save, test, close and cancel. It only shows and collects; the connection pane decides.
+class QVConnectionEditPanel : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit QVConnectionEditPanel(QWidget *parent);
+
+    ConnectionForm form() const;
+    void setForm(const ConnectionForm &form);
+
+    // Shows the page, image and buttons of the type.
+    void showConnection(const QString &type, const QString &name);
+    // Selects the type's tab without reporting it as the user's choice; other types leave the tabs alone.
+    void selectTypeTab(const QString &type);
+    void setKeyTitles(const QString &privateKeyTitle, const QString &publicKeyTitle);
+    void setControlsEnabled(bool enabled);
+    void setTestEnabled(bool enabled);
+    QVSettings_ServerCloudViewController *cloudPane() const { return m_cloudPane; }
+    QVSettings_ServerDrivePanel *drivePane() const { return m_drivePane; }
+    // Hides the sheet without asking the pane.
+    void closeSheet();
+    // While the keychain is waited for the sheet takes no input and, after a moment, says what it waits for.
+    void setBusy(bool busy);
+
+    // Esc and the window's close box cancel, like the Cancel button, unless the sheet is busy.
+    void reject() override;
+
+signals:
+    void saveRequested();
+    void doneRequested();
+    void cancelRequested();
+    void testRequested();
+    void shortcutRequested();
+    void helpRequested();
+    void privateKeyRequested();
+    void publicKeyRequested();
+    void clearPrivateKeyRequested();
+    void clearPublicKeyRequested();
+    void typeTabChosen(const QString &type);
+
+private:
+    struct TextField
+    {
+        QLineEdit *edit;
+        QString ConnectionForm::*value;
+    };
+    struct FlagField
+    {
+        QCheckBox *box;
+        bool ConnectionForm::*value;
+    };
+    struct ChoiceField
+    {
+        QComboBox *box;
+        int ConnectionForm::*value;
+    };
+
+    QWidget *page(const char *name, QFormLayout **layout);
+    QLineEdit *text(QFormLayout *layout, const QString &label, const char *name, QString ConnectionForm::*value,
+                    bool secret = false);
+    QCheckBox *flag(QFormLayout *layout, const QString &label, const char *name, bool ConnectionForm::*value);
+    QComboBox *choice(QFormLayout *layout, const QString &label, const char *name, int ConnectionForm::*value,
+                      const QStringList &items);
+    QWidget *keyButtons();
+    QWidget *buildScpView();
+    QWidget *buildS3View();
+    QWidget *buildCustomS3View();
+    QWidget *buildRackspaceView();
+    QWidget *buildB2View();
+    QWidget *buildAzurePanel();
+    QWidget *buildDrivePanel();
+    QWidget *buildCloudPanel();
+    QWidget *buildButtons();
+    QWidget *buildBusyRow();
+
+    QList<TextField> m_texts;
+    QList<FlagField> m_flags;
+    QList<ChoiceField> m_choices;
+    QList<QWidget *> m_controls;
+
+    QWidget *m_content = nullptr;
+    QWidget *m_busyRow = nullptr;
+    QTimer *m_busyNotice = nullptr;
+    bool m_busy = false;
+    QLabel *m_image = nullptr;
+    QLabel *m_title = nullptr;
+    QTabBar *m_tabView = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QPushButton *m_privateKey = nullptr;
+    QPushButton *m_publicKey = nullptr;
+    QPushButton *m_testConnection = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    bool m_selectingTab = false;
+    QVSettings_ServerCloudViewController *m_cloudPane = nullptr;
+    QVSettings_ServerDrivePanel *m_drivePane = nullptr;
+};

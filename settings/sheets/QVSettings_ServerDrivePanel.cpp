@@ -1,0 +1,126 @@
+#include "settings/sheets/QVSettings_ServerDrivePanel.h"
+
+#include "platform/desktop/Alert.h"
+#include "platform/base/Dispatch.h"
+#include "settings/SettingsStrings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString unableToAuthenticate = QStringLiteral("Ferrywing was unable to authenticate with Google Drive.");
+
+QPushButton *button(const QString &title, const char *name)
+{
+    auto *created = new QPushButton(title);
+    created->setObjectName(QString::fromLatin1(name));
+    return created;
+}
+
+}
+
+QVSettings_ServerDrivePanel::QVSettings_ServerDrivePanel(QWidget *parent)
+    : QWidget(parent), m_signInFactory([] { return std::make_shared<GoogleDriveSignIn>(); })
+{
+    setObjectName(QStringLiteral("drivePanelContent"));
+    m_driveHint = new QLabel;
+    m_driveHint->setObjectName(QStringLiteral("driveHint"));
+    m_driveHint->setWordWrap(true);
+    m_driveSignIn = button(QStringLiteral("Sign In\u2026"), "driveSignIn");
+    m_driveSignOut = button(QStringLiteral("Sign Out"), "driveSignOut");
+    m_driveTestConnection = button(QStringLiteral("Test Connection"), "driveTestConnection");
+    connect(m_driveSignIn, &QPushButton::clicked, this, &QVSettings_ServerDrivePanel::signInAction);
+    connect(m_driveSignOut, &QPushButton::clicked, this, &QVSettings_ServerDrivePanel::signOutAction);
+    connect(m_driveTestConnection, &QPushButton::clicked, this, &QVSettings_ServerDrivePanel::testRequested);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_driveSignIn);
+    buttons->addWidget(m_driveSignOut);
+    buttons->addWidget(m_driveTestConnection);
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_driveHint);
+    layout->addLayout(buttons);
+    setUpDrivePanel();
+}
+
+void QVSettings_ServerDrivePanel::setConnection(const QVariantMap &connection)
+{
+    m_driveController.setConnection(connection, [this] { setUpDrivePanel(); }, this);
+    setUpDrivePanel();
+}
+
+void QVSettings_ServerDrivePanel::setUpDrivePanel()
+{
+    const bool signedIn = m_driveController.isSignedIn();
+    m_driveSignIn->setVisible(!signedIn);
+    m_driveSignOut->setVisible(signedIn);
+    m_driveTestConnection->setVisible(signedIn);
+    if (signedIn) {
+        m_driveHint->setText(QStringLiteral("You are currently signed in to Google Drive as:\n%1")
+                                 .arg(m_driveController.signedInUsername()));
+        m_driveHint->setAlignment(Qt::AlignCenter);
+    } else {
+        m_driveHint->setText(SettingsStrings::Editor::driveSignedOut);
+        m_driveHint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+void QVSettings_ServerDrivePanel::signInAction()
+{
+    const std::shared_ptr<GoogleDriveSignIn> signIn = m_signInFactory();
+    auto *waiting = new QProgressDialog(QStringLiteral("Waiting for you to sign in to Google Drive in your browser\u2026"),
+                                        QStringLiteral("Cancel"), 0, 0, this);
+    waiting->setObjectName(QStringLiteral("driveSignInWaiting"));
+    waiting->setWindowModality(Qt::WindowModal);
+    waiting->setMinimumDuration(0);
+    waiting->setAttribute(Qt::WA_DeleteOnClose);
+    connect(waiting, &QProgressDialog::canceled, this, [signIn] { signIn->cancel(); });
+    waiting->show();
+    Dispatch::global(Dispatch::Priority::Low, [signIn, panel = QPointer<QVSettings_ServerDrivePanel>(this),
+                                               dialog = QPointer<QProgressDialog>(waiting)] {
+        const GoogleDriveSignIn::Result result = signIn->run();
+        Dispatch::main([panel, dialog, result] {
+            if (dialog)
+                dialog->close();
+            if (panel)
+                panel->signInFinished(result);
+        });
+    });
+}
+
+void QVSettings_ServerDrivePanel::signInFinished(const GoogleDriveSignIn::Result &result)
+{
+    if (result.cancelled())
+        return;
+    if (result.token) {
+        m_driveController.takeSignIn(
+            *result.token,
+            [this](const QString &keychainError) {
+                if (!keychainError.isEmpty()) {
+                    m_driveController.signOut();
+                    Alert::show({unableToAuthenticate, keychainError});
+                }
+                setUpDrivePanel();
+            },
+            this);
+        return;
+    }
+    Alert::show({unableToAuthenticate,
+                QStringLiteral("Please make sure you've allowed Ferrywing to access your Google Drive when asked for "
+                               "it. If you think this is an error, please submit the following error message to our "
+                               "support:\n\n%1")
+                    .arg(result.error.description)});
+}
+
+void QVSettings_ServerDrivePanel::signOutAction()
+{
+    m_driveController.signOut();
+    setUpDrivePanel();
+}

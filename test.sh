@@ -28,10 +28,6 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_sta
 # tests/support/end-to-end.sh).
 export FW_TEST_PEERS_REQUIRED=1
 
-# Most suites spend their time waiting on peers, programs and displays rather than computing, so a small machine
-# still runs four at once.
-jobs=$(nproc)
-((jobs >= 4)) || jobs=4
 build_dir=${FERRYWING_BUILD_DIR:-$root/build}
-(cd "$build_dir" && ctest --output-on-failure --parallel "$jobs" "$@")
+(cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" "$@")
 

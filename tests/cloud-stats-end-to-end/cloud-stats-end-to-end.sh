@@ -16,12 +16,12 @@ output=$3
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
-require_tools Xvfb trayer xdotool import convert sqlite3
+require_tools Xvfb trayer xdotool import convert sqlite3 dbus-daemon
 [ -n "${FW_TEST_TLS_CERT:-}" ] || peer_missing "the test CA (FW_TEST_TLS_CERT)"
 start_run cloud-stats
 mkdir -p "$output"
 start_display_and_home 1280x800
-unset DBUS_SESSION_BUS_ADDRESS
+use_private_session_bus
 log="$work/ferrywing.log"
 history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
 mkdir -p "$XDG_CONFIG_HOME/Ferrywing" "$XDG_DATA_HOME/Ferrywing"

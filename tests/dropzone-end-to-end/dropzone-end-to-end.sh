@@ -14,7 +14,7 @@ output=$4
 
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
-require_tools Xvfb xdotool import
+require_tools Xvfb xdotool import dbus-daemon
 start_run zone
 mkdir -p "$output"
 
@@ -28,7 +28,7 @@ if has_ssh_peer; then
   connect_to_ssh_peer "$settings_tool" zone
 else
   part_without_peer "$ssh_peer_name" "the upload part"
-  unset DBUS_SESSION_BUS_ADDRESS
+  use_private_session_bus
 fi
 "$helper" settings "$settings" 7 1
 

@@ -20,7 +20,7 @@ settings_tool=$3
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
-require_tools Xvfb trayer xdotool gio curl desktop-file-validate
+require_tools Xvfb trayer xdotool gio curl desktop-file-validate dbus-daemon
 start_run install
 # The programs started through gio are no children of this script.
 cleanup() {
@@ -35,7 +35,7 @@ if has_ssh_peer; then
   connect_to_ssh_peer "$settings_tool" install
 else
   part_without_peer "$ssh_peer_name" "the PDF upload"
-  unset DBUS_SESSION_BUS_ADDRESS
+  use_private_session_bus
 fi
 export PATH=/usr/local/bin:/usr/bin:/bin
 # GLib starts no entry whose program path holds a %, however it is quoted, so the second prefix has none.

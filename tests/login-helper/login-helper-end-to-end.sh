@@ -13,7 +13,7 @@ program=$(readlink -f "$3")
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
-require_tools Xvfb gio
+require_tools Xvfb gio dbus-daemon
 start_run login
 # The Ferrywing the helper starts is no child of this script.
 cleanup() {
@@ -39,7 +39,7 @@ count_is_at_least() {
 start_xvfb 1024x768x24
 use_private_home
 export XDG_RUNTIME_DIR="$work/runtime" FW_LOGIN_TEST_RUN="$work"
-unset DBUS_SESSION_BUS_ADDRESS
+use_private_session_bus
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 entry="$XDG_CONFIG_HOME/autostart/net.quorvo.Ferrywing4Helper.desktop"
 log="$work/helper.log"

@@ -11,12 +11,12 @@ output=$2
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
-require_tools Xvfb trayer xdotool import convert python3
+require_tools Xvfb trayer xdotool import convert python3 dbus-daemon
 start_run import
 mkdir -p "$output"
 
 start_display_and_home 1280x800
-unset DBUS_SESSION_BUS_ADDRESS
+use_private_session_bus
 log="$work/ferrywing.log"
 settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
 

@@ -114,6 +114,31 @@ start_xvfb() {
   export DISPLAY=":$(cat "$work/display")"
 }
 
+# Writes $work/bus.conf: a session bus on the socket given that starts no service by itself, so what a run does not
+# start is not there.
+write_bus_config() {
+  cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy>
+</busconfig>
+CONF
+}
+
+# A session bus of the run's own, which ends with it. Without one, D-Bus would start a bus for the display that
+# outlives the run, and the portals that bus starts mount a file system in the run's folder.
+use_private_session_bus() {
+  write_bus_config "$work/bus"
+  dbus-daemon --config-file="$work/bus.conf" --nofork --nosyslog >"$work/bus.log" 2>&1 </dev/null &
+  background+=($!)
+  wait_for 10 test -S "$work/bus" || { cat "$work/bus.log"; echo "the session bus did not start"; exit 1; }
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
+}
+
 # The program's own home below $work, so other runs never meet its settings or its single-instance socket.
 use_private_home() {
   home="$work/home"

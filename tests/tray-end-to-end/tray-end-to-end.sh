@@ -17,7 +17,7 @@ output=$3
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
-require_tools Xvfb trayer xdotool import convert sqlite3
+require_tools Xvfb trayer xdotool import convert sqlite3 dbus-daemon
 start_run tray
 mkdir -p "$output"
 start_display_and_home 1280x800
@@ -64,7 +64,7 @@ if has_ssh_peer; then
   connect_to_ssh_peer "$settings_tool" tray
 else
   part_without_peer "$ssh_peer_name" "the upload part"
-  unset DBUS_SESSION_BUS_ADDRESS
+  use_private_session_bus
 fi
 
 # Idle, then the popover.

@@ -70,17 +70,7 @@ start_wayland_desktop() {
   local size=$1 chooser=$2
   chown -R "$desktop_user:" "$desktop_home"
   chmod 700 "$XDG_RUNTIME_DIR"
-  # A bus that starts no service by itself: what is not started here is not there.
-  cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$XDG_RUNTIME_DIR/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy>
-</busconfig>
-CONF
+  write_bus_config "$XDG_RUNTIME_DIR/bus"
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
   start_desktop_program bus dbus-daemon --config-file="$work/bus.conf" --nofork --nosyslog
   wait_for 10 test -S "$XDG_RUNTIME_DIR/bus" || { echo "the session bus did not start"; exit 1; }

@@ -115,9 +115,13 @@ TEST_F(LoopbackHttpServerTest, AnIdleConnectionIsClosed)
     EXPECT_LT(timer.elapsed(), 9000);
 }
 
-// Idle clients can hold the server's connections only until their time-out; the next client is served then.
+// Idle clients can hold the server's connections only until their time-out; the next client is served then, and
+// not before: an answer sooner than the time-out means the limit was passed. Timed from before the idle clients
+// connect, so a slow machine can only make the answer later.
 TEST_F(LoopbackHttpServerTest, ConnectionsBeyondTheLimitWaitForIdleOnesToBeClosed)
 {
+    QElapsedTimer sinceIdleConnected;
+    sinceIdleConnected.start();
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     for (unsigned i = 0; i < testLimits.connections; ++i) {
         idle.push_back(std::make_unique<QTcpSocket>());
@@ -126,9 +130,11 @@ TEST_F(LoopbackHttpServerTest, ConnectionsBeyondTheLimitWaitForIdleOnesToBeClose
     }
     const RawHttp::Reply next = RawHttp::exchange(m_server.port(), "GET /next HTTP/1.1\r\nHost: localhost\r\n\r\n", 10000);
     EXPECT_EQ(next.body(), "answered");
+    EXPECT_GE(sinceIdleConnected.elapsed(), std::chrono::milliseconds(testLimits.idleTimeout).count())
+        << "served while the limit was reached";
     for (const auto &socket : idle) {
-        socket->waitForReadyRead(100);
-        EXPECT_EQ(socket->state(), QAbstractSocket::UnconnectedState) << "served while the limit was reached";
+        const bool closed = socket->state() == QAbstractSocket::UnconnectedState || socket->waitForDisconnected(10000);
+        EXPECT_TRUE(closed) << "an idle client was never closed";
     }
 }
 

@@ -67,7 +67,8 @@ QVariantMap SyncMachine::recordUpload(const QString &identifier, const QString &
 bool SyncMachine::pull()
 {
     driver.doSync();
-    return QTest::qWaitFor([this] { return !driver.isSyncing(); }, 10000);
+    // Generous: a merge of megabytes under the sanitizers on a busy machine; only a failing pull waits it out.
+    return QTest::qWaitFor([this] { return !driver.isSyncing(); }, 60000);
 }
 
 bool SyncMachine::waitForStatus(const QString &message, int timeoutMs) const

@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr int waitLimitMs = 15000;
+// Long enough for a busy two-core machine under the sanitizers; only a wait that fails takes it all.
+constexpr int waitLimitMs = 60000;
 
 }
 

@@ -1,5 +1,5 @@
 #include "core/CoreSettings.h"
-#include "tests/prefs/PrefsFixture.h"
+#include "tests/settings/PrefsFixture.h"
 
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"

@@ -1,4 +1,4 @@
-#include "tests/prefs/UrlCatcher.h"
+#include "tests/settings/UrlCatcher.h"
 
 #include <QDesktopServices>
 

@@ -1,4 +1,4 @@
-#include "tests/upload/s3/FakeHttpServer.h"
+#include "tests/support/FakeHttpServer.h"
 
 #include "tests/support/HttpRequestHead.h"
 

@@ -3,7 +3,7 @@
 #include "platform/desktop/Pasteboard.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/upload/EngineFixture.h"
-#include "tests/upload/s3/FakeHttpServer.h"
+#include "tests/support/FakeHttpServer.h"
 #include "upload/LinkShortener.h"
 #include "upload/RequestSignature.h"
 #include "upload/ShortLinkRequest.h"

@@ -1,4 +1,4 @@
-#include "tests/recording/FakeFfmpeg.h"
+#include "tests/capture/ScreenRecording/FakeFfmpeg.h"
 
 #include "tests/support/TestFiles.h"
 

@@ -1,4 +1,4 @@
-#include "tests/recording/LogLines.h"
+#include "tests/capture/ScreenRecording/LogLines.h"
 
 #include "platform/base/Log.h"
 

@@ -1,4 +1,4 @@
-#include "tests/recording/MediaFiles.h"
+#include "tests/capture/ScreenRecording/MediaFiles.h"
 
 #include <QFile>
 #include <QJsonArray>

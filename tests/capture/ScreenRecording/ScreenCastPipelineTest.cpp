@@ -1,5 +1,5 @@
 #include "platform/screen/ScreenCastRecorder.h"
-#include "tests/recording/MediaFiles.h"
+#include "tests/capture/ScreenRecording/MediaFiles.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QProcess>

@@ -1,11 +1,11 @@
 #include "capture/ScreenshotFile.h"
 #include "capture/annotation/MEOverlayView.h"
 #include "capture/annotation/QVScreenshotAnnotationWindowController.h"
-#include "tests/annotation/ImageMouse.h"
-#include "tests/annotation/OnDisplay.h"
-#include "tests/annotation/SteepestStep.h"
+#include "tests/capture/annotation/ImageMouse.h"
+#include "tests/capture/annotation/OnDisplay.h"
+#include "tests/capture/annotation/SteepestStep.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/upload/sshtransport/SshTransportFixture.h"
+#include "tests/connectors/ssh/transport/SshTransportFixture.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "tests/annotation/OnDisplay.h"
+#include "tests/capture/annotation/OnDisplay.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "tests/annotation/BoxBlurInverse.h"
+#include "tests/capture/annotation/BoxBlurInverse.h"
 
 #include <algorithm>
 #include <cmath>

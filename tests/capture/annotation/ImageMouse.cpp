@@ -1,4 +1,4 @@
-#include "tests/annotation/ImageMouse.h"
+#include "tests/capture/annotation/ImageMouse.h"
 
 #include "capture/annotation/AnnotatingImageView.h"
 

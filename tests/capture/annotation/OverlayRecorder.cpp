@@ -1,4 +1,4 @@
-#include "tests/annotation/OverlayRecorder.h"
+#include "tests/capture/annotation/OverlayRecorder.h"
 
 #include "capture/annotation/MEOverlayView.h"
 

@@ -1,7 +1,7 @@
 #include "capture/annotation/MEOverlayView.h"
-#include "tests/annotation/ImageMouse.h"
-#include "tests/annotation/OnDisplay.h"
-#include "tests/annotation/OverlayRecorder.h"
+#include "tests/capture/annotation/ImageMouse.h"
+#include "tests/capture/annotation/OnDisplay.h"
+#include "tests/capture/annotation/OverlayRecorder.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "capture/annotation/RedactingBlur.h"
-#include "tests/annotation/BoxBlurInverse.h"
-#include "tests/annotation/SteepestStep.h"
+#include "tests/capture/annotation/BoxBlurInverse.h"
+#include "tests/capture/annotation/SteepestStep.h"
 
 #include <QFont>
 #include <QFontMetrics>

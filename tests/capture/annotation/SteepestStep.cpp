@@ -1,4 +1,4 @@
-#include "tests/annotation/SteepestStep.h"
+#include "tests/capture/annotation/SteepestStep.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "platform/files/FileLocations.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/upload/sshtransport/SshTransportFixture.h"
+#include "tests/connectors/ssh/transport/SshTransportFixture.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

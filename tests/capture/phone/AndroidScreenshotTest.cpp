@@ -1,5 +1,5 @@
 #include "tests/support/FakeAdbServer.h"
-#include "tests/phone/PhoneFixture.h"
+#include "tests/capture/phone/PhoneFixture.h"
 
 #include "capture/CaptureSettings.h"
 #include "capture/phone/AndroidScreenshot.h"

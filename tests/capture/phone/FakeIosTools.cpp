@@ -1,4 +1,4 @@
-#include "tests/phone/FakeIosTools.h"
+#include "tests/capture/phone/FakeIosTools.h"
 
 #include "tests/support/TestFiles.h"
 

@@ -1,7 +1,7 @@
 #include "core/CoreSettings.h"
-#include "tests/phone/FakeIosTools.h"
+#include "tests/capture/phone/FakeIosTools.h"
 #include "tests/support/FakeUsbmuxd.h"
-#include "tests/phone/PhoneFixture.h"
+#include "tests/capture/phone/PhoneFixture.h"
 
 #include "capture/CaptureSettings.h"
 #include "capture/phone/IosScreenshot.h"

@@ -1,4 +1,4 @@
-#include "tests/phone/PhoneFixture.h"
+#include "tests/capture/phone/PhoneFixture.h"
 
 #include "capture/CaptureSettings.h"
 #include "platform/base/Clock.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/upload/sshtransport/SshTransportFixture.h"
+#include "tests/connectors/ssh/transport/SshTransportFixture.h"
 
 #include "capture/phone/DeviceChooser.h"
 

@@ -1,4 +1,4 @@
-#include "tests/fwcloud/CloudFixture.h"
+#include "tests/connectors/fwcloud/CloudFixture.h"
 
 #include "connectors/ConnectorSettings.h"
 #include "connectors/fwcloud/FWCloudHosts.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/network/HttpResponse.h"
-#include "tests/fwcloud/FakeCloudApi.h"
-#include "tests/fwcloud/TlsRelay.h"
+#include "tests/connectors/fwcloud/FakeCloudApi.h"
+#include "tests/connectors/fwcloud/TlsRelay.h"
 #include "tests/support/TestPeers.h"
 #include "tests/support/upload/EngineFixture.h"
 

@@ -5,7 +5,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "settings/panes/PaneSettings.h"
 #include "settings/sheets/QVSettings_ServerCloudViewController.h"
-#include "tests/fwcloud/CloudFixture.h"
+#include "tests/connectors/fwcloud/CloudFixture.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The product cloud's site in its window, against a fake site on loopback whose pages hand out the account's
 // headers. Runs inside an Xvfb of its own, where the window is shown and photographed.
-#include "tests/prefs/UrlCatcher.h"
+#include "tests/settings/UrlCatcher.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/WebEngineSandbox.h"
-#include "tests/upload/s3/FakeHttpServer.h"
+#include "tests/support/FakeHttpServer.h"
 #include "webwindows/CloudSignInWindow.h"
 
 #include <QDir>

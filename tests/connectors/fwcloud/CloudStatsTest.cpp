@@ -9,7 +9,7 @@
 #include "menubar/popover/QVRecentUploadsViewController.h"
 #include "menubar/popover/RecentUploadsList.h"
 #include "platform/base/Clock.h"
-#include "tests/fwcloud/CloudFixture.h"
+#include "tests/connectors/fwcloud/CloudFixture.h"
 #include "upload/UploadStrings.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "tests/fwcloud/FakeCloudApi.h"
+#include "tests/connectors/fwcloud/FakeCloudApi.h"
 
 #include "tests/support/HttpRequestHead.h"
 #include "tests/support/LoopbackTlsServer.h"

@@ -3,7 +3,7 @@
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/base/Clock.h"
-#include "tests/fwcloud/CloudFixture.h"
+#include "tests/connectors/fwcloud/CloudFixture.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>

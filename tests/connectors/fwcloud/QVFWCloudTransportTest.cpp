@@ -3,7 +3,7 @@
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/desktop/Pasteboard.h"
-#include "tests/fwcloud/CloudFixture.h"
+#include "tests/connectors/fwcloud/CloudFixture.h"
 #include "tests/support/upload/LandingPagesOn.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"

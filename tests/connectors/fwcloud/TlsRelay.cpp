@@ -1,4 +1,4 @@
-#include "tests/fwcloud/TlsRelay.h"
+#include "tests/connectors/fwcloud/TlsRelay.h"
 
 #include <QSslSocket>
 

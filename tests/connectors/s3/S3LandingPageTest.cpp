@@ -1,4 +1,4 @@
-#include "tests/upload/s3transport/S3TransportFixture.h"
+#include "tests/connectors/s3/S3TransportFixture.h"
 
 #include "connectors/s3/QVS3Transport.h"
 #include "core/CoreStrings.h"

@@ -1,5 +1,5 @@
 #include "platform/network/HttpClient.h"
-#include "tests/upload/s3/FakeHttpServer.h"
+#include "tests/support/FakeHttpServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 

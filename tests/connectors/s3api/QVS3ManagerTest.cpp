@@ -7,7 +7,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPeers.h"
-#include "tests/upload/s3/FakeHttpServer.h"
+#include "tests/support/FakeHttpServer.h"
 
 #include <QFile>
 #include <QTemporaryDir>

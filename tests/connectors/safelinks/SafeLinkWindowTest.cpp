@@ -8,7 +8,7 @@
 #include "tests/support/BuildTree.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/upload/s3/FakeHttpServer.h"
+#include "tests/support/FakeHttpServer.h"
 #include "upload/RequestSignature.h"
 #include "upload/UploadSettings.h"
 

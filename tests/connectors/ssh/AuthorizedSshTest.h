@@ -2,7 +2,7 @@
 
 #include "connectors/ssh/QVSFTPChannel.h"
 #include "connectors/ssh/QVSSHSession.h"
-#include "tests/upload/ssh/SshPeer.h"
+#include "tests/connectors/ssh/SshPeer.h"
 
 #include <QFile>
 #include <QTemporaryDir>

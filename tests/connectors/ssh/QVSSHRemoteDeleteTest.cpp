@@ -1,5 +1,5 @@
 #include "connectors/ssh/QVSSHRemoteDelete.h"
-#include "tests/upload/ssh/AuthorizedSshTest.h"
+#include "tests/connectors/ssh/AuthorizedSshTest.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "connectors/ssh/QVSSHSession.h"
 #include "tests/support/TestFiles.h"
-#include "tests/upload/ssh/SshPeer.h"
+#include "tests/connectors/ssh/SshPeer.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

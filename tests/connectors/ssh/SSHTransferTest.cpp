@@ -1,4 +1,4 @@
-#include "tests/upload/ssh/AuthorizedSshTest.h"
+#include "tests/connectors/ssh/AuthorizedSshTest.h"
 
 #include <QFileInfo>
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "connectors/ssh/QVSFTPChannel.h"
 #include "connectors/ssh/QVSSHSession.h"
-#include "tests/upload/ssh/SshPeer.h"
-#include "tests/upload/ssh/StallingProxy.h"
+#include "tests/connectors/ssh/SshPeer.h"
+#include "tests/connectors/ssh/StallingProxy.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "tests/upload/ssh/StallingProxy.h"
+#include "tests/connectors/ssh/StallingProxy.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -9,7 +9,7 @@
 #include "platform/security/Crypto.h"
 #include "platform/files/FileLocations.h"
 #include "platform/plist/UserDefaults.h"
-#include "tests/share/ReferenceSignature.h"
+#include "tests/core/endpoint/ReferenceSignature.h"
 #include "tests/support/RawHttp.h"
 #include "tests/support/TestFiles.h"
 

@@ -1,4 +1,4 @@
-#include "tests/share/ReferenceSignature.h"
+#include "tests/core/endpoint/ReferenceSignature.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/core/FailingDisk.h"
+#include "tests/core/history/FailingDisk.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "tests/core/FakeUploadDeleter.h"
+#include "tests/core/history/FakeUploadDeleter.h"
 
 #include "platform/base/Dispatch.h"
 

@@ -1,4 +1,4 @@
-#include "tests/core/PermissionChecks.h"
+#include "tests/core/history/PermissionChecks.h"
 
 #include <linux/capability.h>
 #include <sys/syscall.h>

@@ -6,8 +6,8 @@
 #include "platform/plist/KeyedArchive.h"
 #include "platform/base/Log.h"
 #include "platform/plist/PropertyList.h"
-#include "tests/core/FailingDisk.h"
-#include "tests/core/PermissionChecks.h"
+#include "tests/core/history/FailingDisk.h"
+#include "tests/core/history/PermissionChecks.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>

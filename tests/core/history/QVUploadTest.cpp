@@ -5,7 +5,7 @@
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/files/FileLocations.h"
-#include "tests/core/FakeUploadDeleter.h"
+#include "tests/core/history/FakeUploadDeleter.h"
 #include "tests/support/MainThread.h"
 #include "tests/support/QtPrinters.h"
 

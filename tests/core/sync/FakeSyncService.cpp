@@ -1,4 +1,4 @@
-#include "tests/sync/FakeSyncService.h"
+#include "tests/core/sync/FakeSyncService.h"
 
 #include "platform/security/Crypto.h"
 #include "tests/support/HttpRequestHead.h"

@@ -1,4 +1,4 @@
-#include "tests/sync/SyncFixture.h"
+#include "tests/core/sync/SyncFixture.h"
 
 #include "core/CoreStrings.h"
 #include "platform/desktop/UserNotifications.h"

@@ -3,8 +3,8 @@
 #include "core/app/QVAppDelegate.h"
 #include "core/history/QVUpload.h"
 #include "platform/desktop/Alert.h"
-#include "tests/sync/FakeSyncService.h"
-#include "tests/sync/SyncMachine.h"
+#include "tests/core/sync/FakeSyncService.h"
+#include "tests/core/sync/SyncMachine.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

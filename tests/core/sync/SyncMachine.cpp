@@ -1,10 +1,10 @@
-#include "tests/sync/SyncMachine.h"
+#include "tests/core/sync/SyncMachine.h"
 
 #include "core/CoreStrings.h"
 #include "core/sync/SyncSettings.h"
 #include "core/sync/SyncStrings.h"
 #include "platform/security/Keychain.h"
-#include "tests/sync/FakeSyncService.h"
+#include "tests/core/sync/FakeSyncService.h"
 
 #include <QDir>
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "settings/panes/QVSettings_SyncViewController.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/sync/SyncFixture.h"
+#include "tests/core/sync/SyncFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>

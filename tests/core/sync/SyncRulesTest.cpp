@@ -8,8 +8,8 @@
 #include "platform/security/Keychain.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/sync/SyncFixture.h"
-#include "tests/upload/s3/FakeHttpServer.h"
+#include "tests/core/sync/SyncFixture.h"
+#include "tests/support/FakeHttpServer.h"
 
 #include <QDir>
 #include <QJsonArray>

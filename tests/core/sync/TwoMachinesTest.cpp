@@ -3,7 +3,7 @@
 #include "core/app/UploadStarter.h"
 #include "core/sync/SyncStrings.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/sync/SyncFixture.h"
+#include "tests/core/sync/SyncFixture.h"
 
 #include <QImage>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "core/CoreSettings.h"
-#include "tests/dropzone/ChooserFixture.h"
+#include "tests/menubar/chooser/ChooserFixture.h"
 
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"

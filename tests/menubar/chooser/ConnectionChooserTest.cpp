@@ -2,7 +2,7 @@
 #include "menubar/chooser/ConnectionImage.h"
 #include "menubar/chooser/QVConnectionView.h"
 #include "menubar/chooser/QVUploadSettingsViewController.h"
-#include "tests/dropzone/ChooserFixture.h"
+#include "tests/menubar/chooser/ChooserFixture.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/MainThread.h"
 

@@ -2,7 +2,7 @@
 #include "core/SecureDefaults.h"
 #include "menubar/dropzone/DropZone.h"
 #include "platform/plist/UserDefaults.h"
-#include "tests/dropzone/ChooserFixture.h"
+#include "tests/menubar/chooser/ChooserFixture.h"
 #include "tests/support/MainThread.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "core/CoreSettings.h"
-#include "tests/history/HistoryFixture.h"
+#include "tests/menubar/history/HistoryFixture.h"
 
 #include "core/CoreStrings.h"
 #include "core/history/QVCoreDataService.h"

@@ -14,8 +14,8 @@
 #include "platform/security/Keychain.h"
 #include "platform/desktop/Pasteboard.h"
 #include "platform/plist/UserDefaults.h"
-#include "tests/history/HistoryFixture.h"
-#include "tests/popover/PopoverTestSupport.h"
+#include "tests/menubar/history/HistoryFixture.h"
+#include "tests/menubar/popover/PopoverTestSupport.h"
 #include "tests/support/BuildTree.h"
 #include "upload/UploadStrings.h"
 

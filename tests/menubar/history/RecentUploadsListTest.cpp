@@ -10,8 +10,8 @@
 #include "menubar/popover/RecentUploadsList.h"
 #include "platform/desktop/Pasteboard.h"
 #include "platform/plist/UserDefaults.h"
-#include "tests/history/HistoryFixture.h"
-#include "tests/popover/PopoverTestSupport.h"
+#include "tests/menubar/history/HistoryFixture.h"
+#include "tests/menubar/popover/PopoverTestSupport.h"
 #include "upload/UploadStrings.h"
 
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "menubar/history/UploadActions.h"
 #include "platform/desktop/Pasteboard.h"
 #include "platform/plist/UserDefaults.h"
-#include "tests/history/HistoryFixture.h"
+#include "tests/menubar/history/HistoryFixture.h"
 #include "tests/support/MainThread.h"
 #include "upload/UploadStrings.h"
 

@@ -8,7 +8,7 @@
 #include "menubar/popover/QVNoUploadsViewController.h"
 #include "menubar/popover/QVOpaqueGrayView.h"
 #include "platform/base/NotificationCenter.h"
-#include "tests/popover/PopoverTestSupport.h"
+#include "tests/menubar/popover/PopoverTestSupport.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "tests/popover/PopoverFixture.h"
+#include "tests/menubar/popover/PopoverFixture.h"
 
 #include "core/CoreStrings.h"
 #include "menubar/status/StatusMenu.h"

@@ -1,5 +1,5 @@
 #include "core/CoreSettings.h"
-#include "tests/popover/PopoverFixture.h"
+#include "tests/menubar/popover/PopoverFixture.h"
 
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"

@@ -6,7 +6,7 @@
 #include "menubar/status/QVDragDropView.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
 #include "platform/base/NotificationCenter.h"
-#include "tests/popover/PopoverTestSupport.h"
+#include "tests/menubar/popover/PopoverTestSupport.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "tests/popover/PopoverTestSupport.h"
+#include "tests/menubar/popover/PopoverTestSupport.h"
 
 #include <QDesktopServices>
 

@@ -1,7 +1,7 @@
 #include "menubar/popover/QVPreviewImageView.h"
 #include "menubar/popover/QVPreviewPopover.h"
 #include "platform/files/FileLocations.h"
-#include "tests/popover/PopoverTestSupport.h"
+#include "tests/menubar/popover/PopoverTestSupport.h"
 #include "tests/support/BuildTree.h"
 
 #include <QEnterEvent>

@@ -2,7 +2,7 @@
 #include "core/CoreStrings.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
 #include "platform/plist/UserDefaults.h"
-#include "tests/popover/PopoverFixture.h"
+#include "tests/menubar/popover/PopoverFixture.h"
 
 #include <QLabel>
 #include <QPointer>

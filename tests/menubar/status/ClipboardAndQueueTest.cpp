@@ -9,7 +9,7 @@
 #include "platform/files/FileLocations.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/upload/FakeTransport.h"
-#include "tests/tray/TrayFixture.h"
+#include "tests/menubar/status/TrayFixture.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadSettings.h"
 

@@ -6,7 +6,7 @@
 #include "menubar/status/QVDragDropView.h"
 #include "platform/files/FileLocations.h"
 #include "platform/plist/UserDefaults.h"
-#include "tests/tray/TrayFixture.h"
+#include "tests/menubar/status/TrayFixture.h"
 
 #include <QApplication>
 #include <QDropEvent>

@@ -1,4 +1,4 @@
-#include "tests/tray/FakeAppearancePortal.h"
+#include "tests/menubar/status/FakeAppearancePortal.h"
 
 #include "tests/support/PrivateSessionBus.h"
 

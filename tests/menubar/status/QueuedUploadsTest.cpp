@@ -6,7 +6,7 @@
 #include "menubar/status/DropRoutine.h"
 #include "menubar/status/EngineUploadStarter.h"
 #include "platform/plist/UserDefaults.h"
-#include "tests/tray/TrayFixture.h"
+#include "tests/menubar/status/TrayFixture.h"
 #include "tests/support/upload/FakeTransport.h"
 #include "upload/QVTransportRegistry.h"
 

@@ -6,8 +6,8 @@
 #include "platform/desktop/AppearanceMonitor.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/TestPeers.h"
-#include "tests/tray/FakeAppearancePortal.h"
-#include "tests/tray/TrayFixture.h"
+#include "tests/menubar/status/FakeAppearancePortal.h"
+#include "tests/menubar/status/TrayFixture.h"
 
 #include <QTest>
 

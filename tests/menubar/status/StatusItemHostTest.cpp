@@ -2,7 +2,7 @@
 #include "menubar/status/DropRoutine.h"
 #include "menubar/status/QVDragDropView.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
-#include "tests/tray/TrayFixture.h"
+#include "tests/menubar/status/TrayFixture.h"
 
 #include <QLabel>
 #include <QMenu>

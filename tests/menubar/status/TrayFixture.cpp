@@ -1,4 +1,4 @@
-#include "tests/tray/TrayFixture.h"
+#include "tests/menubar/status/TrayFixture.h"
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"

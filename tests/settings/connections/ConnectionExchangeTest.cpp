@@ -1,4 +1,4 @@
-#include "tests/prefs/PrefsFixture.h"
+#include "tests/settings/PrefsFixture.h"
 
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
@@ -11,7 +11,7 @@
 #include "settings/connections/ConnectionExportFile.h"
 #include "settings/connections/ConnectionRecords.h"
 #include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
-#include "tests/prefs/UrlCatcher.h"
+#include "tests/settings/UrlCatcher.h"
 #include "tests/support/PlistReference.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"

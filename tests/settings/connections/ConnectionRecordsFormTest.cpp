@@ -1,4 +1,4 @@
-#include "tests/settings/ConnectionRecordsFixture.h"
+#include "tests/settings/connections/ConnectionRecordsFixture.h"
 
 #include <algorithm>
 #include <functional>

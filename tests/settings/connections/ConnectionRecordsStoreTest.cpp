@@ -1,4 +1,4 @@
-#include "tests/settings/ConnectionRecordsFixture.h"
+#include "tests/settings/connections/ConnectionRecordsFixture.h"
 
 #include "platform/plist/UserDefaults.h"
 #include "settings/connections/ConnectionRecordSecrets.h"

@@ -2,7 +2,7 @@
 // its buttons lead.
 #include "core/CoreStrings.h"
 #include "settings/panes/QVSettings_AboutViewController.h"
-#include "tests/prefs/UrlCatcher.h"
+#include "tests/settings/UrlCatcher.h"
 
 #include <QFontDatabase>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "tests/prefs/PrefsFixture.h"
+#include "tests/settings/PrefsFixture.h"
 
 #include "core/CoreStrings.h"
 #include "platform/security/Keychain.h"

@@ -1,4 +1,4 @@
-#include "tests/prefs/FakeFileManager.h"
+#include "tests/settings/panes/FakeFileManager.h"
 
 #include <QDBusConnection>
 

@@ -1,4 +1,4 @@
-#include "tests/prefs/PrefsFixture.h"
+#include "tests/settings/PrefsFixture.h"
 #include "tests/support/BuildTree.h"
 
 #include "connectors/landingpage/QVLandingPageService.h"
@@ -11,7 +11,7 @@
 #include "platform/process/WebWindowsClient.h"
 #include "settings/panes/QVSettings_LandingPageViewController.h"
 #include "upload/UploadSettings.h"
-#include "tests/prefs/FakeFileManager.h"
+#include "tests/settings/panes/FakeFileManager.h"
 #include "tests/support/TestPeers.h"
 #include "tests/support/WebEngineSandbox.h"
 

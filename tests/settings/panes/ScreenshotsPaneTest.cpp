@@ -1,4 +1,4 @@
-#include "tests/prefs/PrefsFixture.h"
+#include "tests/settings/PrefsFixture.h"
 
 #include "capture/CaptureSettings.h"
 #include "capture/ScreenshotAnnotation.h"

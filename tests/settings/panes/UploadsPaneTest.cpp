@@ -1,4 +1,4 @@
-#include "tests/prefs/PrefsFixture.h"
+#include "tests/settings/PrefsFixture.h"
 
 #include "core/SecureDefaults.h"
 #include "platform/plist/UserDefaults.h"

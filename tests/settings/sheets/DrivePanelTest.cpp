@@ -1,5 +1,5 @@
 #include "connectors/ConnectorSettings.h"
-#include "tests/prefs/PrefsFixture.h"
+#include "tests/settings/PrefsFixture.h"
 
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleDriveSignIn.h"

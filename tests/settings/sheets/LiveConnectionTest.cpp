@@ -1,4 +1,4 @@
-#include "tests/prefs/PrefsFixture.h"
+#include "tests/settings/PrefsFixture.h"
 
 #include "connectors/ssh/QVSSHTransport.h"
 #include "core/connections/ConnectionFields.h"

@@ -1,5 +1,5 @@
 #include "core/CoreSettings.h"
-#include "tests/upload/sshtransport/SshTransportFixture.h"
+#include "tests/connectors/ssh/transport/SshTransportFixture.h"
 
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tests/support/upload/EngineFixture.h"
-#include "tests/upload/ssh/SshPeer.h"
+#include "tests/connectors/ssh/SshPeer.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,4 +1,4 @@
-#include "tests/upload/sshtransport/SshTransportFixture.h"
+#include "tests/connectors/ssh/transport/SshTransportFixture.h"
 
 #include "connectors/ConnectorSettings.h"
 #include "core/connections/ConnectionFields.h"

@@ -80,13 +80,49 @@ function(fw_library name)
     endif()
 endfunction()
 
-# One GoogleTest executable per test folder, run through CTest. It ends with 77 when a test was skipped for want of
-# a peer of ./test.sh (tests/support/TestPeers.h), which CTest reports as skipped.
+# The sources of a suite: those in FOLDERS (below the current folder; the current folder itself when none are given)
+# and in their sub-folders, except a sub-folder that is another suite's: one with a CMakeLists.txt of its own, or one
+# that a suite declared before in the same CMakeLists.txt took through its FOLDERS.
+function(fw_test_sources out)
+    set(folders "")
+    foreach(folder IN LISTS ARGN)
+        get_filename_component(folder ${folder} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        list(APPEND folders ${folder})
+    endforeach()
+    if(NOT folders)
+        set(folders ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+    get_directory_property(taken FW_TEST_FOLDERS_TAKEN)
+    set(sources "")
+    foreach(folder IN LISTS folders)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+        foreach(source IN LISTS found)
+            get_filename_component(below ${source} DIRECTORY)
+            set(own ON)
+            while(own AND NOT below STREQUAL folder)
+                if(EXISTS ${below}/CMakeLists.txt OR below IN_LIST taken)
+                    set(own OFF)
+                endif()
+                get_filename_component(below ${below} DIRECTORY)
+            endwhile()
+            if(own)
+                list(APPEND sources ${source})
+            endif()
+        endforeach()
+    endforeach()
+    if(ARGN)
+        set_property(DIRECTORY APPEND PROPERTY FW_TEST_FOLDERS_TAKEN ${folders})
+    endif()
+    set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest executable per test folder (see fw_test_sources), run through CTest. It ends with 77 when a test was
+# skipped for want of a peer of ./test.sh (tests/support/TestPeers.h), which CTest reports as skipped.
 # ASAN_OPTIONS adds options for this suite's run under the sanitizers to the ones the run was given; OWN_NETWORK runs
 # it as fw_program_test runs its command, for a suite that starts the real program.
 function(fw_test name)
-    cmake_parse_arguments(ARG "OWN_NETWORK" "ASAN_OPTIONS" "LIBS;LABELS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    cmake_parse_arguments(ARG "OWN_NETWORK" "ASAN_OPTIONS" "LIBS;LABELS;FOLDERS" ${ARGN})
+    fw_test_sources(sources ${ARG_FOLDERS})
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE fw_test_support ${ARG_LIBS})
     fw_compile_in_batches(${name})

@@ -4,7 +4,7 @@
 //   annotation_e2e_secret check UPLOAD X Y W H the blur region (X, Y, W, H) of UPLOAD, inverted as an attacker
 //                                              would: prints the correlations and fails when text comes back
 #include "capture/annotation/RedactingBlur.h"
-#include "tests/annotation/BoxBlurInverse.h"
+#include "tests/capture/annotation/BoxBlurInverse.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -11,7 +11,7 @@
 #include "connectors/fwcloud/FWCloudHosts.h"
 #include "platform/base/Clock.h"
 #include "platform/plist/UserDefaults.h"
-#include "tests/fwcloud/FakeCloudApi.h"
+#include "tests/connectors/fwcloud/FakeCloudApi.h"
 #include "tests/tray-end-to-end/ActiveConnectionSettings.h"
 #include "upload/UploadStrings.h"
 

@@ -6,7 +6,7 @@
 #include "connectors/googledrive/GoogleOAuthTokenEndpoint.h"
 #include "platform/network/HttpClient.h"
 #include "platform/plist/UserDefaults.h"
-#include "tests/upload/s3/FakeHttpServer.h"
+#include "tests/support/FakeHttpServer.h"
 
 #include <gtest/gtest.h>
 

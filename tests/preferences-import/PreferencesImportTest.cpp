@@ -5,7 +5,7 @@
 #include "platform/plist/PropertyList.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/preferences-import/AlertLog.h"
-#include "tests/recording/LogLines.h"
+#include "tests/capture/ScreenRecording/LogLines.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"

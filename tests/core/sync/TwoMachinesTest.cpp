@@ -1,0 +1,74 @@
+#include "core/CoreStrings.h"
+#include "core/app/QVAppController.h"
+#include "core/app/UploadStarter.h"
+#include "core/sync/SyncStrings.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/core/sync/SyncFixture.h"
+
+#include <QImage>
+#include <QTest>
+
+namespace {
+
+class TwoMachinesTest : public SyncFixture
+{
+};
+
+class NoUploads : public UploadStarter
+{
+public:
+    void upload(const Item &) override {}
+    void shorten(const QString &, bool) override {}
+    QString randomName(int) override { return {}; }
+};
+
+// What the status-item controller records at the end of an upload goes to sync as well.
+TEST_F(TwoMachinesTest, AFinishedUploadReachesTheOtherMachine)
+{
+    signInBoth();
+    delegate->setSyncDriver(&first->driver);
+    NoUploads uploads;
+    QVAppController controller(first->history, uploads);
+    controller.uploadEnd({{CoreStrings::identifier, QStringLiteral("finished1")},
+                          {CoreStrings::originalFilename, QStringLiteral("done.txt")}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->changes().isEmpty(); }, 10000));
+    EXPECT_EQ(service->changes().last().node, first->context.node);
+    ASSERT_TRUE(second->pull());
+    EXPECT_TRUE(second->hasEntry(QStringLiteral("finished1")));
+}
+
+// The first machine's upload reaches the second with its preview, and its delete follows.
+TEST_F(TwoMachinesTest, UploadAndDeleteOnOneMachineReachTheOther)
+{
+    signInBoth();
+    first->client.setSyncPreviewImages(true);
+    const QString identifier = QStringLiteral("Xy7kQ2pLm9ZtR4vB8nW1cD6fH3jS5gA0");
+    writeThumbnail(*first, identifier, QSize(460, 230));
+    first->recordUpload(identifier, QStringLiteral("harbour.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto changes = service->changes();
+        return !changes.isEmpty() && !changes.last().image.isEmpty();
+    }, 10000));
+
+    ASSERT_TRUE(second->pull());
+    ASSERT_TRUE(second->hasEntry(identifier));
+    const QVariantMap pulled = *second->history.uploadById(identifier)->record();
+    EXPECT_EQ(pulled.value(CoreStrings::originalFilename), QStringLiteral("harbour.png"));
+    EXPECT_EQ(pulled.value(CoreStrings::date).toDateTime(), QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26)));
+    EXPECT_TRUE(pulled.value(CoreStrings::hasBeenSynced).toBool());
+    const QImage preview(second->thumbnailPath(identifier));
+    EXPECT_EQ(preview.size(), QSize(92, 46));
+    EXPECT_TRUE(notifications.contains(QStringLiteral("Sync Completed: 1 upload(s) have been added to your history, 0 "
+                                                      "have been removed from your history.")));
+
+    deleteFromHistory(*first, identifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto changes = service->changes();
+        return changes.last().action == SyncStrings::remove;
+    }, 10000));
+    ASSERT_TRUE(second->pull());
+    EXPECT_FALSE(second->hasEntry(identifier));
+    EXPECT_TRUE(first->waitForStatus(SyncStrings::updateFinished));
+}
+
+}

@@ -1,0 +1,44 @@
+#include "core/CoreSettings.h"
+#include "core/CoreStrings.h"
+#include "menubar/popover/QVRecentUploadsViewController.h"
+#include "platform/plist/UserDefaults.h"
+#include "tests/menubar/popover/PopoverFixture.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using RecentUploadsInPopoverTest = PopoverFixture;
+
+QStringList queuedNames(const QVPopupViewController &popover)
+{
+    QStringList names;
+    const auto *view = popover.findChild<QScrollArea *>("recentUploadsView");
+    for (const auto *row : view->widget()->findChildren<QVRecentUploadsViewController *>())
+        names << row->filename()->text();
+    return names;
+}
+
+}
+
+// The remove button's own row goes with the rebuild it starts; it is deleted only once the click has returned.
+TEST_F(RecentUploadsInPopoverTest, RemovingAQueuedFileRebuildsTheListUnderTheClick)
+{
+    UserDefaults::standard().setObject(CoreSettings::queue.key, QVariantList{"/files/a.png", "/files/b.png"});
+    openPopover();
+    ASSERT_EQ(queuedNames(*m_popover), (QStringList{"b.png", "a.png"}));
+    const auto *view = child<QScrollArea>("recentUploadsView");
+    QPointer<QVRecentUploadsViewController> clicked =
+        view->widget()->findChildren<QVRecentUploadsViewController *>().first();
+
+    clicked->menuButton()->click();
+
+    EXPECT_FALSE(clicked.isNull()) << "deleted while its click was still running";
+    EXPECT_EQ(UserDefaults::standard().array(CoreSettings::queue.key), QVariantList{"/files/a.png"});
+    EXPECT_EQ(queuedNames(*m_popover), QStringList{"a.png"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.isNull(); }));
+}

@@ -1,0 +1,296 @@
+#include "tests/settings/PrefsFixture.h"
+
+#include "platform/security/Keychain.h"
+#include "platform/base/NotificationCenter.h"
+#include "settings/connections/ConnectionRecordRegions.h"
+#include "settings/sheets/QVConnectionEditPanel.h"
+#include "settings/sheets/QVConnectionTestPanel.h"
+#include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+
+namespace {
+
+using ConnectionEditorTest = PrefsFixture;
+using Fields = QList<QPair<const char *, QString>>;
+
+QString scpSecret(const QString &key)
+{
+    EXPECT_TRUE(TestEnvironment::waitForKeyring());
+    return Keychain::shared().password("Ferrywing", QString("connection-%1-scp").arg(key)).secret;
+}
+
+TEST_F(ConnectionEditorTest, anSshConnectionAddedThroughTheEditorIsStoredWithItsSecretAndKeyFile)
+{
+    const QString sshFolder = TestEnvironment::home() + "/.ssh";
+    const QString keyFile = sshFolder + "/id_ferrywing";
+    ASSERT_TRUE(TestFiles::write(keyFile, "-----BEGIN OPENSSH PRIVATE KEY-----\n"));
+
+    click("scpButton");
+    ASSERT_TRUE(editPanel().isVisible());
+    EXPECT_TRUE(find("scpView")->isVisible());
+    type("hostname", "127.0.0.1:2222");
+    type("username", "deploy");
+    type("password", "pass phrase with spaces ");
+    type("savePath", "~/www");
+    type("url", "files.example.com/up");
+
+    click("privateKey");
+    auto *chooser = find<QFileDialog>("keyFilePanel");
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->windowTitle(), "Select Private Key");
+    EXPECT_EQ(chooser->directory().absolutePath(), QDir(sshFolder).absolutePath());
+    EXPECT_TRUE(chooser->filter().testFlag(QDir::Hidden));
+    typeInto(chooser, keyFile);
+    EXPECT_EQ(find<QPushButton>("privateKey")->text(), "id_ferrywing");
+    EXPECT_EQ(find<QPushButton>("publicKey")->text(), "Public key..");
+    saveScreenshot(&editPanel(), "connection-editor-ssh");
+
+    click("closeEditConnection");
+
+    EXPECT_FALSE(editPanel().isVisible());
+    EXPECT_TRUE(alerts().isEmpty());
+    const QString connectionKey = list().connectionAt(0).value("key").toString();
+    const QVariantMap record = stored(connectionKey);
+    EXPECT_EQ(record.value("uploadMethod").toString(), "scp");
+    EXPECT_EQ(record.value("name").toString(), "deploy@127.0.0.1:2222");
+    EXPECT_EQ(record.value("hostname").toString(), "127.0.0.1:2222");
+    EXPECT_EQ(record.value("username").toString(), "deploy");
+    EXPECT_EQ(record.value("savePath").toString(), "/home/deploy/www");
+    EXPECT_EQ(record.value("url").toString(), "http://files.example.com/up");
+    EXPECT_EQ(record.value("privateKeyBookmark").toByteArray(), keyFile.toUtf8());
+    EXPECT_FALSE(record.contains("publicKeyBookmark"));
+    EXPECT_FALSE(record.contains("password")) << "secrets stay out of the record";
+    EXPECT_EQ(scpSecret(connectionKey), "pass phrase with spaces ");
+    EXPECT_EQ(rowNames(), QStringList{"deploy@127.0.0.1:2222"});
+
+    server().editConnection();
+    EXPECT_EQ(text("password"), "pass phrase with spaces ");
+    EXPECT_EQ(text("savePath"), "/home/deploy/www");
+    click("privateDeleteButton");
+    EXPECT_FALSE(stored(connectionKey).contains("privateKeyBookmark"));
+    EXPECT_EQ(find<QPushButton>("privateKey")->text(), "Private key..");
+}
+
+TEST_F(ConnectionEditorTest, incompleteFormsShowTheirAlertAndStayOpenUnsaved)
+{
+    struct Case
+    {
+        QString type;
+        Fields fields;
+        const char *button;
+        QString title;
+        QString message;
+    };
+    const QString missing = "Required credentials are missing.";
+    const Case cases[] = {
+        {"scp", {}, "closeEditConnection", missing, "Please enter all required information for SCP over SSH."},
+        {"scp", {{"hostname", "h"}, {"username", "u"}, {"savePath", "/p"}}, "saveButton", missing,
+         "Please enter all required information for SCP over SSH."},
+        {"s3", {{"s3_bucket", "b"}, {"s3_access_key", "a"}}, "closeEditConnection", missing,
+         "Please enter all required information for Amazon S3."},
+        {"customs3", {{"customS3_bucket", "b"}, {"customS3_privatekey", "k"}, {"customS3_accesskey", "a"}},
+         "testConnection", missing, "Please enter all required information for this connection."},
+        {"rackspace", {{"rackspace_username", "u"}}, "closeEditConnection", missing,
+         "Please enter all required information for Rackspace Cloud Files."},
+        {"b2", {{"b2_appId", "k"}, {"b2_accountId", "a"}, {"b2_bucketName", "n"}}, "saveButton", missing,
+         "Please enter all required information for this connection."},
+        {"azure", {}, "closeEditConnection", missing, "Please enter all required information for Azure Blob Storage."},
+        {"azure", {{"azureStorageAccount", "acct"}, {"azureSas", "sv=2020"}, {"azureContainer", "c"}},
+         "closeEditConnection", "The SAS Token is not in the correct format.",
+         "Please use a SAS Token starting with ?, no SAS Service URL."},
+        {"azure", {{"azureStorageAccount", "https://acct"}, {"azureSas", "?sv=2020"}, {"azureContainer", "c"}},
+         "testConnection", "The Storage Account is not in the correct format.",
+         "Please enter the Storage Account without any scheme, e.g. https://"},
+        {"fwcloud", {}, "closeEditConnection", missing, "Please enter all required information for Ferrywing Cloud."},
+    };
+    for (const Case &c : cases) {
+        const std::string what = (c.type + " " + c.button + " " + c.message).toStdString();
+        delegate.connectionStore().saveConnections({});
+        openWindow();
+        const QString key = list().addConnection(c.type);
+        for (const auto &[field, value] : c.fields)
+            type(field, value);
+        const qsizetype before = alerts().size();
+
+        click(c.button);
+
+        ASSERT_EQ(alerts().size(), before + 1) << what;
+        EXPECT_EQ(alerts().last().message, c.title) << what;
+        EXPECT_EQ(alerts().last().informativeText, c.message) << what;
+        EXPECT_EQ(alerts().last().buttons, QStringList{"OK"}) << what;
+        EXPECT_TRUE(editPanel().isVisible()) << what;
+        EXPECT_FALSE(testPanel().isVisible()) << what;
+        EXPECT_EQ(stored(key).size(), 4) << what;
+        EXPECT_EQ(stored(key).value("name").toString(), "New Connection") << what;
+    }
+}
+
+TEST_F(ConnectionEditorTest, cancellingRemovesOnlyAConnectionJustCreatedAndNeverSaved)
+{
+    struct Case
+    {
+        const char *name;
+        bool created;
+        bool saveFirst;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"new, cancelled at once", true, false, false},
+        {"new, saved, then cancelled", true, true, true},
+        {"existing untouched one, opened and cancelled", false, false, true},
+    };
+    for (const Case &c : cases) {
+        delegate.connectionStore().saveConnections({});
+        openWindow();
+        QString key;
+        if (c.created) {
+            key = list().addConnection("scp");
+        } else {
+            key = storeConnection("scp", "New Connection", 0);
+            list().selectRow(0);
+            server().editConnection();
+        }
+        if (c.saveFirst) {
+            for (const auto &[field, value] : Fields{{"hostname", "h"}, {"username", "u"}, {"savePath", "/p"},
+                                                     {"url", "https://h/p"}})
+                type(field, value);
+            click("saveButton");
+        }
+
+        click("cancelEditConnection");
+
+        EXPECT_FALSE(editPanel().isVisible()) << c.name;
+        EXPECT_EQ(!stored(key).isEmpty(), c.kept) << c.name;
+        EXPECT_TRUE(alerts().isEmpty()) << c.name;
+    }
+}
+
+TEST_F(ConnectionEditorTest, renamingKeepsTheRowAndMakingActiveMovesTheMarker)
+{
+    const QString first = storeConnection("scp", "first", 0);
+    const QString second = storeConnection("s3", "second", 1);
+    delegate.connectionStore().setActiveConnection(first);
+    list().selectRow(1);
+
+    struct Rename
+    {
+        QString typed;
+        QString stored;
+    };
+    for (const Rename &rename : {Rename{"Web server", "Web server"}, Rename{"", "Web server"}}) {
+        server().renameConnection();
+        auto *name = find<QLineEdit>("connectionName");
+        ASSERT_TRUE(name->isVisible());
+        EXPECT_EQ(name->text(), stored(second).value("name").toString());
+        name->setText(rename.typed);
+        click("closeRenameConnection");
+        EXPECT_EQ(stored(second).value("name").toString(), rename.stored) << rename.typed.toStdString();
+        EXPECT_EQ(list().selectedRow(), 1);
+    }
+    EXPECT_EQ(rowNames(), (QStringList{"first", "Web server"}));
+
+    setUploading(true);
+    server().makeDefault();
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0].message, "Unable to change default connection right now");
+    EXPECT_EQ(alerts()[0].informativeText,
+              "Ferrywing is currently uploading files. Please wait until all uploads are finished before you try to "
+              "change the default connection.");
+    EXPECT_EQ(delegate.connectionStore().activeConnectionKey(), first);
+
+    setUploading(false);
+    server().makeDefault();
+    EXPECT_EQ(delegate.connectionStore().activeConnectionKey(), second);
+    EXPECT_EQ(markedRows(), QStringList{"Web server"});
+}
+
+TEST_F(ConnectionEditorTest, theFormShowsTheSelectedRecordAndKeepsARegionItDoesNotName)
+{
+    const QList<ConnectionRegion> &regions = ConnectionRecordRegions::regionComboBoxData();
+    const QString s3 = storeConnection("s3", "bucket", 0,
+                                       {{"s3_bucket", "MyBucket/Sub"}, {"s3_ssl", true}, {"s3_region", regions[6].constant}});
+    const QString ssh = storeConnection("scp", "server", 1, {{"hostname", "h"}, {"username", "u"}, {"savePath", "/p"},
+                                                             {"url", "https://h/p"}});
+    Keychain::shared().setPassword("Ferrywing", QString("connection-%1-s3").arg(s3), "s3 secret");
+    Keychain::shared().setPassword("Ferrywing", QString("connection-%1-scp").arg(ssh), "ssh secret");
+
+    list().selectRow(0);
+    EXPECT_EQ(text("s3_bucket"), "MyBucket/Sub");
+    EXPECT_EQ(text("customS3_bucket"), "MyBucket/Sub");
+    EXPECT_EQ(text("s3_secret_key"), "s3 secret");
+    EXPECT_TRUE(find<QCheckBox>("s3_ssl")->isChecked());
+    EXPECT_EQ(find<QComboBox>("regionComboBox")->currentIndex(), 6);
+
+    list().selectRow(1);
+    EXPECT_EQ(text("hostname"), "h");
+    EXPECT_EQ(text("password"), "ssh secret");
+    EXPECT_EQ(text("s3_bucket"), "");
+    EXPECT_FALSE(find<QCheckBox>("s3_ssl")->isChecked());
+    EXPECT_EQ(find<QComboBox>("regionComboBox")->currentIndex(), 6) << "no region in the record: the row stays";
+    server().editConnection();
+    click("saveButton");
+    EXPECT_FALSE(stored(ssh).value("s3_ssl").toBool());
+    EXPECT_EQ(stored(ssh).value("s3_region").toString(), regions[6].constant);
+    click("cancelEditConnection");
+
+    list().selectRow(0);
+    NotificationCenter::defaultCenter().post("updateS3RegionForCurrentConnection",
+                                             {{"region", regions[9].constant}, {"connection", s3}});
+    EXPECT_EQ(stored(s3).value("s3_region").toString(), regions[9].constant);
+    EXPECT_EQ(find<QComboBox>("regionComboBox")->currentIndex(), 9);
+}
+
+TEST_F(ConnectionEditorTest, aRegionHintReachesOnlyTheConnectionItNames)
+{
+    const QList<ConnectionRegion> &regions = ConnectionRecordRegions::regionComboBoxData();
+    const QStringList keys = {storeConnection("s3", "first", 0, {{"s3_region", regions[1].constant}}),
+                              storeConnection("s3", "second", 1, {{"s3_region", regions[2].constant}})};
+    for (int selected : {0, 1}) {
+        for (int hinted : {0, 1}) {
+            SCOPED_TRACE(QString("row %1 selected, hint for row %2").arg(selected).arg(hinted).toStdString());
+            list().selectRow(selected);
+            const QString before = stored(keys[1 - hinted]).value("s3_region").toString();
+            const QString region = regions[4 + 2 * selected + hinted].constant;
+            NotificationCenter::defaultCenter().post("updateS3RegionForCurrentConnection",
+                                                     {{"region", region}, {"connection", keys[hinted]}});
+            EXPECT_EQ(stored(keys[hinted]).value("s3_region").toString(), region);
+            EXPECT_EQ(stored(keys[1 - hinted]).value("s3_region").toString(), before);
+            EXPECT_EQ(list().selectedRow(), selected);
+        }
+    }
+}
+
+TEST_F(ConnectionEditorTest, theTypeTabsChangeTheTypeUnlessAnUploadRuns)
+{
+    const QString key = storeConnection("scp", "server", 0);
+    list().selectRow(0);
+    server().editConnection();
+    auto *tabs = find<QTabBar>("tabView");
+    ASSERT_TRUE(tabs->isVisible());
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    setUploading(true);
+    tabs->setCurrentIndex(2);
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0].message, "Unable to change provider right now");
+    EXPECT_EQ(stored(key).value("uploadMethod").toString(), "scp");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    setUploading(false);
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(stored(key).value("uploadMethod").toString(), "s3");
+    EXPECT_TRUE(find("s3View")->isVisible());
+    EXPECT_FALSE(find("scpView")->isVisible());
+}
+
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "upload/ConnectorExport.h"
+#include "upload/ConnectorForm.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -46,6 +49,10 @@ struct ConnectorDescriptor
     QString bigImage = {};
     QString badgeLabel = {};
     QColor badgeColour = {};
+
+    // Its page in the connection editor and its form in an export file.
+    ConnectorForm form = {};
+    ConnectorExport exportFile = {};
 
     // The transport the upload engine drives for the type; each call makes a new one.
     std::function<std::shared_ptr<QVTransport>()> transport = {};

@@ -3,6 +3,8 @@
 #include "connectors/fwcloud/QVFWCloudTransport.h"
 #include "core/connections/ConnectionFields.h"
 
+namespace Field = ConnectionFields::Field;
+
 ConnectorDescriptor FWCloudConnector::descriptor()
 {
     return {
@@ -15,6 +17,19 @@ ConnectorDescriptor FWCloudConnector::descriptor()
         .bigImage = QStringLiteral("Ferrywing-Logo"),
         .badgeLabel = QStringLiteral("FW"),
         .badgeColour = QColor(0x5e, 0x35, 0xb1),
+        // The sign-in writes what the check reads into the record; the page has no fields.
+        .form = {.page = QStringLiteral("cloudPanel"),
+                 .checks = {{.filled = {Field::token, Field::email},
+                             .title = ConnectorForm::credentialsMissing,
+                             .message = QStringLiteral("Please enter all required information for Ferrywing Cloud."),
+                             .onRecord = true}}},
+        .exportFile =
+            {
+                .refusalTitle = QStringLiteral("Ferrywing Cloud connections cannot be exported."),
+                .refusalMessage = QStringLiteral(
+                    "Ferrywing Cloud API tokens are not meant to be shared between computers. Please just log in to "
+                    "Ferrywing Cloud on the Mac / iOS device that you would like to use Ferrywing Cloud with."),
+            },
         .transport = [] { return std::make_shared<QVFWCloudTransport>(); },
     };
 }

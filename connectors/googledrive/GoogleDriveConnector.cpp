@@ -16,6 +16,15 @@ ConnectorDescriptor GoogleDriveConnector::descriptor()
         .bigImage = QStringLiteral("drive"),
         .badgeLabel = QStringLiteral("GD"),
         .badgeColour = QColor(0x1e, 0x8e, 0x3e),
+        // The page signs in; it has no fields and no checks.
+        .form = {.page = QStringLiteral("drivePanel")},
+        .exportFile =
+            {
+                .refusalTitle = QStringLiteral("Google Drive connections cannot be exported."),
+                .refusalMessage = QStringLiteral(
+                    "Google Drive OAuth tokens are not meant to be shared between computers. Please just log in to "
+                    "Google Drive on the Mac / iOS device that you would like to use Google Drive with."),
+            },
         .transport = [] { return std::make_shared<QVGoogleDriveTransport>(); },
     };
 }

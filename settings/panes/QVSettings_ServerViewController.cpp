@@ -343,17 +343,11 @@ void QVSettings_ServerViewController::reloadSettings()
     const ConnectionRecord record = getSelectedConnection();
     m_helpView->setVisible(record.isNull());
     m_editPanel->setControlsEnabled(!record.isNull());
-    if (record.isNull()) {
-        ConnectionForm empty;
-        const ConnectionForm shown = m_editPanel->form();
-        empty.regionComboBox = shown.regionComboBox;
-        empty.rackspaceRegionComboBox = shown.rackspaceRegionComboBox;
-        m_editPanel->setForm(empty);
-    } else {
+    if (!record.isNull())
         m_editPanel->selectTypeTab(record.type());
-        m_editPanel->setForm(ConnectionFormReader::read(record, m_editPanel->form()));
+    m_editPanel->setForm(ConnectionFormReader::read(record, m_editPanel->form()));
+    if (!record.isNull())
         showSecret(record);
-    }
     showKeyTitles(record);
 }
 

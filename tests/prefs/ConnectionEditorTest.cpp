@@ -1,8 +1,8 @@
 #include "tests/prefs/PrefsFixture.h"
 
+#include "connectors/s3/S3Form.h"
 #include "platform/security/Keychain.h"
 #include "platform/base/NotificationCenter.h"
-#include "settings/connections/ConnectionRecordRegions.h"
 #include "settings/sheets/QVConnectionEditPanel.h"
 #include "settings/sheets/QVConnectionTestPanel.h"
 #include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
@@ -218,7 +218,7 @@ TEST_F(ConnectionEditorTest, renamingKeepsTheRowAndMakingActiveMovesTheMarker)
 
 TEST_F(ConnectionEditorTest, theFormShowsTheSelectedRecordAndKeepsARegionItDoesNotName)
 {
-    const QList<ConnectionRegion> &regions = ConnectionRecordRegions::regionComboBoxData();
+    const QList<ConnectorForm::Choice> &regions = S3Form::regionComboBoxData();
     const QString s3 = storeConnection("s3", "bucket", 0,
                                        {{"s3_bucket", "MyBucket/Sub"}, {"s3_ssl", true}, {"s3_region", regions[6].constant}});
     const QString ssh = storeConnection("scp", "server", 1, {{"hostname", "h"}, {"username", "u"}, {"savePath", "/p"},
@@ -254,7 +254,7 @@ TEST_F(ConnectionEditorTest, theFormShowsTheSelectedRecordAndKeepsARegionItDoesN
 
 TEST_F(ConnectionEditorTest, aRegionHintReachesOnlyTheConnectionItNames)
 {
-    const QList<ConnectionRegion> &regions = ConnectionRecordRegions::regionComboBoxData();
+    const QList<ConnectorForm::Choice> &regions = S3Form::regionComboBoxData();
     const QStringList keys = {storeConnection("s3", "first", 0, {{"s3_region", regions[1].constant}}),
                               storeConnection("s3", "second", 1, {{"s3_region", regions[2].constant}})};
     for (int selected : {0, 1}) {

@@ -33,6 +33,8 @@ struct ConnectorDescriptor
 
     // The kind of keychain secret its form keeps (core/connections/ConnectionKeychain.h); empty when a sign-in keeps its own.
     QString secretKind = {};
+    // The keychain accounts a sign-in keeps for a connection (core/connections/ConnectionKeychain.h); they go with it.
+    std::function<QStringList(const QString &connectionKey)> signInAccounts = {};
     // What must be in a record before anything is sent: these fields filled and, when secretRequired, the secret.
     QStringList requiredFields = {};
     bool secretRequired = false;

@@ -2,6 +2,7 @@
 
 #include "connectors/fwcloud/QVFWCloudTransport.h"
 #include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
 
 namespace Field = ConnectionFields::Field;
 
@@ -11,6 +12,11 @@ ConnectorDescriptor FWCloudConnector::descriptor()
         .type = ConnectionFields::Type::fwcloud,
         .addItem = {0, QStringLiteral("Ferrywing Cloud"), QStringLiteral("ferrywingCloudButton"),
                     QStringLiteral("Create Ferrywing Cloud connection")},
+        .signInAccounts =
+            [](const QString &key) {
+                return QStringList{ConnectionKeychain::account(key, SecretKind::fwcloudSecretKey),
+                                   ConnectionKeychain::account(key, SecretKind::fwcloudSessionToken)};
+            },
         .deleteTitle = QStringLiteral("Delete from Ferrywing Cloud"),
         .reportsDeletes = true,
         .smallImage = QStringLiteral("menu"),

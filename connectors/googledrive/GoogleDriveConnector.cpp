@@ -2,6 +2,7 @@
 
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
 #include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
 
 ConnectorDescriptor GoogleDriveConnector::descriptor()
 {
@@ -9,6 +10,7 @@ ConnectorDescriptor GoogleDriveConnector::descriptor()
         .type = ConnectionFields::Type::drive,
         .addItem = {4, QStringLiteral("Google Drive"), QStringLiteral("googleDriveButton"),
                     QStringLiteral("Create Google Drive connection")},
+        .signInAccounts = [](const QString &key) { return QStringList{ConnectionKeychain::googleDriveAccount(key)}; },
         .hasConnectionTest = true,
         .deleteTitle = QStringLiteral("Delete from Google Drive"),
         .reportsDeletes = true,

@@ -4,6 +4,7 @@
 #include "connectors/fwcloud/QVFWCloudManager.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
+#include "core/app/BuildVersion.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
@@ -11,7 +12,6 @@
 #include "platform/network/HttpRequest.h"
 #include "platform/base/Log.h"
 #include "platform/process/WebWindowsProtocol.h"
-#include "settings/BuildVersion.h"
 #include "settings/panes/PaneSettings.h"
 #include "upload/UploadEngine.h"
 

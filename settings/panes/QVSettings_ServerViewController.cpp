@@ -19,7 +19,7 @@
 #include "settings/sheets/QVConnectionTestPanel.h"
 #include "settings/sheets/QVSettings_ServerCloudViewController.h"
 #include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
-#include "settings/sheets/QVSettings_ServerDrivePanel.h"
+#include "connectors/googledrive/QVSettings_ServerDrivePanel.h"
 #include "settings/SettingsStrings.h"
 #include "upload/ConnectorRegistry.h"
 #include "upload/QVTransportRegistry.h"

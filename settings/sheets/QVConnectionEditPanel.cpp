@@ -1,7 +1,7 @@
 #include "settings/sheets/QVConnectionEditPanel.h"
 
 #include "settings/sheets/QVSettings_ServerCloudViewController.h"
-#include "settings/sheets/QVSettings_ServerDrivePanel.h"
+#include "connectors/googledrive/QVSettings_ServerDrivePanel.h"
 #include "settings/SettingsImages.h"
 #include "settings/SettingsStrings.h"
 #include "upload/ConnectorRegistry.h"

@@ -7,7 +7,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "settings/sheets/QVConnectionEditPanel.h"
 #include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
-#include "settings/sheets/QVSettings_ServerDrivePanel.h"
+#include "connectors/googledrive/QVSettings_ServerDrivePanel.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QLabel>

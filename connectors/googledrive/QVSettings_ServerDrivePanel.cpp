@@ -1,4 +1,4 @@
-#include "settings/sheets/QVSettings_ServerDrivePanel.h"
+#include "connectors/googledrive/QVSettings_ServerDrivePanel.h"
 
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"

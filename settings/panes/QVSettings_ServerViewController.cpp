@@ -17,7 +17,7 @@
 #include "settings/sheets/QVConnectionRenamePanel.h"
 #include "settings/sheets/QVConnectionShortcutPanel.h"
 #include "settings/sheets/QVConnectionTestPanel.h"
-#include "settings/sheets/QVSettings_ServerCloudViewController.h"
+#include "connectors/fwcloud/QVSettings_ServerCloudViewController.h"
 #include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
 #include "connectors/googledrive/QVSettings_ServerDrivePanel.h"
 #include "settings/SettingsStrings.h"

@@ -1,6 +1,6 @@
 #include "settings/sheets/QVConnectionEditPanel.h"
 
-#include "settings/sheets/QVSettings_ServerCloudViewController.h"
+#include "connectors/fwcloud/QVSettings_ServerCloudViewController.h"
 #include "connectors/googledrive/QVSettings_ServerDrivePanel.h"
 #include "settings/SettingsImages.h"
 #include "settings/SettingsStrings.h"

@@ -4,7 +4,7 @@
 #include "core/CoreStrings.h"
 #include "platform/plist/UserDefaults.h"
 #include "settings/panes/PaneSettings.h"
-#include "settings/sheets/QVSettings_ServerCloudViewController.h"
+#include "connectors/fwcloud/QVSettings_ServerCloudViewController.h"
 #include "tests/fwcloud/CloudFixture.h"
 
 #include <QAbstractButton>

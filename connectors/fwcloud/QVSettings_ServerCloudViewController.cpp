@@ -1,4 +1,4 @@
-#include "settings/sheets/QVSettings_ServerCloudViewController.h"
+#include "connectors/fwcloud/QVSettings_ServerCloudViewController.h"
 
 #include "connectors/fwcloud/FWCloudHosts.h"
 #include "connectors/fwcloud/QVFWCloudManager.h"

@@ -144,13 +144,6 @@ inline const QString publicKeyError = QStringLiteral("Public Key Bookmark Error:
 inline const QString chosenKeyLog = QStringLiteral("URL: %1");
 inline const QString waitingForKeyring =
     QStringLiteral("Waiting for the keyring. If it asks for its password, enter it there to go on.");
-inline const QString driveSignedOut =
-    QStringLiteral("Ferrywing is able to use Google Drive as storage for your uploads.\nSign in to allow Ferrywing to "
-                   "upload to your Google Drive.");
-inline const QString driveNotSignedIn = QStringLiteral("Please sign in to Google Drive first.");
-inline const QString driveNotSignedInText =
-    QStringLiteral("A Google Drive connection can be saved once Ferrywing is signed in to your Google Drive. Sign in, "
-                   "or cancel to discard the connection.");
 }
 
 // Export and import of a connection

@@ -8,8 +8,11 @@
 
 #include <functional>
 
+class ConnectorSignInPage;
+
 // A connection type's page in the connection editor, as data: settings/ builds the page, reads and writes the record
-// and runs the checks from it. Members left out are empty; a type without fields has no form page.
+// and runs the checks from it. Members left out are empty. A type that signs in instead adds its own page below its
+// fields.
 struct ConnectorForm
 {
     // A row of a choice: the label shown and the value stored in the record.
@@ -21,8 +24,9 @@ struct ConnectorForm
 
     struct Field
     {
-        // Secret: a hidden text kept in the type's keychain item. KeyFiles: the SSH key file buttons.
-        enum class Kind { Text, Secret, Flag, Choice, KeyFiles };
+        // Secret: a hidden text kept in the type's keychain item. KeyFiles: the SSH key file buttons. Headline: a
+        // line of text across the page.
+        enum class Kind { Text, Secret, Flag, Choice, KeyFiles, Headline };
         // What a save writes into a record of another type: nothing, the value shown, or empty text and NO.
         enum class OtherTypes { Skipped, Written, Cleared };
 
@@ -31,7 +35,7 @@ struct ConnectorForm
         QString name = {};
         // The row's label, or a checkbox's own text.
         QString label = {};
-        // The record field it shows; none for the secret and the key files.
+        // The record field it shows; none for the secret, the key files and a headline.
         QString record = {};
         QString placeholder = {};
         QString toolTip = {};
@@ -68,4 +72,6 @@ struct ConnectorForm
     std::function<QString(const ConnectionForm &)> automaticName = {};
     // Rewrites the form before a save; the editor shows the result.
     std::function<void(ConnectionForm &)> beforeSave = {};
+    // The sign-in page of a type without its own Save and test buttons; made once, when the editor is.
+    std::function<ConnectorSignInPage *()> signInPage = {};
 };

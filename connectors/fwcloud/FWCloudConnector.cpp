@@ -1,6 +1,7 @@
 #include "connectors/fwcloud/FWCloudConnector.h"
 
 #include "connectors/fwcloud/QVFWCloudTransport.h"
+#include "connectors/fwcloud/QVSettings_ServerCloudViewController.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 
@@ -23,12 +24,15 @@ ConnectorDescriptor FWCloudConnector::descriptor()
         .bigImage = QStringLiteral("Ferrywing-Logo"),
         .badgeLabel = QStringLiteral("FW"),
         .badgeColour = QColor(0x5e, 0x35, 0xb1),
-        // The sign-in writes what the check reads into the record; the page has no fields.
+        // The sign-in writes what the check reads into the record.
         .form = {.page = QStringLiteral("cloudPanel"),
+                 .fields = {{.kind = ConnectorForm::Field::Kind::Headline, .name = QStringLiteral("cloudHeadline"),
+                             .label = QStringLiteral("Ferrywing Cloud")}},
                  .checks = {{.filled = {Field::token, Field::email},
                              .title = ConnectorForm::credentialsMissing,
                              .message = QStringLiteral("Please enter all required information for Ferrywing Cloud."),
-                             .onRecord = true}}},
+                             .onRecord = true}},
+                 .signInPage = [] { return new QVSettings_ServerCloudViewController; }},
         .exportFile =
             {
                 .refusalTitle = QStringLiteral("Ferrywing Cloud connections cannot be exported."),

@@ -1,6 +1,7 @@
 #include "connectors/googledrive/GoogleDriveConnector.h"
 
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
+#include "connectors/googledrive/QVSettings_ServerDrivePanel.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 
@@ -19,7 +20,7 @@ ConnectorDescriptor GoogleDriveConnector::descriptor()
         .badgeLabel = QStringLiteral("GD"),
         .badgeColour = QColor(0x1e, 0x8e, 0x3e),
         // The page signs in; it has no fields and no checks.
-        .form = {.page = QStringLiteral("drivePanel")},
+        .form = {.page = QStringLiteral("drivePanel"), .signInPage = [] { return new QVSettings_ServerDrivePanel; }},
         .exportFile =
             {
                 .refusalTitle = QStringLiteral("Google Drive connections cannot be exported."),

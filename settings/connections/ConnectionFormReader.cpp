@@ -30,6 +30,7 @@ void readField(const ConnectorForm::Field &field, const ConnectionRecord &record
         break;
     case Kind::Secret:
     case Kind::KeyFiles:
+    case Kind::Headline:
         break;
     }
 }

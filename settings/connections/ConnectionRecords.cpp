@@ -36,6 +36,7 @@ void writeField(ConnectionRecord &record, const ConnectorForm::Field &field, con
     }
     case Kind::Secret:
     case Kind::KeyFiles:
+    case Kind::Headline:
         break;
     }
 }

@@ -1,10 +1,9 @@
 #include "settings/sheets/QVConnectionEditPanel.h"
 
-#include "connectors/fwcloud/QVSettings_ServerCloudViewController.h"
-#include "connectors/googledrive/QVSettings_ServerDrivePanel.h"
 #include "settings/SettingsImages.h"
 #include "settings/SettingsStrings.h"
 #include "upload/ConnectorRegistry.h"
+#include "upload/ConnectorSignInPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,10 +57,10 @@ QStringList choiceNames(const QList<ConnectorForm::Choice> &choices)
     return names;
 }
 
-QLabel *hint(const QString &text, const char *name)
+QLabel *hint(const QString &text, const QString &name)
 {
     auto *label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(name));
+    label->setObjectName(name);
     label->setWordWrap(true);
     return label;
 }
@@ -99,11 +98,9 @@ QVConnectionEditPanel::QVConnectionEditPanel(QWidget *parent) : QDialog(parent)
 
     m_pages = new QStackedWidget;
     for (const ConnectorDescriptor &descriptor : ConnectorRegistry::shared().descriptors()) {
-        if (!descriptor.form.fields.isEmpty())
-            m_pages->addWidget(buildFormPage(descriptor.form));
+        if (!descriptor.form.page.isEmpty())
+            m_pages->addWidget(buildPage(descriptor.type, descriptor.form));
     }
-    m_pages->addWidget(buildDrivePanel());
-    m_pages->addWidget(buildCloudPanel());
 
     m_content = new QWidget;
     auto *layout = new QVBoxLayout(m_content);
@@ -152,12 +149,17 @@ QWidget *QVConnectionEditPanel::page(const QString &name, QFormLayout **layout)
     return view;
 }
 
-QWidget *QVConnectionEditPanel::buildFormPage(const ConnectorForm &form)
+QWidget *QVConnectionEditPanel::buildPage(const QString &type, const ConnectorForm &form)
 {
     QFormLayout *layout;
     QWidget *view = page(form.page, &layout);
     for (const ConnectorForm::Field &field : form.fields)
         addField(layout, field);
+    if (form.signInPage) {
+        ConnectorSignInPage *signIn = form.signInPage();
+        layout->addRow(signIn);
+        m_signInPages.insert(type, signIn);
+    }
     return view;
 }
 
@@ -189,6 +191,9 @@ void QVConnectionEditPanel::addField(QFormLayout *layout, const ConnectorForm::F
     }
     case Kind::KeyFiles:
         layout->addRow(field.label, keyButtons());
+        return;
+    case Kind::Headline:
+        layout->addRow(hint(field.label, field.name));
         return;
     }
     control->setObjectName(field.name);
@@ -222,25 +227,6 @@ QWidget *QVConnectionEditPanel::keyButtons()
     addKey(m_publicKey, "publicKey", "publicDeleteButton", Editor::publicKeyTitle, ToolTip::publicKey,
            &QVConnectionEditPanel::publicKeyRequested, &QVConnectionEditPanel::clearPublicKeyRequested);
     return row;
-}
-
-QWidget *QVConnectionEditPanel::buildDrivePanel()
-{
-    QFormLayout *form;
-    QWidget *view = page(QStringLiteral("drivePanel"), &form);
-    m_drivePane = new QVSettings_ServerDrivePanel;
-    form->addRow(m_drivePane);
-    return view;
-}
-
-QWidget *QVConnectionEditPanel::buildCloudPanel()
-{
-    QFormLayout *form;
-    QWidget *view = page(QStringLiteral("cloudPanel"), &form);
-    form->addRow(hint(QStringLiteral("Ferrywing Cloud"), "cloudHeadline"));
-    m_cloudPane = new QVSettings_ServerCloudViewController;
-    form->addRow(m_cloudPane);
-    return view;
 }
 
 QWidget *QVConnectionEditPanel::buildButtons()
@@ -318,10 +304,20 @@ void QVConnectionEditPanel::showConnection(const QString &type, const QString &n
     m_title->setText(name);
     setWindowTitle(name);
     m_tabView->setVisible(tabIndex(type) >= 0);
-    // Pages without fields sign in; their Save and test come with their sign-in.
-    const bool formType = !form.fields.isEmpty() && view;
+    // Save and test of a page that signs in come with its sign-in.
+    const bool formType = !form.signInPage && view;
     m_saveButton->setVisible(formType);
     m_testConnection->setVisible(formType);
+}
+
+ConnectorSignInPage *QVConnectionEditPanel::signInPage(const QString &type) const
+{
+    return m_signInPages.value(type);
+}
+
+QList<ConnectorSignInPage *> QVConnectionEditPanel::signInPages() const
+{
+    return m_signInPages.values();
 }
 
 void QVConnectionEditPanel::selectTypeTab(const QString &type)

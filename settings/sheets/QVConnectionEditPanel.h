@@ -4,16 +4,16 @@
 #include "upload/ConnectorForm.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 
+class ConnectorSignInPage;
 class QFormLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QTimer;
-class QVSettings_ServerCloudViewController;
-class QVSettings_ServerDrivePanel;
 
 // The sheet in which one connection is edited: a page per connection type, built from what each type declares
 // (upload/ConnectorForm.h), the type tabs, and the buttons that save, test, close and cancel. It only shows and
@@ -34,8 +34,9 @@ public:
     void setKeyTitles(const QString &privateKeyTitle, const QString &publicKeyTitle);
     void setControlsEnabled(bool enabled);
     void setTestEnabled(bool enabled);
-    QVSettings_ServerCloudViewController *cloudPane() const { return m_cloudPane; }
-    QVSettings_ServerDrivePanel *drivePane() const { return m_drivePane; }
+    // The page of a type that signs in; null for other types.
+    ConnectorSignInPage *signInPage(const QString &type) const;
+    QList<ConnectorSignInPage *> signInPages() const;
     // Hides the sheet without asking the pane.
     void closeSheet();
     // While the keychain is waited for the sheet takes no input and, after a moment, says what it waits for.
@@ -67,11 +68,9 @@ private:
     };
 
     QWidget *page(const QString &name, QFormLayout **layout);
-    QWidget *buildFormPage(const ConnectorForm &form);
+    QWidget *buildPage(const QString &type, const ConnectorForm &form);
     void addField(QFormLayout *layout, const ConnectorForm::Field &field);
     QWidget *keyButtons();
-    QWidget *buildDrivePanel();
-    QWidget *buildCloudPanel();
     QWidget *buildButtons();
     QWidget *buildBusyRow();
 
@@ -91,6 +90,5 @@ private:
     QPushButton *m_testConnection = nullptr;
     QPushButton *m_saveButton = nullptr;
     bool m_selectingTab = false;
-    QVSettings_ServerCloudViewController *m_cloudPane = nullptr;
-    QVSettings_ServerDrivePanel *m_drivePane = nullptr;
+    QHash<QString, ConnectorSignInPage *> m_signInPages;
 };

@@ -54,22 +54,21 @@ TEST(ConnectorListTest, EveryFormNamesItsOwnControlsAndTheirRecordFields)
             EXPECT_FALSE(controls.contains(field.name)) << type << " " << name;
             controls << field.name;
             own << field.name;
-            if (field.kind == Kind::Secret)
-                ++secrets;
-            else
-                EXPECT_FALSE(field.record.isEmpty()) << type << " " << name;
-            if (field.kind == Kind::Choice)
-                EXPECT_FALSE(field.choices.isEmpty()) << type << " " << name;
+            secrets += field.kind == Kind::Secret ? 1 : 0;
+            // Every other control but a headline shows a record field.
+            const bool showsRecord = field.kind != Kind::Secret && field.kind != Kind::Headline;
+            EXPECT_EQ(field.record.isEmpty(), !showsRecord) << type << " " << name;
+            EXPECT_EQ(field.choices.isEmpty(), field.kind != Kind::Choice) << type << " " << name;
         }
         // The secret goes to the type's keychain item.
         EXPECT_LE(secrets, 1) << type;
-        if (secrets > 0)
-            EXPECT_FALSE(connector.secretKind.isEmpty()) << type;
+        EXPECT_TRUE(secrets == 0 || !connector.secretKind.isEmpty()) << type;
         for (const ConnectorForm::Check &check : form.checks) {
             EXPECT_FALSE(check.title.isEmpty()) << type;
             EXPECT_TRUE(!check.filled.isEmpty() || check.holds) << type;
-            for (const QString &name : check.filled)
+            for (const QString &name : check.filled) {
                 EXPECT_TRUE(check.onRecord || own.contains(name)) << type << " " << name.toStdString();
+            }
         }
     }
 }

@@ -97,7 +97,7 @@ TEST_F(DrivePanelTest, SignedInPanelNamesTheAccountAndSignsOut)
 TEST_F(DrivePanelTest, SignInThatDoesNotFinishShowsTheRightAnswer)
 {
     server().editConnection();
-    editPanel().drivePane()->setSignInFactory([] { return std::make_shared<GoogleDriveSignIn>([](const QUrl &) {}); });
+    editPanel().findChild<QVSettings_ServerDrivePanel *>()->setSignInFactory([] { return std::make_shared<GoogleDriveSignIn>([](const QUrl &) {}); });
 
     UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientId.key, QStringLiteral("client"));
     click("driveSignIn");

@@ -299,7 +299,7 @@ TEST_F(ConnectionEditorTest, theTypeTabsChangeTheTypeUnlessAnUploadRuns)
 
 namespace {
 
-// A focusable control of a page in tab order: its object name, then its row's label or its own text, its
+// A focusable control a page shows, in tab order: its object name, then its row's label or its own text, its
 // placeholder and whether it hides what is typed.
 QStringList tabOrder(QWidget *window, QWidget *page)
 {
@@ -307,7 +307,7 @@ QStringList tabOrder(QWidget *window, QWidget *page)
     QWidget *widget = window;
     do {
         widget = widget->nextInFocusChain();
-        if (!page->isAncestorOf(widget) || !(widget->focusPolicy() & Qt::TabFocus))
+        if (!page->isAncestorOf(widget) || !(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(window))
             continue;
         QString control = widget->objectName();
         const auto *layout = qobject_cast<QFormLayout *>(page->layout());
@@ -337,6 +337,7 @@ TEST_F(ConnectionEditorTest, everyTypePageShowsItsControlsInTabOrder)
         QString type;
         const char *page;
         QStringList controls;
+        bool signsIn = false;
     };
     const QList<Page> pages = {
         {"scp", "scpView",
@@ -364,6 +365,8 @@ TEST_F(ConnectionEditorTest, everyTypePageShowsItsControlsInTabOrder)
         {"azure", "azurePanel",
          {"azureStorageAccount | Storage account: | Account name, without https://",
           "azureSas | SAS token: | ?sv=... | secret", "azureContainer | Container:"}},
+        {"drive", "drivePanel", {"driveSignIn"}, true},
+        {"fwcloud", "cloudPanel", {"cloudSignIn"}, true},
     };
     for (const Page &p : pages) {
         delegate.connectionStore().saveConnections({});
@@ -374,8 +377,11 @@ TEST_F(ConnectionEditorTest, everyTypePageShowsItsControlsInTabOrder)
         ASSERT_TRUE(editPanel().isVisible()) << p.page;
         QWidget *page = find(p.page);
         ASSERT_TRUE(page->isVisible()) << p.page;
+        // The keyring answers a sign-in's read.
+        EXPECT_TRUE(TestEnvironment::waitForKeyring());
         EXPECT_EQ(tabOrder(&editPanel(), page), p.controls) << p.page;
-        EXPECT_EQ(find("saveButton")->isVisible(), true) << p.page;
+        EXPECT_EQ(find("saveButton")->isVisible(), !p.signsIn) << p.page;
+        EXPECT_EQ(find("testConnection")->isVisible(), !p.signsIn) << p.page;
         saveScreenshot(&editPanel(), "connection-editor-page-" + p.type);
         editPanel().closeSheet();
     }

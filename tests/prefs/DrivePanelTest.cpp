@@ -59,6 +59,8 @@ TEST_F(DrivePanelTest, SignedOutPanelOffersOnlySignInAndCannotBeSaved)
     EXPECT_TRUE(visible("driveSignIn"));
     EXPECT_FALSE(visible("driveSignOut"));
     EXPECT_FALSE(visible("driveTestConnection"));
+    // Shown once the keyring has answered: while it is asked, the editor is greyed out.
+    EXPECT_TRUE(TestEnvironment::waitForKeyring());
     saveScreenshot(&editPanel(), "connection-editor-drive-signed-out");
 
     click("closeEditConnection");
@@ -78,6 +80,7 @@ TEST_F(DrivePanelTest, SignedInPanelNamesTheAccountAndSignsOut)
     EXPECT_FALSE(visible("driveSignIn"));
     EXPECT_TRUE(visible("driveSignOut"));
     EXPECT_TRUE(visible("driveTestConnection"));
+    EXPECT_TRUE(TestEnvironment::waitForKeyring());
     saveScreenshot(&editPanel(), "connection-editor-drive-signed-in");
 
     click("closeEditConnection");

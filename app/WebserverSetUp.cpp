@@ -1,10 +1,10 @@
 #include "app/WebserverSetUp.h"
 
+#include "core/app/BuildVersion.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/endpoint/QVLocalEndpoint.h"
 #include "core/endpoint/QVSignature.h"
 #include "platform/plist/UserDefaults.h"
-#include "settings/BuildVersion.h"
 #include "upload/UploadEngine.h"
 
 std::unique_ptr<QVLocalEndpoint> setUpWebserver(QVAppDelegate &delegate)

@@ -26,6 +26,10 @@ inline const Setting<QString> fwcloudSiteRoot{.key = QStringLiteral("fwcloudSite
                                               .store = SettingStore::plain,
                                               .defaultValue = QStringLiteral("https://cloud.ferrywing.net/")};
 
+// Plain; deletes from Ferrywing Cloud's web page no longer ask first
+inline const Setting<bool> suppressFWCloudDeletionAlert{.key = QStringLiteral("suppressFWCloudDeletionAlert"),
+                                                        .store = SettingStore::plain};
+
 // Plain; Google's sign-in, its Drive hosts for files and for upload sessions, and the program's OAuth client
 // registration, empty until it is filled in
 inline const Setting<QString> googleOAuthAuthorizeUrl{

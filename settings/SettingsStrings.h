@@ -10,22 +10,8 @@ namespace SettingsStrings {
 
 inline const QString newConnectionName = QStringLiteral("New Connection");
 
-// Alerts of the connection checks and of keychain failures
+// Alerts of keychain failures
 namespace Text {
-inline const QString credentialsMissing = QStringLiteral("Required credentials are missing.");
-inline const QString scpMissing = QStringLiteral("Please enter all required information for SCP over SSH.");
-inline const QString azureMissing = QStringLiteral("Please enter all required information for Azure Blob Storage.");
-inline const QString s3Missing = QStringLiteral("Please enter all required information for Amazon S3.");
-inline const QString connectionMissing = QStringLiteral("Please enter all required information for this connection.");
-inline const QString rackspaceMissing =
-    QStringLiteral("Please enter all required information for Rackspace Cloud Files.");
-inline const QString fwcloudMissing = QStringLiteral("Please enter all required information for Ferrywing Cloud.");
-inline const QString sasFormatTitle = QStringLiteral("The SAS Token is not in the correct format.");
-inline const QString sasFormatMessage = QStringLiteral("Please use a SAS Token starting with ?, no SAS Service URL.");
-inline const QString storageAccountFormatTitle = QStringLiteral("The Storage Account is not in the correct format.");
-inline const QString storageAccountFormatMessage =
-    QStringLiteral("Please enter the Storage Account without any scheme, e.g. https://");
-
 inline const QString keychainWriteFailed = QStringLiteral("Unable to store the connection's secret in the keychain.");
 inline const QString keychainDeleteFailed =
     QStringLiteral("Unable to remove the connection's secrets from the keychain.");
@@ -158,13 +144,6 @@ inline const QString publicKeyError = QStringLiteral("Public Key Bookmark Error:
 inline const QString chosenKeyLog = QStringLiteral("URL: %1");
 inline const QString waitingForKeyring =
     QStringLiteral("Waiting for the keyring. If it asks for its password, enter it there to go on.");
-inline const QString driveSignedOut =
-    QStringLiteral("Ferrywing is able to use Google Drive as storage for your uploads.\nSign in to allow Ferrywing to "
-                   "upload to your Google Drive.");
-inline const QString driveNotSignedIn = QStringLiteral("Please sign in to Google Drive first.");
-inline const QString driveNotSignedInText =
-    QStringLiteral("A Google Drive connection can be saved once Ferrywing is signed in to your Google Drive. Sign in, "
-                   "or cancel to discard the connection.");
 }
 
 // Export and import of a connection
@@ -226,26 +205,10 @@ inline const QString chosenFolderLog = QStringLiteral("URL: %1");
 inline const QString mirroringHelpPage = QStringLiteral("hc/en-us/articles/device-mirroring");
 }
 
-// Tool tips of the SSH and S3 forms and of what is not built yet
+// Tool tips of the SSH key buttons and of what is not built yet
 namespace ToolTip {
-inline const QString hostname = QStringLiteral(
-    "Enter your server address in this field. It can either be a hostname, or an IP address, and might be followed "
-    "by a port number if it is different than 22 (:port)");
-inline const QString username =
-    QStringLiteral("Enter your SSH login username which is allowed to login to the server given above.");
-inline const QString password = QStringLiteral(
-    "Enter either the password (keyboard-interactive authentication needs to be enabled!) for the SSH login username "
-    "given above, or the passphrase for the private key if set in the following field.");
 inline const QString publicKey = QStringLiteral("Select the path to your local public key file. Optional.");
 inline const QString privateKey = QStringLiteral("Select the path to your local private key file. Optional.");
-inline const QString savePath = QStringLiteral(
-    "Enter the path on the server where the files should be uploaded to. Needs to be accessible by the user given "
-    "above.");
-inline const QString url = QStringLiteral(
-    "Enter the URL for the path given above. This will copied to your clipboard together with the filename when you "
-    "upload a file.");
-inline const QString s3Bucket =
-    QStringLiteral("Enter your S3 bucket name, and an optional folder (e.g. MyBucket/Subfolder)");
 // Controls of features that are not built yet
 inline const QString cannotUploadYet = QStringLiteral("Ferrywing for Linux cannot upload to %1 yet.");
 inline const QString paneNotBuiltYet = QStringLiteral("The %1 settings are not available in Ferrywing for Linux yet.");

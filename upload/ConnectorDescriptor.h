@@ -1,5 +1,8 @@
 #pragma once
 
+#include "upload/ConnectorExport.h"
+#include "upload/ConnectorForm.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -30,6 +33,8 @@ struct ConnectorDescriptor
 
     // The kind of keychain secret its form keeps (core/connections/ConnectionKeychain.h); empty when a sign-in keeps its own.
     QString secretKind = {};
+    // The keychain accounts a sign-in keeps for a connection (core/connections/ConnectionKeychain.h); they go with it.
+    std::function<QStringList(const QString &connectionKey)> signInAccounts = {};
     // What must be in a record before anything is sent: these fields filled and, when secretRequired, the secret.
     QStringList requiredFields = {};
     bool secretRequired = false;
@@ -46,6 +51,10 @@ struct ConnectorDescriptor
     QString bigImage = {};
     QString badgeLabel = {};
     QColor badgeColour = {};
+
+    // Its page in the connection editor and its form in an export file.
+    ConnectorForm form = {};
+    ConnectorExport exportFile = {};
 
     // The transport the upload engine drives for the type; each call makes a new one.
     std::function<std::shared_ptr<QVTransport>()> transport = {};

@@ -1,6 +1,7 @@
 #include "connectors/azure/AzureConnector.h"
 
 #include "connectors/azure/QVAzureTransport.h"
+#include "connectors/azure/AzureForm.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 
@@ -22,6 +23,8 @@ ConnectorDescriptor AzureConnector::descriptor()
         .bigImage = QStringLiteral("azure-blob"),
         .badgeLabel = QStringLiteral("AZ"),
         .badgeColour = QColor(0x00, 0x78, 0xd4),
+        .form = AzureForm::form(),
+        .exportFile = AzureForm::exportFile(),
         .transport = [] { return std::make_shared<QVAzureTransport>(); },
     };
 }

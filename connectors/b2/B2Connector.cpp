@@ -1,6 +1,7 @@
 #include "connectors/b2/B2Connector.h"
 
 #include "connectors/b2/QVB2Transport.h"
+#include "connectors/b2/B2Form.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 
@@ -22,6 +23,8 @@ ConnectorDescriptor B2Connector::descriptor()
         .bigImage = QStringLiteral("backblaze-flame"),
         .badgeLabel = QStringLiteral("B2"),
         .badgeColour = QColor(0xd3, 0x2f, 0x2f),
+        .form = B2Form::form(),
+        .exportFile = B2Form::exportFile(),
         .transport = [] { return std::make_shared<QVB2Transport>(); },
     };
 }

@@ -1,7 +1,9 @@
 #include "connectors/googledrive/GoogleDriveConnector.h"
 
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
+#include "connectors/googledrive/QVSettings_ServerDrivePanel.h"
 #include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionKeychain.h"
 
 ConnectorDescriptor GoogleDriveConnector::descriptor()
 {
@@ -9,6 +11,7 @@ ConnectorDescriptor GoogleDriveConnector::descriptor()
         .type = ConnectionFields::Type::drive,
         .addItem = {4, QStringLiteral("Google Drive"), QStringLiteral("googleDriveButton"),
                     QStringLiteral("Create Google Drive connection")},
+        .signInAccounts = [](const QString &key) { return QStringList{ConnectionKeychain::googleDriveAccount(key)}; },
         .hasConnectionTest = true,
         .deleteTitle = QStringLiteral("Delete from Google Drive"),
         .reportsDeletes = true,
@@ -16,6 +19,15 @@ ConnectorDescriptor GoogleDriveConnector::descriptor()
         .bigImage = QStringLiteral("drive"),
         .badgeLabel = QStringLiteral("GD"),
         .badgeColour = QColor(0x1e, 0x8e, 0x3e),
+        // The page signs in; it has no fields and no checks.
+        .form = {.page = QStringLiteral("drivePanel"), .signInPage = [] { return new QVSettings_ServerDrivePanel; }},
+        .exportFile =
+            {
+                .refusalTitle = QStringLiteral("Google Drive connections cannot be exported."),
+                .refusalMessage = QStringLiteral(
+                    "Google Drive OAuth tokens are not meant to be shared between computers. Please just log in to "
+                    "Google Drive on the Mac / iOS device that you would like to use Google Drive with."),
+            },
         .transport = [] { return std::make_shared<QVGoogleDriveTransport>(); },
     };
 }

@@ -1,6 +1,7 @@
 #include "connectors/rackspace/RackspaceConnector.h"
 
 #include "connectors/rackspace/QVRackspaceTransport.h"
+#include "connectors/rackspace/RackspaceForm.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 
@@ -22,6 +23,8 @@ ConnectorDescriptor RackspaceConnector::descriptor()
         .bigImage = QStringLiteral("small-cloudfiles"),
         .badgeLabel = QStringLiteral("RS"),
         .badgeColour = QColor(0xc4, 0x1e, 0x2a),
+        .form = RackspaceForm::form(),
+        .exportFile = RackspaceForm::exportFile(),
         .transport = [] { return std::make_shared<QVRackspaceTransport>(); },
     };
 }

@@ -1,6 +1,7 @@
 #include "connectors/s3/S3Connector.h"
 
 #include "connectors/s3/QVS3Transport.h"
+#include "connectors/s3/S3Form.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 
@@ -22,6 +23,8 @@ ConnectorDescriptor S3Connector::amazon()
         .bigImage = QStringLiteral("small-s3"),
         .badgeLabel = QStringLiteral("S3"),
         .badgeColour = QColor(0xe0, 0x7b, 0x00),
+        .form = S3Form::amazon(),
+        .exportFile = S3Form::amazonExport(),
         .transport = [] { return std::make_shared<QVS3Transport>(); },
     };
 }
@@ -41,6 +44,8 @@ ConnectorDescriptor S3Connector::compatible()
         .bigImage = QStringLiteral("upload"),
         .badgeLabel = QStringLiteral("API"),
         .badgeColour = QColor(0x8d, 0x5a, 0x00),
+        .form = S3Form::compatible(),
+        .exportFile = S3Form::compatibleExport(),
         .transport = [] { return std::make_shared<QVS3Transport>(); },
     };
 }

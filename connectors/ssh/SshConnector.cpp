@@ -1,6 +1,7 @@
 #include "connectors/ssh/SshConnector.h"
 
 #include "connectors/ssh/QVSSHTransport.h"
+#include "connectors/ssh/SshForm.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 
@@ -23,6 +24,8 @@ ConnectorDescriptor SshConnector::descriptor()
         .bigImage = QStringLiteral("small-scp"),
         .badgeLabel = QStringLiteral("SSH"),
         .badgeColour = QColor(0x37, 0x47, 0x4f),
+        .form = SshForm::form(),
+        .exportFile = SshForm::exportFile(),
         .transport = [] { return std::make_shared<QVSSHTransport>(); },
     };
 }

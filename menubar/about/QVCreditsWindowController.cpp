@@ -1,10 +1,10 @@
 #include "menubar/about/QVCreditsWindowController.h"
 
 #include "core/CoreStrings.h"
+#include "core/app/BuildVersion.h"
 #include "core/app/QVAppDelegate.h"
 #include "platform/files/FileLocations.h"
 #include "platform/base/Log.h"
-#include "settings/BuildVersion.h"
 #include "settings/Credits.h"
 
 #include <QDesktopServices>

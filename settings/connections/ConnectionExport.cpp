@@ -1,7 +1,6 @@
 #include "settings/connections/ConnectionExport.h"
 
 #include "core/connections/ConnectionFields.h"
-#include "core/connections/ConnectionKeychain.h"
 #include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "upload/ConnectorRegistry.h"
@@ -11,7 +10,8 @@
 #include <QList>
 #include <QRegularExpression>
 
-namespace Type = ConnectionFields::Type;
+#include <algorithm>
+
 namespace Field = ConnectionFields::Field;
 
 namespace {
@@ -23,107 +23,36 @@ const QString type = QStringLiteral("type");
 const QString key = QStringLiteral("key");
 const QString publicKey = QStringLiteral("publicKey");
 const QString privateKey = QStringLiteral("privateKey");
-const QString rackspace = QStringLiteral("cf");
-const QString azureSasToken = QStringLiteral("azure_sasToken");
 const QString importedName = QStringLiteral("Imported connection");
-const QString useSsl = QStringLiteral("useSSL");
 }
 
-// A field as the file names it and as the record does.
-struct Mapping
-{
-    QString file;
-    QString record;
-};
-using Mappings = QList<Mapping>;
+using Export = ConnectorExport::Field::Export;
 
-const Mappings &scpFields()
+QList<ConnectorDescriptor> descriptors()
 {
-    static const Mappings fields = {{Field::hostname, Field::hostname},
-                                    {Field::username, Field::username},
-                                    {Field::savePath, Field::savePath},
-                                    {Field::url, Field::url}};
-    return fields;
+    return ConnectorRegistry::shared().descriptors();
 }
 
-const Mappings &s3Fields()
+ConnectorDescriptor descriptorOf(const QString &type)
 {
-    static const Mappings fields = {{QStringLiteral("bucket"), Field::s3Bucket},
-                                    {QStringLiteral("accessKey"), Field::s3AccessKey},
-                                    {QStringLiteral("region"), Field::s3Region},
-                                    {Name::useSsl, Field::s3Ssl},
-                                    {QStringLiteral("customDomain"), Field::s3Alias}};
-    return fields;
+    return ConnectorRegistry::shared().descriptor(type);
 }
 
-// Amazon S3 alone exports these, as NO when the record has none.
-const Mappings &s3Flags()
+void exportFields(const QVariantMap &fields, QVariantMap &dictionary, const ConnectorExport &format)
 {
-    static const Mappings fields = {{QStringLiteral("reducedRedundancy"), Field::s3ReducedRedundancy},
-                                    {Field::s3PathStyle, Field::s3PathStyle}};
-    return fields;
-}
-
-const Mappings &customS3Server()
-{
-    static const Mappings fields = {{Field::customS3Server, Field::customS3Server}};
-    return fields;
-}
-
-const Mappings &azureFields()
-{
-    static const Mappings fields = {{Field::azureStorageAccount, Field::azureStorageAccount},
-                                    {Field::azureContainer, Field::azureContainer}};
-    return fields;
-}
-
-const Mappings &b2Fields()
-{
-    static const Mappings fields = {{Field::b2AccountId, Field::b2AccountId},
-                                    {Field::b2BucketId, Field::b2BucketId},
-                                    {Field::b2BucketName, Field::b2BucketName},
-                                    {QStringLiteral("customDomain"), Field::b2Alias}};
-    return fields;
-}
-
-const Mappings &rackspaceFields()
-{
-    static const Mappings fields = {{QStringLiteral("container"), Field::rackspaceContainer},
-                                    {QStringLiteral("username"), Field::rackspaceUsername},
-                                    {QStringLiteral("region"), Field::rackspaceRegion},
-                                    {Name::useSsl, Field::rackspaceSsl},
-                                    {QStringLiteral("customDomain"), Field::rackspaceAlias}};
-    return fields;
-}
-
-// The file's name of each keychain secret, in the order an import looks for the first one given.
-const Mappings &secretNames()
-{
-    static const Mappings names = {{QStringLiteral("password"), SecretKind::scp},
-                                   {QStringLiteral("secretKey"), SecretKind::s3},
-                                   {QStringLiteral("apiKey"), SecretKind::rackspace},
-                                   {QStringLiteral("b2_appId"), SecretKind::b2}};
-    return names;
-}
-
-QString secretName(const QString &kind)
-{
-    if (kind == SecretKind::azure)
-        return Name::azureSasToken;
-    for (const Mapping &name : secretNames()) {
-        if (name.record == kind)
-            return name.file;
+    for (const ConnectorExport::Field &field : format.fields) {
+        if (field.exported == Export::NoWhenAbsent)
+            dictionary.insert(field.file, fields.value(field.record, false));
+        else if (field.exported == Export::WhenPresent && fields.contains(field.record))
+            dictionary.insert(field.file, fields.value(field.record));
     }
-    return {};
 }
 
-void copyFields(const QVariantMap &from, QVariantMap &to, const Mappings &mappings, bool toFile)
+void importFields(const QVariantMap &dictionary, QVariantMap &fields, const ConnectorExport &format)
 {
-    for (const Mapping &mapping : mappings) {
-        const QString &source = toFile ? mapping.record : mapping.file;
-        const QString &target = toFile ? mapping.file : mapping.record;
-        if (from.contains(source))
-            to.insert(target, from.value(source));
+    for (const ConnectorExport::Field &field : format.fields) {
+        if (dictionary.contains(field.file))
+            fields.insert(field.record, dictionary.value(field.file));
     }
 }
 
@@ -167,25 +96,39 @@ bool isWellFormedKey(const QString &key)
     return uuid.match(key).hasMatch();
 }
 
+// A file field is a flag where the page that shows its record field has a checkbox for it.
+bool isFlag(const ConnectorDescriptor &descriptor, const ConnectorExport::Field &field)
+{
+    const QList<ConnectorForm::Field> &shown = descriptor.form.fields;
+    return std::any_of(shown.begin(), shown.end(), [&](const ConnectorForm::Field &control) {
+        return control.kind == ConnectorForm::Field::Kind::Flag && control.record == field.record;
+    });
+}
+
 // The file's flags; every other field the import reads, "version" aside, is text.
 QStringList flagNames()
 {
-    QStringList names{Name::useSsl};
-    for (const Mapping &flag : s3Flags())
-        names << flag.file;
+    QStringList names;
+    for (const ConnectorDescriptor &descriptor : descriptors()) {
+        for (const ConnectorExport::Field &field : descriptor.exportFile.fields) {
+            if (isFlag(descriptor, field))
+                names << field.file;
+        }
+    }
     return names;
 }
 
 QStringList textNames()
 {
-    QStringList names{Name::name, Name::type, Name::key, Name::publicKey, Name::privateKey, Name::azureSasToken};
+    QStringList names{Name::name, Name::type, Name::key, Name::publicKey, Name::privateKey};
     const QStringList flags = flagNames();
-    for (const Mappings *mappings : {&scpFields(), &s3Fields(), &customS3Server(), &azureFields(), &b2Fields(),
-                                     &rackspaceFields(), &secretNames()}) {
-        for (const Mapping &mapping : *mappings) {
-            if (!flags.contains(mapping.file))
-                names << mapping.file;
+    for (const ConnectorDescriptor &descriptor : descriptors()) {
+        for (const ConnectorExport::Field &field : descriptor.exportFile.fields) {
+            if (!flags.contains(field.file))
+                names << field.file;
         }
+        if (!descriptor.exportFile.secret.isEmpty())
+            names << descriptor.exportFile.secret;
     }
     return names;
 }
@@ -217,59 +160,61 @@ bool isWholeNumber(const QVariant &value)
         || type == QMetaType::ULongLong;
 }
 
-QString fileType(const QString &type)
+QString fileType(const ConnectorDescriptor &descriptor)
 {
-    return type == Type::rackspace ? Name::rackspace : type;
+    return descriptor.exportFile.fileType.isEmpty() ? descriptor.type : descriptor.exportFile.fileType;
+}
+
+QString recordType(const QString &fileType)
+{
+    for (const ConnectorDescriptor &descriptor : descriptors()) {
+        if (descriptor.exportFile.fileType == fileType && !fileType.isEmpty())
+            return descriptor.type;
+    }
+    return fileType;
+}
+
+// The secret an import of any type stores: the first given of those the types name, in the registry's order.
+void addAnyTypeSecret(const QVariantMap &dictionary, QMap<QString, QString> &secrets)
+{
+    for (const ConnectorDescriptor &descriptor : descriptors()) {
+        if (!descriptor.exportFile.secretForAnyType)
+            continue;
+        const QString secret = dictionary.value(descriptor.exportFile.secret).toString();
+        if (!secret.isEmpty()) {
+            addSecret(secrets, descriptor.secretKind, secret);
+            return;
+        }
+    }
 }
 
 }
 
 std::optional<ConnectionExport::Refusal> ConnectionExport::refusal(const QString &type)
 {
-    if (type == Type::drive)
-        return Refusal{QStringLiteral("Google Drive connections cannot be exported."),
-                       QStringLiteral("Google Drive OAuth tokens are not meant to be shared between computers. Please "
-                                      "just log in to Google Drive on the Mac / iOS device that you would like to use "
-                                      "Google Drive with.")};
-    if (type == Type::fwcloud)
-        return Refusal{QStringLiteral("Ferrywing Cloud connections cannot be exported."),
-                       QStringLiteral("Ferrywing Cloud API tokens are not meant to be shared between computers. Please "
-                                      "just log in to Ferrywing Cloud on the Mac / iOS device that you would like to "
-                                      "use Ferrywing Cloud with.")};
-    return std::nullopt;
+    const ConnectorExport format = descriptorOf(type).exportFile;
+    if (format.refusalTitle.isEmpty())
+        return std::nullopt;
+    return Refusal{format.refusalTitle, format.refusalMessage};
 }
 
 QVariantMap ConnectionExport::dictionary(const ConnectionRecord &record, const QString &secret)
 {
-    const QString type = record.type();
+    const ConnectorDescriptor descriptor = descriptorOf(record.type());
+    const ConnectorExport &format = descriptor.exportFile;
+    // Types this version does not know carry their name only.
+    if (format.fields.isEmpty())
+        return {{Name::name, record.name()}, {Name::version, version}};
     const QVariantMap &fields = record.fields();
     QVariantMap dictionary;
-    if (type == Type::scp) {
-        copyFields(fields, dictionary, scpFields(), true);
+    exportFields(fields, dictionary, format);
+    if (format.keyFiles)
         addKeyTexts(record, dictionary);
-    } else if (type == Type::s3) {
-        copyFields(fields, dictionary, s3Fields(), true);
-        for (const Mapping &flag : s3Flags())
-            dictionary.insert(flag.file, fields.value(flag.record, false));
-    } else if (type == Type::customS3) {
-        copyFields(fields, dictionary, customS3Server(), true);
-        copyFields(fields, dictionary, s3Fields(), true);
-    } else if (type == Type::azure) {
-        copyFields(fields, dictionary, azureFields(), true);
-    } else if (type == Type::b2) {
-        copyFields(fields, dictionary, b2Fields(), true);
-    } else if (type == Type::rackspace) {
-        copyFields(fields, dictionary, rackspaceFields(), true);
-    } else {
-        // Types this version does not know carry their name only.
-        return {{Name::name, record.name()}, {Name::version, version}};
-    }
-    dictionary.insert(Name::type, fileType(type));
+    dictionary.insert(Name::type, fileType(descriptor));
     if (fields.contains(CoreStrings::key))
         dictionary.insert(Name::key, record.key());
-    const QString name = secretName(ConnectorRegistry::shared().descriptor(type).secretKind);
-    if (!name.isEmpty() && !secret.isEmpty())
-        dictionary.insert(name, secret);
+    if (!format.secret.isEmpty() && !secret.isEmpty())
+        dictionary.insert(format.secret, secret);
     dictionary.insert(Name::name, record.name());
     dictionary.insert(Name::version, version);
     return dictionary;
@@ -277,36 +222,20 @@ QVariantMap ConnectionExport::dictionary(const ConnectionRecord &record, const Q
 
 ConnectionExport::Imported ConnectionExport::imported(const QVariantMap &dictionary, const QDateTime &now)
 {
-    const QString type = dictionary.value(Name::type).toString();
-    const QString recordType = type == Name::rackspace ? Type::rackspace : type;
+    const QString type = recordType(dictionary.value(Name::type).toString());
     const QString key = dictionary.value(Name::key).toString();
     QVariantMap fields{{CoreStrings::name, dictionary.value(Name::name, Name::importedName)},
                        {CoreStrings::created, now},
                        {CoreStrings::key, isWellFormedKey(key) ? key : ConnectionStore::UUIDString()}};
-    if (!recordType.isEmpty())
-        fields.insert(CoreStrings::uploadMethod, recordType);
+    if (!type.isEmpty())
+        fields.insert(CoreStrings::uploadMethod, type);
     Imported imported;
-    if (recordType == Type::scp) {
-        copyFields(dictionary, fields, scpFields(), false);
-    } else if (recordType == Type::azure) {
-        copyFields(dictionary, fields, azureFields(), false);
-        addSecret(imported.secrets, SecretKind::azure, dictionary.value(Name::azureSasToken).toString());
-    } else if (recordType == Type::s3 || recordType == Type::customS3) {
-        copyFields(dictionary, fields, customS3Server(), false);
-        copyFields(dictionary, fields, s3Fields(), false);
-        copyFields(dictionary, fields, s3Flags(), false);
-    } else if (recordType == Type::rackspace) {
-        copyFields(dictionary, fields, rackspaceFields(), false);
-    } else if (recordType == Type::b2) {
-        copyFields(dictionary, fields, b2Fields(), false);
-    }
-    for (const Mapping &name : secretNames()) {
-        const QString secret = dictionary.value(name.file).toString();
-        if (!secret.isEmpty()) {
-            addSecret(imported.secrets, name.record, secret);
-            break;
-        }
-    }
+    const ConnectorDescriptor descriptor = descriptorOf(type);
+    const ConnectorExport &format = descriptor.exportFile;
+    importFields(dictionary, fields, format);
+    if (!format.secretForAnyType && !format.secret.isEmpty())
+        addSecret(imported.secrets, descriptor.secretKind, dictionary.value(format.secret).toString());
+    addAnyTypeSecret(dictionary, imported.secrets);
     imported.record = ConnectionRecord(fields);
     return imported;
 }

@@ -4,6 +4,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/security/Keychain.h"
 #include "settings/SettingsStrings.h"
+#include "upload/ConnectorRegistry.h"
 
 #include <QStringList>
 
@@ -26,14 +27,18 @@ QString secretOf(const KeychainResult &result)
     return result.ok() ? result.secret : QString();
 }
 
-// Every account a connection may own: each secret kind and the Google Drive sign-in.
+// Every account a connection may own: the secret of each kind, since the type tabs change a connection's type, and
+// what the sign-ins keep.
 QStringList ownedAccounts(const QString &connectionKey)
 {
     QStringList accounts;
-    for (const QString &kind : {SecretKind::scp, SecretKind::s3, SecretKind::rackspace, SecretKind::azure,
-                                SecretKind::b2, SecretKind::fwcloudSecretKey, SecretKind::fwcloudSessionToken})
-        accounts << ConnectionKeychain::account(connectionKey, kind);
-    accounts << ConnectionKeychain::googleDriveAccount(connectionKey);
+    for (const ConnectorDescriptor &descriptor : ConnectorRegistry::shared().descriptors()) {
+        if (!descriptor.secretKind.isEmpty())
+            accounts << ConnectionKeychain::account(connectionKey, descriptor.secretKind);
+        if (descriptor.signInAccounts)
+            accounts << descriptor.signInAccounts(connectionKey);
+    }
+    accounts.removeDuplicates();
     return accounts;
 }
 

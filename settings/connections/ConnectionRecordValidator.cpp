@@ -1,110 +1,56 @@
 #include "settings/connections/ConnectionRecordValidator.h"
 
-#include "core/connections/ConnectionFields.h"
-#include "settings/SettingsStrings.h"
-
-#include <QHash>
-#include <QList>
+#include "upload/ConnectorRegistry.h"
 
 #include <algorithm>
-#include <functional>
-#include <initializer_list>
 
-namespace Type = ConnectionFields::Type;
-namespace Field = ConnectionFields::Field;
-namespace Text = SettingsStrings::Text;
 using Scope = ConnectionRecordValidator::Scope;
+using Check = ConnectorForm::Check;
 
 namespace {
 
-struct Check
+ConnectorForm formOf(const QString &type)
 {
-    QString type;
-    bool validationOnly;
-    std::function<bool(const ConnectionRecord &, const ConnectionForm &)> passes;
-    QString title;
-    QString message;
-};
-
-bool filled(std::initializer_list<QString> texts)
-{
-    return std::none_of(texts.begin(), texts.end(), [](const QString &text) { return text.isEmpty(); });
+    return ConnectorRegistry::shared().descriptor(type).form;
 }
 
-bool hasNoScheme(const QString &text)
+bool applies(const Check &check, Scope scope)
 {
-    return !text.contains("http://") && !text.contains("https://");
+    return scope == Scope::Validation || !check.onRecord;
 }
 
-// In the order they run; the first that fails is reported.
-const QList<Check> &checks()
+// A check on the record reads the fields it names as texts.
+ConnectionForm recordTexts(const Check &check, const ConnectionRecord &record)
 {
-    static const QList<Check> table = {
-        {Type::scp, false,
-         [](const ConnectionRecord &, const ConnectionForm &f) {
-             return filled({f.hostname, f.username, f.savePath, f.url});
-         },
-         Text::credentialsMissing, Text::scpMissing},
-        {Type::azure, false,
-         [](const ConnectionRecord &, const ConnectionForm &f) {
-             return filled({f.azureStorageAccount, f.azureSas, f.azureContainer});
-         },
-         Text::credentialsMissing, Text::azureMissing},
-        {Type::azure, false,
-         [](const ConnectionRecord &, const ConnectionForm &f) { return f.azureSas.startsWith("?"); },
-         Text::sasFormatTitle, Text::sasFormatMessage},
-        {Type::azure, false,
-         [](const ConnectionRecord &, const ConnectionForm &f) { return hasNoScheme(f.azureStorageAccount); },
-         Text::storageAccountFormatTitle, Text::storageAccountFormatMessage},
-        {Type::s3, false,
-         [](const ConnectionRecord &, const ConnectionForm &f) {
-             return filled({f.s3_bucket, f.s3_access_key, f.s3_secret_key});
-         },
-         Text::credentialsMissing, Text::s3Missing},
-        {Type::customS3, false,
-         [](const ConnectionRecord &, const ConnectionForm &f) {
-             return filled({f.customS3_bucket, f.customS3_privatekey, f.customS3_accesskey, f.customS3_server});
-         },
-         Text::credentialsMissing, Text::connectionMissing},
-        {Type::b2, false,
-         [](const ConnectionRecord &, const ConnectionForm &f) {
-             return filled({f.b2_appId, f.b2_accountId, f.b2_bucketName, f.b2_bucketId});
-         },
-         Text::credentialsMissing, Text::connectionMissing},
-        {Type::rackspace, false,
-         [](const ConnectionRecord &, const ConnectionForm &f) {
-             return filled({f.rackspace_username, f.rackspace_apikey, f.rackspace_container});
-         },
-         Text::credentialsMissing, Text::rackspaceMissing},
-        // The sign-in writes these into the record; the panel has no form.
-        {Type::fwcloud, true,
-         [](const ConnectionRecord &r, const ConnectionForm &) {
-             return filled({r.string(Field::token), r.string(Field::email)});
-         },
-         Text::credentialsMissing, Text::fwcloudMissing},
-    };
-    return table;
+    ConnectionForm texts;
+    for (const QString &field : check.filled)
+        texts.setText(field, record.string(field));
+    return texts;
 }
 
-bool applies(const Check &check, const QString &type, Scope scope)
+bool passes(const Check &check, const ConnectionForm &form)
 {
-    return check.type == type && (scope == Scope::Validation || !check.validationOnly);
+    const bool filled = std::none_of(check.filled.begin(), check.filled.end(),
+                                     [&](const QString &name) { return form.text(name).isEmpty(); });
+    return filled && (!check.holds || check.holds(form));
 }
 
 }
 
 bool ConnectionRecordValidator::hasChecks(const QString &type, Scope scope)
 {
-    return std::any_of(checks().begin(), checks().end(),
-                       [&](const Check &check) { return applies(check, type, scope); });
+    const QList<Check> checks = formOf(type).checks;
+    return std::any_of(checks.begin(), checks.end(), [&](const Check &check) { return applies(check, scope); });
 }
 
 std::optional<ConnectionRecordValidator::Failure> ConnectionRecordValidator::check(const ConnectionRecord &record,
                                                                                    const ConnectionForm &form,
                                                                                    Scope scope)
 {
-    for (const Check &check : checks()) {
-        if (applies(check, record.type(), scope) && !check.passes(record, form))
+    for (const Check &check : formOf(record.type()).checks) {
+        if (!applies(check, scope))
+            continue;
+        if (!passes(check, check.onRecord ? recordTexts(check, record) : form))
             return Failure{check.title, check.message};
     }
     return std::nullopt;
@@ -112,37 +58,12 @@ std::optional<ConnectionRecordValidator::Failure> ConnectionRecordValidator::che
 
 QString ConnectionRecordValidator::logLine(const QString &type, Scope scope)
 {
-    struct Lines
-    {
-        QString validation;
-        QString saveButton;
-    };
-    // Azure logs "Saving" in both cases.
-    static const QHash<QString, Lines> lines = {
-        {Type::scp, {"Validating for scp...", "Saving for scp..."}},
-        {Type::azure, {"Saving for Azure...", "Saving for Azure..."}},
-        {Type::s3, {"Validating for s3...", "Saving for s3..."}},
-        {Type::customS3, {"Validating for customs3...", "Saving for customs3..."}},
-        {Type::b2, {"Validating for b2...", "Saving for b2..."}},
-        {Type::rackspace, {"Validating for rackspace...", "Saving for rackspace..."}},
-    };
-    const Lines found = lines.value(type);
-    return scope == Scope::Validation ? found.validation : found.saveButton;
+    const ConnectorForm form = formOf(type);
+    return scope == Scope::Validation ? form.validationLog : form.saveLog;
 }
 
 QString ConnectionRecordValidator::automaticName(const QString &type, const ConnectionForm &form)
 {
-    if (type == Type::scp)
-        return QString("%1@%2").arg(form.username, form.hostname);
-    if (type == Type::azure)
-        return QString("%1/%2").arg(form.azureStorageAccount, form.azureContainer);
-    if (type == Type::s3)
-        return form.s3_bucket;
-    if (type == Type::customS3)
-        return form.customS3_bucket;
-    if (type == Type::b2)
-        return form.b2_bucketName;
-    if (type == Type::rackspace)
-        return form.rackspace_container;
-    return {};
+    const ConnectorForm typeForm = formOf(type);
+    return typeForm.automaticName ? typeForm.automaticName(form) : QString();
 }

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "settings/connections/ConnectionForm.h"
 #include "settings/connections/ConnectionRecord.h"
+#include "upload/ConnectionForm.h"
 
 #include <optional>
 
-// The checks a connection's form must pass before it is saved, and the automatic names of new connections.
+// The checks a connection's form must pass before it is saved, and the automatic names of new connections, as each
+// type's page declares them (upload/ConnectorForm.h).
 class ConnectionRecordValidator
 {
 public:
-    // The editor's validation also checks the product-cloud sign-in; its Save button does not.
+    // The editor's validation also checks what a sign-in wrote into the record; its Save button does not.
     enum class Scope { Validation, SaveButton };
 
     struct Failure
@@ -20,7 +21,7 @@ public:
 
     // Whether the type has any check in this scope ("drive" and unknown types never have).
     static bool hasChecks(const QString &type, Scope scope);
-    // The first failing check for the record's type; the form is read, except for "fwcloud", which reads the record.
+    // The first failing check for the record's type; the form is read, except by checks of a sign-in's record fields.
     static std::optional<Failure> check(const ConnectionRecord &record, const ConnectionForm &form, Scope scope);
     // The line logged before the checks, empty for types without one.
     static QString logLine(const QString &type, Scope scope);

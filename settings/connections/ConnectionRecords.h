@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/connections/ConnectionForm.h"
 #include "settings/connections/ConnectionRecord.h"
+#include "upload/ConnectionForm.h"
 
 class ConnectionStore;
 
@@ -23,8 +23,8 @@ public:
     bool validatePreferences(const QString &key, const ConnectionForm &form);
     // The Save button: the same checks without naming, then save. Types without checks save nothing.
     bool saveBtn(const QString &key, ConnectionForm &form);
-    // Writes the form into the record and the type's secret into the keychain, then stores the record. The remote
-    // folder and the URL are written back into the form as saved, for the editor to show.
+    // Writes the form into the record and the type's secret into the keychain, then stores the record. What the
+    // pages rewrite before a save (the remote folder, the URL) is written back into the form, for the editor to show.
     void save(const QString &key, ConnectionForm &form);
     // Replaces the record under its key and stores the whole map.
     void saveConnection(const ConnectionRecord &record);
@@ -32,11 +32,6 @@ public:
     // Removes the connection and every keychain item it owns. When it was the active one of several, the oldest
     // remaining connection becomes active and the answer is true, so that the user can be told.
     bool deleteConnection(const QString &key);
-
-    // The remote folder as saved: every "~" becomes "/home/" and the user name, as a folder of its own.
-    static QString expandedSavePath(const QString &savePath, const QString &username);
-    // The URL as saved: "http://" in front unless it starts with "http://" or "https://" (case-sensitive).
-    static QString urlWithScheme(const QString &url);
 
 private:
     ConnectionStore &m_store;

@@ -19,8 +19,4 @@ inline const Setting<bool> zone{.key = QStringLiteral("zone"), .store = SettingS
 inline const Setting<qint64> zoneSize{.key = QStringLiteral("zoneSize"), .store = SettingStore::plain, .range = {0, 1}};
 inline const Setting<qint64> zonePosition{.key = QStringLiteral("zonePosition"), .store = SettingStore::plain};
 
-// Plain; deletes from the product cloud's web page no longer ask first
-inline const Setting<bool> suppressFWCloudDeletionAlert{.key = QStringLiteral("suppressFWCloudDeletionAlert"),
-                                                        .store = SettingStore::plain};
-
 }

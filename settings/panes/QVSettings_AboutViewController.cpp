@@ -1,7 +1,7 @@
 #include "settings/panes/QVSettings_AboutViewController.h"
 
 #include "core/CoreStrings.h"
-#include "settings/BuildVersion.h"
+#include "core/app/BuildVersion.h"
 #include "settings/Credits.h"
 
 #include <QDesktopServices>

@@ -17,11 +17,10 @@
 #include "settings/sheets/QVConnectionRenamePanel.h"
 #include "settings/sheets/QVConnectionShortcutPanel.h"
 #include "settings/sheets/QVConnectionTestPanel.h"
-#include "settings/sheets/QVSettings_ServerCloudViewController.h"
 #include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
-#include "settings/sheets/QVSettings_ServerDrivePanel.h"
 #include "settings/SettingsStrings.h"
 #include "upload/ConnectorRegistry.h"
+#include "upload/ConnectorSignInPage.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadStrings.h"
 
@@ -89,16 +88,16 @@ QVSettings_ServerViewController::QVSettings_ServerViewController(ConnectionStore
             &QVConnectionShortcutPanel::shortcut);
 
     connect(m_editPanel, &QVConnectionEditPanel::saveRequested, this, &QVSettings_ServerViewController::saveBtn);
-    connect(m_editPanel->cloudPane(), &QVSettings_ServerCloudViewController::closeEditConnection, this,
-            &QVSettings_ServerViewController::closeEditConnection);
-    connect(m_editPanel, &QDialog::finished, m_editPanel->cloudPane(),
-            &QVSettings_ServerCloudViewController::resetWebview);
+    for (ConnectorSignInPage *page : m_editPanel->signInPages()) {
+        connect(page, &ConnectorSignInPage::closeRequested, this,
+                &QVSettings_ServerViewController::closeEditConnection);
+        connect(page, &ConnectorSignInPage::testRequested, this, &QVSettings_ServerViewController::testConnection);
+        connect(m_editPanel, &QDialog::finished, page, &ConnectorSignInPage::editorClosed);
+    }
     connect(m_editPanel, &QVConnectionEditPanel::doneRequested, this,
             &QVSettings_ServerViewController::closeEditConnection);
     connect(m_editPanel, &QVConnectionEditPanel::cancelRequested, this,
             &QVSettings_ServerViewController::cancelEditConnection);
-    connect(m_editPanel->drivePane(), &QVSettings_ServerDrivePanel::testRequested, this,
-            &QVSettings_ServerViewController::testConnection);
     connect(m_editPanel, &QVConnectionEditPanel::testRequested, this,
             &QVSettings_ServerViewController::testConnection);
     connect(m_editPanel, &QVConnectionEditPanel::helpRequested, this, &QVSettings_ServerViewController::support);
@@ -343,17 +342,11 @@ void QVSettings_ServerViewController::reloadSettings()
     const ConnectionRecord record = getSelectedConnection();
     m_helpView->setVisible(record.isNull());
     m_editPanel->setControlsEnabled(!record.isNull());
-    if (record.isNull()) {
-        ConnectionForm empty;
-        const ConnectionForm shown = m_editPanel->form();
-        empty.regionComboBox = shown.regionComboBox;
-        empty.rackspaceRegionComboBox = shown.rackspaceRegionComboBox;
-        m_editPanel->setForm(empty);
-    } else {
+    if (!record.isNull())
         m_editPanel->selectTypeTab(record.type());
-        m_editPanel->setForm(ConnectionFormReader::read(record, m_editPanel->form()));
+    m_editPanel->setForm(ConnectionFormReader::read(record, m_editPanel->form()));
+    if (!record.isNull())
         showSecret(record);
-    }
     showKeyTitles(record);
 }
 
@@ -409,12 +402,10 @@ void QVSettings_ServerViewController::editConnection()
         return;
     m_editPanel->showConnection(record.type(), record.name());
     m_editPanel->open();
-    if (record.type() == Type::fwcloud)
-        m_editPanel->cloudPane()->setConnection(record.fields());
-    if (record.type() == Type::drive) {
+    if (ConnectorSignInPage *page = m_editPanel->signInPage(record.type())) {
         QVariantMap fields = record.fields();
         fields.insert(CoreStrings::key, record.key());
-        m_editPanel->drivePane()->setConnection(fields);
+        page->setConnection(fields);
     }
 }
 
@@ -423,9 +414,11 @@ void QVSettings_ServerViewController::closeEditConnection()
     m_initiallyCreated = false;
     const ConnectionRecord record = getSelectedConnection();
     ConnectionForm form = m_editPanel->form();
-    if (record.type() == Type::drive && !m_editPanel->drivePane()->isSignedIn()) {
-        Alert::show({Editor::driveNotSignedIn, Editor::driveNotSignedInText});
-        return;
+    if (const ConnectorSignInPage *page = m_editPanel->signInPage(record.type())) {
+        if (const std::optional<AlertRequest> refusal = page->closeRefusal()) {
+            Alert::show(*refusal);
+            return;
+        }
     }
     if (!m_records.validatePreferences(record.key(), form))
         return;

@@ -1,17 +1,14 @@
 #include "settings/sheets/QVConnectionEditPanel.h"
 
-#include "core/connections/ConnectionFields.h"
-#include "settings/connections/ConnectionRecordRegions.h"
-#include "settings/sheets/QVSettings_ServerCloudViewController.h"
-#include "settings/sheets/QVSettings_ServerDrivePanel.h"
 #include "settings/SettingsImages.h"
 #include "settings/SettingsStrings.h"
+#include "upload/ConnectorRegistry.h"
+#include "upload/ConnectorSignInPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -23,7 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace Type = ConnectionFields::Type;
+using Kind = ConnectorForm::Field::Kind;
 namespace ToolTip = SettingsStrings::ToolTip;
 namespace Editor = SettingsStrings::Editor;
 
@@ -31,39 +28,39 @@ namespace {
 
 constexpr int imageSize = 48;
 
-// The tabs that change a connection's type, in the order the stored type expects: "scp" first, "s3" second,
-// "rackspace" last.
-const QList<QPair<QString, QString>> &typeTabs()
+// The tabs that change a connection's type, in the registry's order: type and title.
+QList<QPair<QString, QString>> typeTabs()
 {
-    static const QList<QPair<QString, QString>> tabs = {
-        {Type::scp, QStringLiteral("SCP / SFTP")},
-        {Type::s3, QStringLiteral("Amazon S3")},
-        {Type::rackspace, QStringLiteral("Rackspace Cloud Files")},
-    };
+    QList<QPair<QString, QString>> tabs;
+    for (const ConnectorDescriptor &descriptor : ConnectorRegistry::shared().descriptors()) {
+        if (!descriptor.form.typeTab.isEmpty())
+            tabs.append({descriptor.type, descriptor.form.typeTab});
+    }
     return tabs;
 }
 
 int tabIndex(const QString &type)
 {
-    for (qsizetype i = 0; i < typeTabs().size(); ++i) {
-        if (typeTabs()[i].first == type)
+    const QList<QPair<QString, QString>> tabs = typeTabs();
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        if (tabs[i].first == type)
             return static_cast<int>(i);
     }
     return -1;
 }
 
-QStringList regionNames(const QList<ConnectionRegion> &regions)
+QStringList choiceNames(const QList<ConnectorForm::Choice> &choices)
 {
     QStringList names;
-    for (const ConnectionRegion &region : regions)
-        names << region.name;
+    for (const ConnectorForm::Choice &choice : choices)
+        names << choice.name;
     return names;
 }
 
-QLabel *hint(const QString &text, const char *name)
+QLabel *hint(const QString &text, const QString &name)
 {
     auto *label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(name));
+    label->setObjectName(name);
     label->setWordWrap(true);
     return label;
 }
@@ -100,9 +97,10 @@ QVConnectionEditPanel::QVConnectionEditPanel(QWidget *parent) : QDialog(parent)
     });
 
     m_pages = new QStackedWidget;
-    for (QWidget *view : {buildScpView(), buildS3View(), buildCustomS3View(), buildRackspaceView(), buildB2View(),
-                          buildAzurePanel(), buildDrivePanel(), buildCloudPanel()})
-        m_pages->addWidget(view);
+    for (const ConnectorDescriptor &descriptor : ConnectorRegistry::shared().descriptors()) {
+        if (!descriptor.form.page.isEmpty())
+            m_pages->addWidget(buildPage(descriptor.type, descriptor.form));
+    }
 
     m_content = new QWidget;
     auto *layout = new QVBoxLayout(m_content);
@@ -141,51 +139,67 @@ QWidget *QVConnectionEditPanel::buildBusyRow()
     return m_busyRow;
 }
 
-QWidget *QVConnectionEditPanel::page(const char *name, QFormLayout **layout)
+QWidget *QVConnectionEditPanel::page(const QString &name, QFormLayout **layout)
 {
     auto *view = new QWidget;
-    view->setObjectName(QString::fromLatin1(name));
+    view->setObjectName(name);
     *layout = new QFormLayout(view);
     (*layout)->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     (*layout)->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return view;
 }
 
-QLineEdit *QVConnectionEditPanel::text(QFormLayout *layout, const QString &label, const char *name,
-                                       QString ConnectionForm::*value, bool secret)
+QWidget *QVConnectionEditPanel::buildPage(const QString &type, const ConnectorForm &form)
 {
-    auto *edit = new QLineEdit;
-    edit->setObjectName(QString::fromLatin1(name));
-    if (secret)
-        edit->setEchoMode(QLineEdit::Password);
-    layout->addRow(label, edit);
-    m_texts << TextField{edit, value};
-    m_controls << edit;
-    return edit;
+    QFormLayout *layout;
+    QWidget *view = page(form.page, &layout);
+    for (const ConnectorForm::Field &field : form.fields)
+        addField(layout, field);
+    if (form.signInPage) {
+        ConnectorSignInPage *signIn = form.signInPage();
+        layout->addRow(signIn);
+        m_signInPages.insert(type, signIn);
+    }
+    return view;
 }
 
-QCheckBox *QVConnectionEditPanel::flag(QFormLayout *layout, const QString &label, const char *name,
-                                       bool ConnectionForm::*value)
+void QVConnectionEditPanel::addField(QFormLayout *layout, const ConnectorForm::Field &field)
 {
-    auto *box = new QCheckBox(label);
-    box->setObjectName(QString::fromLatin1(name));
-    layout->addRow(QString(), box);
-    m_flags << FlagField{box, value};
-    m_controls << box;
-    return box;
-}
-
-QComboBox *QVConnectionEditPanel::choice(QFormLayout *layout, const QString &label, const char *name,
-                                         int ConnectionForm::*value, const QStringList &items)
-{
-    auto *box = new QComboBox;
-    box->setObjectName(QString::fromLatin1(name));
-    box->addItems(items);
-    box->setCurrentIndex(-1);
-    layout->addRow(label, box);
-    m_choices << ChoiceField{box, value};
-    m_controls << box;
-    return box;
+    QWidget *control = nullptr;
+    switch (field.kind) {
+    case Kind::Text:
+    case Kind::Secret: {
+        auto *edit = new QLineEdit;
+        if (field.kind == Kind::Secret)
+            edit->setEchoMode(QLineEdit::Password);
+        edit->setPlaceholderText(field.placeholder);
+        layout->addRow(field.label, edit);
+        control = edit;
+        break;
+    }
+    case Kind::Flag:
+        control = new QCheckBox(field.label);
+        layout->addRow(QString(), control);
+        break;
+    case Kind::Choice: {
+        auto *box = new QComboBox;
+        box->addItems(choiceNames(field.choices));
+        box->setCurrentIndex(-1);
+        layout->addRow(field.label, box);
+        control = box;
+        break;
+    }
+    case Kind::KeyFiles:
+        layout->addRow(field.label, keyButtons());
+        return;
+    case Kind::Headline:
+        layout->addRow(hint(field.label, field.name));
+        return;
+    }
+    control->setObjectName(field.name);
+    control->setToolTip(field.toolTip);
+    m_fields << Control{field.kind, field.name, control};
+    m_controls << control;
 }
 
 QWidget *QVConnectionEditPanel::keyButtons()
@@ -213,123 +227,6 @@ QWidget *QVConnectionEditPanel::keyButtons()
     addKey(m_publicKey, "publicKey", "publicDeleteButton", Editor::publicKeyTitle, ToolTip::publicKey,
            &QVConnectionEditPanel::publicKeyRequested, &QVConnectionEditPanel::clearPublicKeyRequested);
     return row;
-}
-
-QWidget *QVConnectionEditPanel::buildScpView()
-{
-    QFormLayout *form;
-    QWidget *view = page("scpView", &form);
-    QLineEdit *hostname = text(form, QStringLiteral("Server:"), "hostname", &ConnectionForm::hostname);
-    hostname->setToolTip(ToolTip::hostname);
-    hostname->setPlaceholderText(QStringLiteral("example.com or example.com:2222"));
-    text(form, QStringLiteral("Username:"), "username", &ConnectionForm::username)->setToolTip(ToolTip::username);
-    text(form, QStringLiteral("Password:"), "password", &ConnectionForm::password, true)->setToolTip(ToolTip::password);
-    text(form, QStringLiteral("Private key path:"), "keyPath", &ConnectionForm::keyPath)
-        ->setPlaceholderText(QStringLiteral("Optional"));
-    form->addRow(QStringLiteral("Key files:"), keyButtons());
-    QLineEdit *savePath = text(form, QStringLiteral("Remote folder:"), "savePath", &ConnectionForm::savePath);
-    savePath->setToolTip(ToolTip::savePath);
-    savePath->setPlaceholderText(QStringLiteral("/var/www/files"));
-    QLineEdit *url = text(form, QStringLiteral("URL:"), "url", &ConnectionForm::url);
-    url->setToolTip(ToolTip::url);
-    url->setPlaceholderText(QStringLiteral("https://example.com/files"));
-    return view;
-}
-
-QWidget *QVConnectionEditPanel::buildS3View()
-{
-    QFormLayout *form;
-    QWidget *view = page("s3View", &form);
-    text(form, QStringLiteral("Bucket:"), "s3_bucket", &ConnectionForm::s3_bucket)->setToolTip(ToolTip::s3Bucket);
-    text(form, QStringLiteral("Access key ID:"), "s3_access_key", &ConnectionForm::s3_access_key);
-    text(form, QStringLiteral("Secret access key:"), "s3_secret_key", &ConnectionForm::s3_secret_key, true);
-    text(form, QStringLiteral("Custom domain:"), "s3_alias", &ConnectionForm::s3_alias)
-        ->setPlaceholderText(QStringLiteral("Optional"));
-    choice(form, QStringLiteral("Region:"), "regionComboBox", &ConnectionForm::regionComboBox,
-           regionNames(ConnectionRecordRegions::regionComboBoxData()));
-    flag(form, QStringLiteral("Use SSL (HTTPS)"), "s3_ssl", &ConnectionForm::s3_ssl);
-    flag(form, QStringLiteral("Reduced redundancy storage"), "s3_reducedRedundancy",
-         &ConnectionForm::s3_reducedRedundancy);
-    flag(form, QStringLiteral("Path-style bucket addresses"), "s3_pathStyle", &ConnectionForm::s3_pathStyle);
-    return view;
-}
-
-QWidget *QVConnectionEditPanel::buildCustomS3View()
-{
-    QFormLayout *form;
-    QWidget *view = page("customS3View", &form);
-    text(form, QStringLiteral("Server:"), "customS3_server", &ConnectionForm::customS3_server)
-        ->setPlaceholderText(QStringLiteral("s3.example.com or s3.example.com:9000"));
-    text(form, QStringLiteral("Bucket:"), "customS3_bucket", &ConnectionForm::customS3_bucket);
-    text(form, QStringLiteral("Access key ID:"), "customS3_accesskey", &ConnectionForm::customS3_accesskey);
-    text(form, QStringLiteral("Secret access key:"), "customS3_privatekey", &ConnectionForm::customS3_privatekey,
-         true);
-    text(form, QStringLiteral("Custom domain:"), "customS3_cname", &ConnectionForm::customS3_cname)
-        ->setPlaceholderText(QStringLiteral("Optional"));
-    flag(form, QStringLiteral("Use SSL (HTTPS)"), "customS3_ssl", &ConnectionForm::customS3_ssl);
-    flag(form, QStringLiteral("Sign requests with Signature Version 2"), "customS3_v2", &ConnectionForm::customS3_v2);
-    flag(form, QStringLiteral("Path-style bucket addresses"), "customS3_pathStyle",
-         &ConnectionForm::customS3_pathStyle);
-    return view;
-}
-
-QWidget *QVConnectionEditPanel::buildRackspaceView()
-{
-    QFormLayout *form;
-    QWidget *view = page("rackspaceView", &form);
-    text(form, QStringLiteral("Username:"), "rackspace_username", &ConnectionForm::rackspace_username);
-    text(form, QStringLiteral("API key:"), "rackspace_apikey", &ConnectionForm::rackspace_apikey, true);
-    text(form, QStringLiteral("Container:"), "rackspace_container", &ConnectionForm::rackspace_container);
-    text(form, QStringLiteral("Custom domain:"), "rackspace_alias", &ConnectionForm::rackspace_alias)
-        ->setPlaceholderText(QStringLiteral("Optional"));
-    choice(form, QStringLiteral("Region:"), "rackspaceRegionComboBox", &ConnectionForm::rackspaceRegionComboBox,
-           regionNames(ConnectionRecordRegions::rackspaceRegionComboBoxData()));
-    flag(form, QStringLiteral("Use SSL (HTTPS) for links"), "rackspace_ssl", &ConnectionForm::rackspace_ssl);
-    return view;
-}
-
-QWidget *QVConnectionEditPanel::buildB2View()
-{
-    QFormLayout *form;
-    QWidget *view = page("b2View", &form);
-    text(form, QStringLiteral("Account ID:"), "b2_accountId", &ConnectionForm::b2_accountId);
-    text(form, QStringLiteral("Application key:"), "b2_appId", &ConnectionForm::b2_appId, true);
-    text(form, QStringLiteral("Bucket ID:"), "b2_bucketId", &ConnectionForm::b2_bucketId);
-    text(form, QStringLiteral("Bucket name:"), "b2_bucketName", &ConnectionForm::b2_bucketName);
-    text(form, QStringLiteral("Custom domain:"), "b2_customDomain", &ConnectionForm::b2_customDomain)
-        ->setPlaceholderText(QStringLiteral("Optional"));
-    return view;
-}
-
-QWidget *QVConnectionEditPanel::buildAzurePanel()
-{
-    QFormLayout *form;
-    QWidget *view = page("azurePanel", &form);
-    text(form, QStringLiteral("Storage account:"), "azureStorageAccount", &ConnectionForm::azureStorageAccount)
-        ->setPlaceholderText(QStringLiteral("Account name, without https://"));
-    text(form, QStringLiteral("SAS token:"), "azureSas", &ConnectionForm::azureSas, true)
-        ->setPlaceholderText(QStringLiteral("?sv=..."));
-    text(form, QStringLiteral("Container:"), "azureContainer", &ConnectionForm::azureContainer);
-    return view;
-}
-
-QWidget *QVConnectionEditPanel::buildDrivePanel()
-{
-    QFormLayout *form;
-    QWidget *view = page("drivePanel", &form);
-    m_drivePane = new QVSettings_ServerDrivePanel;
-    form->addRow(m_drivePane);
-    return view;
-}
-
-QWidget *QVConnectionEditPanel::buildCloudPanel()
-{
-    QFormLayout *form;
-    QWidget *view = page("cloudPanel", &form);
-    form->addRow(hint(QStringLiteral("Ferrywing Cloud"), "cloudHeadline"));
-    m_cloudPane = new QVSettings_ServerCloudViewController;
-    form->addRow(m_cloudPane);
-    return view;
 }
 
 QWidget *QVConnectionEditPanel::buildButtons()
@@ -372,34 +269,34 @@ QWidget *QVConnectionEditPanel::buildButtons()
 ConnectionForm QVConnectionEditPanel::form() const
 {
     ConnectionForm form;
-    for (const TextField &field : m_texts)
-        form.*field.value = field.edit->text();
-    for (const FlagField &field : m_flags)
-        form.*field.value = field.box->checkState() == Qt::Checked;
-    for (const ChoiceField &field : m_choices)
-        form.*field.value = field.box->currentIndex();
+    for (const Control &field : m_fields) {
+        if (field.kind == Kind::Flag)
+            form.setFlag(field.name, static_cast<QCheckBox *>(field.widget)->checkState() == Qt::Checked);
+        else if (field.kind == Kind::Choice)
+            form.setChoice(field.name, static_cast<QComboBox *>(field.widget)->currentIndex());
+        else
+            form.setText(field.name, static_cast<QLineEdit *>(field.widget)->text());
+    }
     return form;
 }
 
 void QVConnectionEditPanel::setForm(const ConnectionForm &form)
 {
-    for (const TextField &field : m_texts)
-        field.edit->setText(form.*field.value);
-    for (const FlagField &field : m_flags)
-        field.box->setChecked(form.*field.value);
-    for (const ChoiceField &field : m_choices)
-        field.box->setCurrentIndex(form.*field.value);
+    for (const Control &field : m_fields) {
+        if (field.kind == Kind::Flag)
+            static_cast<QCheckBox *>(field.widget)->setChecked(form.flag(field.name));
+        else if (field.kind == Kind::Choice)
+            static_cast<QComboBox *>(field.widget)->setCurrentIndex(form.choice(field.name));
+        else
+            static_cast<QLineEdit *>(field.widget)->setText(form.text(field.name));
+    }
 }
 
 void QVConnectionEditPanel::showConnection(const QString &type, const QString &name)
 {
-    static const QHash<QString, QString> pages = {
-        {Type::scp, QStringLiteral("scpView")},           {Type::s3, QStringLiteral("s3View")},
-        {Type::customS3, QStringLiteral("customS3View")}, {Type::rackspace, QStringLiteral("rackspaceView")},
-        {Type::b2, QStringLiteral("b2View")},             {Type::azure, QStringLiteral("azurePanel")},
-        {Type::drive, QStringLiteral("drivePanel")},      {Type::fwcloud, QStringLiteral("cloudPanel")},
-    };
-    QWidget *view = m_pages->findChild<QWidget *>(pages.value(type), Qt::FindDirectChildrenOnly);
+    const ConnectorForm form = ConnectorRegistry::shared().descriptor(type).form;
+    QWidget *view =
+        form.page.isEmpty() ? nullptr : m_pages->findChild<QWidget *>(form.page, Qt::FindDirectChildrenOnly);
     m_pages->setVisible(view != nullptr);
     if (view)
         m_pages->setCurrentWidget(view);
@@ -407,10 +304,20 @@ void QVConnectionEditPanel::showConnection(const QString &type, const QString &n
     m_title->setText(name);
     setWindowTitle(name);
     m_tabView->setVisible(tabIndex(type) >= 0);
-    // Drive and the product cloud sign in on their own pages; their Save and test come with their sign-in.
-    const bool formType = type != Type::drive && type != Type::fwcloud && view;
+    // Save and test of a page that signs in come with its sign-in.
+    const bool formType = !form.signInPage && view;
     m_saveButton->setVisible(formType);
     m_testConnection->setVisible(formType);
+}
+
+ConnectorSignInPage *QVConnectionEditPanel::signInPage(const QString &type) const
+{
+    return m_signInPages.value(type);
+}
+
+QList<ConnectorSignInPage *> QVConnectionEditPanel::signInPages() const
+{
+    return m_signInPages.values();
 }
 
 void QVConnectionEditPanel::selectTypeTab(const QString &type)

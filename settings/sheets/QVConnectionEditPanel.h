@@ -1,24 +1,23 @@
 #pragma once
 
-#include "settings/connections/ConnectionForm.h"
+#include "upload/ConnectionForm.h"
+#include "upload/ConnectorForm.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 
-class QCheckBox;
-class QComboBox;
+class ConnectorSignInPage;
 class QFormLayout;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QTimer;
-class QVSettings_ServerCloudViewController;
-class QVSettings_ServerDrivePanel;
 
-// The sheet in which one connection is edited: a page per connection type, the type tabs of the classic types,
-// and the buttons that save, test, close and cancel. It only shows and collects; the connection pane decides.
+// The sheet in which one connection is edited: a page per connection type, built from what each type declares
+// (upload/ConnectorForm.h), the type tabs, and the buttons that save, test, close and cancel. It only shows and
+// collects; the connection pane decides.
 class QVConnectionEditPanel : public QDialog
 {
     Q_OBJECT
@@ -30,13 +29,14 @@ public:
 
     // Shows the page, image and buttons of the type.
     void showConnection(const QString &type, const QString &name);
-    // Selects the type's tab without reporting it as the user's choice; other types leave the tabs alone.
+    // Selects the type's tab without reporting it as the user's choice; types without a tab leave the tabs alone.
     void selectTypeTab(const QString &type);
     void setKeyTitles(const QString &privateKeyTitle, const QString &publicKeyTitle);
     void setControlsEnabled(bool enabled);
     void setTestEnabled(bool enabled);
-    QVSettings_ServerCloudViewController *cloudPane() const { return m_cloudPane; }
-    QVSettings_ServerDrivePanel *drivePane() const { return m_drivePane; }
+    // The page of a type that signs in; null for other types.
+    ConnectorSignInPage *signInPage(const QString &type) const;
+    QList<ConnectorSignInPage *> signInPages() const;
     // Hides the sheet without asking the pane.
     void closeSheet();
     // While the keychain is waited for the sheet takes no input and, after a moment, says what it waits for.
@@ -59,43 +59,22 @@ signals:
     void typeTabChosen(const QString &type);
 
 private:
-    struct TextField
+    // A control that shows one value of the form.
+    struct Control
     {
-        QLineEdit *edit;
-        QString ConnectionForm::*value;
-    };
-    struct FlagField
-    {
-        QCheckBox *box;
-        bool ConnectionForm::*value;
-    };
-    struct ChoiceField
-    {
-        QComboBox *box;
-        int ConnectionForm::*value;
+        ConnectorForm::Field::Kind kind;
+        QString name;
+        QWidget *widget;
     };
 
-    QWidget *page(const char *name, QFormLayout **layout);
-    QLineEdit *text(QFormLayout *layout, const QString &label, const char *name, QString ConnectionForm::*value,
-                    bool secret = false);
-    QCheckBox *flag(QFormLayout *layout, const QString &label, const char *name, bool ConnectionForm::*value);
-    QComboBox *choice(QFormLayout *layout, const QString &label, const char *name, int ConnectionForm::*value,
-                      const QStringList &items);
+    QWidget *page(const QString &name, QFormLayout **layout);
+    QWidget *buildPage(const QString &type, const ConnectorForm &form);
+    void addField(QFormLayout *layout, const ConnectorForm::Field &field);
     QWidget *keyButtons();
-    QWidget *buildScpView();
-    QWidget *buildS3View();
-    QWidget *buildCustomS3View();
-    QWidget *buildRackspaceView();
-    QWidget *buildB2View();
-    QWidget *buildAzurePanel();
-    QWidget *buildDrivePanel();
-    QWidget *buildCloudPanel();
     QWidget *buildButtons();
     QWidget *buildBusyRow();
 
-    QList<TextField> m_texts;
-    QList<FlagField> m_flags;
-    QList<ChoiceField> m_choices;
+    QList<Control> m_fields;
     QList<QWidget *> m_controls;
 
     QWidget *m_content = nullptr;
@@ -111,6 +90,5 @@ private:
     QPushButton *m_testConnection = nullptr;
     QPushButton *m_saveButton = nullptr;
     bool m_selectingTab = false;
-    QVSettings_ServerCloudViewController *m_cloudPane = nullptr;
-    QVSettings_ServerDrivePanel *m_drivePane = nullptr;
+    QHash<QString, ConnectorSignInPage *> m_signInPages;
 };

@@ -30,3 +30,45 @@ TEST(ConnectorListTest, EveryTypeIsOfferedOnceAndCanUpload)
             EXPECT_FALSE(connector.secretKind.isEmpty()) << type;
     }
 }
+
+// The editor keeps every page's values in one form by control name, and builds, reads and checks each page from its
+// declaration: a name on two pages would mix their values, a check naming no control of its page would never pass.
+TEST(ConnectorListTest, EveryFormNamesItsOwnControlsAndTheirRecordFields)
+{
+    using Kind = ConnectorForm::Field::Kind;
+    QSet<QString> pages;
+    QSet<QString> controls;
+    for (const ConnectorDescriptor &connector : connectorDescriptors()) {
+        const std::string type = connector.type.toStdString();
+        const ConnectorForm &form = connector.form;
+        EXPECT_FALSE(form.page.isEmpty()) << type;
+        EXPECT_FALSE(pages.contains(form.page)) << type;
+        pages << form.page;
+        QSet<QString> own;
+        int secrets = 0;
+        for (const ConnectorForm::Field &field : form.fields) {
+            const std::string name = field.name.toStdString();
+            if (field.kind == Kind::KeyFiles)
+                continue;
+            EXPECT_FALSE(field.name.isEmpty()) << type;
+            EXPECT_FALSE(controls.contains(field.name)) << type << " " << name;
+            controls << field.name;
+            own << field.name;
+            secrets += field.kind == Kind::Secret ? 1 : 0;
+            // Every other control but a headline shows a record field.
+            const bool showsRecord = field.kind != Kind::Secret && field.kind != Kind::Headline;
+            EXPECT_EQ(field.record.isEmpty(), !showsRecord) << type << " " << name;
+            EXPECT_EQ(field.choices.isEmpty(), field.kind != Kind::Choice) << type << " " << name;
+        }
+        // The secret goes to the type's keychain item.
+        EXPECT_LE(secrets, 1) << type;
+        EXPECT_TRUE(secrets == 0 || !connector.secretKind.isEmpty()) << type;
+        for (const ConnectorForm::Check &check : form.checks) {
+            EXPECT_FALSE(check.title.isEmpty()) << type;
+            EXPECT_TRUE(!check.filled.isEmpty() || check.holds) << type;
+            for (const QString &name : check.filled) {
+                EXPECT_TRUE(check.onRecord || own.contains(name)) << type << " " << name.toStdString();
+            }
+        }
+    }
+}

@@ -158,6 +158,7 @@ const QList<Declared> &everySetting()
         declared(ConnectorSettings::rackspaceAuthUrlUK),
         declared(ConnectorSettings::safeServiceAddress),
         declared(ConnectorSettings::disableSSHHostKeyValidation),
+        declared(ConnectorSettings::suppressFWCloudDeletionAlert),
         declared(b2UploadUrl),
         declared(b2AuthToken),
         declared(b2Timestamp),
@@ -183,7 +184,6 @@ const QList<Declared> &everySetting()
         declared(PaneSettings::zone),
         declared(PaneSettings::zoneSize),
         declared(PaneSettings::zonePosition),
-        declared(PaneSettings::suppressFWCloudDeletionAlert),
         declared(MenubarSettings::popupShows),
         declared(MenubarSettings::suppressDeletionAlert),
     };

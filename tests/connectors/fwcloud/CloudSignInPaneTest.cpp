@@ -1,10 +1,10 @@
 // The sign-in pane's part after the site handed over the account: storing it, signing in through the API, fetching
 // the upload keys, and the deletes the site's pages ask for.
+#include "connectors/ConnectorSettings.h"
+#include "connectors/fwcloud/QVSettings_ServerCloudViewController.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/plist/UserDefaults.h"
-#include "settings/panes/PaneSettings.h"
-#include "settings/sheets/QVSettings_ServerCloudViewController.h"
 #include "tests/connectors/fwcloud/CloudFixture.h"
 
 #include <QAbstractButton>
@@ -28,7 +28,7 @@ protected:
 
     void TearDown() override
     {
-        UserDefaults::standard().remove(PaneSettings::suppressFWCloudDeletionAlert.key);
+        UserDefaults::standard().remove(ConnectorSettings::suppressFWCloudDeletionAlert.key);
         CloudFixture::TearDown();
     }
 
@@ -40,7 +40,7 @@ protected:
 TEST_F(CloudSignInPaneTest, SaveSignsInFetchesTheKeysAndClosesTheEditor)
 {
     SKIP_WITHOUT_PEERS();
-    QSignalSpy closes(&m_pane, &QVSettings_ServerCloudViewController::closeEditConnection);
+    QSignalSpy closes(&m_pane, &QVSettings_ServerCloudViewController::closeRequested);
     m_pane.saveAndClose(FakeCloudApi::token, email);
     ASSERT_TRUE(waitFor([&] { return closes.count() == 1; })) << alertText();
 
@@ -58,7 +58,7 @@ TEST_F(CloudSignInPaneTest, SaveSignsInFetchesTheKeysAndClosesTheEditor)
 TEST_F(CloudSignInPaneTest, ARefusedSignInKeepsTheAccountAndTheEditorOpen)
 {
     SKIP_WITHOUT_PEERS();
-    QSignalSpy closes(&m_pane, &QVSettings_ServerCloudViewController::closeEditConnection);
+    QSignalSpy closes(&m_pane, &QVSettings_ServerCloudViewController::closeRequested);
     api().replyNextWith(FakeCloudApi::login, {401, R"({"message":"Invalid token"})"});
     m_pane.saveAndClose(FakeCloudApi::token, email);
     ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
@@ -74,7 +74,7 @@ TEST_F(CloudSignInPaneTest, ARefusedSignInKeepsTheAccountAndTheEditorOpen)
 
 TEST_F(CloudSignInPaneTest, SaveWithoutAnAccountOnlyClosesTheEditor)
 {
-    QSignalSpy closes(&m_pane, &QVSettings_ServerCloudViewController::closeEditConnection);
+    QSignalSpy closes(&m_pane, &QVSettings_ServerCloudViewController::closeRequested);
     m_pane.saveAndClose(FakeCloudApi::token, {});
     EXPECT_EQ(closes.count(), 1);
     EXPECT_FALSE(storedConnection().contains("token"));
@@ -85,7 +85,7 @@ TEST_F(CloudSignInPaneTest, TheSitesDeletesRemoveTheFileInsideThePageThenThePage
     SKIP_WITHOUT_PEERS();
     storeValidKeys();
     m_pane.setConnection(storedConnection());
-    UserDefaults::standard().setObject(PaneSettings::suppressFWCloudDeletionAlert.key, true);
+    UserDefaults::standard().setObject(ConnectorSettings::suppressFWCloudDeletionAlert.key, true);
     EXPECT_FALSE(m_pane.jsDelete(QStringLiteral("https://cloud.ferrywing.net/?landingpage=lp/")));
     EXPECT_FALSE(m_pane.jsDelete(QStringLiteral("https://cloud.ferrywing.net/?other=1")));
     EXPECT_TRUE(m_pane.jsDelete(QStringLiteral("https://cloud.ferrywing.net/?file=old.png&file=a.png&landingpage=lp/")));
@@ -134,7 +134,7 @@ TEST_F(CloudSignInPaneTest, TheSitesDeletesAskFirstUntilTheUserTurnsTheQuestionO
                 button->click();
         }
         ASSERT_TRUE(waitFor([&] { return question() == nullptr && deletes() == c.deletes; })) << deletes();
-        EXPECT_EQ(UserDefaults::standard().boolValue(PaneSettings::suppressFWCloudDeletionAlert.key),
+        EXPECT_EQ(UserDefaults::standard().boolValue(ConnectorSettings::suppressFWCloudDeletionAlert.key),
                   c.turnedOff);
     }
     ASSERT_TRUE(m_pane.jsDelete(QStringLiteral("https://cloud.ferrywing.net/?file=b.png")));

@@ -7,77 +7,76 @@
 namespace {
 
 using Fill = std::function<void(ConnectionForm &)>;
-using Text = QString ConnectionForm::*;
 
 void fillScp(ConnectionForm &f)
 {
-    f.hostname = "h.example:2222";
-    f.username = "deploy";
-    f.password = "ssh-pass";
-    f.keyPath = "/keys/id_ed25519";
-    f.savePath = "/var/www/files";
-    f.url = "https://h.example/files";
+    f.setText("hostname", "h.example:2222");
+    f.setText("username", "deploy");
+    f.setText("password", "ssh-pass");
+    f.setText("keyPath", "/keys/id_ed25519");
+    f.setText("savePath", "/var/www/files");
+    f.setText("url", "https://h.example/files");
 }
 
 void fillS3(ConnectionForm &f)
 {
-    f.s3_bucket = "MyBucket/Subfolder";
-    f.s3_access_key = "AKIDEXAMPLE";
-    f.s3_secret_key = "s3-secret";
-    f.s3_alias = "cdn.example";
-    f.s3_ssl = true;
-    f.s3_reducedRedundancy = true;
-    f.s3_pathStyle = true;
-    f.regionComboBox = 13;
-    f.customS3_server = "not.this.server";
-    f.customS3_pathStyle = false;
+    f.setText("s3_bucket", "MyBucket/Subfolder");
+    f.setText("s3_access_key", "AKIDEXAMPLE");
+    f.setText("s3_secret_key", "s3-secret");
+    f.setText("s3_alias", "cdn.example");
+    f.setFlag("s3_ssl", true);
+    f.setFlag("s3_reducedRedundancy", true);
+    f.setFlag("s3_pathStyle", true);
+    f.setChoice("regionComboBox", 13);
+    f.setText("customS3_server", "not.this.server");
+    f.setFlag("customS3_pathStyle", false);
 }
 
 // Both S3 forms hold texts: a custom S3 connection must take the custom form's.
 void fillCustomS3(ConnectionForm &f)
 {
-    f.s3_bucket = "s3-form-bucket";
-    f.s3_access_key = "s3-form-access";
-    f.s3_secret_key = "s3-form-secret";
-    f.s3_alias = "s3-form-alias";
-    f.s3_ssl = false;
-    f.s3_reducedRedundancy = true;
-    f.s3_pathStyle = true;
-    f.regionComboBox = 0;
-    f.customS3_server = "127.0.0.1:4568";
-    f.customS3_bucket = "custom-bucket";
-    f.customS3_accesskey = "custom-access";
-    f.customS3_privatekey = "custom-secret";
-    f.customS3_cname = "files.example";
-    f.customS3_ssl = true;
-    f.customS3_pathStyle = false;
-    f.customS3_v2 = true;
+    f.setText("s3_bucket", "s3-form-bucket");
+    f.setText("s3_access_key", "s3-form-access");
+    f.setText("s3_secret_key", "s3-form-secret");
+    f.setText("s3_alias", "s3-form-alias");
+    f.setFlag("s3_ssl", false);
+    f.setFlag("s3_reducedRedundancy", true);
+    f.setFlag("s3_pathStyle", true);
+    f.setChoice("regionComboBox", 0);
+    f.setText("customS3_server", "127.0.0.1:4568");
+    f.setText("customS3_bucket", "custom-bucket");
+    f.setText("customS3_accesskey", "custom-access");
+    f.setText("customS3_privatekey", "custom-secret");
+    f.setText("customS3_cname", "files.example");
+    f.setFlag("customS3_ssl", true);
+    f.setFlag("customS3_pathStyle", false);
+    f.setFlag("customS3_v2", true);
 }
 
 void fillRackspace(ConnectionForm &f)
 {
-    f.rackspace_container = "uploads";
-    f.rackspace_username = "rs-user";
-    f.rackspace_apikey = "rs-key";
-    f.rackspace_alias = "cdn.rs.example";
-    f.rackspace_ssl = true;
-    f.rackspaceRegionComboBox = 0;
+    f.setText("rackspace_container", "uploads");
+    f.setText("rackspace_username", "rs-user");
+    f.setText("rackspace_apikey", "rs-key");
+    f.setText("rackspace_alias", "cdn.rs.example");
+    f.setFlag("rackspace_ssl", true);
+    f.setChoice("rackspaceRegionComboBox", 0);
 }
 
 void fillB2(ConnectionForm &f)
 {
-    f.b2_accountId = "b2-account";
-    f.b2_bucketId = "b2-bucket-id";
-    f.b2_bucketName = "b2-bucket";
-    f.b2_customDomain = "b2.example";
-    f.b2_appId = "b2-key";
+    f.setText("b2_accountId", "b2-account");
+    f.setText("b2_bucketId", "b2-bucket-id");
+    f.setText("b2_bucketName", "b2-bucket");
+    f.setText("b2_customDomain", "b2.example");
+    f.setText("b2_appId", "b2-key");
 }
 
 void fillAzure(ConnectionForm &f)
 {
-    f.azureStorageAccount = "acct";
-    f.azureSas = "?sv=2020-08-04&sig=abc";
-    f.azureContainer = "cont";
+    f.setText("azureStorageAccount", "acct");
+    f.setText("azureSas", "?sv=2020-08-04&sig=abc");
+    f.setText("azureContainer", "cont");
 }
 
 void leaveEmpty(ConnectionForm &)
@@ -107,40 +106,40 @@ struct ValidCase
     QVariantMap written;
     QString name;
     QString secretKind;
-    Text secretField;
+    QString secretField;
 };
 
 const QList<ValidCase> validCases = {
     {"scp", "scp", {}, fillScp,
      {{"hostname", "h.example:2222"}, {"username", "deploy"}, {"keyPath", "/keys/id_ed25519"},
       {"savePath", "/var/www/files"}, {"url", "https://h.example/files"}},
-     "deploy@h.example:2222", "scp", &ConnectionForm::password},
+     "deploy@h.example:2222", "scp", "password"},
     {"unsetType", "", {}, fillScp,
      {{"hostname", "h.example:2222"}, {"username", "deploy"}, {"keyPath", "/keys/id_ed25519"},
       {"savePath", "/var/www/files"}, {"url", "https://h.example/files"}},
-     "deploy@h.example:2222", "scp", &ConnectionForm::password},
+     "deploy@h.example:2222", "scp", "password"},
     {"s3", "s3", {}, fillS3,
      {{"s3_bucket", "MyBucket/Subfolder"}, {"s3_access_key", "AKIDEXAMPLE"}, {"s3_alias", "cdn.example"},
       {"s3_ssl", true}, {"s3_reducedRedundancy", true}, {"s3_pathStyle", true},
       {"s3_region", "s3.cn-north-1.amazonaws.com.cn"}},
-     "MyBucket/Subfolder", "s3", &ConnectionForm::s3_secret_key},
+     "MyBucket/Subfolder", "s3", "s3_secret_key"},
     {"customs3", "customs3", {}, fillCustomS3,
      {{"s3_bucket", "custom-bucket"}, {"s3_access_key", "custom-access"}, {"s3_alias", "files.example"},
       {"s3_ssl", true}, {"s3_reducedRedundancy", true}, {"s3_pathStyle", false}, {"s3_region", "s3.amazonaws.com"},
       {"customs3_server", "127.0.0.1:4568"}, {"s3_v2", true}},
-     "custom-bucket", "s3", &ConnectionForm::customS3_privatekey},
+     "custom-bucket", "s3", "customS3_privatekey"},
     {"rackspace", "rackspace", {}, fillRackspace,
      {{"rackspace_container", "uploads"}, {"rackspace_username", "rs-user"}, {"rackspace_alias", "cdn.rs.example"},
       {"rackspace_ssl", true}, {"rackspace_region", "uk"}},
-     "uploads", "rackspace", &ConnectionForm::rackspace_apikey},
+     "uploads", "rackspace", "rackspace_apikey"},
     {"b2", "b2", {}, fillB2,
      {{"b2_accountId", "b2-account"}, {"b2_bucketId", "b2-bucket-id"}, {"b2_bucketName", "b2-bucket"},
       {"b2_alias", "b2.example"}},
-     "b2-bucket", "b2", &ConnectionForm::b2_appId},
+     "b2-bucket", "b2", "b2_appId"},
     {"azure", "azure", {}, fillAzure, {{"azure_storageAccount", "acct"}, {"azure_container", "cont"}}, "acct/cont",
-     "azure", &ConnectionForm::azureSas},
-    {"drive", "drive", {{"drive_folder", "folder-id"}}, leaveEmpty, {}, "New Connection", "", nullptr},
-    {"fwcloud", "fwcloud", cloudSignIn, leaveEmpty, {}, "New Connection", "", nullptr},
+     "azure", "azureSas"},
+    {"drive", "drive", {{"drive_folder", "folder-id"}}, leaveEmpty, {}, "New Connection", "", ""},
+    {"fwcloud", "fwcloud", cloudSignIn, leaveEmpty, {}, "New Connection", "", ""},
 };
 
 void PrintTo(const ValidCase &c, std::ostream *os)
@@ -187,7 +186,7 @@ TEST_P(ValidForm, SavesAndReadsBackFieldForField)
     for (const QString &kind : secretKinds) {
         const KeychainResult item = secretOf(key, kind);
         if (kind == c.secretKind)
-            EXPECT_EQ(item.secret, form.*c.secretField) << kind.toStdString();
+            EXPECT_EQ(item.secret, form.text(c.secretField)) << kind.toStdString();
         else
             EXPECT_EQ(item.status, KeychainResult::Status::NotFound) << kind.toStdString();
     }
@@ -204,7 +203,7 @@ TEST_P(FormWithSecret, EmptySecretDeletesItsItem)
     records.save(key, form);
     ASSERT_TRUE(secretOf(key, c.secretKind).ok());
 
-    form.*c.secretField = "";
+    form.setText(c.secretField, "");
     records.save(key, form);
 
     EXPECT_EQ(secretOf(key, c.secretKind).status, KeychainResult::Status::NotFound);
@@ -234,15 +233,15 @@ void PrintTo(const InvalidCase &c, std::ostream *os)
 const QString missing = "Required credentials are missing.";
 
 // Each required text left empty in an otherwise valid form.
-QList<InvalidCase> emptiedCases(const QString &type, const Fill &fill, const QList<QPair<const char *, Text>> &required,
+QList<InvalidCase> emptiedCases(const QString &type, const Fill &fill, const QList<QPair<const char *, QString>> &required,
                                 const QString &message)
 {
     QList<InvalidCase> cases;
     for (const auto &[name, field] : required) {
-        const Text emptied = field;
+        const QString emptied = field;
         cases.append({type.isEmpty() ? name : type + "_" + name, type, {}, [fill, emptied](ConnectionForm &f) {
                           fill(f);
-                          f.*emptied = QString();
+                          f.setText(emptied, QString());
                       },
                       missing, message});
     }
@@ -251,39 +250,38 @@ QList<InvalidCase> emptiedCases(const QString &type, const Fill &fill, const QLi
 
 QList<InvalidCase> invalidCases()
 {
-    using F = ConnectionForm;
     QList<InvalidCase> cases;
     cases += emptiedCases("scp", fillScp,
-                          {{"hostname", &F::hostname}, {"username", &F::username}, {"savePath", &F::savePath},
-                           {"url", &F::url}},
+                          {{"hostname", "hostname"}, {"username", "username"}, {"savePath", "savePath"},
+                           {"url", "url"}},
                           "Please enter all required information for SCP over SSH.");
     cases += emptiedCases("azure", fillAzure,
-                          {{"azureStorageAccount", &F::azureStorageAccount}, {"azureSas", &F::azureSas},
-                           {"azureContainer", &F::azureContainer}},
+                          {{"azureStorageAccount", "azureStorageAccount"}, {"azureSas", "azureSas"},
+                           {"azureContainer", "azureContainer"}},
                           "Please enter all required information for Azure Blob Storage.");
     cases += emptiedCases("s3", fillS3,
-                          {{"s3_bucket", &F::s3_bucket}, {"s3_access_key", &F::s3_access_key},
-                           {"s3_secret_key", &F::s3_secret_key}},
+                          {{"s3_bucket", "s3_bucket"}, {"s3_access_key", "s3_access_key"},
+                           {"s3_secret_key", "s3_secret_key"}},
                           "Please enter all required information for Amazon S3.");
     cases += emptiedCases("customs3", fillCustomS3,
-                          {{"customS3_bucket", &F::customS3_bucket}, {"customS3_privatekey", &F::customS3_privatekey},
-                           {"customS3_accesskey", &F::customS3_accesskey}, {"customS3_server", &F::customS3_server}},
+                          {{"customS3_bucket", "customS3_bucket"}, {"customS3_privatekey", "customS3_privatekey"},
+                           {"customS3_accesskey", "customS3_accesskey"}, {"customS3_server", "customS3_server"}},
                           "Please enter all required information for this connection.");
     cases += emptiedCases("b2", fillB2,
-                          {{"b2_appId", &F::b2_appId}, {"b2_accountId", &F::b2_accountId},
-                           {"b2_bucketName", &F::b2_bucketName}, {"b2_bucketId", &F::b2_bucketId}},
+                          {{"b2_appId", "b2_appId"}, {"b2_accountId", "b2_accountId"},
+                           {"b2_bucketName", "b2_bucketName"}, {"b2_bucketId", "b2_bucketId"}},
                           "Please enter all required information for this connection.");
     cases += emptiedCases("rackspace", fillRackspace,
-                          {{"rackspace_username", &F::rackspace_username}, {"rackspace_apikey", &F::rackspace_apikey},
-                           {"rackspace_container", &F::rackspace_container}},
+                          {{"rackspace_username", "rackspace_username"}, {"rackspace_apikey", "rackspace_apikey"},
+                           {"rackspace_container", "rackspace_container"}},
                           "Please enter all required information for Rackspace Cloud Files.");
-    cases += emptiedCases("", fillScp, {{"unsetType_hostname", &F::hostname}},
+    cases += emptiedCases("", fillScp, {{"unsetType_hostname", "hostname"}},
                           "Please enter all required information for SCP over SSH.");
     const auto azureWith = [](const QString &account, const QString &sas) {
         return [account, sas](ConnectionForm &f) {
             fillAzure(f);
-            f.azureStorageAccount = account;
-            f.azureSas = sas;
+            f.setText("azureStorageAccount", account);
+            f.setText("azureSas", sas);
         };
     };
     cases += {
@@ -358,15 +356,15 @@ TEST_F(ConnectionRecordsSave, RemoteFolderAndUrlAreWrittenAsSavedAndShownBack)
     const QString key = addConnection("scp");
     for (const Case &c : cases) {
         ConnectionForm form;
-        form.username = "deploy";
-        form.savePath = c.savePath;
-        form.url = c.url;
+        form.setText("username", "deploy");
+        form.setText("savePath", c.savePath);
+        form.setText("url", c.url);
         records.save(key, form);
         const QVariantMap saved = stored(key);
         EXPECT_EQ(saved.value("savePath").toString(), c.savedPath) << c.savePath.toStdString();
         EXPECT_EQ(saved.value("url").toString(), c.savedUrl) << c.url.toStdString();
-        EXPECT_EQ(form.savePath, c.savedPath);
-        EXPECT_EQ(form.url, c.savedUrl);
+        EXPECT_EQ(form.text("savePath"), c.savedPath);
+        EXPECT_EQ(form.text("url"), c.savedUrl);
     }
 }
 
@@ -389,8 +387,8 @@ TEST_F(ConnectionRecordsSave, RegionChoices)
     const QString key = addConnection("rackspace");
     for (const Case &c : cases) {
         ConnectionForm form;
-        form.regionComboBox = c.s3Row;
-        form.rackspaceRegionComboBox = c.rackspaceRow;
+        form.setChoice("regionComboBox", c.s3Row);
+        form.setChoice("rackspaceRegionComboBox", c.rackspaceRow);
         records.save(key, form);
         const QVariantMap saved = stored(key);
         EXPECT_EQ(saved.value("s3_region"), c.s3Region) << c.s3Row;
@@ -406,7 +404,7 @@ TEST_F(ConnectionRecordsSave, AutomaticNameOnlyOnceAndNeverFromTheSaveButton)
     const QString named = addConnection("scp");
     ASSERT_TRUE(records.validatePreferences(named, form));
     EXPECT_EQ(stored(named).value("name").toString(), "deploy@h.example:2222");
-    form.username = "other";
+    form.setText("username", "other");
     ASSERT_TRUE(records.validatePreferences(named, form));
     EXPECT_EQ(stored(named).value("name").toString(), "deploy@h.example:2222");
 

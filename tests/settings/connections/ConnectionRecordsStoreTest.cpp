@@ -112,9 +112,9 @@ TEST_F(ConnectionRecordsStore, SecretNeverReachesTheDefaultsFile)
     const QString secret = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYzSecret";
     const QString key = addConnection("s3");
     ConnectionForm form;
-    form.s3_bucket = "bucket";
-    form.s3_access_key = "AKIDEXAMPLE";
-    form.s3_secret_key = secret;
+    form.setText("s3_bucket", "bucket");
+    form.setText("s3_access_key", "AKIDEXAMPLE");
+    form.setText("s3_secret_key", secret);
     ASSERT_TRUE(records.saveBtn(key, form));
     ASSERT_TRUE(UserDefaults::standard().synchronize());
 
@@ -158,9 +158,9 @@ TEST_F(ConnectionRecordsStore, KeychainFailuresReachTheUserAndNothingElseIsLost)
 {
     const QString key = addConnection("s3");
     ConnectionForm form;
-    form.s3_bucket = "bucket";
-    form.s3_access_key = "AKIDEXAMPLE";
-    form.s3_secret_key = "s3-secret";
+    form.setText("s3_bucket", "bucket");
+    form.setText("s3_access_key", "AKIDEXAMPLE");
+    form.setText("s3_secret_key", "s3-secret");
     const UnavailableKeychainInstalled unavailable;
 
     records.save(key, form);
@@ -168,7 +168,7 @@ TEST_F(ConnectionRecordsStore, KeychainFailuresReachTheUserAndNothingElseIsLost)
     EXPECT_EQ(stored(key).value("s3_bucket").toString(), "bucket");
 
     m_alerts.clear();
-    form.s3_secret_key.clear();
+    form.setText("s3_secret_key", "");
     records.save(key, form);
     expectOneAlert("Unable to store the connection's secret in the keychain.", UnavailableKeychain::message,
                    "delete by empty secret");

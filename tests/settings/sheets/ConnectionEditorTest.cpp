@@ -1,8 +1,8 @@
 #include "tests/settings/PrefsFixture.h"
 
+#include "connectors/s3/S3Form.h"
 #include "platform/security/Keychain.h"
 #include "platform/base/NotificationCenter.h"
-#include "settings/connections/ConnectionRecordRegions.h"
 #include "settings/sheets/QVConnectionEditPanel.h"
 #include "settings/sheets/QVConnectionTestPanel.h"
 #include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -216,7 +218,7 @@ TEST_F(ConnectionEditorTest, renamingKeepsTheRowAndMakingActiveMovesTheMarker)
 
 TEST_F(ConnectionEditorTest, theFormShowsTheSelectedRecordAndKeepsARegionItDoesNotName)
 {
-    const QList<ConnectionRegion> &regions = ConnectionRecordRegions::regionComboBoxData();
+    const QList<ConnectorForm::Choice> &regions = S3Form::regionComboBoxData();
     const QString s3 = storeConnection("s3", "bucket", 0,
                                        {{"s3_bucket", "MyBucket/Sub"}, {"s3_ssl", true}, {"s3_region", regions[6].constant}});
     const QString ssh = storeConnection("scp", "server", 1, {{"hostname", "h"}, {"username", "u"}, {"savePath", "/p"},
@@ -252,7 +254,7 @@ TEST_F(ConnectionEditorTest, theFormShowsTheSelectedRecordAndKeepsARegionItDoesN
 
 TEST_F(ConnectionEditorTest, aRegionHintReachesOnlyTheConnectionItNames)
 {
-    const QList<ConnectionRegion> &regions = ConnectionRecordRegions::regionComboBoxData();
+    const QList<ConnectorForm::Choice> &regions = S3Form::regionComboBoxData();
     const QStringList keys = {storeConnection("s3", "first", 0, {{"s3_region", regions[1].constant}}),
                               storeConnection("s3", "second", 1, {{"s3_region", regions[2].constant}})};
     for (int selected : {0, 1}) {
@@ -293,4 +295,94 @@ TEST_F(ConnectionEditorTest, theTypeTabsChangeTheTypeUnlessAnUploadRuns)
     EXPECT_FALSE(find("scpView")->isVisible());
 }
 
+}
+
+namespace {
+
+// A focusable control a page shows, in tab order: its object name, then its row's label or its own text, its
+// placeholder and whether it hides what is typed.
+QStringList tabOrder(QWidget *window, QWidget *page)
+{
+    QStringList controls;
+    QWidget *widget = window;
+    do {
+        widget = widget->nextInFocusChain();
+        if (!page->isAncestorOf(widget) || !(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(window))
+            continue;
+        QString control = widget->objectName();
+        const auto *layout = qobject_cast<QFormLayout *>(page->layout());
+        if (const auto *label = qobject_cast<QLabel *>(layout->labelForField(widget)))
+            control += " | " + label->text();
+        if (const auto *box = qobject_cast<QCheckBox *>(widget))
+            control += " | " + box->text();
+        if (const auto *combo = qobject_cast<QComboBox *>(widget))
+            control += QString(" | %1 rows").arg(combo->count());
+        if (const auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            if (!edit->placeholderText().isEmpty())
+                control += " | " + edit->placeholderText();
+            if (edit->echoMode() == QLineEdit::Password)
+                control += " | secret";
+        }
+        controls << control;
+    } while (widget != window);
+    return controls;
+}
+
+}
+
+TEST_F(ConnectionEditorTest, everyTypePageShowsItsControlsInTabOrder)
+{
+    struct Page
+    {
+        QString type;
+        const char *page;
+        QStringList controls;
+        bool signsIn = false;
+    };
+    const QList<Page> pages = {
+        {"scp", "scpView",
+         {"hostname | Server: | example.com or example.com:2222", "username | Username:",
+          "password | Password: | secret", "keyPath | Private key path: | Optional", "privateKey",
+          "privateDeleteButton", "publicKey", "publicDeleteButton", "savePath | Remote folder: | /var/www/files",
+          "url | URL: | https://example.com/files"}},
+        {"s3", "s3View",
+         {"s3_bucket | Bucket:", "s3_access_key | Access key ID:", "s3_secret_key | Secret access key: | secret",
+          "s3_alias | Custom domain: | Optional", "regionComboBox | Region: | 14 rows", "s3_ssl | Use SSL (HTTPS)",
+          "s3_reducedRedundancy | Reduced redundancy storage", "s3_pathStyle | Path-style bucket addresses"}},
+        {"customs3", "customS3View",
+         {"customS3_server | Server: | s3.example.com or s3.example.com:9000", "customS3_bucket | Bucket:",
+          "customS3_accesskey | Access key ID:", "customS3_privatekey | Secret access key: | secret",
+          "customS3_cname | Custom domain: | Optional", "customS3_ssl | Use SSL (HTTPS)",
+          "customS3_v2 | Sign requests with Signature Version 2",
+          "customS3_pathStyle | Path-style bucket addresses"}},
+        {"rackspace", "rackspaceView",
+         {"rackspace_username | Username:", "rackspace_apikey | API key: | secret", "rackspace_container | Container:",
+          "rackspace_alias | Custom domain: | Optional", "rackspaceRegionComboBox | Region: | 2 rows",
+          "rackspace_ssl | Use SSL (HTTPS) for links"}},
+        {"b2", "b2View",
+         {"b2_accountId | Account ID:", "b2_appId | Application key: | secret", "b2_bucketId | Bucket ID:",
+          "b2_bucketName | Bucket name:", "b2_customDomain | Custom domain: | Optional"}},
+        {"azure", "azurePanel",
+         {"azureStorageAccount | Storage account: | Account name, without https://",
+          "azureSas | SAS token: | ?sv=... | secret", "azureContainer | Container:"}},
+        {"drive", "drivePanel", {"driveSignIn"}, true},
+        {"fwcloud", "cloudPanel", {"cloudSignIn"}, true},
+    };
+    for (const Page &p : pages) {
+        delegate.connectionStore().saveConnections({});
+        openWindow();
+        storeConnection(p.type, p.type + " page", 0);
+        list().selectRow(0);
+        server().editConnection();
+        ASSERT_TRUE(editPanel().isVisible()) << p.page;
+        QWidget *page = find(p.page);
+        ASSERT_TRUE(page->isVisible()) << p.page;
+        // The keyring answers a sign-in's read.
+        EXPECT_TRUE(TestEnvironment::waitForKeyring());
+        EXPECT_EQ(tabOrder(&editPanel(), page), p.controls) << p.page;
+        EXPECT_EQ(find("saveButton")->isVisible(), !p.signsIn) << p.page;
+        EXPECT_EQ(find("testConnection")->isVisible(), !p.signsIn) << p.page;
+        saveScreenshot(&editPanel(), "connection-editor-page-" + p.type);
+        editPanel().closeSheet();
+    }
 }

@@ -7,7 +7,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "settings/sheets/QVConnectionEditPanel.h"
 #include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
-#include "settings/sheets/QVSettings_ServerDrivePanel.h"
+#include "connectors/googledrive/QVSettings_ServerDrivePanel.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QLabel>
@@ -59,6 +59,8 @@ TEST_F(DrivePanelTest, SignedOutPanelOffersOnlySignInAndCannotBeSaved)
     EXPECT_TRUE(visible("driveSignIn"));
     EXPECT_FALSE(visible("driveSignOut"));
     EXPECT_FALSE(visible("driveTestConnection"));
+    // Shown once the keyring has answered: while it is asked, the editor is greyed out.
+    EXPECT_TRUE(TestEnvironment::waitForKeyring());
     saveScreenshot(&editPanel(), "connection-editor-drive-signed-out");
 
     click("closeEditConnection");
@@ -78,6 +80,7 @@ TEST_F(DrivePanelTest, SignedInPanelNamesTheAccountAndSignsOut)
     EXPECT_FALSE(visible("driveSignIn"));
     EXPECT_TRUE(visible("driveSignOut"));
     EXPECT_TRUE(visible("driveTestConnection"));
+    EXPECT_TRUE(TestEnvironment::waitForKeyring());
     saveScreenshot(&editPanel(), "connection-editor-drive-signed-in");
 
     click("closeEditConnection");
@@ -97,7 +100,7 @@ TEST_F(DrivePanelTest, SignedInPanelNamesTheAccountAndSignsOut)
 TEST_F(DrivePanelTest, SignInThatDoesNotFinishShowsTheRightAnswer)
 {
     server().editConnection();
-    editPanel().drivePane()->setSignInFactory([] { return std::make_shared<GoogleDriveSignIn>([](const QUrl &) {}); });
+    editPanel().findChild<QVSettings_ServerDrivePanel *>()->setSignInFactory([] { return std::make_shared<GoogleDriveSignIn>([](const QUrl &) {}); });
 
     UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientId.key, QStringLiteral("client"));
     click("driveSignIn");

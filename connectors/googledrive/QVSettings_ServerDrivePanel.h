@@ -2,9 +2,7 @@
 
 #include "connectors/googledrive/GoogleDriveSignIn.h"
 #include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
-
-#include <QVariantMap>
-#include <QWidget>
+#include "upload/ConnectorSignInPage.h"
 
 #include <memory>
 
@@ -13,7 +11,7 @@ class QPushButton;
 
 // The Drive page of the connection editor: who is signed in, Sign In… (in the browser, while a dialog waits),
 // Sign Out, and the connection test once signed in.
-class QVSettings_ServerDrivePanel : public QWidget
+class QVSettings_ServerDrivePanel : public ConnectorSignInPage
 {
     Q_OBJECT
 public:
@@ -23,7 +21,9 @@ public:
     explicit QVSettings_ServerDrivePanel(QWidget *parent = nullptr);
 
     // The connection being edited; reads its sign-in without waiting and shows it once the keyring has answered.
-    void setConnection(const QVariantMap &connection);
+    void setConnection(const QVariantMap &connection) override;
+    // Until it is signed in.
+    std::optional<AlertRequest> closeRefusal() const override;
     bool isSignedIn() const { return m_driveController.isSignedIn(); }
     void setSignInFactory(SignInFactory factory) { m_signInFactory = std::move(factory); }
 
@@ -31,9 +31,6 @@ public:
     void setUpDrivePanel();
     void signInAction();
     void signOutAction();
-
-signals:
-    void testRequested();
 
 private:
     void signInFinished(const GoogleDriveSignIn::Result &result);

@@ -1,9 +1,11 @@
-#include "settings/sheets/QVSettings_ServerCloudViewController.h"
+#include "connectors/fwcloud/QVSettings_ServerCloudViewController.h"
 
+#include "connectors/ConnectorSettings.h"
 #include "connectors/fwcloud/FWCloudHosts.h"
 #include "connectors/fwcloud/QVFWCloudManager.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
+#include "core/app/BuildVersion.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
@@ -11,8 +13,6 @@
 #include "platform/network/HttpRequest.h"
 #include "platform/base/Log.h"
 #include "platform/process/WebWindowsProtocol.h"
-#include "settings/BuildVersion.h"
-#include "settings/panes/PaneSettings.h"
 #include "upload/UploadEngine.h"
 
 #include <QCheckBox>
@@ -32,7 +32,8 @@ const QString newConnectionName = QStringLiteral("New Connection");
 
 }
 
-QVSettings_ServerCloudViewController::QVSettings_ServerCloudViewController(QWidget *parent) : QWidget(parent)
+QVSettings_ServerCloudViewController::QVSettings_ServerCloudViewController(QWidget *parent)
+    : ConnectorSignInPage(parent)
 {
     m_account = new QLabel;
     m_account->setObjectName(QStringLiteral("cloudAccount"));
@@ -126,7 +127,7 @@ void QVSettings_ServerCloudViewController::windowEvent(const QString &window, co
 void QVSettings_ServerCloudViewController::saveAndClose(const QString &token, const QString &email)
 {
     if (token.isEmpty() || email.isEmpty()) {
-        emit closeEditConnection();
+        emit closeRequested();
         return;
     }
     m_connection.insert(Field::token, token);
@@ -160,7 +161,7 @@ void QVSettings_ServerCloudViewController::finishSignIn(const QVFWCloudManager &
     m_connection = manager.connection();
     Dispatch::global(Dispatch::Priority::Low, [manager = m_cloudManager] { manager->fetchUploadKeys(); });
     resetWebview();
-    emit closeEditConnection();
+    emit closeRequested();
 }
 
 void QVSettings_ServerCloudViewController::saveConnection()
@@ -198,7 +199,7 @@ bool QVSettings_ServerCloudViewController::jsDelete(const QString &url)
         FW_LOG_ERROR(QStringLiteral("Invalid URL for deletion: %1").arg(url));
         return false;
     }
-    if (SecureDefaults::shared().value(PaneSettings::suppressFWCloudDeletionAlert))
+    if (SecureDefaults::shared().value(ConnectorSettings::suppressFWCloudDeletionAlert))
         deleteFile(file, landingPage);
     else
         askToDelete(file, landingPage);
@@ -221,7 +222,7 @@ void QVSettings_ServerCloudViewController::askToDelete(const QString &file, cons
         if (question->clickedButton() != remove)
             return;
         if (suppress->isChecked())
-            SecureDefaults::shared().setValue(PaneSettings::suppressFWCloudDeletionAlert, true);
+            SecureDefaults::shared().setValue(ConnectorSettings::suppressFWCloudDeletionAlert, true);
         deleteFile(file, landingPage);
     });
     question->open();

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "platform/base/Error.h"
+#include "upload/ConnectorSignInPage.h"
 #include "platform/process/WebWindowsClient.h"
 
 #include <QJsonObject>
-#include <QVariantMap>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -18,7 +17,7 @@ class QVFWCloudManager;
 // program, at the sign-up page, or at the in-app sign-in page for a connection that has a token. Its Save hands over the token
 // and e-mail address the site sent; they are stored with the connection, the account is signed in through the API,
 // its upload keys are fetched and the editor closes. The site's pages may also ask for uploaded files to be deleted.
-class QVSettings_ServerCloudViewController : public QWidget
+class QVSettings_ServerCloudViewController : public ConnectorSignInPage
 {
     Q_OBJECT
 public:
@@ -27,7 +26,7 @@ public:
     explicit QVSettings_ServerCloudViewController(QWidget *parent = nullptr);
     ~QVSettings_ServerCloudViewController() override;
 
-    void setConnection(const QVariantMap &connection);
+    void setConnection(const QVariantMap &connection) override;
     const QVariantMap &connection() const { return m_connection; }
     WebWindowsClient &webWindows() { return m_webWindows; }
 
@@ -36,6 +35,7 @@ public:
     void loadLoggedInUrl();
     // Closes the site's window.
     void resetWebview();
+    void editorClosed() override { resetWebview(); }
     // The headers the site's own requests carry.
     QJsonObject requestHeaders() const;
 
@@ -44,10 +44,6 @@ public:
     // A delete the site asked for: url's query names "file" and "landingpage". False when it names no file; else
     // the file is deleted, once the user agrees unless the user turned the question off.
     bool jsDelete(const QString &url);
-
-signals:
-    // The editor validates, saves and closes.
-    void closeEditConnection();
 
 private:
     void load(const QString &path);

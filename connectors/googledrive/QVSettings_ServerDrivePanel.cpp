@@ -1,8 +1,7 @@
-#include "settings/sheets/QVSettings_ServerDrivePanel.h"
+#include "connectors/googledrive/QVSettings_ServerDrivePanel.h"
 
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
-#include "settings/SettingsStrings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +13,9 @@
 namespace {
 
 const QString unableToAuthenticate = QStringLiteral("Ferrywing was unable to authenticate with Google Drive.");
+const QString signedOut =
+    QStringLiteral("Ferrywing is able to use Google Drive as storage for your uploads.\nSign in to allow Ferrywing to "
+                   "upload to your Google Drive.");
 
 QPushButton *button(const QString &title, const char *name)
 {
@@ -25,7 +27,7 @@ QPushButton *button(const QString &title, const char *name)
 }
 
 QVSettings_ServerDrivePanel::QVSettings_ServerDrivePanel(QWidget *parent)
-    : QWidget(parent), m_signInFactory([] { return std::make_shared<GoogleDriveSignIn>(); })
+    : ConnectorSignInPage(parent), m_signInFactory([] { return std::make_shared<GoogleDriveSignIn>(); })
 {
     setObjectName(QStringLiteral("drivePanelContent"));
     m_driveHint = new QLabel;
@@ -56,6 +58,15 @@ void QVSettings_ServerDrivePanel::setConnection(const QVariantMap &connection)
     setUpDrivePanel();
 }
 
+std::optional<AlertRequest> QVSettings_ServerDrivePanel::closeRefusal() const
+{
+    if (isSignedIn())
+        return std::nullopt;
+    return AlertRequest{QStringLiteral("Please sign in to Google Drive first."),
+                        QStringLiteral("A Google Drive connection can be saved once Ferrywing is signed in to your "
+                                       "Google Drive. Sign in, or cancel to discard the connection.")};
+}
+
 void QVSettings_ServerDrivePanel::setUpDrivePanel()
 {
     const bool signedIn = m_driveController.isSignedIn();
@@ -67,7 +78,7 @@ void QVSettings_ServerDrivePanel::setUpDrivePanel()
                                  .arg(m_driveController.signedInUsername()));
         m_driveHint->setAlignment(Qt::AlignCenter);
     } else {
-        m_driveHint->setText(SettingsStrings::Editor::driveSignedOut);
+        m_driveHint->setText(signedOut);
         m_driveHint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 }

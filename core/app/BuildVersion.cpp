@@ -1,4 +1,4 @@
-#include "settings/BuildVersion.h"
+#include "core/app/BuildVersion.h"
 
 QString BuildVersion::shortVersion()
 {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "upload/ConnectorExport.h"
+#include "upload/ConnectorForm.h"
+
+// The Azure Blob Storage connection's page in the editor and in export files.
+class AzureForm
+{
+public:
+    static ConnectorForm form();
+    static ConnectorExport exportFile();
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "upload/ConnectorExport.h"
+#include "upload/ConnectorForm.h"
+
+// The Backblaze B2 connection's page in the editor and in export files.
+class B2Form
+{
+public:
+    static ConnectorForm form();
+    static ConnectorExport exportFile();
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "upload/ConnectorExport.h"
+#include "upload/ConnectorForm.h"
+
+// The Rackspace Cloud Files connection's page in the editor and in export files.
+class RackspaceForm
+{
+public:
+    static ConnectorForm form();
+    static ConnectorExport exportFile();
+
+    // "Rackspace UK" and "Rackspace US"; the value is "uk" or "us", as stored in "rackspace_region".
+    static const QList<ConnectorForm::Choice> &rackspaceRegionComboBoxData();
+};

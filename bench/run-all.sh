@@ -10,7 +10,7 @@
 #  - `ferrywing FILE` (256 MiB) with an Azure connection to Azurite, until the link is on the clipboard, against one
 #    `curl -T` PUT with the same shared access signature.
 # Runs in a network namespace of its own where it may (the program's endpoint port is fixed), else under the lock the
-# real-program tests take. Needs root (the sshd peer), Xvfb, trayer, xclip, zip, curl, the test peers' Node packages
+# real-program tests take. Needs root (the sshd peer), Xvfb, trayer, zip, curl, the test peers' Node packages
 # and a build with FERRYWING_TESTS=ON:
 #   FERRYWING_BUILD_DIR=... bench/run-all.sh [runs]
 set -euo pipefail
@@ -27,7 +27,7 @@ source "$root/bench/timing.sh"
 source "$root/bench/scratch.sh"
 # shellcheck source=bench/tray-on-ssh-peer.sh
 source "$root/bench/tray-on-ssh-peer.sh"
-require_tools Xvfb trayer xdotool xclip zip curl openssl
+require_tools Xvfb trayer xdotool zip curl openssl
 
 rows=()
 # One row of the table: label, goal for the median ratio (at most), our times' array, the other tool's array.
@@ -112,14 +112,18 @@ zip_and_curl() {
   (cd "$(dirname "$1")" && zip -q -r -6 "$2" "$(basename "$1")") && curl_sftp "$2"
 }
 
-# From the request until the link naming the item is on the clipboard.
+# From the request until the link naming the item is on the clipboard. The watcher is woken by the X server; it is
+# ready before the clock starts.
 ferrywing_until_link() {
-  local item=$1 name start
+  local item=$1 name start watch line
   name=$(basename "$item")
+  exec {watch}< <("$build_dir/bench/clipboard_wait" "/$name")
+  if ! read -r -u "$watch" line || [ "$line" != ready ]; then fail_bench "the clipboard cannot be watched"; fi
   start=$(date +%s.%N)
   "$build_dir/app/ferrywing" "$item" >>"$work/launcher.log" 2>&1
-  until xclip -o -selection clipboard 2>/dev/null | grep -qF "/$name"; do sleep 0.01; done
+  if ! read -r -u "$watch" line || [ "$line" != copied ]; then fail_bench "no link naming $name was copied"; fi
   awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }'
+  exec {watch}<&-
 }
 
 # Each run sends the same bytes under a name of its own: a hard link shares the file's cached pages too.

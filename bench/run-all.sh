@@ -112,19 +112,11 @@ zip_and_curl() {
   (cd "$(dirname "$1")" && zip -q -r -6 "$2" "$(basename "$1")") && curl_sftp "$2"
 }
 
-# From the request until the link naming the item is on the clipboard. The watcher is woken by the X server; it is
-# ready before the clock starts.
+# From the request until the link naming the item is on the clipboard.
 ferrywing_until_link() {
-  local item=$1 name start watch line
-  name=$(basename "$item")
-  exec {watch}< <("$build_dir/bench/clipboard_wait" "/$name")
-  if ! read -r -u "$watch" line || [ "$line" != ready ]; then fail_bench "the clipboard cannot be watched"; fi
-  start=$(date +%s.%N)
-  "$build_dir/app/ferrywing" "$item" >>"$work/launcher.log" 2>&1
-  if ! read -r -u "$watch" line || [ "$line" != copied ]; then fail_bench "no link naming $name was copied"; fi
-  awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }'
-  exec {watch}<&-
+  seconds_until_copied "/$(basename "$1")" launch "$1" || fail_bench "no link naming $1 was copied"
 }
+launch() { "$build_dir/app/ferrywing" "$1" >>"$work/launcher.log" 2>&1; }
 
 # Each run sends the same bytes under a name of its own: a hard link shares the file's cached pages too.
 named() {

@@ -10,7 +10,7 @@
 #  - `ferrywing FILE` (256 MiB) with an Azure connection to Azurite, until the link is on the clipboard, against one
 #    `curl -T` PUT with the same shared access signature.
 # Runs in a network namespace of its own where it may (the program's endpoint port is fixed), else under the lock the
-# real-program tests take. Needs root (the sshd peer), Xvfb, trayer, xclip, zip, curl, the test peers' Node packages
+# real-program tests take. Needs root (the sshd peer), Xvfb, trayer, zip, curl, the test peers' Node packages
 # and a build with FERRYWING_TESTS=ON:
 #   FERRYWING_BUILD_DIR=... bench/run-all.sh [runs]
 set -euo pipefail
@@ -27,7 +27,7 @@ source "$root/bench/timing.sh"
 source "$root/bench/scratch.sh"
 # shellcheck source=bench/tray-on-ssh-peer.sh
 source "$root/bench/tray-on-ssh-peer.sh"
-require_tools Xvfb trayer xdotool xclip zip curl openssl
+require_tools Xvfb trayer xdotool zip curl openssl
 
 rows=()
 # One row of the table: label, goal for the median ratio (at most), our times' array, the other tool's array.
@@ -114,13 +114,9 @@ zip_and_curl() {
 
 # From the request until the link naming the item is on the clipboard.
 ferrywing_until_link() {
-  local item=$1 name start
-  name=$(basename "$item")
-  start=$(date +%s.%N)
-  "$build_dir/app/ferrywing" "$item" >>"$work/launcher.log" 2>&1
-  until xclip -o -selection clipboard 2>/dev/null | grep -qF "/$name"; do sleep 0.01; done
-  awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }'
+  seconds_until_copied "/$(basename "$1")" launch "$1" || fail_bench "no link naming $1 was copied"
 }
+launch() { "$build_dir/app/ferrywing" "$1" >>"$work/launcher.log" 2>&1; }
 
 # Each run sends the same bytes under a name of its own: a hard link shares the file's cached pages too.
 named() {

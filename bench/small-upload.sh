@@ -35,12 +35,9 @@ shot() {
 }
 
 ours() {
-  local file="$work/shot-$1.png" start
+  local file="$work/shot-$1.png"
   shot "$file"
-  start=$(date +%s.%N)
-  "$build_dir/app/ferrywing" "$file"
-  until xclip -o -selection clipboard 2>/dev/null | grep -q "shot-$1.png"; do sleep 0.002; done
-  awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }'
+  seconds_until_copied "shot-$1.png" "$build_dir/app/ferrywing" "$file"
 }
 
 curl_sftp() {

@@ -10,6 +10,23 @@ seconds_of() {
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
 
+# Runs the command and prints the seconds from its start until a text containing $1 is on the X clipboard. The
+# watcher (bench/clipboard_wait, from $build_dir) is woken by the X server and ready before the clock starts: polling
+# the clipboard took CPU from the programs being timed.
+#   seconds_until_copied TEXT COMMAND...
+# shellcheck disable=SC2154 # build_dir is set by the scripts that time the program
+seconds_until_copied() {
+  local text=$1 watch line start
+  shift
+  exec {watch}< <("$build_dir/bench/clipboard_wait" "$text")
+  if ! read -r -u "$watch" line || [ "$line" != ready ]; then return 1; fi
+  start=$(date +%s.%N)
+  "$@"
+  if ! read -r -u "$watch" line || [ "$line" != copied ]; then return 1; fi
+  exec {watch}<&-
+  awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }'
+}
+
 best() { printf '%s\n' "$@" | sort -g | head -1; }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

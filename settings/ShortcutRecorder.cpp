@@ -22,7 +22,12 @@ ShortcutRecorder::ShortcutRecorder(const char *name, const QString &settingsKey,
         showMeansOfCommand();
         connect(&HotKeys::shared(), &HotKeys::meansChanged, this, &ShortcutRecorder::showMeansOfCommand);
     }
-    connect(this, &QKeySequenceEdit::editingFinished, this, &ShortcutRecorder::finishRecording);
+    // The edit also reports a finish each time it loses the focus, as when the GNOME offer's window opens: only a
+    // finish after keys were pressed ends a recording.
+    connect(this, &QKeySequenceEdit::editingFinished, this, [this] {
+        if (m_recording)
+            finishRecording();
+    });
     // The clear button empties the sequence without finishing an edit.
     connect(this, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence &sequence) {
         if (sequence.isEmpty() && !m_recording && !m_shortcutData.isEmpty())

@@ -171,6 +171,12 @@ TEST_F(GnomeOffer, ADeclinedOfferWritesNothing)
               QVShortcut(Qt::Key_U, Qt::ControlModifier | Qt::AltModifier).archive())
         << "the shortcut is still stored for `ferrywing --command`";
     userShortcutIsUntouched();
+
+    // Leaving the field, as the offer's window takes the focus, ends no second recording and makes no second offer.
+    QFocusEvent leave(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(m_recorder.get(), &leave);
+    QTest::qWait(100);
+    EXPECT_EQ(m_asked.size(), 1);
 }
 
 TEST_F(GnomeOffer, OtherDesktopsAreNotOffered)

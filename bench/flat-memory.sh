@@ -71,6 +71,6 @@ echo "10 s after start:                      $at_start"
 echo "after 10 small uploads:                $after_10"
 echo "after 100 more:                        $after_110 ($(grow "$after_10" "$after_110") MB, goal within 2)"
 echo "after $((posts * 256)) MiB through the endpoint:   $after_endpoint ($(grow "$after_110" "$after_endpoint") MB, goal within 2)"
-absolute_row "memory (PSS) growth over 100 more small uploads" MB 2 "$(grow "$after_10" "$after_110")"
-absolute_row "memory (PSS) growth over $((posts * 256)) MiB via the endpoint" MB 2 \
+absolute_row "memory (PSS) growth, 100 more small uploads" MB 2 "$(grow "$after_10" "$after_110")"
+absolute_row "memory (PSS) growth, $((posts * 256)) MiB via endpoint" MB 2 \
   "$(grow "$after_110" "$after_endpoint")"

@@ -98,5 +98,5 @@ goal() {
 }
 goal "open:" 300 "${open_ms[@]}"
 goal "each keystroke:" 50 "${key_ms[@]}"
-absolute_row "history window open, $uploads uploads" ms 300 "${open_ms[@]}"
-absolute_row "history keystroke (max: slowest), $uploads uploads" ms 50 "${key_ms[@]}"
+absolute_row "history window open ($uploads uploads)" ms 300 "${open_ms[@]}"
+absolute_row "history keystrokes ($uploads uploads)" ms 50 "${key_ms[@]}"

@@ -196,3 +196,4 @@ ratio_row "ferrywing FILE 256 MiB to Azure / curl -T PUT" 1.0 ours theirs
 echo
 table_line "$runs alternating runs" "ours min/med/max" "theirs min/med/max" "ratio min/med/max" "goal" "met"
 cat "$BENCH_TABLE"
+echo "Ratio rows are met by their median ratio; rows in ms or MB by their largest figure (of keystrokes, the slowest)."

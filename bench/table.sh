@@ -7,7 +7,7 @@
 source "$root/bench/timing.sh"
 
 # Prints the columns given as one line of the table.
-table_line() { printf '%-46s %-22s %-22s %-21s %-11s %s\n' "$@"; }
+table_line() { printf '%-47s %-22s %-22s %-21s %-11s %s\n' "$@"; }
 
 table_row() {
   [ -z "${BENCH_TABLE:-}" ] || table_line "$@" >>"$BENCH_TABLE"

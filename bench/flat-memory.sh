@@ -14,6 +14,8 @@ endpoint_mib=${1:-4096}
 source "$root/bench/scratch.sh"
 # shellcheck source=bench/tray-on-ssh-peer.sh
 source "$root/bench/tray-on-ssh-peer.sh"
+# shellcheck source=bench/table.sh
+source "$root/bench/table.sh"
 
 upload_folder="$FW_TEST_SSH_HOME/memory"
 start_tray_on_ssh_peer "$upload_folder" "https://files.example/memory"
@@ -69,3 +71,6 @@ echo "10 s after start:                      $at_start"
 echo "after 10 small uploads:                $after_10"
 echo "after 100 more:                        $after_110 ($(grow "$after_10" "$after_110") MB, goal within 2)"
 echo "after $((posts * 256)) MiB through the endpoint:   $after_endpoint ($(grow "$after_110" "$after_endpoint") MB, goal within 2)"
+absolute_row "memory (PSS) growth, 100 more small uploads" MB 2 "$(grow "$after_10" "$after_110")"
+absolute_row "memory (PSS) growth, $((posts * 256)) MiB via endpoint" MB 2 \
+  "$(grow "$after_110" "$after_endpoint")"

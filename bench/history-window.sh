@@ -27,8 +27,8 @@ source "$root/tests/support/end-to-end.sh"
 # A session bus with a Secret Service, as a desktop session has.
 # shellcheck source=/dev/null
 source "$root/tests/support/peers/10-dbus-keyring.sh"
-# shellcheck source=bench/timing.sh
-source "$root/bench/timing.sh"
+# shellcheck source=bench/table.sh
+source "$root/bench/table.sh"
 
 start_display_and_home 1280x800
 log="$work/ferrywing.log"
@@ -71,7 +71,7 @@ upload_history_entry() {
   echo "$((x + width / 2)) $((y + 122))"
 }
 
-open_times=() key_times=()
+open_ms=() key_ms=()
 for ((run = 0; run < runs; run++)); do
   start_launched "$program"
   wait_for 20 has_icon || { echo "no tray icon" >&2; exit 1; }
@@ -83,28 +83,20 @@ for ((run = 0; run < runs; run++)); do
   entry=$(upload_history_entry) || { echo "no menu in the popover" >&2; exit 1; }
   [ "$run" -eq 0 ] && import -window root "$output/menu.png"
   while read -r step what ms; do
-    if [ "$step" = click ]; then
-      open_times+=("$(awk -v ms="$what" 'BEGIN { print ms / 1000 }')")
-    else
-      key_times+=("$(awk -v ms="$ms" 'BEGIN { print ms / 1000 }')")
-    fi
+    if [ "$step" = click ]; then open_ms+=("$what"); else key_ms+=("$ms"); fi
   done < <("$build_dir/bench/window_probe" "Upload History" "$field_rows" $entry "${keys[@]}")
   [ "$run" -eq 0 ] && import -window root "$output/searched.png"
-  [ "${#key_times[@]}" -eq $(((run + 1) * ${#keys[@]})) ] || { echo "a key went unanswered" >&2; exit 1; }
+  [ "${#key_ms[@]}" -eq $(((run + 1) * ${#keys[@]})) ] || { echo "a key went unanswered" >&2; exit 1; }
   stop_program
 done
 
 echo "history window over $uploads uploads, $runs runs"
-report "open:" open_times
-report "each keystroke:" key_times
 goal() {
   local label=$1 limit=$2
   shift 2
-  if awk -v worst="$(printf '%s\n' "$@" | sort -g | tail -1)" -v limit="$limit" 'BEGIN { exit !(worst <= limit) }'; then
-    echo "$label: goal met (at most $limit s)"
-  else
-    echo "$label: goal missed (at most $limit s)"
-  fi
+  echo "$label $(spread_as %.1f "$@") ms (min/median/max), goal $(met "$(worst "$@")" "$limit") (each at most $limit ms)"
 }
-goal "open" 0.300 "${open_times[@]}"
-goal "keystroke" 0.050 "${key_times[@]}"
+goal "open:" 300 "${open_ms[@]}"
+goal "each keystroke:" 50 "${key_ms[@]}"
+absolute_row "history window open ($uploads uploads)" ms 300 "${open_ms[@]}"
+absolute_row "history keystrokes ($uploads uploads)" ms 50 "${key_ms[@]}"

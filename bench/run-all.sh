@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The user's paths as whole processes, each against the tool a user would take for the same input, alternating
-# runs; prints one table: min/median/max seconds of both, min/median/max of the per-run ratios, the goal for the
-# median ratio and whether it is met.
+# runs; prints one table: min/median/max seconds of both, min/median/max of the per-run ratios, the goal and whether
+# it is met.
 #  - SHA-256 of 512 MiB: the engine's file digest (bench/hash_file) against `openssl dgst -sha256`;
 #  - zip of 2,000 small files and of 4 large ones: the engine's archive (bench/zip_folder) against `zip -r -6`;
 #  - `ferrywing FILE` (256 MiB) to the tests' sshd with the program running, until the link is on the clipboard,
@@ -9,10 +9,18 @@
 #  - `ferrywing FOLDER` of the 2,000 small files until the link, against `zip -r -6` followed by `curl -T sftp://`;
 #  - `ferrywing FILE` (256 MiB) with an Azure connection to Azurite, until the link is on the clipboard, against one
 #    `curl -T` PUT with the same shared access signature.
+# Before those, the benchmarks that print their own figures add their rows (bench/table.sh), each run as it is:
+#  - startup.sh: the first start until the endpoint answers, against a bare Qt tray program (a ratio);
+#  - history-window.sh: over 100,000 uploads, the window's opening and each keystroke (ms, every one within its goal);
+#  - flat-memory.sh: the program's memory growth over 100 small uploads after the tenth and over 4 GiB through the
+#    endpoint (MB).
+# Ratio rows are met by their median ratio; rows in ms or MB by their largest figure. A benchmark that fails leaves a
+# row saying so. BENCH_SKIP_SLOW=1 leaves out history-window.sh (it seeds 100,000 uploads) and flat-memory.sh (110
+# uploads and 4 GiB, some minutes).
 # Runs in a network namespace of its own where it may (the program's endpoint port is fixed), else under the lock the
-# real-program tests take. Needs root (the sshd peer), Xvfb, trayer, zip, curl, the test peers' Node packages
-# and a build with FERRYWING_TESTS=ON:
-#   FERRYWING_BUILD_DIR=... bench/run-all.sh [runs]
+# real-program tests take. Needs root (the sshd peer), Xvfb, trayer, xdotool, ImageMagick's import, zip, curl,
+# sqlite3, the test peers' Node packages and a build with FERRYWING_TESTS=ON:
+#   FERRYWING_BUILD_DIR=... [BENCH_SKIP_SLOW=1] bench/run-all.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${FW_BENCH_INSIDE:-}" ]; then
@@ -21,26 +29,27 @@ fi
 # shellcheck source=bench/build-folder.sh
 source "$root/bench/build-folder.sh"
 runs=${1:-5}
-# shellcheck source=bench/timing.sh
-source "$root/bench/timing.sh"
+# shellcheck source=bench/table.sh
+source "$root/bench/table.sh"
 # shellcheck source=bench/scratch.sh
 source "$root/bench/scratch.sh"
-# shellcheck source=bench/tray-on-ssh-peer.sh
-source "$root/bench/tray-on-ssh-peer.sh"
-require_tools Xvfb trayer xdotool zip curl openssl
+export BENCH_TABLE="$work/table"
+: >"$BENCH_TABLE"
 
-rows=()
-# One row of the table: label, goal for the median ratio (at most), our times' array, the other tool's array.
-row() {
-  local label=$1 goal=$2 ours_name=$3 theirs_name=$4 median_ratio met
-  local -n ours_times=$ours_name theirs_times=$theirs_name
-  # shellcheck disable=SC2046 # one word per ratio
-  median_ratio=$(median $(ratios "$ours_name" "$theirs_name"))
-  met=$(awk -v r="$median_ratio" -v g="$goal" 'BEGIN { print (r <= g) ? "met" : "NOT met" }')
-  # shellcheck disable=SC2046
-  rows+=("$(printf '%-44s %-20s %-20s %-20s <= %-5s %s' "$label" "$(spread "${ours_times[@]}")" \
-    "$(spread "${theirs_times[@]}")" "$(spread $(ratios "$ours_name" "$theirs_name"))" "$goal" "$met")")
+# --- the benchmarks with rows of their own -------------------------------------------------------------------------
+# Each in a scratch folder, display and home of its own; a failure becomes a row instead of ending the table.
+own_rows() {
+  local label=$1 status=0
+  shift
+  echo "--- $label" >&2
+  FERRYWING_BUILD_DIR=$build_dir "$@" || status=$?
+  [ "$status" -eq 0 ] || table_row "$label" "did not run (exit $status)" - - - "NOT met"
 }
+own_rows "start (bench/startup.sh)" "$root/bench/startup.sh" "$runs"
+if [ -z "${BENCH_SKIP_SLOW:-}" ]; then
+  own_rows "history window (bench/history-window.sh)" "$root/bench/history-window.sh" "$runs"
+  own_rows "memory (bench/flat-memory.sh)" "$root/bench/flat-memory.sh"
+fi
 
 fail_bench() { echo "$*" >&2; exit 1; }
 quiet() { "$@" >/dev/null 2>&1; }
@@ -80,7 +89,7 @@ for ((run = 0; run < runs; run++)); do
   ours+=("$(seconds_of quiet "$build_dir/bench/hash_file" "$input/hashed.bin")")
 done
 # At least 0.9x openssl's speed.
-row "SHA-256 512 MiB / openssl dgst -sha256" 1.11 ours theirs
+ratio_row "SHA-256 512 MiB / openssl dgst -sha256" 1.11 ours theirs
 
 # --- zip -----------------------------------------------------------------------------------------------------------
 zip_pair() {
@@ -92,12 +101,16 @@ zip_pair() {
     ours+=("$(seconds_of quiet "$build_dir/bench/zip_folder" "$folder" "$work/ours.zip")")
   done
   unzip -tq "$work/ours.zip" >/dev/null || fail_bench "our archive of $folder does not test good"
-  row "$label / zip -r -6" 1.0 ours theirs
+  ratio_row "$label / zip -r -6" 1.0 ours theirs
 }
 zip_pair "$input/small" "zip of 2,000 small files"
 zip_pair "$input/large" "zip of 4 files of 32 MiB"
 
 # --- the real program ----------------------------------------------------------------------------------------------
+# After the benchmarks above: they start peers of their own.
+# shellcheck source=bench/tray-on-ssh-peer.sh
+source "$root/bench/tray-on-ssh-peer.sh"
+require_tools Xvfb trayer xdotool zip curl openssl
 start_tray_on_ssh_peer "$FW_TEST_SSH_HOME" "https://files.example/bench"
 
 remote="$FW_TEST_SSH_HOME"
@@ -135,8 +148,8 @@ for ((run = 0; run < runs; run++)); do
   cmp -s "$input/upload.bin" "$remote/$(basename "$item")" || fail_bench "the uploaded file differs"
   rm -f "$remote"/upload-*.bin
 done
-row "ferrywing FILE 256 MiB over SSH / scp -O" 1.0 ours scp_times
-row "ferrywing FILE 256 MiB over SSH / curl sftp" 1.0 ours curl_times
+ratio_row "ferrywing FILE 256 MiB over SSH / scp -O" 1.0 ours scp_times
+ratio_row "ferrywing FILE 256 MiB over SSH / curl sftp" 1.0 ours curl_times
 
 ours=() theirs=()
 for ((run = 0; run < runs; run++)); do
@@ -147,7 +160,7 @@ for ((run = 0; run < runs; run++)); do
   unzip -tq "$remote/folder-ours-$run.zip" >/dev/null || fail_bench "the uploaded archive does not test good"
   rm -f "$remote"/folder-*.zip
 done
-row "ferrywing FOLDER (2,000 files) / zip + curl" 1.2 ours theirs
+ratio_row "ferrywing FOLDER (2,000 files) / zip + curl" 1.2 ours theirs
 
 # --- Azure ---------------------------------------------------------------------------------------------------------
 # Azurite frees deleted blobs only minutes later: room for every run of both sides.
@@ -178,8 +191,9 @@ for ((run = 0; run < runs; run++)); do
   curl -sS --fail --cacert "$FW_TEST_TLS_CA" -H "x-ms-version: 2021-08-06" \
     "$azure_origin/$(basename "$item")$sas" | cmp -s "$input/upload.bin" - || fail_bench "the Azure blob differs"
 done
-row "ferrywing FILE 256 MiB to Azure / curl -T PUT" 1.0 ours theirs
+ratio_row "ferrywing FILE 256 MiB to Azure / curl -T PUT" 1.0 ours theirs
 
-printf '\n%-44s %-20s %-20s %-20s %-8s %s\n' "$runs alternating runs" "ours s min/med/max" "theirs s" \
-  "ratio min/med/max" "goal" ""
-printf '%s\n' "${rows[@]}"
+echo
+table_line "$runs alternating runs" "ours min/med/max" "theirs min/med/max" "ratio min/med/max" "goal" "met"
+cat "$BENCH_TABLE"
+echo "Ratio rows are met by their median ratio; rows in ms or MB by their largest figure (of keystrokes, the slowest)."

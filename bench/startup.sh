@@ -30,8 +30,8 @@ source "$root/tests/support/end-to-end.sh"
 # both.
 # shellcheck source=/dev/null
 source "$root/tests/support/peers/10-dbus-keyring.sh"
-# shellcheck source=bench/timing.sh
-source "$root/bench/timing.sh"
+# shellcheck source=bench/table.sh
+source "$root/bench/table.sh"
 
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
   echo "port $port is in use: stop the program listening there first" >&2
@@ -87,3 +87,6 @@ echo "start until the endpoint answers, $runs alternating runs${history:+, a ret
 report "bare Qt tray:" bare_times
 report "ferrywing:" ours_times bare_times
 echo "shared libraries mapped: ferrywing $(spread "${ours_libraries[@]}"), bare Qt tray $(spread "${bare_libraries[@]}")"
+start=first
+[ -z "$history" ] || start="returning, $history uploads"
+ratio_row "start until /status ($start) / bare Qt tray" 1.5 ours_times bare_times

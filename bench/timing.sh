@@ -29,11 +29,19 @@ seconds_until_copied() {
 
 best() { printf '%s\n' "$@" | sort -g | head -1; }
 
+worst() { printf '%s\n' "$@" | sort -g | tail -1; }
+
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# "min/median/max" of the figures given.
-spread() {
-  printf '%.3f/%.3f/%.3f' "$(best "$@")" "$(median "$@")" "$(printf '%s\n' "$@" | sort -g | tail -1)"
+# "min/median/max" of the figures given, to three decimals.
+spread() { spread_as %.3f "$@"; }
+
+# "min/median/max" of the figures given, each printed in the printf format $1.
+spread_as() {
+  local format=$1
+  shift
+  # shellcheck disable=SC2059 # the format is the caller's
+  printf "$format/$format/$format" "$(best "$@")" "$(median "$@")" "$(worst "$@")"
 }
 
 # Per run, ours divided by the anchor of the same run: alternating runs share the load of the moment.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The tray program's memory (PSS) as a user runs it: 10 s after start, after 10 small uploads, after another 100, and
+# The tray program's memory as a user runs it: 10 s after start, after 10 small uploads, after another 100, and
 # after 4 GiB more sent through the local endpoint (16 posts of 256 MiB, as the share helper sends them), each upload
-# to the tests' sshd and waited for until its history row is stored. Goal: after the tenth upload, memory stays
-# within 2 MB over the next 100 uploads and over the 4 GiB.
+# to the tests' sshd and waited for until its history row is stored. Goal: after the tenth upload, its private dirty
+# memory stays within 2 MB over the next 100 uploads and over the 4 GiB (PSS is printed too).
 # Needs root (the sshd peer), port 34344 free (run it through tests/share/in-private-network.sh) and a build with
 # FERRYWING_TESTS=ON:   FERRYWING_BUILD_DIR=... bench/flat-memory.sh [endpoint MiB]
 set -euo pipefail
@@ -23,7 +23,10 @@ history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
 
 rows() { sqlite3 "file:$history?mode=ro" 'SELECT count(*) FROM Upload' 2>/dev/null || echo 0; }
 has_rows() { [ "$(rows)" -ge "$1" ]; }
+# PSS moves with the other programs that share its libraries; private dirty memory is the program's own, so growth
+# is judged by it.
 pss_mb() { awk '/^Pss:/ { printf "%.1f", $2 / 1000 }' "/proc/$app_pid/smaps_rollup"; }
+own_mb() { awk '/^Private_Dirty:/ { printf "%.1f", $2 / 1000 }' "/proc/$app_pid/smaps_rollup"; }
 # Waits for the given number of history rows, then lets the program settle.
 stored() {
   wait_for 600 has_rows "$1" || { echo "only $(rows) of $1 uploads stored" >&2; exit 1; }
@@ -55,22 +58,22 @@ wait_for 20 grep -q 'Interface listening on port 34344' "$log" || { echo "the en
 sleep 10
 at_start=$(pss_mb)
 for ((i = 1; i <= 10; i++)); do small "$i"; done
-after_10=$(pss_mb)
+after_10=$(pss_mb) own_after_10=$(own_mb)
 for ((i = 11; i <= 110; i++)); do small "$i"; done
-after_110=$(pss_mb)
+after_110=$(pss_mb) own_after_110=$(own_mb)
 posts=$((endpoint_mib / 256))
 for ((i = 1; i <= posts; i++)); do
   endpoint_post "$i"
   stored $((110 + i))
 done
-after_endpoint=$(pss_mb)
+after_endpoint=$(pss_mb) own_after_endpoint=$(own_mb)
 
 grow() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.1f", b - a }'; }
 echo "PSS of the tray program, MB"
 echo "10 s after start:                      $at_start"
-echo "after 10 small uploads:                $after_10"
-echo "after 100 more:                        $after_110 ($(grow "$after_10" "$after_110") MB, goal within 2)"
-echo "after $((posts * 256)) MiB through the endpoint:   $after_endpoint ($(grow "$after_110" "$after_endpoint") MB, goal within 2)"
-absolute_row "memory (PSS) growth, 100 more small uploads" MB 2 "$(grow "$after_10" "$after_110")"
-absolute_row "memory (PSS) growth, $((posts * 256)) MiB via endpoint" MB 2 \
-  "$(grow "$after_110" "$after_endpoint")"
+echo "after 10 small uploads:                $after_10 (private dirty $own_after_10)"
+echo "after 100 more:                        $after_110 (private dirty $own_after_110, $(grow "$own_after_10" "$own_after_110") MB, goal within 2)"
+echo "after $((posts * 256)) MiB through the endpoint:   $after_endpoint (private dirty $own_after_endpoint, $(grow "$own_after_110" "$own_after_endpoint") MB, goal within 2)"
+absolute_row "private dirty growth, 100 more small uploads" MB 2 "$(grow "$own_after_10" "$own_after_110")"
+absolute_row "private dirty growth, $((posts * 256)) MiB via endpoint" MB 2 \
+  "$(grow "$own_after_110" "$own_after_endpoint")"

@@ -12,11 +12,11 @@ output=$2
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
-require_tools Xvfb trayer xdotool import convert
+require_tools Xvfb trayer xdotool import convert dbus-daemon
 start_run landing-page
 mkdir -p "$output"
 start_display_and_home 1280x800
-unset DBUS_SESSION_BUS_ADDRESS
+use_private_session_bus
 # The landing-page editor opened after each import runs the web engine, whose sandbox refuses root.
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 log="$work/ferrywing.log"

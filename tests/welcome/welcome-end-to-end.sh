@@ -9,12 +9,12 @@ output=$2
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
-require_tools Xvfb xdotool import
+require_tools Xvfb xdotool import dbus-daemon
 start_run welcome
 mkdir -p "$output"
 start_xvfb 1024x768x24
 use_private_home
-unset DBUS_SESSION_BUS_ADDRESS
+use_private_session_bus
 log="$work/ferrywing.log"
 
 # Whether the welcome window is on the screen.

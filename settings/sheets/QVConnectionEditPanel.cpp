@@ -28,23 +28,12 @@ namespace {
 
 constexpr int imageSize = 48;
 
-// The tabs that change a connection's type, in the registry's order: type and title.
-QList<QPair<QString, QString>> typeTabs()
+// The tab that turns a connection into the type given; -1 for a type without one.
+int tabIndex(const QTabBar &tabBar, const QString &type)
 {
-    QList<QPair<QString, QString>> tabs;
-    for (const ConnectorDescriptor &descriptor : ConnectorRegistry::shared().descriptors()) {
-        if (!descriptor.form.typeTab.isEmpty())
-            tabs.append({descriptor.type, descriptor.form.typeTab});
-    }
-    return tabs;
-}
-
-int tabIndex(const QString &type)
-{
-    const QList<QPair<QString, QString>> tabs = typeTabs();
-    for (qsizetype i = 0; i < tabs.size(); ++i) {
-        if (tabs[i].first == type)
-            return static_cast<int>(i);
+    for (int i = 0; i < tabBar.count(); ++i) {
+        if (tabBar.tabData(i).toString() == type)
+            return i;
     }
     return -1;
 }
@@ -89,8 +78,11 @@ QVConnectionEditPanel::QVConnectionEditPanel(QWidget *parent) : QDialog(parent)
     m_tabView->setObjectName(QStringLiteral("tabView"));
     m_tabView->setExpanding(false);
     m_tabView->setDrawBase(false);
-    for (const auto &[type, title] : typeTabs())
-        m_tabView->setTabData(m_tabView->addTab(title), type);
+    // The tabs that change a connection's type, in the registry's order.
+    for (const ConnectorDescriptor &descriptor : ConnectorRegistry::shared().descriptors()) {
+        if (!descriptor.form.typeTab.isEmpty())
+            m_tabView->setTabData(m_tabView->addTab(descriptor.form.typeTab), descriptor.type);
+    }
     connect(m_tabView, &QTabBar::currentChanged, this, [this](int index) {
         if (!m_selectingTab && index >= 0)
             emit typeTabChosen(m_tabView->tabData(index).toString());
@@ -303,7 +295,7 @@ void QVConnectionEditPanel::showConnection(const QString &type, const QString &n
     m_image->setPixmap(SettingsImages::connectionImage(type, imageSize));
     m_title->setText(name);
     setWindowTitle(name);
-    m_tabView->setVisible(tabIndex(type) >= 0);
+    m_tabView->setVisible(tabIndex(*m_tabView, type) >= 0);
     // Save and test of a page that signs in come with its sign-in.
     const bool formType = !form.signInPage && view;
     m_saveButton->setVisible(formType);
@@ -322,7 +314,7 @@ QList<ConnectorSignInPage *> QVConnectionEditPanel::signInPages() const
 
 void QVConnectionEditPanel::selectTypeTab(const QString &type)
 {
-    const int index = tabIndex(type);
+    const int index = tabIndex(*m_tabView, type);
     if (index < 0)
         return;
     m_selectingTab = true;

@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     const double before = residentMegabytes();
     QElapsedTimer query;
     query.start();
-    const qsizetype rows = store.listedRowIds(QString()).size();
+    const qsizetype rows = store.listing().rowIds(QString()).size();
     std::printf("store query alone: %.1f ms for %lld rows\n", query.nsecsElapsed() / 1e6, static_cast<long long>(rows));
 
     PaintWatch watch;

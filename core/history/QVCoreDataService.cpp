@@ -13,9 +13,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <functional>
-
 namespace {
 
 constexpr int busyTimeoutMs = 5000;
@@ -59,36 +56,22 @@ const char *const foldUnfolded = "UPDATE Upload SET foldedFilename = fw_fold(ori
 #define UPLOAD_COLUMNS "rowid, cache_bytes, cache_requests, date, identifier, originalFilename, payload, restrictedUrl, trackingUrl"
 #define NEWEST_FIRST " ORDER BY date DESC, rowid DESC"
 
-#define MATCHING "instr(foldedFilename, ?1) > 0"
-// The ids of a list that reads its rows as it shows them, in the order of the indexes' dates; rows of the same date
-// are put in order afterwards.
-const char *const selectListedIds = "SELECT rowid, date FROM Upload WHERE " LISTABLE " ORDER BY date DESC";
-const char *const selectMatchingIds = "SELECT rowid, date FROM Upload INDEXED BY Upload_search WHERE " MATCHING
-                                      " ORDER BY date DESC";
+// A list that reads its rows as it shows them: every row's id and folded name, and the ids of the listable rows, each
+// read from an index alone in the order of its dates; rows of the same date are put in order afterwards.
+const char *const selectListing = "SELECT rowid, date, foldedFilename FROM Upload INDEXED BY Upload_search"
+                                  " ORDER BY date DESC";
+const char *const selectListableIds = "SELECT rowid FROM Upload INDEXED BY Upload_listed WHERE " LISTABLE;
 // A listed row without its payload, which the list reads only for the rows it draws.
 const char *const selectUnread = "SELECT rowid, cache_bytes, cache_requests, date, identifier, originalFilename, NULL,"
                                  " restrictedUrl, trackingUrl FROM Upload WHERE rowid = ?1";
 const char *const selectById = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE identifier = ?1 LIMIT 1";
 const char *const selectListable = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE " LISTABLE NEWEST_FIRST;
-const char *const selectMatching = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE " MATCHING NEWEST_FIRST;
-
-// Case and accents ignored: canonical decomposition without its combining marks, then case folding.
-QString fold(const QString &text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString folded;
-    folded.reserve(decomposed.size());
-    for (const QChar character : decomposed) {
-        if (character.category() != QChar::Mark_NonSpacing)
-            folded.append(character);
-    }
-    return folded.toCaseFolded();
-}
+const char *const selectMatching = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE instr(foldedFilename, ?1) > 0" NEWEST_FIRST;
 
 // The folded name of a row without a name stays null, so that no search finds it.
 QString foldedFilename(const QString &originalFilename)
 {
-    return originalFilename.isNull() ? QString() : fold(originalFilename);
+    return originalFilename.isNull() ? QString() : HistoryListing::fold(originalFilename);
 }
 
 void foldFunction(sqlite3_context *context, int, sqlite3_value **values)
@@ -98,7 +81,7 @@ void foldFunction(sqlite3_context *context, int, sqlite3_value **values)
         sqlite3_result_null(context);
         return;
     }
-    const QByteArray folded = fold(QString::fromUtf8(text, sqlite3_value_bytes(values[0]))).toUtf8();
+    const QByteArray folded = HistoryListing::fold(QString::fromUtf8(text, sqlite3_value_bytes(values[0]))).toUtf8();
     sqlite3_result_text(context, folded.constData(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
@@ -586,42 +569,37 @@ QList<Upload> QVCoreDataService::uploadHistoryWithSearchTerm(const QString &term
         return {};
     QMutexLocker lock(&m_mutex);
     openLocked();
-    return historyLocked(selectMatching, fold(term), noLimit);
+    return historyLocked(selectMatching, HistoryListing::fold(term), noLimit);
 }
 
-QList<qint64> QVCoreDataService::listedRowIds(const QString &searchTerm)
+HistoryListing QVCoreDataService::listing()
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
+    HistoryListing listing;
+    QList<qint64> listable;
     if (!m_db)
-        return {};
-    const bool all = searchTerm.isNull();
-    Statement select(m_db, all ? selectListedIds : selectMatchingIds);
-    if (!all)
-        select.bind(1, fold(searchTerm));
-    QList<qint64> ids;
-    std::optional<double> runDate;  // of the rows with the same date (or none) read last, from runStart on
-    qsizetype runStart = 0;
-    // As the other lists are ordered: of the rows with the same date, the newest row first.
-    const auto orderRun = [&ids, &runStart] { std::sort(ids.begin() + runStart, ids.end(), std::greater<>()); };
-    int result = select.prepared() ? SQLITE_ROW : SQLITE_ERROR;
-    while (result == SQLITE_ROW && (result = sqlite3_step(select.get())) == SQLITE_ROW) {
-        const std::optional<double> date = sqlite3_column_type(select.get(), 1) == SQLITE_NULL
-                                               ? std::nullopt
-                                               : std::optional(sqlite3_column_double(select.get(), 1));
-        if (ids.isEmpty() || date != runDate) {
-            orderRun();
-            runStart = ids.size();
-            runDate = date;
-        }
-        ids.append(sqlite3_column_int64(select.get(), 0));
+        return listing;
+    Statement named(m_db, selectListing);
+    int result = named.prepared() ? SQLITE_ROW : SQLITE_ERROR;
+    while (result == SQLITE_ROW && (result = sqlite3_step(named.get())) == SQLITE_ROW) {
+        sqlite3_stmt *row = named.get();
+        const std::optional<double> date =
+            sqlite3_column_type(row, 1) == SQLITE_NULL ? std::nullopt : std::optional(sqlite3_column_double(row, 1));
+        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(row, 2));
+        listing.add(date, sqlite3_column_int64(row, 0), QByteArrayView(name, name ? sqlite3_column_bytes(row, 2) : 0));
     }
-    orderRun();
+    Statement listed(m_db, selectListableIds);
+    if (result == SQLITE_DONE)
+        result = listed.prepared() ? SQLITE_ROW : SQLITE_ERROR;
+    while (result == SQLITE_ROW && (result = sqlite3_step(listed.get())) == SQLITE_ROW)
+        listable.append(sqlite3_column_int64(listed.get(), 0));
     if (result != SQLITE_DONE) {
         FW_LOG_ERROR(QStringLiteral("Failed to fetch history: %1").arg(lastErrorLocked()));
         return {};
     }
-    return ids;
+    listing.finish(std::move(listable));
+    return listing;
 }
 
 QList<Upload> QVCoreDataService::uploadsUnread(const QList<qint64> &rowIds)

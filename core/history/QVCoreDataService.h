@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/history/HistoryListing.h"
 #include "core/history/KeptHistoryRows.h"
 #include "core/history/Upload.h"
 
@@ -47,9 +48,9 @@ public:
     QList<Upload> uploadHistory();
     // Rows whose originalFilename contains the term, case and accents ignored, newest first.
     QList<Upload> uploadHistoryWithSearchTerm(const QString &term);
-    // The same rows for a list that reads each row only when it shows it, as the ids of the rows, newest first: a
-    // null term gives every listable row, any other the matching rows, those whose payload cannot be read included.
-    QList<qint64> listedRowIds(const QString &searchTerm);
+    // The same rows for a list that reads each row only when it shows it and searches as the user types: every
+    // row's id and folded name, newest first. Its search finds the rows whose payload cannot be read too.
+    HistoryListing listing();
     // These rows without their payloads (uploadById reads those), in the order given; a row deleted since comes as
     // an empty Upload.
     QList<Upload> uploadsUnread(const QList<qint64> &rowIds);

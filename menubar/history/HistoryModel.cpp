@@ -27,11 +27,17 @@ void HistoryModel::setNow(std::function<QDateTime()> now)
     m_now = std::move(now);
 }
 
-void HistoryModel::reload(const QString &needle)
+void HistoryModel::reload()
+{
+    m_listing = m_store.listing();
+    search(m_needle);
+}
+
+void HistoryModel::search(const QString &needle)
 {
     beginResetModel();
     m_needle = needle;
-    m_rowIds = m_store.listedRowIds(needle);
+    m_rowIds = m_listing.rowIds(needle);
     m_pages.clear();
     m_records.clear();
     endResetModel();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/history/HistoryListing.h"
 #include "core/history/Upload.h"
 
 #include <QAbstractListModel>
@@ -13,9 +14,9 @@
 class QVCoreDataService;
 
 // Every upload of the history store, newest first, or those whose file name contains the search text. The model holds
-// the rows' ids; their columns are read a page at a time, and records decoded and thumbnails read, only for the rows
-// a view asks about, so a long history costs little more than its ids. A row whose record cannot be decoded shows its
-// name and time and offers no actions.
+// the rows' ids and folded names, and searches those; the rows' columns are read a page at a time, and records
+// decoded and thumbnails read, only for the rows a view asks about, so a long history costs little more than its ids
+// and names. A row whose record cannot be decoded shows its name and time and offers no actions.
 class HistoryModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -29,9 +30,10 @@ public:
 
     explicit HistoryModel(QVCoreDataService &store, QObject *parent = nullptr);
 
+    // Reads the rows again, for a history that changed; the search stays.
+    void reload();
     // A null needle lists every upload; any other text searches the file names.
-    void reload(const QString &needle);
-    QString needle() const { return m_needle; }
+    void search(const QString &needle);
     // Tests fix "now" for the date texts.
     void setNow(std::function<QDateTime()> now);
 
@@ -47,8 +49,9 @@ private:
     QString connectionName(const QVariantMap &record) const;
 
     QVCoreDataService &m_store;
+    HistoryListing m_listing;
     QString m_needle;
-    QList<qint64> m_rowIds;
+    QList<qint64> m_rowIds;  // of the rows found by the needle
     mutable QCache<int, QList<Upload>> m_pages;
     mutable QCache<qint64, QVariantMap> m_records;
     // Names are looked up once per connection while the model lives.

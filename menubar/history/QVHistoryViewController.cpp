@@ -113,7 +113,7 @@ void QVHistoryViewController::showWindow()
 
 void QVHistoryViewController::reloadHistory()
 {
-    m_model->reload(m_model->needle());
+    m_model->reload();
     m_countLabel->setText(MenubarStrings::uploadsCount.arg(m_model->rowCount()));
 }
 
@@ -122,7 +122,7 @@ void QVHistoryViewController::setSearchText(const QString &text)
 {
     if (m_searchField->text() != text)
         m_searchField->setText(text);
-    m_model->reload(text.isEmpty() ? QString() : text);
+    m_model->search(text.isEmpty() ? QString() : text);
     m_countLabel->setText(MenubarStrings::uploadsCount.arg(m_model->rowCount()));
 }
 

@@ -212,7 +212,7 @@ TEST_F(QVCoreDataServiceTest, TheWindowsListingAndSearch)
         {"'; DROP TABLE Upload; --", {}},
     };
     for (const Case &c : cases) {
-        const QList<qint64> ids = m_store->listedRowIds(c.term);
+        const QList<qint64> ids = m_store->listing().rowIds(c.term);
         const QList<Upload> rows = m_store->uploadsUnread(ids);
         EXPECT_EQ(identifiers(rows), c.listed) << c.term.toStdString();
         for (int i = 0; i < rows.size(); ++i) {
@@ -220,7 +220,7 @@ TEST_F(QVCoreDataServiceTest, TheWindowsListingAndSearch)
             EXPECT_TRUE(rows.at(i).payload.isEmpty()) << "the list reads payloads itself";
         }
     }
-    const QList<qint64> photo = m_store->listedRowIds("photo");
+    const QList<qint64> photo = m_store->listing().rowIds("photo");
     m_store->deleteObject(*m_store->uploadById("a"));
     const QList<Upload> gone = m_store->uploadsUnread(photo);
     ASSERT_EQ(gone.size(), 1);
@@ -259,12 +259,12 @@ TEST_F(QVCoreDataServiceTest, AStoreOfAnEarlierVersionIsSearchedAlike)
     sqlite3_close(db);
 
     m_store = std::make_unique<QVCoreDataService>(m_path);
-    EXPECT_EQ(identifiers(m_store->uploadsUnread(m_store->listedRowIds("ete"))), QStringList{"a"});
+    EXPECT_EQ(identifiers(m_store->uploadsUnread(m_store->listing().rowIds("ete"))), QStringList{"a"});
     EXPECT_EQ(identifiers(m_store->uploadHistoryWithSearchTerm("NOTES")), QStringList{"b"});
-    EXPECT_EQ(identifiers(m_store->uploadsUnread(m_store->listedRowIds(QString()))), QStringList({"c", "b", "a"}));
+    EXPECT_EQ(identifiers(m_store->uploadsUnread(m_store->listing().rowIds(QString()))), QStringList({"c", "b", "a"}));
     add("d", "été 2.png", 5);
     EXPECT_FALSE(m_store->save());
-    EXPECT_EQ(identifiers(m_store->uploadsUnread(m_store->listedRowIds("ETE"))), QStringList({"d", "a"}));
+    EXPECT_EQ(identifiers(m_store->uploadsUnread(m_store->listing().rowIds("ETE"))), QStringList({"d", "a"}));
 }
 
 TEST_F(QVCoreDataServiceTest, PopoverListHoldsTheTenNewest)

@@ -118,6 +118,24 @@ TEST_F(HistoryWindowTest, ListsEveryUploadNewestFirstAndSearchesAsTheUserTypes)
     }
 }
 
+// The window searches what it read when the history last changed: an upload or a delete since then is searched too.
+TEST_F(HistoryWindowTest, AChangedHistoryIsSearchedWithTheSameText)
+{
+    addUpload("shot.png", 400);
+    const Upload notes = addUpload("notes.txt", 300);
+    open();
+    QTest::keyClicks(m_window->searchField(), "o");
+    EXPECT_EQ(shownNames(), (QStringList{"notes.txt", "shot.png"}));
+
+    addUpload("photo.png", 100);
+    QVCoreDataService::sharedInstance().deleteObject(notes);
+    NotificationCenter::defaultCenter().post(CoreStrings::reloadHistory);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_window->searchField()->text(), "o");
+    EXPECT_EQ(shownNames(), (QStringList{"photo.png", "shot.png"}));
+    EXPECT_EQ(m_window->countLabel()->text(), "2 uploads");
+}
+
 // A stored thumbnail shows; one that is gone or unreadable falls back to the file type's icon, a folder to "zip".
 TEST_F(HistoryWindowTest, ThumbnailsFallBackToTheFileTypeIcon)
 {

@@ -19,10 +19,7 @@ namespace {
 
 const QSize screenSize(640, 480);
 
-bool insideXvfb()
-{
-    return QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIsSet("FERRYWING_CAPTURE_XVFB");
-}
+constexpr const char *marker = "FERRYWING_CAPTURE_XVFB";
 
 bool run(const QString &program, const QStringList &arguments)
 {
@@ -37,7 +34,7 @@ class OnX11 : public CaptureFixture
 protected:
     void SetUp() override
     {
-        if (!insideXvfb())
+        if (!VirtualDisplay::isInside(marker))
             GTEST_SKIP() << "runs inside the Xvfb of X11CaptureTest.InsideXvfb";
         CaptureFixture::SetUp();
         m_picture.setPixmap(QPixmap::fromImage(pattern(screenSize)));
@@ -73,7 +70,7 @@ protected:
 
 TEST(X11CaptureTest, InsideXvfb)
 {
-    if (insideXvfb())
+    if (VirtualDisplay::isInside(marker))
         GTEST_SKIP() << "already inside Xvfb";
     for (const char *tool : {"Xvfb", "xdotool"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty())
@@ -82,7 +79,7 @@ TEST(X11CaptureTest, InsideXvfb)
     VirtualDisplay display;
     ASSERT_TRUE(display.start(screenSize));
 
-    EXPECT_TRUE(display.runsTestsInside("OnX11.*", "FERRYWING_CAPTURE_XVFB", 3, 180000));
+    EXPECT_TRUE(display.runsTestsInside("OnX11.*", marker, 3, 180000));
 }
 
 TEST_F(OnX11, WholeScreenIsSavedAsJpegOfScreenSize)

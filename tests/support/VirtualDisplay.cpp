@@ -1,6 +1,7 @@
 #include "tests/support/VirtualDisplay.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace {
 
@@ -23,6 +24,11 @@ bool VirtualDisplay::start(QSize screen)
         return false;
     m_name = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
     return m_name.size() > 1;
+}
+
+bool VirtualDisplay::isInside(const char *marker)
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && qEnvironmentVariableIsSet(marker);
 }
 
 testing::AssertionResult VirtualDisplay::runsTestsInside(const QString &filter, const char *marker, int expectedPassed,

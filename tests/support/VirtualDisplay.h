@@ -14,6 +14,9 @@ public:
     ~VirtualDisplay();
 
     bool start(QSize screen);
+    // True in the test program that runsTestsInside started with this marker.
+    static bool isInside(const char *marker);
+
     // ":N" once started.
     QString name() const { return m_name; }
     // Runs this test program again on the display, limited to the tests `filter` names, with `marker` set in its

@@ -58,11 +58,6 @@ struct Timeline
     double stopped = 0;     // the stop, from the recording's tray menu
 };
 
-bool insideXvfb()
-{
-    return QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIsSet(marker);
-}
-
 class Recorder : public CaptureFixture
 {
 protected:
@@ -74,7 +69,7 @@ protected:
 
     void SetUp() override
     {
-        if (!insideXvfb())
+        if (!VirtualDisplay::isInside(marker))
             GTEST_SKIP() << "runs inside the Xvfb of RecorderTest.InsideXvfb";
         CaptureFixture::SetUp();
         UserDefaults::standard().remove(CaptureSettings::screenRecordingDefaults.key);
@@ -210,7 +205,7 @@ protected:
 
 TEST(RecorderTest, InsideXvfb)
 {
-    if (insideXvfb())
+    if (VirtualDisplay::isInside(marker))
         GTEST_SKIP() << "already inside Xvfb";
     for (const char *tool : {"Xvfb", "ffmpeg", "ffprobe"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty())

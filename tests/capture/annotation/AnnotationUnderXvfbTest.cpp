@@ -8,7 +8,7 @@
 // and runs the Display tests of this program again inside it, on the xcb platform.
 TEST(AnnotationUnderXvfb, RunsTheWindowTests)
 {
-    if (OnDisplay::inside())
+    if (VirtualDisplay::isInside(OnDisplay::marker))
         GTEST_SKIP() << "already inside Xvfb";
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh --test)";

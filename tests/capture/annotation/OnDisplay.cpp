@@ -3,15 +3,9 @@
 #include "tests/support/BuildTree.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QRandomGenerator>
 
 namespace OnDisplay {
-
-bool inside()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb") && qEnvironmentVariableIsSet(marker);
-}
 
 QImage noise(QSize size, quint32 seed)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/VirtualDisplay.h"
+
 #include <QImage>
 #include <QString>
 
@@ -7,7 +9,6 @@
 namespace OnDisplay {
 
 inline constexpr const char *marker = "FERRYWING_ANNOTATION_XVFB";
-bool inside();
 // Grey noise: every pixel differs from its neighbours, as text on a screen does, so a blur shows in its variance.
 QImage noise(QSize size, quint32 seed = 7);
 // Writes a picture of a window to the test output folder.
@@ -16,5 +17,5 @@ void saveScreenshot(const QImage &image, const QString &name);
 }
 
 #define SKIP_OUTSIDE_DISPLAY()                                                                                         \
-    if (!OnDisplay::inside())                                                                                          \
+    if (!VirtualDisplay::isInside(OnDisplay::marker))                                                                  \
     GTEST_SKIP() << "runs inside the Xvfb of AnnotationUnderXvfb"

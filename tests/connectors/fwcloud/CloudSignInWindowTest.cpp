@@ -8,7 +8,6 @@
 #include "webwindows/CloudSignInWindow.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -24,11 +23,6 @@
 namespace {
 
 constexpr const char *marker = "FERRYWING_CLOUD_SIGNIN_XVFB";
-
-bool insideXvfb()
-{
-    return QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIsSet(marker);
-}
 
 // The site: the sign-up page says nothing about an account, "/half" only the token, "/welcome" both.
 FakeHttpServer::Reply sitePage(const FakeHttpServer::Request &request)
@@ -50,7 +44,7 @@ class CloudSignInWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!insideXvfb())
+        if (!VirtualDisplay::isInside(marker))
             GTEST_SKIP() << "runs inside the Xvfb of CloudSignInWindowTest.InsideXvfb";
         allowWebEngineAsRoot();
         m_site.setHandler(sitePage);
@@ -81,7 +75,7 @@ protected:
 
 TEST(CloudSignInWindowXvfb, InsideXvfb)
 {
-    if (insideXvfb())
+    if (VirtualDisplay::isInside(marker))
         GTEST_SKIP() << "already inside Xvfb";
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh --test)";

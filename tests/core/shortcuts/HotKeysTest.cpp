@@ -10,7 +10,6 @@
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/VirtualDisplay.h"
 
-#include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -32,10 +31,7 @@ namespace {
 const QKeyCombination altShiftU(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_U);
 const QKeyCombination ctrlAltJ(Qt::ControlModifier | Qt::AltModifier, Qt::Key_J);
 
-bool insideXvfb()
-{
-    return QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIsSet("FERRYWING_SHORTCUTS_XVFB");
-}
+constexpr const char *marker = "FERRYWING_SHORTCUTS_XVFB";
 
 void xdotool(const QStringList &arguments)
 {
@@ -68,7 +64,7 @@ class OnX11 : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!insideXvfb())
+        if (!VirtualDisplay::isInside(marker))
             GTEST_SKIP() << "runs inside the Xvfb of HotKeysTest.InsideXvfb";
     }
 
@@ -130,7 +126,7 @@ protected:
 
 TEST(HotKeysTest, InsideXvfb)
 {
-    if (insideXvfb())
+    if (VirtualDisplay::isInside(marker))
         GTEST_SKIP() << "already inside Xvfb";
     for (const char *tool : {"Xvfb", "xdotool"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty())
@@ -139,7 +135,7 @@ TEST(HotKeysTest, InsideXvfb)
     VirtualDisplay display;
     ASSERT_TRUE(display.start(QSize(640, 480)));
 
-    EXPECT_TRUE(display.runsTestsInside("OnX11*", "FERRYWING_SHORTCUTS_XVFB", 9, 240000));
+    EXPECT_TRUE(display.runsTestsInside("OnX11*", marker, 9, 240000));
 }
 
 // Num Lock and Caps Lock change the state a press carries, not what the user meant.

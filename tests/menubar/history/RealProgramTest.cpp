@@ -39,10 +39,7 @@ namespace {
 constexpr int waitMs = 60000;
 const QString linkBase = QStringLiteral("https://files.example/history");
 
-bool insideXvfb()
-{
-    return QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIsSet("FERRYWING_HISTORY_XVFB");
-}
+constexpr const char *marker = "FERRYWING_HISTORY_XVFB";
 
 QString peer(const char *variable)
 {
@@ -61,7 +58,7 @@ class RealProgram : public testing::Test, protected NotificationRecorder
 protected:
     static void SetUpTestSuite()
     {
-        if (!insideXvfb())
+        if (!VirtualDisplay::isInside(marker))
             return;
         registerConnectors();
         s_tray = new TrayApplication;
@@ -75,7 +72,7 @@ protected:
 
     void SetUp() override
     {
-        if (!insideXvfb())
+        if (!VirtualDisplay::isInside(marker))
             GTEST_SKIP() << "runs inside the Xvfb of RealProgramTest.InsideXvfb";
         SKIP_WITHOUT_PEER(!peer("FW_TEST_SSH_PORT").isEmpty(), "the sshd peer (FW_TEST_SSH_PORT)");
         m_folder = peer("FW_TEST_SSH_HOME") + "/history-" + QFileInfo(m_files.path()).fileName();
@@ -177,14 +174,14 @@ TrayApplication *RealProgram::s_tray = nullptr;
 
 TEST(RealProgramTest, InsideXvfb)
 {
-    if (insideXvfb())
+    if (VirtualDisplay::isInside(marker))
         GTEST_SKIP() << "already inside Xvfb";
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh --test)";
     SKIP_WITHOUT_PEER(!peer("FW_TEST_SSH_PORT").isEmpty(), "the sshd peer (FW_TEST_SSH_PORT)");
     VirtualDisplay display;
     ASSERT_TRUE(display.start(QSize(1024, 768)));
-    EXPECT_TRUE(display.runsTestsInside("RealProgram.*", "FERRYWING_HISTORY_XVFB", 3, 300000));
+    EXPECT_TRUE(display.runsTestsInside("RealProgram.*", marker, 3, 300000));
 }
 
 TEST_F(RealProgram, EmptyHistoryShowsTheEmptyState)

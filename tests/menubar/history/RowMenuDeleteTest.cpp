@@ -43,10 +43,7 @@ constexpr int waitMs = 30000;
 constexpr int rounds = 20;
 const QString azureContainer = QStringLiteral("row-menu");
 
-bool insideXvfb()
-{
-    return QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIsSet("FERRYWING_ROW_MENU_XVFB");
-}
+constexpr const char *marker = "FERRYWING_ROW_MENU_XVFB";
 
 QString peer(const char *variable)
 {
@@ -95,7 +92,7 @@ class RowMenuDelete : public testing::TestWithParam<Service>, protected Notifica
 protected:
     static void SetUpTestSuite()
     {
-        if (!insideXvfb())
+        if (!VirtualDisplay::isInside(marker))
             return;
         // Only this test trusts the test CA; the program itself never sets this.
         qputenv("FERRYWING_TEST_CA_FILE", peer("FW_TEST_TLS_CA").toUtf8());
@@ -120,7 +117,7 @@ protected:
 
     void SetUp() override
     {
-        if (!insideXvfb())
+        if (!VirtualDisplay::isInside(marker))
             GTEST_SKIP() << "runs inside the Xvfb of RowMenuDeleteTest.InsideXvfb";
         ASSERT_TRUE(s_b2->isListening());
         const int created = azureStatus("PUT", azureContainer, "&restype=container");
@@ -246,7 +243,7 @@ FakeB2Server *RowMenuDelete::s_b2 = nullptr;
 
 TEST(RowMenuDeleteTest, InsideXvfb)
 {
-    if (insideXvfb())
+    if (VirtualDisplay::isInside(marker))
         GTEST_SKIP() << "already inside Xvfb";
     for (const char *tool : {"Xvfb", "xdotool"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty())
@@ -256,7 +253,7 @@ TEST(RowMenuDeleteTest, InsideXvfb)
         SKIP_WITHOUT_PEER(!peer(variable).isEmpty(), QStringLiteral("the peer of %1").arg(variable));
     VirtualDisplay display;
     ASSERT_TRUE(display.start(QSize(1024, 768)));
-    EXPECT_TRUE(display.runsTestsInside("Services/RowMenuDelete.*", "FERRYWING_ROW_MENU_XVFB", 2, 400000));
+    EXPECT_TRUE(display.runsTestsInside("Services/RowMenuDelete.*", marker, 2, 400000));
 }
 
 // Each round uploads a file, deletes it through the row menu and waits until the server no longer has it and the

@@ -57,10 +57,7 @@ const QMap<QString, QString> effects = {
     {connectionName, "active connection: " + connectionKey},
 };
 
-bool insideXvfb()
-{
-    return QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIsSet("FERRYWING_MENUS_XVFB");
-}
+constexpr const char *marker = "FERRYWING_MENUS_XVFB";
 
 QString shownText(const QAction *action)
 {
@@ -106,7 +103,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        if (!insideXvfb())
+        if (!VirtualDisplay::isInside(marker))
             return;
         registerConnectors();
         s_adb = new FakeAdbServer;
@@ -125,7 +122,7 @@ protected:
 
     void SetUp() override
     {
-        if (!insideXvfb())
+        if (!VirtualDisplay::isInside(marker))
             GTEST_SKIP() << "runs inside the Xvfb of ProgramMenusTest.InsideXvfb";
         qApp->installEventFilter(this);
         QGuiApplication::clipboard()->setText(QStringLiteral("Text to upload"));
@@ -367,14 +364,14 @@ FakeAdbServer *ProgramMenus::s_adb = nullptr;
 
 TEST(ProgramMenusTest, InsideXvfb)
 {
-    if (insideXvfb())
+    if (VirtualDisplay::isInside(marker))
         GTEST_SKIP() << "already inside Xvfb";
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh --test)";
     VirtualDisplay display;
     ASSERT_TRUE(display.start(screenSize));
 
-    EXPECT_TRUE(display.runsTestsInside("ProgramMenus.*", "FERRYWING_MENUS_XVFB", 3, 300000));
+    EXPECT_TRUE(display.runsTestsInside("ProgramMenus.*", marker, 3, 300000));
 }
 
 // Annotating captures a selection both for the built-in annotation editor and for an outside app.

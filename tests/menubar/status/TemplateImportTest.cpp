@@ -22,10 +22,7 @@
 // with the landing-page pane and its editor opened on it.
 namespace {
 
-bool insideXvfb()
-{
-    return QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIsSet("FERRYWING_IMPORT_XVFB");
-}
+constexpr const char *marker = "FERRYWING_IMPORT_XVFB";
 
 QVSettingsViewController *settingsWindow()
 {
@@ -40,18 +37,18 @@ QVSettingsViewController *settingsWindow()
 
 TEST(TemplateImportTest, InsideXvfb)
 {
-    if (insideXvfb())
+    if (VirtualDisplay::isInside(marker))
         GTEST_SKIP() << "already inside Xvfb";
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh --test)";
     VirtualDisplay display;
     ASSERT_TRUE(display.start(QSize(1280, 800)));
-    EXPECT_TRUE(display.runsTestsInside("TemplateImport.*", "FERRYWING_IMPORT_XVFB", 1, 180000));
+    EXPECT_TRUE(display.runsTestsInside("TemplateImport.*", marker, 1, 180000));
 }
 
 TEST(TemplateImport, anOpenedTemplateBecomesTheCustomPageAndOpensItsEditor)
 {
-    if (!insideXvfb())
+    if (!VirtualDisplay::isInside(marker))
         GTEST_SKIP() << "runs inside the Xvfb of TemplateImportTest.InsideXvfb";
     allowWebEngineAsRoot();
     WebWindowsClient::setProgram(BuildTree::webWindowsProgram());

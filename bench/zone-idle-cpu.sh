@@ -12,6 +12,8 @@ allowed_ms=10
 
 work=$(mktemp -d /tmp/ferrywing-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/support/end-to-end.sh
+source "$root/tests/support/end-to-end.sh"
 
 # Runs on the Xvfb display; xvfb-run passes no shell functions on, so it is a script of its own.
 cat >"$work/measure.sh" <<'MEASURE'
@@ -40,13 +42,16 @@ idle_ms() {
   (
     export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config"
     export XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state"
-    unset DBUS_SESSION_BUS_ADDRESS
+    # A session bus of the run's own that starts no service: one D-Bus would start for the display outlives the
+    # run, and the portals it starts mount a file system in the run's folder.
+    write_bus_config "$home/bus"
     if [ "$zone" = on ]; then
       mkdir -p "$XDG_CONFIG_HOME/Ferrywing"
       python3 -c 'import plistlib, sys; plistlib.dump({"zone": True, "zonePosition": 7, "zoneSize": 1},
                   open(sys.argv[1], "wb"), fmt=plistlib.FMT_BINARY)' "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
     fi
-    xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/measure.sh" "$build_dir" "$home" "$seconds"
+    dbus-run-session --config-file="$work/bus.conf" -- \
+      xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/measure.sh" "$build_dir" "$home" "$seconds"
   )
 }
 

@@ -4,6 +4,8 @@
 //   clipboard_wait TEXT [SECONDS]
 // Prints "ready" once it watches and "copied" when the text is there; exits 1 when the display goes away or after
 // SECONDS (120 unless given).
+#include "platform/desktop/XcbReply.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -14,19 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Free
-{
-    void operator()(void *reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, Free>;
 
 class ClipboardWatch
 {
@@ -47,14 +41,14 @@ public:
             quit("no XFIXES extension");
         m_ownerChanged = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
         // The server answers no XFIXES request before the version is agreed.
-        Reply<xcb_xfixes_query_version_reply_t>(xcb_xfixes_query_version_reply(
+        XcbReply<xcb_xfixes_query_version_reply_t>(xcb_xfixes_query_version_reply(
             m_connection, xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
             nullptr));
         xcb_xfixes_select_selection_input(m_connection, m_window, m_clipboard,
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
         requestText();
         // A round trip: the server has taken the requests above before "ready" goes out.
-        Reply<xcb_get_input_focus_reply_t>(
+        XcbReply<xcb_get_input_focus_reply_t>(
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
     ~ClipboardWatch() { xcb_disconnect(m_connection); }
@@ -64,7 +58,7 @@ public:
     {
         pollfd display{xcb_get_file_descriptor(m_connection), POLLIN, 0};
         while (Clock::now() < deadline) {
-            while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)}) {
+            while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)}) {
                 const uint8_t type = event->response_type & 0x7f;
                 if (type == m_ownerChanged)
                     requestText();
@@ -88,7 +82,7 @@ private:
 
     xcb_atom_t atom(const char *name) const
     {
-        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
             m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
         if (!reply)
             quit("no atom");
@@ -105,7 +99,7 @@ private:
     // Links are short: one read without the incremental protocol.
     std::string text() const
     {
-        const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             m_connection, xcb_get_property(m_connection, 1, m_window, m_property, XCB_ATOM_ANY, 0, 1 << 16), nullptr));
         if (!reply)
             return {};

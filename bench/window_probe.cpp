@@ -5,6 +5,8 @@
 // keyboard, and each key (an X keysym) is typed into it.
 //   window_probe TITLE SKIP_TOP X Y [KEYSYM]...
 // Prints one line per step: "click MS" or "key KEYSYM MS"; exits 1 when a window or a change never came.
+#include "platform/desktop/XcbReply.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -13,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,13 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto settled = std::chrono::milliseconds(400);
 constexpr auto patience = std::chrono::seconds(20);
-
-struct Free
-{
-    void operator()(void *reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, Free>;
 
 class Screen
 {
@@ -54,7 +48,7 @@ public:
     // A viewable top-level window of this title.
     std::optional<xcb_window_t> window(const std::string &title) const
     {
-        const Reply<xcb_query_tree_reply_t> tree(
+        const XcbReply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
         if (!tree)
             return std::nullopt;
@@ -69,11 +63,11 @@ public:
     // The window's pixels below its top rows; empty when it cannot be read.
     std::vector<uint8_t> pixels(xcb_window_t window, int skipTop) const
     {
-        const Reply<xcb_get_geometry_reply_t> geometry(
+        const XcbReply<xcb_get_geometry_reply_t> geometry(
             xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
         if (!geometry || geometry->height <= skipTop)
             return {};
-        const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        const XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
             m_connection,
             xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, int16_t(skipTop), geometry->width,
                           uint16_t(geometry->height - skipTop), ~0u),
@@ -87,9 +81,9 @@ public:
     // The middle of the window's top rows, on the screen.
     std::pair<int, int> topMiddle(xcb_window_t window, int topRows) const
     {
-        const Reply<xcb_get_geometry_reply_t> geometry(
+        const XcbReply<xcb_get_geometry_reply_t> geometry(
             xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
-        const Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        const XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
             m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr));
         if (!geometry || !origin)
             return {0, 0};
@@ -126,14 +120,14 @@ private:
 
     bool viewable(xcb_window_t window) const
     {
-        const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
             m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
     std::string name(xcb_window_t window) const
     {
-        const Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        const XcbReply<xcb_get_property_reply_t> property(xcb_get_property_reply(
             m_connection, xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
             nullptr));
         if (!property)

@@ -25,7 +25,6 @@ public:
 
     // A null needle gives every listable row; any other text the rows whose name contains it once folded alike.
     QList<qint64> rowIds(const QString &needle) const;
-    qsizetype size() const { return m_rows.size(); }
 
 private:
     struct Row

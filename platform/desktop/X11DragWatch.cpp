@@ -1,5 +1,7 @@
 #include "platform/desktop/X11DragWatch.h"
 
+#include "platform/desktop/XcbReply.h"
+
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
@@ -8,7 +10,6 @@
 #include <xcb/xinput.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -16,18 +17,9 @@ namespace {
 
 constexpr uint32_t leftButton = 1;
 
-template<typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template<typename Reply>
-ReplyPointer<Reply> owned(Reply *reply)
-{
-    return {reply, &std::free};
-}
-
 xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 {
-    const auto reply = owned(xcb_intern_atom_reply(
+    const auto reply = xcbOwned(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -64,9 +56,10 @@ X11DragWatch::X11DragWatch(QObject *parent) : QObject(parent)
     const xcb_query_extension_reply_t *xinput = xcb_get_extension_data(c, &xcb_input_id);
     if (!xfixes || !xfixes->present || !xinput || !xinput->present)
         return;
-    const auto xfixesVersion = owned(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 1, 0), nullptr));
+    const auto xfixesVersion = xcbOwned(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 1, 0), nullptr));
     // From XInput 2.1 on raw events reach the root window during other clients' grabs, as a drag's is.
-    const auto xinputVersion = owned(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+    const auto xinputVersion =
+        xcbOwned(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
     if (!xfixesVersion || !xinputVersion ||
         std::pair(xinputVersion->major_version, xinputVersion->minor_version) < std::pair<uint16_t, uint16_t>(2, 1))
         return;
@@ -105,7 +98,7 @@ void X11DragWatch::readEvents()
 {
     xcb_connection_t *c = m_connection->connection;
     while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
-        const auto freed = owned(event);
+        const auto freed = xcbOwned(event);
         const uint8_t type = event->response_type & 0x7f;
         if (type == m_connection->xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             const auto *notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
@@ -131,7 +124,7 @@ bool X11DragWatch::dragOffersFiles() const
 bool X11DragWatch::offersFiles(unsigned owner) const
 {
     xcb_connection_t *c = m_connection->connection;
-    const auto reply = owned(xcb_get_property_reply(
+    const auto reply = xcbOwned(xcb_get_property_reply(
         c, xcb_get_property(c, 0, owner, m_connection->typeList, XCB_ATOM_ATOM, 0, 1024), nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) == 0)
         return true;

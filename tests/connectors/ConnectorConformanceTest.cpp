@@ -232,6 +232,8 @@ TEST_P(ConnectorConformanceTest, ConnectionTestUploadsItsFileAndCopiesItsLink)
     Pasteboard::setString({});
     const QVariantMap last = testConnectionAndWait(key());
     EXPECT_TRUE(last.value(UploadStrings::success).toBool());
+    // The link is copied just after the success is reported, from the transport's thread.
+    ASSERT_TRUE(waitFor([] { return !Pasteboard::string().isEmpty(); }));
     EXPECT_TRUE(GetParam().fetch(Pasteboard::string()).startsWith(GetParam().testFileStart));
 }
 

@@ -1,7 +1,8 @@
 #include "menubar/popover/PopoverImages.h"
 
+#include "menubar/popover/FadedIconEngine.h"
+
 #include <QHash>
-#include <QPainter>
 
 #include <mutex>
 
@@ -21,20 +22,7 @@ QString PopoverImages::path(const QString &name)
 
 namespace {
 
-constexpr double disabledOpacity = 0.35;
-
-QPixmap faded(const QPixmap &pixmap)
-{
-    QPixmap result(pixmap.size());
-    result.setDevicePixelRatio(pixmap.devicePixelRatio());
-    result.fill(Qt::transparent);
-    QPainter painter(&result);
-    painter.setOpacity(disabledOpacity);
-    painter.drawPixmap(0, 0, pixmap);
-    return result;
-}
-
-// Each image is drawn once: lists of many rows ask for the same few images again and again. Images are made on the
+// Each image is read once: lists of many rows ask for the same few images again and again. Images are made on the
 // main thread only, so the caches need no lock; they are never freed, as pixmaps must not outlive the application.
 QIcon art(const QString &name)
 {
@@ -45,18 +33,6 @@ QIcon art(const QString &name)
     return *found;
 }
 
-// The art is white for the dark header bar, where Qt's grey for a disabled icon looks just like the enabled one.
-QIcon withFadedDisabledState(const QIcon &art)
-{
-    QIcon icon;
-    for (const int side : {16, 20, 32, 40}) {
-        const QPixmap pixmap = art.pixmap(side);
-        icon.addPixmap(pixmap, QIcon::Normal);
-        icon.addPixmap(faded(pixmap), QIcon::Disabled);
-    }
-    return icon;
-}
-
 }
 
 QIcon PopoverImages::icon(const QString &name)
@@ -64,7 +40,7 @@ QIcon PopoverImages::icon(const QString &name)
     static auto *made = new QHash<QString, QIcon>;
     auto found = made->find(name);
     if (found == made->end())
-        found = made->insert(name, withFadedDisabledState(art(name)));
+        found = made->insert(name, QIcon(new FadedIconEngine(art(name))));
     return *found;
 }
 

@@ -56,20 +56,21 @@ void finishFiles(UploadEngine &engine, const UploadValues &values, const QString
     UploadBusyFlag::releaseLater(engine.busyTicket());
 }
 
-// Success, off the main thread: the record with the item's hash goes out with "uploadEnd", the link is copied, the
-// user told, then the files are finished.
+// Success, off the main thread: the link is copied, the record with the item's hash goes out with "uploadEnd", the
+// user told, then the files are finished. The clipboard is written on the main thread, so the copy is queued first:
+// else the link would wait there for the history and the settings to reach the disk.
 void announceSuccess(UploadEngine &engine, const UploadValues &values, QVariantMap uploadRecord, const QString &copied)
 {
     const QString hash = values.fileHash.result();
     if (!hash.isEmpty())
         uploadRecord.insert(UploadStrings::fileHash, hash);
     QVAppDelegate::shared()->setUploadInProgress({});
+    engine.copySuccessUrl(copied, values.shortener, values.appendHash ? hash : QString());
     Dispatch::main([uploadRecord] {
         NotificationCenter::defaultCenter().post(CoreStrings::uploadEnd, uploadRecord);
         NotificationCenter::defaultCenter().post(CoreStrings::setStatusMenubarIcon,
                                                  {{UploadStrings::iconName, UploadStrings::menuSuccess}});
     });
-    engine.copySuccessUrl(copied, values.shortener, values.appendHash ? hash : QString());
     if (!notificationsOff())
         UserNotifications::deliver(QStringLiteral("Success"),
                                    QStringLiteral("%1 successfully uploaded!").arg(values.originalFilename));

@@ -59,10 +59,15 @@ protected:
 TEST_F(UploadFlowTest, ImageUploadAnnouncesRecordCopiesLinkAndLeavesOnlyTheThumbnail)
 {
     const QString image = writeImage("Holiday photo.png", QSize(1000, 500));
+    // The history is written on "uploadEnd": the link must not wait for it.
+    QString copiedWhenRecorded;
+    const NotificationCenter::Observer recording = NotificationCenter::defaultCenter().addObserver(
+        CoreStrings::uploadEnd, [&](const Notification &) { copiedWhenRecorded = Pasteboard::string(); });
     waitUntilDone(upload(image));
 
     const QVariantMap record = onlyRecord();
     const QString link = "https://files.example/Holiday-photo.png";
+    EXPECT_EQ(copiedWhenRecorded, link);
     const QString identifier = record.value("identifier").toString();
     const QVariantMap expected{
         {"url", link},

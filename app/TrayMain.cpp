@@ -7,6 +7,7 @@
 #include "core/endpoint/QVLocalEndpoint.h"
 #include "platform/base/Dispatch.h"
 #include "platform/files/FileLocations.h"
+#include "platform/plist/UserDefaults.h"
 #include "platform/process/SingleInstance.h"
 #include "platform/process/WebWindowsClient.h"
 
@@ -28,6 +29,9 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     WebWindowsClient::setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/ferrywing-webwindows"));
 
     registerConnectors();
+    // A first start changes a dozen settings on its way: they reach the disk in one write once the launch is done.
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.holdWrites();
     TrayApplication tray;
     QVAppDelegate &delegate = tray.delegate();
     const auto webServer = setUpWebserver(delegate);
@@ -35,6 +39,7 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
                      [&tray](const QStringList &message) { tray.handle(message); });
 
     tray.launch();
+    defaults.releaseWrites();
     tray.handle(request);
     // Nothing before the endpoint needs the history: its file is opened once the program listens.
     Dispatch::main([] { QVCoreDataService::sharedInstance().open(); });

@@ -191,7 +191,20 @@ void UserDefaults::reload()
 bool UserDefaults::synchronize()
 {
     QMutexLocker locker(&m_mutex);
-    return !m_unsaved || writeLocked(PropertyList::toBinary(m_values));
+    return !m_unsaved || (m_holds == 0 && writeLocked(PropertyList::toBinary(m_values)));
+}
+
+void UserDefaults::holdWrites()
+{
+    QMutexLocker locker(&m_mutex);
+    ++m_holds;
+}
+
+void UserDefaults::releaseWrites()
+{
+    QMutexLocker locker(&m_mutex);
+    if (--m_holds == 0 && m_unsaved)
+        writeLocked(PropertyList::toBinary(m_values));
 }
 
 QString UserDefaults::filePath() const
@@ -258,7 +271,10 @@ bool UserDefaults::changeLocked(const QString &key, const QVariant &value)
         return false;
     }
     m_values = changed;
-    writeLocked(contents);
+    if (m_holds > 0)
+        m_unsaved = true;
+    else
+        writeLocked(contents);
     return previous != value;
 }
 

@@ -54,6 +54,10 @@ public:
 
     // Every change is written at once; this writes again only what an earlier write failed to store.
     bool synchronize();
+    // Between these two, changes are kept in memory and synchronize() writes nothing: a burst of changes (a first
+    // start makes a dozen) reaches the disk in one write, on release. Calls nest.
+    void holdWrites();
+    void releaseWrites();
     QString filePath() const;
 
 private:
@@ -71,8 +75,9 @@ private:
     QVariantMap m_values;
     // The file could not be read: it is kept under another name before the first write replaces it.
     bool m_damaged = false;
-    // The values in memory differ from the file because the last write failed.
+    // The values in memory differ from the file: the last write failed, or writes are held.
     bool m_unsaved = false;
+    int m_holds = 0;
 
     mutable QMutex m_observersMutex;
     std::multimap<QString, std::pair<int, Observer>> m_observers;

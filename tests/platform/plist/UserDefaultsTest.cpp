@@ -75,6 +75,13 @@ protected:
         return m_folder.filePath("Ferrywing/net.quorvo.Ferrywing.plist");
     }
 
+    // Each write replaces the file, so a new inode tells that one happened.
+    ino_t inode() const
+    {
+        struct stat status = {};
+        return ::stat(QFile::encodeName(path()).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+    }
+
     QByteArray fileContents(const QString &name) const
     {
         QFile file(name);
@@ -143,11 +150,6 @@ TEST_F(UserDefaultsTest, ChangeThatCouldNotBeWrittenIsWrittenBySynchronize)
 
 TEST_F(UserDefaultsTest, OnlyAChangeIsWrittenToTheFile)
 {
-    // Each write replaces the file, so a new inode tells that one happened.
-    const auto inode = [this] {
-        struct stat status = {};
-        return ::stat(QFile::encodeName(path()).constData(), &status) == 0 ? status.st_ino : ino_t(0);
-    };
     struct Case
     {
         const char *what;
@@ -169,6 +171,35 @@ TEST_F(UserDefaultsTest, OnlyAChangeIsWrittenToTheFile)
         c.change(defaults);
         EXPECT_EQ(inode() != before, c.written);
     }
+}
+
+TEST_F(UserDefaultsTest, HeldChangesReachTheFileInOneWriteWhenTheLastHoldEnds)
+{
+    UserDefaults defaults(path());
+    defaults.setObject("kept", QString("before"));
+    const ino_t before = inode();
+
+    defaults.holdWrites();
+    defaults.holdWrites();
+    defaults.setObject("kept", QString("after"));
+    defaults.setObject("added", 2);
+    EXPECT_FALSE(defaults.synchronize());
+    defaults.releaseWrites();
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(UserDefaults(path()).object("kept"), QVariant(QString("before")));
+    EXPECT_EQ(defaults.object("added"), QVariant(2));
+
+    defaults.releaseWrites();
+    EXPECT_NE(inode(), before);
+    const UserDefaults reloaded(path());
+    EXPECT_EQ(reloaded.object("kept"), QVariant(QString("after")));
+    EXPECT_EQ(reloaded.object("added"), QVariant(2));
+
+    const ino_t released = inode();
+    defaults.holdWrites();
+    defaults.setObject("kept", QString("after"));
+    defaults.releaseWrites();
+    EXPECT_EQ(inode(), released) << "a hold without a change wrote the file";
 }
 
 TEST_F(UserDefaultsTest, DamagedFileStartsEmptyAndIsKept)

@@ -58,7 +58,6 @@ protected:
     QString m_screenshot;
 };
 
-}
 
 TEST_F(ScreenshotAnnotationTest, OutsideApplicationGetsPathAsOneArgumentAndHintOnlyOnce)
 {
@@ -131,3 +130,5 @@ TEST_F(ScreenshotAnnotationTest, ApplicationThatCannotStartOrUnknownChoiceShowsA
     EXPECT_TRUE(launches("xdg-open").isEmpty());
     EXPECT_TRUE(QFile::exists(m_screenshot));
 }
+
+}  // namespace

@@ -133,7 +133,6 @@ protected:
     int m_answer = 0;
 };
 
-}
 
 TEST_F(GnomeOffer, AnAcceptedShortcutRunsTheCommandInGnomeUntilItIsCleared)
 {
@@ -252,3 +251,5 @@ TEST(GnomeCommandLine, GlibRunsTheProgramWhateverItsPath)
         EXPECT_EQ(arguments.readAll(), "--command\npasteboardUploadShortcut\n") << folder;
     }
 }
+
+}  // namespace

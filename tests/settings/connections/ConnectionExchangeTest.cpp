@@ -363,7 +363,7 @@ struct BadImport
     std::function<QByteArray()> file;
     QString passphrase;
     QString alert;
-    QString detail;  // the alert's informative text
+    QString detail{};  // the alert's informative text
 };
 
 class ExchangeBadImportTest : public ConnectionExchangeTest, public testing::WithParamInterface<BadImport>

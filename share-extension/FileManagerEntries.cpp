@@ -21,7 +21,7 @@ enum class Kind { ShellScript, KeyFile };
 struct Entry
 {
     QString path;  // below the user's data folder
-    QString text;  // %1 is the program, quoted for the entry's format; %2 its path as a key-file value
+    QString text;  // %1 is the program, quoted for the entry's format; in key files, %2 is its path as a value
     Kind kind;
     bool executable;
 };
@@ -112,8 +112,9 @@ int FileManagerEntries::install(const QString &program)
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/');
     int written = 0;
     for (const Entry &entry : sendToEntries()) {
-        const QString quoted = entry.kind == Kind::ShellScript ? shellQuoted(program) : desktopQuoted(program);
-        if (writeNewFile(dataFolder + entry.path, entry.text.arg(quoted, keyFileValue(program)), entry.executable)) {
+        const QString text = entry.kind == Kind::ShellScript ? entry.text.arg(shellQuoted(program))
+                                                             : entry.text.arg(desktopQuoted(program), keyFileValue(program));
+        if (writeNewFile(dataFolder + entry.path, text, entry.executable)) {
             FW_LOG_INFO(QStringLiteral("Installed %1").arg(dataFolder + entry.path));
             ++written;
         }

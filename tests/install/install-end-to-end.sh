@@ -10,7 +10,8 @@
 #  - no installed program or module misses a library or looks into the build tree for one;
 #  - the menu entry, run by `gio launch`, starts the installed program: the tray icon appears, the endpoint answers
 #    /status, the process maps the installed tray module; with the SSH peer, a PDF given to `bin/ferrywing` is
-#    uploaded and its thumbnail loads the installed PDF module;
+#    uploaded, its thumbnail loads the installed PDF module, and its notification carries the icon and the
+#    desktop-entry hint of the menu entry;
 #  - the share entry starts the installed ferrywing-share, which names itself in the file-manager entries it adds;
 #  - the autostart entry that launch at login writes for the installed helper starts the installed program and shows
 #    its name, comment and icon;
@@ -28,7 +29,8 @@ settings_tool=$3
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
-require_tools Xvfb trayer xdotool gio curl desktop-file-validate appstreamcli update-mime-database dbus-daemon
+require_tools Xvfb trayer xdotool gio curl desktop-file-validate appstreamcli update-mime-database dbus-daemon \
+  dbus-monitor
 install_into="$(dirname "${BASH_SOURCE[0]}")/../../scripts/install-into.sh"
 start_run install
 # The programs started through gio are no children of this script.
@@ -61,6 +63,12 @@ stop_installed() {
 }
 
 maps_file() { grep -qF "$2" "/proc/$1/maps"; }
+
+# Whether a notification with this text went out with the menu entry's icon and desktop-entry hint.
+notified() {
+  awk -v RS='method call' -v text="string \"$1\"" 'index($0, text) && index($0, "string \"ferrywing\"") &&
+    index($0, "string \"desktop-entry\"") { found = 1 } END { exit !found }' "$work/notify.log"
+}
 
 # Whether GIO names Ferrywing's entry among the programs for the file type.
 gio_offers_ferrywing() { [[ "$(gio mime "$1" 2>&1)" =~ ferrywing(-share)?\.desktop ]]; }
@@ -138,10 +146,15 @@ for prefix in "${prefixes[@]}"; do
     if [ -n "${upload_folder:-}" ]; then
       printf '%%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\ntrailer<</Root 1 0 R>>\n%%%%EOF\n' \
         >"$work/Report.pdf"
+      # The calls to the notification service, answered or not (no service need be there).
+      dbus-monitor "interface='org.freedesktop.Notifications',member='Notify'" >"$work/notify.log" 2>&1 &
+      background+=($!)
       timeout 10 "$prefix/bin/ferrywing" "$work/Report.pdf" || fail "bin/ferrywing did not hand the PDF over"
       wait_for 60 maps_file "$pid" "$program_dir/libferrywing-pdf.so" ||
         fail "the PDF's thumbnail did not load the installed PDF module"
       wait_for 30 bash -c "ls '$upload_folder' | grep -q '\\.pdf\$'" || fail "the PDF did not reach the server"
+      wait_for 30 notified "Report.pdf successfully uploaded!" ||
+        fail "the upload's notification lacks the program's icon or desktop entry: $(cat "$work/notify.log")"
     fi
   else
     fail "the menu entry showed no tray icon: $(cat "$work/launch.log" "$XDG_STATE_HOME"/Ferrywing/logs/*.log 2>/dev/null | tail -n 20)"

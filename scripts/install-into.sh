@@ -57,7 +57,7 @@ remove_user_entries() {
 }
 
 uninstall() {
-  local prefix=$1 list path
+  local prefix=$1 list path folder
   list=$(installed_list "$prefix")
   [ -f "$list" ] || { echo "No Ferrywing install was found in $prefix" >&2; exit 1; }
   remove_user_entries "$list"
@@ -65,7 +65,8 @@ uninstall() {
   while IFS= read -r path || [ -n "$path" ]; do
     rm -f -- "$path"
     # The folders of Ferrywing's own (its programs, its documentation) go once empty; shared ones stay.
-    [ "$(basename "$(dirname "$path")")" != ferrywing ] || rmdir --ignore-fail-on-non-empty -- "$(dirname "$path")"
+    folder=$(dirname "$path")
+    if [ "$(basename "$folder")" = ferrywing ] && [ -d "$folder" ]; then rmdir --ignore-fail-on-non-empty -- "$folder"; fi
   done <"$list"
   rm -f -- "$list"
   rmdir --ignore-fail-on-non-empty -- "$(dirname "$list")"

@@ -20,7 +20,9 @@ QVLoginItemController::QVLoginItemController(const QString &identifier, QObject 
 }
 
 QVLoginItemController::QVLoginItemController(const QString &identifier, const QString &helperPath, QObject *parent)
-    : QObject(parent), m_item(CoreStrings::loginHelperIdentifier, helperPath)
+    : QObject(parent),
+      m_item(CoreStrings::loginHelperIdentifier, helperPath,
+             {CoreStrings::loginItemTitle, CoreStrings::loginItemComment, CoreStrings::applicationIcon})
 {
     setIdentifier(identifier);
 }

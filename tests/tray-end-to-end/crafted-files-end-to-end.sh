@@ -24,7 +24,9 @@ log="$work/ferrywing.log"
 settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
 
 crafted() { python3 "$source_dir/tests/support/plist_reference.py" write-plist "$1" "$2"; }
-status() { python3 "$source_dir/tests/loopback-end-to-end/local-client.py" ask "$port" 'GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n'; }
+status() {
+  python3 "$source_dir/tests/loopback-end-to-end/local-client.py" ask "$port" 'GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n'
+}
 endpoint_answers() {
   wait_for 60 grep -q "Interface listening on port $port" "$log" || { fail "$1: the endpoint did not start"; return; }
   [ "$(status)" = "HTTP/1.1 200 OK" ] || fail "$1: the endpoint did not answer"
@@ -38,7 +40,8 @@ endpoint_answers "unsaved rows"
 grep -q "The unsaved history items in .* cannot be read (the property list repeats shared values" "$log" ||
   fail "the refused rows were not logged"
 head -c 4096 /dev/urandom >"$work/shared.bin"
-FERRYWING_SHARE_CONNECTION=$(cat "$work/connection-key") timeout 60 "$share" "$work/shared.bin" >"$work/share.log" 2>&1 ||
+FERRYWING_SHARE_CONNECTION=$(cat "$work/connection-key") timeout 60 "$share" "$work/shared.bin" \
+  >"$work/share.log" 2>&1 ||
   fail "ferrywing-share: $(tail -n 5 "$work/share.log")"
 uploaded() { find "$upload_folder" -type f -exec cmp -s "$work/shared.bin" {} \; -print | grep -q .; }
 wait_for 120 uploaded || fail "the shared file did not reach the SSH peer"

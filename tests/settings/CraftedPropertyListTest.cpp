@@ -11,6 +11,7 @@
 #include "tests/support/PlistReference.h"
 #include "tests/support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -109,7 +110,12 @@ protected:
     {
         Alert::setPresenter([](const AlertRequest &) { return 0; });
     }
-    void TearDown() override { Alert::setPresenter({}); }
+    void TearDown() override
+    {
+        // Alerts go to the main thread's queue: they meet the silent presenter, not the next suite.
+        QCoreApplication::sendPostedEvents();
+        Alert::setPresenter({});
+    }
 
     QTemporaryDir m_folder;
 };

@@ -3,7 +3,7 @@
 # PNG pictures (the first thumbnails), after another 100 of them, and after 4 GiB more sent through the local
 # endpoint (16 posts of 256 MiB, as the share helper sends them), each upload to the tests' sshd and waited for until
 # its history row is stored. Goals: after the tenth upload of a kind, its private dirty memory stays within 2 MB over
-# the next 100 of that kind and over the 4 GiB; the first 10 pictures (image plugins, thumbnail buffers) within 16 MB
+# the next 100 of that kind and over the 4 GiB; the first 10 pictures (image plugins, thumbnail buffers) within 4 MB
 # (PSS is printed too).
 # Needs root (the sshd peer), port 34344 free (run it through tests/share/in-private-network.sh) and a build with
 # FERRYWING_TESTS=ON:   FERRYWING_BUILD_DIR=... bench/flat-memory.sh [endpoint MiB]
@@ -87,11 +87,11 @@ echo "PSS of the tray program, MB"
 echo "10 s after start:                      $at_start"
 echo "after 10 small uploads:                $after_10 (private dirty $own_after_10)"
 echo "after 100 more:                        $after_110 (private dirty $own_after_110, $(grow "$own_after_10" "$own_after_110") MB, goal within 2)"
-echo "after 10 PNG uploads:                  $after_pictures_10 (private dirty $own_after_pictures_10, $(grow "$own_after_110" "$own_after_pictures_10") MB, goal within 16)"
+echo "after 10 PNG uploads:                  $after_pictures_10 (private dirty $own_after_pictures_10, $(grow "$own_after_110" "$own_after_pictures_10") MB, goal within 4)"
 echo "after 100 more:                        $after_pictures_110 (private dirty $own_after_pictures_110, $(grow "$own_after_pictures_10" "$own_after_pictures_110") MB, goal within 2)"
 echo "after $((posts * 256)) MiB through the endpoint:   $after_endpoint (private dirty $own_after_endpoint, $(grow "$own_after_pictures_110" "$own_after_endpoint") MB, goal within 2)"
 absolute_row "private dirty growth, 100 more small uploads" MB 2 "$(grow "$own_after_10" "$own_after_110")"
-absolute_row "private dirty growth, first 10 PNG uploads" MB 16 "$(grow "$own_after_110" "$own_after_pictures_10")"
+absolute_row "private dirty growth, first 10 PNG uploads" MB 4 "$(grow "$own_after_110" "$own_after_pictures_10")"
 absolute_row "private dirty growth, 100 more PNG uploads" MB 2 \
   "$(grow "$own_after_pictures_10" "$own_after_pictures_110")"
 absolute_row "private dirty growth, $((posts * 256)) MiB via endpoint" MB 2 \

@@ -184,8 +184,6 @@ inline const QString exceptionLog = QStringLiteral("Exception: %1");
 // The uploads pane; the settings it writes are in upload/UploadSettings.h and settings/panes/PaneSettings.h
 namespace Uploads {
 inline const QString lengthFormat = QStringLiteral("(%1)");
-inline const QString googleGone = QStringLiteral("The Google shortener no longer exists: links are not shortened "
-                                                 "while it is chosen. Choose another shortener.");
 inline const QString parameterToolTip =
     QStringLiteral("Name of the parameter that is used to submit the original (long) URL");
 inline const QString endpointToolTip = QStringLiteral("URL to the API endpoint of your custom URL shortener");

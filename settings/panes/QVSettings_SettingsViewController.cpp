@@ -141,12 +141,15 @@ void QVSettings_SettingsViewController::reloadCliButton()
                                                                 : SettingsStrings::Cli::install);
 }
 
-// The popover's close button turns the tips off too, so the box is read again whenever the pane is shown.
+// The popover's close button turns the tips off too, and the uploads pane shortening, so both boxes are read again
+// whenever the pane is shown.
 void QVSettings_SettingsViewController::showEvent(QShowEvent *event)
 {
     reloadCliButton();
-    const QSignalBlocker blocker(m_tipsTricks);
+    const QSignalBlocker tips(m_tipsTricks);
+    const QSignalBlocker shortener(m_shortener);
     restoreTipsTricks();
+    m_shortener->setChecked(SecureDefaults::shared().value(UploadSettings::shortener));
     QWidget::showEvent(event);
 }
 

@@ -1,11 +1,15 @@
 #include "tests/settings/PrefsFixture.h"
 
 #include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
 #include "platform/base/NotificationCenter.h"
 #include "settings/panes/QVSettings_ServerViewController.h"
+#include "upload/UploadSettings.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QToolBar>
 
 namespace {
@@ -107,6 +111,29 @@ TEST_F(PreferencesWindowTest, panesStillToComeKeepTheirPlaceWithoutControlsAndSa
             EXPECT_TRUE(window->pane(tag)->findChildren<QWidget *>().isEmpty()) << tag;
         }
     }
+}
+
+// Shortening is switched in two panes; each shows what the other stored when it is shown again.
+TEST_F(PreferencesWindowTest, theGeneralAndUploadsPanesShowTheShortenerTheOtherChose)
+{
+    for (const Setting<bool> *setting :
+         {&UploadSettings::shortener, &UploadSettings::shortenerFerwy, &UploadSettings::shortenerCustom})
+        SecureDefaults::shared().setValue(*setting, false);
+    openWindow();
+    const auto shortenLinks = [&] { return window->pane(0)->findChild<QCheckBox *>("shortener"); };
+    const auto shortener = [&] { return window->pane(2)->findChild<QComboBox *>("shortenerSelect"); };
+    window->switchViewControllerWithTag(2);
+    ASSERT_EQ(shortener()->currentText(), "Do not shorten URL");
+    window->switchViewControllerWithTag(0);
+    shortenLinks()->click();
+    window->switchViewControllerWithTag(2);
+    EXPECT_EQ(shortener()->currentText(), "Use ferwy.link shortener");
+    saveScreenshot(window.get(), "preferences-uploads-shortener-from-general");
+
+    shortener()->setCurrentIndex(0);
+    emit shortener()->activated(0);
+    window->switchViewControllerWithTag(0);
+    EXPECT_FALSE(shortenLinks()->isChecked());
 }
 
 }

@@ -199,6 +199,7 @@ inline const QString pathMissing =
     QStringLiteral("The path has to be specified in order to upload screenshots automatically.");
 inline const QString noFolder = QStringLiteral("No folder chosen");
 inline const QString unableToAccess = QStringLiteral("Unable to access directory.");
+inline const QString watchedFolder = QStringLiteral("Uploads new screenshots saved in %1");
 inline const QString chosenFolderLog = QStringLiteral("URL: %1");
 inline const QString mirroringHelpPage = QStringLiteral("hc/en-us/articles/device-mirroring");
 }
@@ -215,7 +216,7 @@ inline const QString paneNotBuiltYet = QStringLiteral("The %1 settings are not a
 // Accessibility labels of the preference panes
 namespace Accessible {
 inline const QString launchAtLogin = QStringLiteral("Launch at Login");
-inline const QString notifications = QStringLiteral("Enable Notification Center");
+inline const QString notifications = QStringLiteral("Enable desktop notifications");
 inline const QString pasteboardUploadShortcut = QStringLiteral("Upload from Clipboard shortcut");
 inline const QString screenRecordingShortcut = QStringLiteral("Start Screen Recording shortcut");
 inline const QString composeNoteShortcut = QStringLiteral("Compose Note shortcut");

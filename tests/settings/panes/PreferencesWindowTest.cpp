@@ -7,7 +7,9 @@
 #include "upload/UploadSettings.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QToolBar>
@@ -134,6 +136,31 @@ TEST_F(PreferencesWindowTest, theGeneralAndUploadsPanesShowTheShortenerTheOtherC
     emit shortener()->activated(0);
     window->switchViewControllerWithTag(0);
     EXPECT_FALSE(shortenLinks()->isChecked());
+}
+
+// What every pane shows or reads out names what a Linux desktop has: the tray, not the menu bar; this computer, not
+// a Mac.
+TEST_F(PreferencesWindowTest, noPaneNamesAMacThing)
+{
+    QStringList texts;
+    for (int tag = 0; tag < QVSettingsViewController::paneCount; ++tag) {
+        for (const QWidget *widget : window->pane(tag)->findChildren<QWidget *>()) {
+            texts << widget->accessibleName() << widget->toolTip();
+            if (const auto *label = qobject_cast<const QLabel *>(widget))
+                texts << label->text();
+            if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+                texts << button->text();
+            if (const auto *box = qobject_cast<const QComboBox *>(widget)) {
+                for (int item = 0; item < box->count(); ++item)
+                    texts << box->itemText(item);
+            }
+        }
+    }
+    for (const QString &text : texts) {
+        for (const char *mac : {"menu bar", "Menu bar", "Mac", ".app", "Retina", "Notification Center",
+                                "Share Extension", "Finder"})
+            EXPECT_FALSE(text.contains(QLatin1String(mac))) << text.toStdString();
+    }
 }
 
 }

@@ -129,7 +129,7 @@ if [ -n "$upload_folder" ]; then
 fi
 
 # The preferences from the tray menu (its third entry from the bottom).
-read -r x y < <(position_of "$(icon_windows | head -n 1)")
+read -r x y < <(position_of "$(icon_windows | head -n 1)") || { cat "$log"; echo "the tray icon is gone"; exit 1; }
 xdotool mousemove $((x + 11)) $((y + 11)) click 3
 sleep 0.7
 xdotool key Up Up Up Return
@@ -167,9 +167,10 @@ if [ -n "$upload_folder" ]; then
   else
     fail "\"Test Connection\" opened no test sheet"
   fi
-  # The test saved the form first: what was typed before the look at the S3 tab is stored.
-  "$prefs_tool" "$settings" field hostname | grep -qxF "$server" ||
-    fail "the stored servers are \"$("$prefs_tool" "$settings" field hostname | tr '\n' ' ')\", not $server"
+  # The test saved the form first: what was typed before the look at the S3 tab is stored, beside the peer's own
+  # connection to the same server.
+  [ "$("$prefs_tool" "$settings" field hostname | grep -cxF "$server")" -eq 2 ] ||
+    fail "the stored servers are \"$("$prefs_tool" "$settings" field hostname | tr '\n' ' ')\", not $server twice"
   xdotool key Escape
   sleep 0.5
   xdotool key Escape

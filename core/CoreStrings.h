@@ -85,7 +85,7 @@ inline const QString imported =
     QStringLiteral("Your Ferrywing for Mac 3 connections and preferences have been successfully imported!");
 inline const QString importedDetail =
     QStringLiteral("Please note that public and private key files for SCP connections need to be set up again. The "
-                   "access authorization to those files cannot be transferred to Ferrywing for Mac 3.");
+                   "access authorization to those files cannot be transferred to Ferrywing for Linux.");
 }
 
 // The product's web pages

@@ -511,7 +511,7 @@ void UploadEngine::cleanup()
         shareArchive = m_deleteZipAfterUpload;
     }
     if (!shareArchive.isEmpty()) {
-        FW_LOG_INFO(QStringLiteral("ZIP shared from Share Extension, deleting %1").arg(shareArchive));
+        FW_LOG_INFO(QStringLiteral("ZIP shared from the share helper, deleting %1").arg(shareArchive));
         QFile::remove(shareArchive);
     }
 

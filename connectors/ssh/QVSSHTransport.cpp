@@ -83,7 +83,7 @@ Credentials readCredentials(const QVariantMap &connection)
         credentials.publicKeyFile = publicKey;
         credentials.privateKeyFile = privateKey;
     } else {
-        FW_LOG_INFO(QStringLiteral("Not using key files as bookmarks are nil"));
+        FW_LOG_INFO(QStringLiteral("Not using key files: none chosen for this connection"));
     }
     const KeychainResult secret =
         CredentialCheck::readSecret(connection.value(CoreStrings::key).toString(), SecretKind::scp);

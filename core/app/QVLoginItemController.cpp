@@ -53,7 +53,7 @@ void QVLoginItemController::setStartAtLogin(bool startAtLogin)
     m_identifier = CoreStrings::loginHelperIdentifier;
     const bool succeeded = m_item.setEnabled(startAtLogin);
     if (!succeeded) {
-        FW_LOG_INFO(QStringLiteral("SMLoginItemSetEnabled failed!"));
+        FW_LOG_INFO(QStringLiteral("Launch at login could not be changed!"));
         FW_LOG_ERROR(m_item.errorString());
     }
     changeEnabled(succeeded);

@@ -23,7 +23,7 @@ const QString fileName = "net.quorvo.Ferrywing.plist";
 const QString imported = "Your Ferrywing for Mac 3 connections and preferences have been successfully imported!";
 const QString importedDetail =
     "Please note that public and private key files for SCP connections need to be set up again. The access "
-    "authorization to those files cannot be transferred to Ferrywing for Mac 3.";
+    "authorization to those files cannot be transferred to Ferrywing for Linux.";
 const QString wrongFile = "This is not a Ferrywing 3 preferences file";
 const QString wrongFileDetail =
     "Please select the file named \"net.quorvo.Ferrywing.plist\" to import your Ferrywing for Mac 3 preferences.";

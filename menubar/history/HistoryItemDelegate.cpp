@@ -43,6 +43,12 @@ QSize HistoryItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     return QSize(option.rect.width(), rowHeight);
 }
 
+QRect HistoryItemDelegate::thumbnailRect(const QRect &row)
+{
+    return QRect(row.left() + margin, row.center().y() - HistoryModel::thumbnailSide / 2, HistoryModel::thumbnailSide,
+                 HistoryModel::thumbnailSide);
+}
+
 // Right to left: delete (only with a server path), menu, copy.
 QRect HistoryItemDelegate::buttonRect(const QRect &row, Button button, const QModelIndex &index)
 {
@@ -79,8 +85,7 @@ void HistoryItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->drawLine(row.bottomLeft(), row.bottomRight());
 
     const QPixmap thumbnail = index.data(Qt::DecorationRole).value<QPixmap>();
-    const QRect imageBox(row.left() + margin, row.center().y() - HistoryModel::thumbnailSide / 2,
-                         HistoryModel::thumbnailSide, HistoryModel::thumbnailSide);
+    const QRect imageBox = thumbnailRect(row);
     if (!thumbnail.isNull()) {
         const QSize size = thumbnail.deviceIndependentSize().toSize().scaled(imageBox.size(), Qt::KeepAspectRatio);
         QRect target(QPoint(0, 0), size);

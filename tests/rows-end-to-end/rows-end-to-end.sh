@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with trayer as the tray host, with an uploaded picture in its history:
 #  - a click on a popover row's thumbnail opens the link once;
-#  - the pointer resting on a history row's thumbnail shows the larger preview, and leaving it closes the preview.
+#  - the pointer resting on a history row's thumbnail shows the larger preview, and leaving it closes the preview;
+#  - Escape closes the note composer.
 # Links go to a stand-in for xdg-open that writes them down. Screenshots go to OUTPUT. Needs the SSH peer and the
 # Secret Service of ./test.sh; exit 77 (skipped) without them or without Xvfb, trayer, xdotool or ImageMagick.
 #   rows-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT
@@ -109,6 +110,15 @@ xdotool mousemove $((history_x + 300)) $((history_y + 45 + 28))
 wait_for 10 no_new_window ||
   fail "the preview stayed after the pointer left the thumbnail"
 screenshot history-window
+
+# The note composer, opened by its command, and Escape.
+timeout 10 "$program" --command composeNoteShortcut
+wait_for 10 window_named "Compose Note" || fail "the note composer did not open"
+sleep 0.3
+screenshot compose-note
+xdotool key Escape
+wait_for 10 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Compose Note\$')\" ]" ||
+  fail "Escape did not close the note composer"
 
 stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }

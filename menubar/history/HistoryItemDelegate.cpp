@@ -38,9 +38,10 @@ HistoryItemDelegate::HistoryItemDelegate(QObject *parent) : QStyledItemDelegate(
 {
 }
 
-QSize HistoryItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+// No width of its own: the list gives each row its whole width, whatever room its scroll bar takes.
+QSize HistoryItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), rowHeight);
+    return QSize(0, rowHeight);
 }
 
 QRect HistoryItemDelegate::thumbnailRect(const QRect &row)

@@ -2,14 +2,16 @@
 # The real program under Xvfb with trayer as the tray host, with an uploaded picture in its history:
 #  - a click on a popover row's thumbnail opens the link once;
 #  - the pointer resting on a history row's thumbnail shows the larger preview, and leaving it closes the preview;
-#  - Escape closes the note composer.
+#  - Escape closes the note composer;
+#  - recording the keys of another command's shortcut in the General pane is refused with a warning.
 # Links go to a stand-in for xdg-open that writes them down. Screenshots go to OUTPUT. Needs the SSH peer and the
 # Secret Service of ./test.sh; exit 77 (skipped) without them or without Xvfb, trayer, xdotool or ImageMagick.
-#   rows-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT
+#   rows-end-to-end.sh FERRYWING SETTINGS_TOOL SHORTCUT_TOOL OUTPUT
 set -euo pipefail
 program=$1
 settings_tool=$2
-output=$3
+shortcut_tool=$3
+output=$4
 
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
@@ -22,6 +24,8 @@ start_display_and_home 1280x800
 log="$work/ferrywing.log"
 app_pid=
 connect_to_ssh_peer "$settings_tool" rows
+settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
+"$shortcut_tool" "$settings" captureScreenShortcut "Ctrl+Alt+S"
 
 opened="$work/opened"
 mkdir -p "$work/bin"
@@ -119,6 +123,25 @@ screenshot compose-note
 xdotool key Escape
 wait_for 10 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Compose Note\$')\" ]" ||
   fail "Escape did not close the note composer"
+
+# The Preferences window from the tray menu (third entry from the bottom) opens on the General pane; its first
+# shortcut field, "Upload from clipboard", takes the keys of "Capture Screen Shot".
+xdotool mousemove $((icon_x + 11)) $((icon_y + 11)) click 3
+wait_for 10 bash -c "[ -n \"\$(xdotool search --onlyvisible --classname '^ferrywing\$')\" ]"
+sleep 0.5
+xdotool key Up Up Up Return
+wait_for 10 window_named "Preferences" || fail "the Preferences window did not open"
+preferences=$(window_named "Preferences")
+read -r preferences_x preferences_y < <(position_of "$preferences")
+sleep 0.5
+screenshot preferences-general
+visible_windows >"$work/before-hover"
+xdotool mousemove $((preferences_x + 311)) $((preferences_y + 271)) click 1
+xdotool key ctrl+alt+s
+wait_for 10 has_new_window || fail "recording keys another command holds showed no warning"
+screenshot shortcut-in-use
+python3 -c 'import plistlib, sys; sys.exit("pasteboardUploadShortcut" in plistlib.load(open(sys.argv[1], "rb")))' \
+  "$settings" || fail "the keys another command holds were stored for Upload from Clipboard"
 
 stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }

@@ -33,6 +33,8 @@ namespace General {
 inline const QString cliHelpPage = QStringLiteral("hc/en-us/articles/command-line-tool");
 inline const QString shortcutRefused =
     QStringLiteral("A shortcut needs Ctrl, Alt or Super, unless it is a function key.");
+// %1 is what the shortcut runs already, as the desktop lists it
+inline const QString shortcutTaken = QStringLiteral("This shortcut is already in use: %1.");
 inline const QString shortcutsNeedDesktop =
     QStringLiteral("This desktop lets no program take keys for itself. To use this shortcut everywhere, add it in "
                    "the desktop's keyboard settings with the command:\nferrywing --command %1");

@@ -1,6 +1,7 @@
 #include "settings/ShortcutRecorder.h"
 
 #include "core/CoreSettings.h"
+#include "core/shortcuts/HotKeyHolders.h"
 #include "core/shortcuts/QVShortcut.h"
 #include "core/SecureDefaults.h"
 #include "platform/shortcuts/HotKeys.h"
@@ -12,7 +13,7 @@
 
 ShortcutRecorder::ShortcutRecorder(const char *name, const QString &settingsKey, const QString &accessibleName,
                                    QWidget *parent)
-    : QKeySequenceEdit(parent), m_settingsKey(settingsKey)
+    : QKeySequenceEdit(parent), m_settingsKey(settingsKey), m_holder(settingsKey)
 {
     setObjectName(QString::fromLatin1(name));
     setAccessibleName(accessibleName);
@@ -47,6 +48,11 @@ QString ShortcutRecorder::settingsKey() const
     return m_settingsKey;
 }
 
+void ShortcutRecorder::setHolder(const QString &holder)
+{
+    m_holder = holder;
+}
+
 QByteArray ShortcutRecorder::shortcutData() const
 {
     return m_shortcutData;
@@ -77,6 +83,17 @@ void ShortcutRecorder::focusOutEvent(QFocusEvent *event)
     QKeySequenceEdit::focusOutEvent(event);
 }
 
+QString ShortcutRecorder::refusalOf(const std::optional<QVShortcut> &recorded) const
+{
+    if (!recorded)
+        return {};
+    if (!recorded->isAllowed())
+        return SettingsStrings::General::shortcutRefused;
+    if (const std::optional<QString> taken = HotKeyHolders::shared().heldByAnother(recorded->combination(), m_holder))
+        return SettingsStrings::General::shortcutTaken.arg(*taken);
+    return {};
+}
+
 // Where no program can take keys, the tip says how the command's shortcut can still work everywhere.
 void ShortcutRecorder::showMeansOfCommand()
 {
@@ -88,13 +105,14 @@ void ShortcutRecorder::showMeansOfCommand()
         setToolTip(SettingsStrings::General::shortcutsNeedDesktop.arg(m_settingsKey));
 }
 
-// Only the first combination counts; one a shortcut may not use brings the earlier shortcut back.
+// Only the first combination counts; one a shortcut may not use, or one that runs something else already, brings
+// the earlier shortcut back: a press could run only one of the two.
 void ShortcutRecorder::finishRecording()
 {
     m_recording = false;
     const std::optional<QVShortcut> recorded = QVShortcut::fromKeySequence(keySequence());
-    if (recorded && !recorded->isAllowed()) {
-        QToolTip::showText(mapToGlobal(rect().bottomLeft()), SettingsStrings::General::shortcutRefused, this);
+    if (const QString refusal = refusalOf(recorded); !refusal.isEmpty()) {
+        QToolTip::showText(mapToGlobal(rect().bottomLeft()), refusal, this);
         setShortcutData(m_shortcutData);
         return;
     }

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,6 +69,8 @@ QVComposeNoteWindowController::QVComposeNoteWindowController(QWidget *parent)
     connect(upload, &QPushButton::clicked, this, &QVComposeNoteWindowController::upload);
     connect(m_markdownButton, &QCheckBox::toggled, this, &QVComposeNoteWindowController::markdownAction);
     connect(m_templateButton, &QPushButton::clicked, this, &QVComposeNoteWindowController::templateAction);
+    // Closing keeps the text for the next opening.
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
 }
 
 void QVComposeNoteWindowController::registerWith(QVAppDelegate &delegate)

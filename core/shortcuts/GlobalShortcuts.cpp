@@ -3,14 +3,12 @@
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
+#include "core/shortcuts/HotKeyHolders.h"
 #include "core/shortcuts/QVShortcut.h"
-#include "platform/shortcuts/HotKeys.h"
 #include "platform/base/Log.h"
 #include "platform/desktop/UserNotifications.h"
 
 #include <QHash>
-
-#include <algorithm>
 
 namespace {
 
@@ -30,6 +28,13 @@ QString logTextOf(const QString &command)
 GlobalShortcuts::GlobalShortcuts(SecureDefaults &settings, ConnectionStore &connections)
     : m_binder(settings), m_connections(connections)
 {
+}
+
+// The holders outlive this object: its connections' actions must not.
+GlobalShortcuts::~GlobalShortcuts()
+{
+    for (const QString &key : m_connectionsHolding)
+        HotKeyHolders::shared().release(connectionHolder(key));
 }
 
 void GlobalShortcuts::setCommandAction(const QString &command, Action action)
@@ -61,8 +66,8 @@ void GlobalShortcuts::resetShortcutRegistration()
 void GlobalShortcuts::registerConnectionShortcuts()
 {
     QVariantMap connections = m_connections.getConnections();
-    std::map<QString, QKeyCombination> previous;
-    previous.swap(m_connectionHotKeys);
+    std::set<QString> previous;
+    previous.swap(m_connectionsHolding);
     for (auto entry = connections.begin(); entry != connections.end(); ++entry) {
         const QVariantMap record = entry.value().toMap();
         const QString key = record.value(CoreStrings::key).toString();
@@ -71,18 +76,16 @@ void GlobalShortcuts::registerConnectionShortcuts()
         if (!shortcut || !shortcut->hasKey())
             continue;
         const QKeyCombination combination = shortcut->combination();
-        HotKeys::shared().unregisterHotKey(combination);
         const QString name = record.value(CoreStrings::name).toString();
         const QString description = CoreStrings::Shortcut::connectionDescription.arg(name);
-        if (HotKeys::shared().registerHotKey(combination, description, [this, key, name] { activate(key, name); }))
-            m_connectionHotKeys[key] = combination;
+        if (HotKeyHolders::shared().hold(connectionHolder(key), combination, description,
+                                         [this, key, name] { activate(key, name); }))
+            m_connectionsHolding.insert(key);
     }
-    // A connection's earlier hot key goes once it holds another or none.
-    for (const auto &[key, combination] : previous) {
-        const bool stillHeld = std::any_of(m_connectionHotKeys.begin(), m_connectionHotKeys.end(),
-                                           [&](const auto &held) { return held.second == combination; });
-        if (!stillHeld)
-            HotKeys::shared().unregisterHotKey(combination);
+    // A connection's earlier hot key goes once it holds none.
+    for (const QString &key : previous) {
+        if (m_connectionsHolding.count(key) == 0)
+            HotKeyHolders::shared().release(connectionHolder(key));
     }
     // An unreadable store reads as empty and must not be overwritten with nothing.
     if (!connections.isEmpty())
@@ -91,11 +94,13 @@ void GlobalShortcuts::registerConnectionShortcuts()
 
 void GlobalShortcuts::unregisterShortcutForConnection(const QString &connectionKey)
 {
-    const auto held = m_connectionHotKeys.find(connectionKey);
-    if (held == m_connectionHotKeys.end())
-        return;
-    HotKeys::shared().unregisterHotKey(held->second);
-    m_connectionHotKeys.erase(held);
+    HotKeyHolders::shared().release(connectionHolder(connectionKey));
+    m_connectionsHolding.erase(connectionKey);
+}
+
+QString GlobalShortcuts::connectionHolder(const QString &connectionKey)
+{
+    return QStringLiteral("connection ") + connectionKey;
 }
 
 void GlobalShortcuts::activate(const QString &connectionKey, const QString &name)

@@ -2,12 +2,12 @@
 
 #include "core/shortcuts/ShortcutBinder.h"
 
-#include <QKeyCombination>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <map>
+#include <set>
 
 class ConnectionStore;
 class SecureDefaults;
@@ -20,6 +20,7 @@ public:
     using Action = std::function<void()>;
 
     GlobalShortcuts(SecureDefaults &settings, ConnectionStore &connections);
+    ~GlobalShortcuts();
 
     // The action of a command, named by its settings key.
     void setCommandAction(const QString &command, Action action);
@@ -31,12 +32,15 @@ public:
     // Releases the hot key of a connection about to be deleted.
     void unregisterShortcutForConnection(const QString &connectionKey);
 
+    // Who holds a connection's hot key among the holders of HotKeyHolders; a command's is its settings key.
+    static QString connectionHolder(const QString &connectionKey);
+
 private:
     void activate(const QString &connectionKey, const QString &name);
 
     ShortcutBinder m_binder;
     ConnectionStore &m_connections;
     std::map<QString, Action> m_commandActions;
-    // The hot key each connection holds now.
-    std::map<QString, QKeyCombination> m_connectionHotKeys;
+    // The connections that hold a hot key now.
+    std::set<QString> m_connectionsHolding;
 };

@@ -3,8 +3,8 @@
 #include "core/CoreSettings.h"
 #include "core/shortcuts/QVShortcut.h"
 #include "core/SecureDefaults.h"
+#include "core/shortcuts/HotKeyHolders.h"
 #include "platform/base/Dispatch.h"
-#include "platform/shortcuts/HotKeys.h"
 #include "platform/plist/UserDefaults.h"
 
 ShortcutBinder::ShortcutBinder(SecureDefaults &settings) : m_settings(settings)
@@ -35,8 +35,7 @@ void ShortcutBinder::unbind(const QString &defaultsKey)
     if (tie == m_ties.end())
         return;
     m_settings.defaults().removeObserver(tie->second.observer);
-    if (tie->second.registered)
-        HotKeys::shared().unregisterHotKey(*tie->second.registered);
+    HotKeyHolders::shared().release(defaultsKey);
     m_ties.erase(tie);
 }
 
@@ -52,9 +51,8 @@ void ShortcutBinder::follow(const QString &defaultsKey)
         shortcut && shortcut->hasKey() ? std::optional(shortcut->combination()) : std::nullopt;
     if (wanted == tie.registered)
         return;
-    if (tie.registered)
-        HotKeys::shared().unregisterHotKey(*tie.registered);
+    HotKeyHolders::shared().release(defaultsKey);
     tie.registered.reset();
-    if (wanted && HotKeys::shared().registerHotKey(*wanted, tie.description, tie.action))
+    if (wanted && HotKeyHolders::shared().hold(defaultsKey, *wanted, tie.description, tie.action))
         tie.registered = wanted;
 }

@@ -61,6 +61,7 @@ void QVSyncDriver::setUpSync()
 {
     if (!m_client.isSignedIn())
         return;
+    m_sessionEnded = false;
     const qint64 seconds = interval(m_client.context());
     FW_LOG_INFO(QStringLiteral("Ferrywing Sync: starting with interval %1").arg(seconds));
     m_timer.start(static_cast<int>(seconds * m_client.context().millisecondsPerSecond));
@@ -281,6 +282,13 @@ void QVSyncDriver::stopAndSignOut()
 {
     m_timer.stop();
     m_client.setToken({});
+    m_sessionEnded = true;
+    emit signedOutByService();
+}
+
+bool QVSyncDriver::sessionEnded() const
+{
+    return m_sessionEnded;
 }
 
 QVariantMap QVSyncDriver::syncStatus() const

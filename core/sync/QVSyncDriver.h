@@ -37,11 +37,18 @@ public:
     bool isSyncing() const;
 
     QVariantMap syncStatus() const;
+    // The service ended the session (it refused the token or failed, or the pass phrase was missing while merging):
+    // signed out until the next sign-in.
+    bool sessionEnded() const;
 
     // What is sent for a record: "date" as local text (now when it has none) and "hasBeenSynced" YES.
     static QVariantMap syncEntry(const QVariantMap &record);
     // "sync_interval" in seconds; 60 when unset.
     static qint64 interval(const SyncContext &context);
+
+signals:
+    // The session has just ended, as sessionEnded() tells.
+    void signedOutByService();
 
 private:
     void sendEntries(const QList<QVariantMap> &entries);
@@ -55,6 +62,7 @@ private:
     QVSync &m_client;
     QTimer m_timer;
     bool m_isSyncing = false;
+    bool m_sessionEnded = false;
     mutable QMutex m_statusMutex;
     QVariantMap m_syncStatus;
 };

@@ -38,9 +38,16 @@ HistoryItemDelegate::HistoryItemDelegate(QObject *parent) : QStyledItemDelegate(
 {
 }
 
-QSize HistoryItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+// No width of its own: the list gives each row its whole width, whatever room its scroll bar takes.
+QSize HistoryItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), rowHeight);
+    return QSize(0, rowHeight);
+}
+
+QRect HistoryItemDelegate::thumbnailRect(const QRect &row)
+{
+    return QRect(row.left() + margin, row.center().y() - HistoryModel::thumbnailSide / 2, HistoryModel::thumbnailSide,
+                 HistoryModel::thumbnailSide);
 }
 
 // Right to left: delete (only with a server path), menu, copy.
@@ -79,8 +86,7 @@ void HistoryItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->drawLine(row.bottomLeft(), row.bottomRight());
 
     const QPixmap thumbnail = index.data(Qt::DecorationRole).value<QPixmap>();
-    const QRect imageBox(row.left() + margin, row.center().y() - HistoryModel::thumbnailSide / 2,
-                         HistoryModel::thumbnailSide, HistoryModel::thumbnailSide);
+    const QRect imageBox = thumbnailRect(row);
     if (!thumbnail.isNull()) {
         const QSize size = thumbnail.deviceIndependentSize().toSize().scaled(imageBox.size(), Qt::KeepAspectRatio);
         QRect target(QPoint(0, 0), size);

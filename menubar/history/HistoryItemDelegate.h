@@ -18,6 +18,8 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 
+    // Where a row's thumbnail lies.
+    static QRect thumbnailRect(const QRect &row);
     // Where a button of a row lies; an empty rectangle when the row has no such button.
     static QRect buttonRect(const QRect &row, Button button, const QModelIndex &index);
     static Button buttonAt(const QRect &row, QPoint position, const QModelIndex &index);

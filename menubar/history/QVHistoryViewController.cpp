@@ -9,6 +9,7 @@
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/CloudStatsMenu.h"
 #include "menubar/history/HistoryModel.h"
+#include "menubar/history/HistoryThumbnailHover.h"
 #include "menubar/history/UploadActions.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
@@ -68,6 +69,7 @@ QVHistoryViewController::QVHistoryViewController(QVCoreDataService &store, QWidg
     m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tableView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tableView->setFrameShape(QFrame::NoFrame);
+    new HistoryThumbnailHover(m_tableView);
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(10, 10, 10, 6);

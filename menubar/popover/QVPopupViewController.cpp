@@ -98,7 +98,7 @@ void QVPopupViewController::setUpLooks()
     m_ui->backgroundImageView->setAutoFillBackground(true);
     m_ui->backgroundImageView->setBackgroundRole(QPalette::Base);
     m_ui->topBar->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; border-radius: 4px; padding: 3px; }"
+        "QToolButton { border: none; border-radius: 4px; padding: 2px; }"
         "QToolButton:hover { background: rgba(255, 255, 255, 40); }"
         "QToolButton:pressed { background: rgba(255, 255, 255, 70); }"
         "QToolButton::menu-indicator { image: none; width: 0px; }"

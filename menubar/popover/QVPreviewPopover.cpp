@@ -35,6 +35,10 @@ QVPreviewPopover::QVPreviewPopover(const QPixmap &image, QSize contentSize, QWid
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName(QStringLiteral("previewPopover"));
+    // Kept on the screen, the bubble may come up over the thumbnail it belongs to; the pointer's moves over it then
+    // reach the bubble itself, and its owner learns of them there.
+    setMouseTracking(true);
+    m_imageView->setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(bubbleWidth(contentSize) + arrowHeight, bubbleHeight(contentSize));
     const QSize imageSize(contentSize.width() - 2 * imageInset, contentSize.height());
     m_imageView->setGeometry(borderWidth + imageInset, borderWidth, imageSize.width(), imageSize.height());

@@ -10,6 +10,8 @@ bool ScreenshotWatchNames::isScreenshot(const QString &fileName)
                        "|Screenshot_\\d{8}_\\d{6}"
                        "|Screenshot_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d"
                        "|\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d(?:-\\d\\d)?"
+                       "|\\d{8}_\\d\\dh\\d\\dm\\d\\ds_grim"
+                       "|ksnip_\\d{8}-\\d{6}"
                        ")(?:-\\d+| - \\d+|_\\d+| \\(\\d+\\))?\\.(?:png|jpe?g|webp)$"),
         QRegularExpression::CaseInsensitiveOption);
     return names.match(fileName).hasMatch();

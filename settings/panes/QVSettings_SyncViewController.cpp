@@ -163,6 +163,9 @@ void QVSettings_SyncViewController::awakeFromNib()
     showSignedIn(m_driver.client().isSignedIn());
     if (m_driver.client().isSignedIn())
         reloadUserData();
+    else if (m_driver.sessionEnded())
+        showLoggedOut();
+    connect(&m_driver, &QVSyncDriver::signedOutByService, this, &QVSettings_SyncViewController::showLoggedOut);
     m_syncLandingPage->setChecked(m_driver.client().isLandingPageSynced());
     m_syncPreviewImages->setChecked(m_driver.client().syncPreviewImages());
 }
@@ -197,14 +200,19 @@ void QVSettings_SyncViewController::reloadUserData()
         if (!guard)
             return;
         if (reply.error) {
-            guard->showSignedIn(false);
-            guard->m_emailAddress->setEnabled(true);
-            guard->m_password->setEnabled(true);
-            guard->m_statusMessage->setText(QStringLiteral("You have been logged out."));
+            guard->showLoggedOut();
             return;
         }
         guard->m_loggedInEmailAddress->setText(reply.body.value(SyncStrings::email).toString());
     });
+}
+
+void QVSettings_SyncViewController::showLoggedOut()
+{
+    showSignedIn(false);
+    m_emailAddress->setEnabled(true);
+    m_password->setEnabled(true);
+    m_statusMessage->setText(QStringLiteral("You have been logged out."));
 }
 
 void QVSettings_SyncViewController::signInBtn()

@@ -40,6 +40,8 @@ private:
     QWidget *buildOptions();
     void awakeFromNib();
     void showSignedIn(bool signedIn);
+    // The sign-in again, saying that the session ended.
+    void showLoggedOut();
     void setBusy(bool busy);
 
     QVSyncDriver &m_driver;

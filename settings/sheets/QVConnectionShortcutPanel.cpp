@@ -2,6 +2,8 @@
 
 #include "core/connections/ConnectionFields.h"
 #include "core/app/QVAppDelegate.h"
+#include "core/CoreStrings.h"
+#include "core/shortcuts/GlobalShortcuts.h"
 #include "settings/ShortcutRecorder.h"
 
 #include <QDialogButtonBox>
@@ -33,6 +35,7 @@ void QVConnectionShortcutPanel::shortcut()
     const ConnectionRecord record = m_selected();
     if (record.isNull())
         return;
+    m_shortcutView->setHolder(GlobalShortcuts::connectionHolder(record.fields().value(CoreStrings::key).toString()));
     m_shortcutView->setShortcutData(record.fields().value(ConnectionFields::Field::shortcutData).toByteArray());
     open();
     m_shortcutView->setFocus();

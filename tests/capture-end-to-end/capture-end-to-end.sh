@@ -4,7 +4,8 @@
 #  - "Capture & Upload Android Screen" from the tray menu while another adb server already listens on the port the
 #    adb client uses (ANDROID_ADB_SERVER_PORT standing in for 5037): the picture of the user's own server is uploaded;
 #  - a file in the watched screenshot folder, named like a screenshot and swapped for a link to a private file
-#    before it settled: nothing of the private file reaches the server, and the next real screenshot still does.
+#    before it settled: nothing of the private file reaches the server, and the next real screenshot still does, as
+#    do those that grim and ksnip name.
 # Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick, adb or the SSH peer of ./test.sh.
 #   capture-end-to-end.sh FERRYWING SETTINGS_TOOL WATCH_SETTINGS_TOOL ADB_SERVER_TOOL OUTPUT
 set -euo pipefail
@@ -98,6 +99,13 @@ wait_for 10 grep -q 'Screenshot not uploaded: .*Screenshot from 2026-12-13 10-00
 convert -size 64x64 xc:blue "$screenshots/Screenshot from 2026-12-13 10-01-00.png"
 wait_for 20 bash -c "find '$upload_folder' -type f -name '*10-01-00*' | grep -q ." || fail "a real screenshot after the refused one was not uploaded"
 grep -rlq 'secret of the user' "$upload_folder" && fail "the private file reached the server"
+
+# The default names of grim (sway and other wlroots desktops) and of ksnip.
+for name in 20261213_10h02m00s_grim.png ksnip_20261213-100300.png; do
+  convert -size 64x64 xc:blue "$screenshots/$name"
+  wait_for 20 bash -c "find '$upload_folder' -type f -name '${name%.png}*' | grep -q ." ||
+    fail "the screenshot $name was not uploaded"
+done
 
 stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }

@@ -4,6 +4,7 @@
 #    over SSH, without a restart;
 #  - "captureScreenShortcut": a press logs "capturing screen..." and uploads a screenshot;
 #  - after the shortcut was stored again twice, one press uploads once;
+#  - another command's shortcut stored on the same keys and cleared again leaves the keys to the first;
 #  - `ferrywing --command NAME` runs the command in the running program, and an unknown name is refused.
 # Needs the SSH peer and the Secret Service of ./test.sh (FW_TEST_SSH_*, FW_TEST_SECRET_SERVICE); exit 77 (skipped)
 # without them or without Xvfb, xdotool, xclip or sqlite3.
@@ -83,6 +84,15 @@ if [ -n "$screenshot" ]; then
 else
   fail "no screenshot file reached the server"
 fi
+
+# Another command stored on the same keys (as before the recorders refused that), then cleared: the keys still
+# upload the clipboard.
+store_shortcut composeNoteShortcut "Alt+Shift+U"
+store_shortcut composeNoteShortcut ""
+fourth="Kept keys $RANDOM$RANDOM"
+printf '%s' "$fourth" | xclip -selection clipboard
+xdotool key alt+shift+u
+wait_for 30 holding "$fourth" || fail "clearing another command's equal shortcut freed Alt+Shift+U"
 
 # The same commands from a second start: handed over to the running program, or refused with their list.
 third="Command text $RANDOM$RANDOM"

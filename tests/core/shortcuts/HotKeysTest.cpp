@@ -134,7 +134,7 @@ TEST(HotKeysTest, InsideXvfb)
     VirtualDisplay display;
     ASSERT_TRUE(display.start(QSize(640, 480)));
 
-    EXPECT_TRUE(display.runsTestsInside("OnX11*", marker, 9, 240000));
+    EXPECT_TRUE(display.runsTestsInside("OnX11*", marker, 10, 240000));
 }
 
 // Num Lock and Caps Lock change the state a press carries, not what the user meant.
@@ -292,6 +292,39 @@ TEST_F(OnX11Connections, ANewShortcutOrADeleteReleasesTheOldHotKey)
     EXPECT_FALSE(HotKeys::shared().isRegistered(ctrlAltJ));
     press("ctrl+alt+j");
     EXPECT_TRUE(settlesAt([this] { return activations(); }, 0));
+}
+
+// A command and a connection on one combination (stored before the recorders refused that): a press runs the one
+// that took it last, letting one go leaves the keys to the other, and a recorder refuses the combination.
+TEST_F(OnX11Connections, ACommandAndAConnectionOnOneCombination)
+{
+    m_defaults.setObject(CoreStrings::Shortcut::pasteboardUpload,
+                         QVShortcut(Qt::Key_U, Qt::AltModifier | Qt::ShiftModifier).archive());
+    m_shortcuts.setCommandAction(CoreStrings::Shortcut::pasteboardUpload, [this] { ++m_presses; });
+    m_shortcuts.resetShortcutRegistration();
+    m_shortcuts.registerConnectionShortcuts();
+    press("alt+shift+u");
+    EXPECT_TRUE(settlesAt([this] { return activations(); }, 1));
+    EXPECT_EQ(m_presses, 0);
+
+    QVariantMap connections = m_store.getConnections();
+    connections["B"] = record("B", "Server B", std::nullopt);
+    m_store.saveConnections(connections);
+    m_shortcuts.registerConnectionShortcuts();
+    press("alt+shift+u");
+    EXPECT_TRUE(settlesAt(m_presses, 1)) << "clearing the connection's shortcut freed the command's keys";
+
+    auto recorder = std::make_unique<ShortcutRecorder>("shortcutView", QString(), QStringLiteral("shortcut"));
+    recorder->setHolder(GlobalShortcuts::connectionHolder("A"));
+    recorder->show();
+    recorder->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(recorder.get()));
+    recorder->setFocus();
+    QSignalSpy finished(recorder.get(), &ShortcutRecorder::editingFinished);
+    press("alt+shift+u");
+    ASSERT_TRUE(finished.wait(3000)) << "the recorder saw no press";
+    EXPECT_TRUE(recorder->shortcutData().isEmpty()) << "a combination the command holds was recorded for a connection";
+    EXPECT_TRUE(recorder->keySequence().isEmpty());
 }
 
 }  // namespace

@@ -142,6 +142,29 @@ TEST_F(SyncPaneTest, ATokenTheServiceNoLongerTakesShowsTheSignInAgain)
     EXPECT_EQ(child<QLabel>("statusMessage")->text(), QStringLiteral("You have been logged out."));
 }
 
+// The pull that the service refuses drops the token before the pane asks for the account: whether the pane was open
+// then or opens after, it says why it shows the sign-in again, beside the status.
+TEST_F(SyncPaneTest, APullTheServiceRefusesShowsTheSignInWithTheReason)
+{
+    for (const bool openDuringThePull : {true, false}) {
+        SCOPED_TRACE(openDuringThePull ? "open during the pull" : "opened after the pull");
+        signIn(FakeSyncService::email, FakeSyncService::password);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QLabel>("loggedInEmailAddress")->text().isEmpty(); }, 10000));
+        if (!openDuringThePull)
+            pane.reset();
+        service->expireTokens();
+        first->driver.doSync();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !first->client.isSignedIn(); }, 10000));
+        if (!openDuringThePull) {
+            pane = std::make_unique<QVSettings_SyncViewController>(first->driver);
+            pane->show();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return child<QLabel>("syncStatus")->text() == SyncStrings::syncError; }, 10000));
+        EXPECT_FALSE(signedInViewShown());
+        EXPECT_EQ(child<QLabel>("statusMessage")->text(), QStringLiteral("You have been logged out."));
+    }
+}
+
 TEST_F(SyncPaneTest, SigningOutShowsTheSignInAndStopsSync)
 {
     signIn(FakeSyncService::email, FakeSyncService::password);

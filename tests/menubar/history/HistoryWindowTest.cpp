@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QListView>
+#include <QScrollBar>
 #include <QTest>
 
 #include <iostream>
@@ -364,6 +365,23 @@ TEST_F(HistoryWindowTest, Screenshots)
     saveScreenshot("history-window");
     QTest::keyClicks(m_window->searchField(), "png");
     saveScreenshot("history-window-search");
+}
+
+// Rows take the list's width, also once the list scrolls and its scroll bar takes some of it, and when the window is
+// made narrower: nothing lies beside them to scroll to.
+TEST_F(HistoryWindowTest, RowsFitTheListWithoutAHorizontalScrollBar)
+{
+    for (int age = 1; age <= 30; ++age)
+        addUpload(QStringLiteral("upload-%1.txt").arg(age), age * 60);
+    open();
+    QListView *list = m_window->tableView();
+    for (const int width : {520, 400}) {
+        m_window->resize(width, 400);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->verticalScrollBar()->isVisible(); }, 2000));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << "at " << width << " px";
+        EXPECT_EQ(list->visualRect(m_window->model()->index(0)).width(), list->viewport()->width());
+    }
 }
 
 }  // namespace

@@ -197,3 +197,22 @@ TEST_F(PopoverUploadTest, ClosingGoesToTheHost)
     post(CoreStrings::closePopover);
     EXPECT_TRUE(popoverOpen()) << "without a host closing does nothing";
 }
+
+// The header shares its width between the quick actions, the ring, the status and the queue count: with every quick
+// action shown, the status of a finished upload still fits beside the ring of the next.
+TEST_F(PopoverUploadTest, StatusFitsBesideTheRingAndTheQueue)
+{
+    m_popover->setCaptureActions({[](bool) {}, [] {}, [] {}, [] {}});
+    openPopover();
+    post(UploadStrings::setUploadPercentage, percentage(40));
+    post(CoreStrings::uploadEndDone);
+    post(CoreStrings::setStatus, {{UploadStrings::text, "Successfully uploaded!"}});
+    setQueue(12);
+    post(CoreStrings::updateQueue);
+    post(UploadStrings::setUploadPercentage, percentage(10));
+    const QLabel *status = child<QLabel>("statusText");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ringShown() && statusText() == "Successfully uploaded!"; }, waitMs));
+    ASSERT_TRUE(child<QWidget>("captureScreenshotButton")->isVisible());
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->contentsRect().width() - status->indent())
+        << "the popover is " << status->window()->width() << " px wide";
+}

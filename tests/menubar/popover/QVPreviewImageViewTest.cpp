@@ -69,7 +69,7 @@ protected:
 
 TEST_P(PreviewSizeTest, WideImagesByWidthElseTallOnesByHeightNeverLowerThan35)
 {
-    EXPECT_EQ(QVPreviewImageView::previewSize(GetParam().image), GetParam().preview);
+    EXPECT_EQ(ThumbnailPreview::previewSize(GetParam().image), GetParam().preview);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PreviewSizeTest,

@@ -32,11 +32,19 @@ struct RequestState
     std::unique_ptr<LoopbackHttpServer::BodyReceiver> receiver;
 };
 
-// The header fields of a request, with the Host fields counted: a later one would replace the first.
+// The header fields of a request, with the fields counted that it may carry once only: a later one would replace
+// the first, and a server or proxy in between may have taken the other.
 struct Headers
 {
     QMap<QByteArray, QByteArray> fields;
     int hosts = 0;
+    int lengths = 0;
+
+    // RFC 9112 6.3: two lengths, or a length beside a transfer coding, leave the end of the body open to dispute.
+    bool ambiguous() const
+    {
+        return hosts > 1 || lengths > 1 || (lengths > 0 && fields.contains("transfer-encoding"));
+    }
 };
 
 MHD_Result collectHeader(void *headers, MHD_ValueKind, const char *name, const char *value)
@@ -45,6 +53,8 @@ MHD_Result collectHeader(void *headers, MHD_ValueKind, const char *name, const c
     const QByteArray lowerName = QByteArray(name).toLower();
     if (lowerName == "host")
         ++collected->hosts;
+    else if (lowerName == "content-length")
+        ++collected->lengths;
     collected->fields.insert(lowerName, QByteArray(value));
     return MHD_YES;
 }
@@ -116,7 +126,7 @@ MHD_Result handleRequest(void *daemon, MHD_Connection *connection, const char *u
     if (!state) {
         Headers headers;
         MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &headers);
-        if (headers.hosts > 1 || !hostPortFits(headers.fields.value("host")))
+        if (headers.ambiguous() || !hostPortFits(headers.fields.value("host")))
             return answered(server, connection, {static_cast<int>(badRequestStatus), {}, {}});
         LoopbackHttpServer::Request request{method, url, std::move(headers.fields), {}};
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectArgument, &request.query);

@@ -24,8 +24,8 @@ struct LoopbackDaemon;
 // logged at most once a minute, with a count). Every reply closes its connection; a connection is closed when it
 // idles too long, when its request head has not arrived within a deadline or its body comes too slowly; connections
 // beyond a limit wait in the system's queue until others have gone. So no client holds the server's memory or
-// descriptors for long. A request with more than one Host field or with a port out of range in it is answered 400
-// without reaching the handler.
+// descriptors for long. A request with more than one Host or Content-Length field, with both a Content-Length and a
+// Transfer-Encoding, or with a Host port out of range is answered 400 without reaching the handler.
 class LoopbackHttpServer
 {
 public:

@@ -6,7 +6,11 @@
   local-client.py hold PORT N SECS   opens N connections that each send one byte of a request head a second for
                                      SECS, goes on until the server has ended them all or for 45 s more at most,
                                      and prints "open=... closed=..." (closed: ended by the server)
+  local-client.py serve PORT STOP    listens on PORT in the program's place, prints "listening", then
+                                     for each connection the bytes it received; answers every request with a list of
+                                     one connection; ends once the file STOP exists
 """
+import os
 import socket
 import sys
 import time
@@ -65,8 +69,37 @@ def hold(port, count, seconds):
     print(f"open={len(open_ones)} closed={count - len(open_ones)}")
 
 
+def serve(port, stop):
+    fake = b'[{"name":"Fake","key":"FAKE","active":true}]'
+    reply = b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: %d\r\n\r\n%s" % (
+        len(fake), fake)
+    with socket.create_server(("127.0.0.1", port)) as server:
+        server.settimeout(0.2)
+        print("listening", flush=True)
+        while not os.path.exists(stop):
+            try:
+                connection, _ = server.accept()
+            except socket.timeout:
+                continue
+            with connection:
+                connection.settimeout(2)
+                received = b""
+                try:
+                    while b"\r\n\r\n" not in received:
+                        piece = connection.recv(65536)
+                        if not piece:
+                            break
+                        received += piece
+                    connection.sendall(reply)
+                except OSError:
+                    pass
+                print(f"received {len(received)} bytes: {received[:40]!r}", flush=True)
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "ask":
         print(ask(int(sys.argv[2]), sys.argv[3]))
+    elif sys.argv[1] == "serve":
+        serve(int(sys.argv[2]), sys.argv[3])
     else:
         hold(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))

@@ -5,7 +5,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include <vector>
@@ -25,15 +24,6 @@ struct Socket
     Socket(const Socket &) = delete;
     Socket &operator=(const Socket &) = delete;
 };
-
-// A socket that the kernel counts as the account's: its owner is the file-system user id of the thread that made it.
-int socketOf(uid_t account, int family)
-{
-    setfsuid(account);
-    const int made = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    setfsuid(geteuid());
-    return made;
-}
 
 sockaddr_storage address(const char *text, quint16 port, socklen_t *length)
 {
@@ -92,7 +82,7 @@ TEST(LoopbackSocketOwner, TheOwnerOfTheListenerAndOfThePeerIsTheirAccount)
             for (const uid_t clientAccount : accounts()) {
                 SCOPED_TRACE(testing::Message() << c.connectedAddress << " listener " << listenerAccount << " client "
                                                 << clientAccount);
-                const Socket listener(socketOf(listenerAccount, c.listenerFamily));
+                const Socket listener(AccountClient::socketOf(listenerAccount, c.listenerFamily));
                 socklen_t length = 0;
                 sockaddr_storage listening = address(c.listenerAddress, 0, &length);
                 const int on = 1;
@@ -106,7 +96,7 @@ TEST(LoopbackSocketOwner, TheOwnerOfTheListenerAndOfThePeerIsTheirAccount)
                 const quint16 port = portOf(listener.fd);
                 EXPECT_EQ(LoopbackSocketOwner::ofListener(c.listenerFamily, port), listenerAccount);
 
-                const Socket client(socketOf(clientAccount, c.clientFamily));
+                const Socket client(AccountClient::socketOf(clientAccount, c.clientFamily));
                 sockaddr_storage target = address(c.connectedAddress, port, &length);
                 ASSERT_EQ(::connect(client.fd, reinterpret_cast<sockaddr *>(&target), length), 0);
                 sockaddr_storage peer = {}, local = {};

@@ -35,6 +35,8 @@ other="fw-e2e-$$"
 useradd --no-create-home --shell /usr/sbin/nologin "$other"
 trap 'touch "$signals/stop"; userdel "$other" 2>/dev/null || true; end_run' EXIT
 start_display_and_home 1024x768
+# Else D-Bus starts a bus for the display, whose portals mount a file system in the run's folder.
+use_private_session_bus
 log="$work/ferrywing.log"
 
 # The system's own interpreter: the one first on root's path may live in a folder other accounts cannot enter.

@@ -3,10 +3,15 @@
 #include "core/endpoint/EndpointStrings.h"
 #include "core/endpoint/QVSignature.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/network/LoopbackSocketOwner.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QUrl>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +34,19 @@ QNetworkRequest request(const QString &path, int timeoutMs)
 EndpointClient::EndpointClient(QString sharedKey, QObject *parent) : QObject(parent), m_sharedKey(std::move(sharedKey))
 {
     m_manager.setProxy(QNetworkProxy::NoProxy);
+}
+
+EndpointClient::Listener EndpointClient::listener()
+{
+    const std::optional<uid_t> owner = LoopbackSocketOwner::ofListener(AF_INET, EndpointStrings::port);
+    if (!owner)
+        return Listener::None;
+    if (*owner == geteuid())
+        return Listener::OwnUser;
+    FW_LOG_WARNING(QStringLiteral("Share Extension: port %1 is held by the account with user id %2")
+                       .arg(EndpointStrings::port)
+                       .arg(*owner));
+    return Listener::OtherUser;
 }
 
 void EndpointClient::status(Completion completion)

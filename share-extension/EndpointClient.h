@@ -7,7 +7,7 @@
 #include <functional>
 
 // The client side of Ferrywing's local endpoint: the version probe, the connection list and the upload of one
-// file, the last two signed with the shared key.
+// file, the last two signed with the shared key. Callers check listener() first.
 class EndpointClient : public QObject
 {
     Q_OBJECT
@@ -15,7 +15,13 @@ public:
     // The answer's bytes (empty when none came) and, for a failed request, the reason.
     using Completion = std::function<void(const QByteArray &data, const QString &error)>;
 
+    // Who takes connections on the endpoint's port. Another account may listen there before Ferrywing starts.
+    enum class Listener { None, OwnUser, OtherUser };
+
     explicit EndpointClient(QString sharedKey, QObject *parent = nullptr);
+
+    // Asked of the kernel before each request: nothing goes to a listener that is not this user's.
+    static Listener listener();
 
     void status(Completion completion);
     void connections(Completion completion);

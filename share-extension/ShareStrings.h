@@ -9,6 +9,9 @@ inline const QString zipError = QStringLiteral("Error while creating archive. Pl
 inline const QString invalid = QStringLiteral("This file cannot be shared with Ferrywing!");
 inline const QString notSetUp = QStringLiteral("Please start Ferrywing and set up your first connection before using the share helper!");
 inline const QString portNotOpen = QStringLiteral("Please start Ferrywing before using the share helper!");
+inline const QString portHeldByAnother =
+    QStringLiteral("Another program holds Ferrywing's port %1, so nothing was sent to it. It may belong to another "
+                   "user of this computer. Ferrywing takes the port once that program lets go of it; then share again.");
 
 inline const QString windowTitle = QStringLiteral("Share with Ferrywing");
 inline const QString uploadButton = QStringLiteral("Upload");

@@ -234,8 +234,25 @@ void ShareViewController::showItem(const QString &path, const QString &title)
     updateUploadButton();
 }
 
+bool ShareViewController::endpointIsUsersOwn()
+{
+    switch (EndpointClient::listener()) {
+    case EndpointClient::Listener::OwnUser:
+        return true;
+    case EndpointClient::Listener::OtherUser:
+        portHeldByAnother();
+        return false;
+    case EndpointClient::Listener::None:
+        portNotOpen();
+        return false;
+    }
+    return false;
+}
+
 void ShareViewController::prepareConnection()
 {
+    if (!endpointIsUsersOwn())
+        return;
     m_endpoint.status([this](const QByteArray &data, const QString &error) {
         FW_LOG_INFO(QStringLiteral("Host App Response: %1, %2").arg(QString::fromUtf8(data), error));
         const QString version = QJsonDocument::fromJson(data).object().value(EndpointStrings::version).toString();
@@ -250,6 +267,8 @@ void ShareViewController::prepareConnection()
 
 void ShareViewController::getConnections()
 {
+    if (!endpointIsUsersOwn())
+        return;
     m_endpoint.connections([this](const QByteArray &data, const QString &error) {
         FW_LOG_INFO(QStringLiteral("Host App Response: %1, %2").arg(QString::fromUtf8(data), error));
         if (data.isEmpty()) {
@@ -344,6 +363,8 @@ void ShareViewController::send()
 void ShareViewController::post(const QString &path, const QByteArray &body, const QString &connectionKey,
                                const QString &timestamp)
 {
+    if (!endpointIsUsersOwn())
+        return;
     m_endpoint.upload(QFileInfo(path).fileName(), connectionKey, timestamp, body,
                       [this](const QByteArray &data, const QString &error) {
                           FW_LOG_INFO(QStringLiteral("Host App Response: %1, %2").arg(QString::fromUtf8(data), error));
@@ -369,6 +390,11 @@ void ShareViewController::notSetUp()
 void ShareViewController::portNotOpen()
 {
     showWarning(ShareStrings::portNotOpen);
+}
+
+void ShareViewController::portHeldByAnother()
+{
+    showWarning(ShareStrings::portHeldByAnother.arg(EndpointStrings::port));
 }
 
 void ShareViewController::showWarning(const QString &text)

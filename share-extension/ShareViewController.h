@@ -33,6 +33,8 @@ private:
     void zip(const QStringList &paths, const QString &root, const QString &archiveName, std::function<void()> zipped);
     void showItem(const QString &path, const QString &title);
 
+    // Shows why nothing may be sent when the endpoint's port is not Ferrywing's of this user.
+    bool endpointIsUsersOwn();
     void prepareConnection();
     void getConnections();
     void addConnections(const QJsonArray &entries);
@@ -44,6 +46,7 @@ private:
     void invalid();
     void notSetUp();
     void portNotOpen();
+    void portHeldByAnother();
     void showWarning(const QString &text);
 
     EndpointClient &m_endpoint;

@@ -9,12 +9,17 @@
 #include "platform/desktop/Alert.h"
 #include "platform/files/FileLocations.h"
 #include "platform/base/Log.h"
+#include "platform/network/LoopbackSocketOwner.h"
 #include "platform/plist/UserDefaults.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -26,22 +31,17 @@ constexpr int listingTimeLimitMs = 20000;
 constexpr int captureTimeLimitMs = 20000;
 
 const QString serverSocketVariable = QStringLiteral("ADB_SERVER_SOCKET");
+const QString serverPortVariable = QStringLiteral("ANDROID_ADB_SERVER_PORT");
 const QString serverSocketName = QStringLiteral("ferrywing-adb.socket");
+constexpr quint16 defaultServerPort = 5037;
+constexpr int killServerTimeLimitSeconds = 5;
 
-// The adb client looks for its server on 127.0.0.1:5037, where any account of the machine may be listening before
-// the user's own server starts, and would take that account's picture for the device's. Ours listens on a socket in
-// the user's private runtime folder instead, unless the user chose a server.
-std::optional<QProcessEnvironment> adbEnvironment()
+// The server the adb client talks to unless told otherwise: 127.0.0.1:5037, or the port the user set.
+quint16 usersServerPort(const QProcessEnvironment &environment)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (environment.contains(serverSocketVariable))
-        return environment;
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        return std::nullopt;
-    environment.insert(serverSocketVariable,
-                       QStringLiteral("localfilesystem:%1/%2").arg(runtime, serverSocketName));
-    return environment;
+    bool ok = false;
+    const uint port = environment.value(serverPortVariable).toUInt(&ok);
+    return ok && port > 0 && port <= 65535 ? static_cast<quint16>(port) : defaultServerPort;
 }
 
 // Where the SDK and the distributions put adb when it is not on the search path.
@@ -55,6 +55,47 @@ QStringList adbLocations()
 
 AndroidScreenshot::AndroidScreenshot(QObject *parent) : QObject(parent)
 {
+}
+
+// The user's own server goes on serving the user; ours is no one's once the program has gone.
+AndroidScreenshot::~AndroidScreenshot()
+{
+    if (m_privateServer.isEmpty())
+        return;
+    m_adb.abort();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(serverSocketVariable, m_privateServer);
+    FW_LOG_INFO(QStringLiteral("Ending the adb server at %1").arg(m_privateServer));
+    // A client of its own ends the server, so the quit does not wait for it; timeout ends a client that hangs.
+    QProcess stop;
+    stop.setProgram(QStringLiteral("timeout"));
+    stop.setArguments({QString::number(killServerTimeLimitSeconds), m_privateServerAdb, QStringLiteral("kill-server")});
+    stop.setProcessEnvironment(environment);
+    stop.setStandardOutputFile(QProcess::nullDevice());
+    stop.setStandardErrorFile(QProcess::nullDevice());
+    stop.startDetached();
+}
+
+// The adb client looks for its server on 127.0.0.1:5037, where any account of the machine may be listening before
+// the user's own server starts, and would take that account's picture for the device's. So that server is used only
+// when the kernel says its listener is the user's; otherwise a server of ours listens on a socket in the user's private
+// runtime folder, started by the first adb command and ended when the program quits. A server the user named in
+// ADB_SERVER_SOCKET is used as it is.
+std::optional<QProcessEnvironment> AndroidScreenshot::adbEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.contains(serverSocketVariable))
+        return environment;
+    const quint16 port = usersServerPort(environment);
+    if (LoopbackSocketOwner::ofListener(AF_INET, port) == geteuid())
+        return environment;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return std::nullopt;
+    m_privateServer = QStringLiteral("localfilesystem:%1/%2").arg(runtime, serverSocketName);
+    m_privateServerAdb = m_adbPath;
+    environment.insert(serverSocketVariable, m_privateServer);
+    return environment;
 }
 
 void AndroidScreenshot::captureAndroidScreenshot()
@@ -105,7 +146,9 @@ void AndroidScreenshot::selectAndroidDevice()
     }
     m_adb.setEnvironment(*environment);
     FW_LOG_INFO(QStringLiteral("Using adb: %1, server %2")
-                    .arg(m_adbPath, environment->value(serverSocketVariable)));
+                    .arg(m_adbPath, environment->value(serverSocketVariable,
+                                                       QStringLiteral("127.0.0.1:%1 (the user's own)")
+                                                           .arg(usersServerPort(*environment)))));
     m_adb.start(m_adbPath, {QStringLiteral("devices")}, listingTimeLimitMs,
                 [this](const ChildProcess::Result &result) { devicesListed(result); });
 }

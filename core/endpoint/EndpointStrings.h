@@ -24,5 +24,13 @@ inline const QString key = QStringLiteral("key");
 inline const QString active = QStringLiteral("active");
 
 inline const QString failedToLaunch = QStringLiteral("Failed to launch interface: %1");
+inline const QString portTaken = QStringLiteral("Sharing from other programs does not work right now");
+inline const QString portTakenText =
+    QStringLiteral("Another program holds port %1, through which \"Share with Ferrywing\" reaches Ferrywing. "
+                   "Ferrywing takes the port as soon as that program lets go of it.");
+inline const QString portTakenByAnotherUser =
+    QStringLiteral("A program of another user of this computer holds port %1, through which \"Share with "
+                   "Ferrywing\" reaches Ferrywing; the share helper sends it nothing. Ferrywing takes the port as "
+                   "soon as that program lets go of it.");
 
 }

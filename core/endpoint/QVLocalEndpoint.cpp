@@ -8,6 +8,8 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
+#include "platform/desktop/Alert.h"
+#include "platform/network/LoopbackSocketOwner.h"
 #include "platform/plist/UserDefaults.h"
 
 #include <QDir>
@@ -16,9 +18,14 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr std::chrono::seconds retryInterval{2};
+// Long enough for a port that an outgoing connection held to be let go.
+constexpr std::chrono::seconds takenNoticeDelay{10};
 // The share helper sends each file on a connection of its own and reads the reply at once.
 constexpr LoopbackHttpServer::Limits limits{std::chrono::seconds(30), 32, std::chrono::seconds(10), 16 * 1024};
 
@@ -109,10 +116,7 @@ QVLocalEndpoint::QVLocalEndpoint(ConnectionStore &connections, Uploader uploader
       m_server([this](const LoopbackHttpServer::Request &request) { return answer(request); }, limits)
 {
     m_retry.setInterval(retryInterval);
-    QObject::connect(&m_retry, &QTimer::timeout, [this] {
-        if (listen())
-            m_retry.stop();
-    });
+    QObject::connect(&m_retry, &QTimer::timeout, [this] { retry(); });
 }
 
 bool QVLocalEndpoint::start()
@@ -122,8 +126,35 @@ bool QVLocalEndpoint::start()
     FW_LOG_INFO(QStringLiteral("Trying again every %1 seconds until port %2 is free")
                     .arg(retryInterval.count())
                     .arg(m_port));
+    m_takenSince.start();
     m_retry.start();
     return false;
+}
+
+void QVLocalEndpoint::retry()
+{
+    if (listen()) {
+        m_retry.stop();
+        return;
+    }
+    if (!m_toldTaken && m_takenSince.elapsed() >= std::chrono::milliseconds(takenNoticeDelay).count()) {
+        m_toldTaken = true;
+        tellPortTaken();
+    }
+}
+
+void QVLocalEndpoint::tellPortTaken() const
+{
+    const std::optional<uid_t> owner = LoopbackSocketOwner::ofListener(AF_INET, m_port);
+    const bool otherAccount = owner && *owner != geteuid();
+    FW_LOG_ERROR(QStringLiteral("Port %1 stays taken%2")
+                     .arg(m_port)
+                     .arg(otherAccount ? QStringLiteral(" by the account with user id %1").arg(*owner) : QString()));
+    AlertRequest alert;
+    alert.message = EndpointStrings::portTaken;
+    alert.informativeText =
+        (otherAccount ? EndpointStrings::portTakenByAnotherUser : EndpointStrings::portTakenText).arg(m_port);
+    Alert::show(alert);
 }
 
 quint16 QVLocalEndpoint::port() const

@@ -3,6 +3,7 @@
 #include "core/endpoint/EndpointStrings.h"
 #include "platform/network/LoopbackHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -30,12 +31,15 @@ public:
 
     // False, after logging why, when the port cannot be had now. The port lies in the range the system hands out
     // for outgoing connections, which hold it for a while, so it is tried again every few seconds until it is free.
+    // When it is still taken after a while, an alert tells the user, once: the share helper does not work until then.
     bool start();
     // The port listened on; with 0 asked for, the one the system chose.
     quint16 port() const;
 
 private:
     bool listen();
+    void retry();
+    void tellPortTaken() const;
     LoopbackHttpServer::Answer answer(const LoopbackHttpServer::Request &request);
     LoopbackHttpServer::Answer upload(const LoopbackHttpServer::Request &request);
     void handOver(const QString &path, const QString &connectionKey);
@@ -45,6 +49,8 @@ private:
     QString m_version;
     quint16 m_port;
     QTimer m_retry;
+    QElapsedTimer m_takenSince;
+    bool m_toldTaken = false;
     QObject m_handOverContext;  // hand-overs still waiting for the main thread go with the endpoint
     QMutex m_foldersMutex;
     QStringList m_handedOverFolders;  // emptied by the engine, which removes each file once its upload ends

@@ -1,7 +1,7 @@
 #include "platform/network/LoopbackHttpServer.h"
 
 #include "platform/base/Log.h"
-#include "platform/network/LoopbackPeerOwner.h"
+#include "platform/network/LoopbackSocketOwner.h"
 
 #include <microhttpd.h>
 
@@ -24,6 +24,7 @@ constexpr size_t connectionMemory = 32 * 1024;
 constexpr int listenBacklog = 64;
 constexpr unsigned badRequestStatus = 400;
 constexpr unsigned highestPort = 65535;
+constexpr std::chrono::seconds refusalLogInterval{60};
 
 // What the server keeps of one request between the calls for its body.
 struct RequestState
@@ -31,11 +32,19 @@ struct RequestState
     std::unique_ptr<LoopbackHttpServer::BodyReceiver> receiver;
 };
 
-// The header fields of a request, with the Host fields counted: a later one would replace the first.
+// The header fields of a request, with the fields counted that it may carry once only: a later one would replace
+// the first, and a server or proxy in between may have taken the other.
 struct Headers
 {
     QMap<QByteArray, QByteArray> fields;
     int hosts = 0;
+    int lengths = 0;
+
+    // RFC 9112 6.3: two lengths, or a length beside a transfer coding, leave the end of the body open to dispute.
+    bool ambiguous() const
+    {
+        return hosts > 1 || lengths > 1 || (lengths > 0 && fields.contains("transfer-encoding"));
+    }
 };
 
 MHD_Result collectHeader(void *headers, MHD_ValueKind, const char *name, const char *value)
@@ -44,6 +53,8 @@ MHD_Result collectHeader(void *headers, MHD_ValueKind, const char *name, const c
     const QByteArray lowerName = QByteArray(name).toLower();
     if (lowerName == "host")
         ++collected->hosts;
+    else if (lowerName == "content-length")
+        ++collected->lengths;
     collected->fields.insert(lowerName, QByteArray(value));
     return MHD_YES;
 }
@@ -94,6 +105,7 @@ struct LoopbackDaemon
 {
     const LoopbackHttpServer::Handler &handler;
     LoopbackConnectionWatch &watch;
+    RateLimitedLog &refusals;
     sockaddr_storage address;  // the one listened on
     MHD_Daemon *daemon = nullptr;
 };
@@ -114,7 +126,7 @@ MHD_Result handleRequest(void *daemon, MHD_Connection *connection, const char *u
     if (!state) {
         Headers headers;
         MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &headers);
-        if (headers.hosts > 1 || !hostPortFits(headers.fields.value("host")))
+        if (headers.ambiguous() || !hostPortFits(headers.fields.value("host")))
             return answered(server, connection, {static_cast<int>(badRequestStatus), {}, {}});
         LoopbackHttpServer::Request request{method, url, std::move(headers.fields), {}};
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectArgument, &request.query);
@@ -144,10 +156,10 @@ void requestEnded(void *, MHD_Connection *, void **requestState, MHD_RequestTerm
 // Another account on this machine may reach the loopback addresses too.
 MHD_Result acceptOwnUser(void *daemon, const sockaddr *peer, socklen_t)
 {
-    const auto *local = reinterpret_cast<const sockaddr *>(&static_cast<LoopbackDaemon *>(daemon)->address);
-    if (LoopbackPeerOwner::isOwnUser(peer, local))
+    auto *server = static_cast<LoopbackDaemon *>(daemon);
+    if (LoopbackSocketOwner::isOwnUsersPeer(peer, reinterpret_cast<const sockaddr *>(&server->address)))
         return MHD_YES;
-    FW_LOG_WARNING(QStringLiteral("A local connection was refused: it is not from a program of this user"));
+    server->refusals.happened();
     return MHD_NO;
 }
 
@@ -170,7 +182,10 @@ void logServerMessage(void *, const char *format, va_list arguments)
 }
 
 LoopbackHttpServer::LoopbackHttpServer(Handler handler, Limits limits)
-    : m_handler(std::move(handler)), m_limits(limits), m_watch(limits.headDeadline, limits.minimumBodyRate)
+    : m_handler(std::move(handler)),
+      m_limits(limits),
+      m_watch(limits.headDeadline, limits.minimumBodyRate),
+      m_refusals(QStringLiteral("A local connection was refused: it is not from a program of this user"), refusalLogInterval)
 {
 }
 
@@ -232,7 +247,7 @@ int LoopbackHttpServer::listenOn(int family, quint16 port)
     m_port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port
                                       : reinterpret_cast<sockaddr_in *>(&address)->sin_port);
 
-    auto server = std::make_unique<LoopbackDaemon>(LoopbackDaemon{m_handler, m_watch, address});
+    auto server = std::make_unique<LoopbackDaemon>(LoopbackDaemon{m_handler, m_watch, m_refusals, address});
     const unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_USE_SUPPRESS_DATE_NO_CLOCK
         | (family == AF_INET6 ? MHD_USE_IPv6 : 0);
     errno = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/RateLimitedLog.h"
 #include "platform/network/LoopbackConnectionWatch.h"
 
 #include <QByteArray>
@@ -19,11 +20,12 @@ struct LoopbackDaemon;
 // An HTTP/1.1 server on the loopback addresses (127.0.0.1, and ::1 where the system has it), over libmicrohttpd,
 // which serves on threads of its own. A handler sees a request's method, path and headers before any of its body
 // is read, and either answers at once (the body is then never read) or takes the body in pieces as they arrive.
-// It serves the user's own programs alone: a connection from a socket of another account is closed at once. Every
-// reply closes its connection; a connection is closed when it idles too long, when its request head has not arrived
-// within a deadline or its body comes too slowly; connections beyond a limit wait in the system's queue until others
-// have gone. So no client holds the server's memory or descriptors for long. A request with more than one Host field
-// or with a port out of range in it is answered 400 without reaching the handler.
+// It serves the user's own programs alone: a connection from a socket of another account is closed at once (and
+// logged at most once a minute, with a count). Every reply closes its connection; a connection is closed when it
+// idles too long, when its request head has not arrived within a deadline or its body comes too slowly; connections
+// beyond a limit wait in the system's queue until others have gone. So no client holds the server's memory or
+// descriptors for long. A request with more than one Host or Content-Length field, with both a Content-Length and a
+// Transfer-Encoding, or with a Host port out of range is answered 400 without reaching the handler.
 class LoopbackHttpServer
 {
 public:
@@ -83,6 +85,7 @@ private:
     Handler m_handler;
     Limits m_limits;
     LoopbackConnectionWatch m_watch;
+    RateLimitedLog m_refusals;  // another account's connections, which it can make as often as it likes
     quint16 m_port = 0;
     std::vector<std::unique_ptr<LoopbackDaemon>> m_daemons;
 };

@@ -1,6 +1,6 @@
-// An adb server with one ready device whose screen is a given picture, until killed: on a free loopback port, whose
-// number it prints, or on a local socket.
-//   capture_e2e_adb_server tcp SCREEN.png
+// An adb server with one ready device whose screen is a given picture, until killed or asked to end ("adb
+// kill-server"): on a loopback port (a free one unless given), whose number it prints, or on a local socket.
+//   capture_e2e_adb_server tcp[:PORT] SCREEN.png
 //   capture_e2e_adb_server SOCKET_PATH SCREEN.png
 
 #include "tests/support/FakeAdbServer.h"
@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -18,13 +19,17 @@ int main(int argc, char **argv)
     const QStringList arguments = application.arguments().mid(1);
     QFile screen(arguments.value(1));
     if (arguments.size() != 2 || !screen.open(QIODevice::ReadOnly)) {
-        std::fputs("usage: capture_e2e_adb_server tcp|SOCKET_PATH SCREEN.png\n", stderr);
+        std::fputs("usage: capture_e2e_adb_server tcp[:PORT]|SOCKET_PATH SCREEN.png\n", stderr);
         return 2;
     }
-    const bool tcp = arguments.at(0) == QLatin1String("tcp");
-    const auto server = tcp ? std::make_unique<FakeAdbServer>() : std::make_unique<FakeAdbServer>(arguments.at(0));
+    const QString where = arguments.at(0);
+    const bool tcp = where == QLatin1String("tcp") || where.startsWith(QLatin1String("tcp:"));
+    const auto server = tcp ? std::make_unique<FakeAdbServer>(static_cast<quint16>(where.section(':', 1).toUInt()))
+                            : std::make_unique<FakeAdbServer>(where);
     server->setDevices("emulator-5554\tdevice\n");
     server->setScreen(screen.readAll());
+    // The answer goes out before the server does.
+    server->setKilled([] { QTimer::singleShot(100, QCoreApplication::instance(), &QCoreApplication::quit); });
     if (tcp)
         std::printf("%u\n", unsigned(server->port()));
     std::fflush(stdout);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with trayer as the tray host, uploading to the SSH peer, taking pictures from places
 # that others can reach:
-#  - "Capture & Upload Android Screen" from the tray menu while another adb server already listens on the port the
-#    adb client uses (ANDROID_ADB_SERVER_PORT standing in for 5037): the picture of the user's own server is uploaded;
+#  - "Capture & Upload Android Screen" from the tray menu while another account's adb server (the account made by
+#    the run, removed at its end) already listens on the port the adb client uses (ANDROID_ADB_SERVER_PORT standing
+#    in for 5037): the picture of the program's private server is uploaded; once the user's own server listens there,
+#    its picture is; when the program quits, its private server ends and the user's own goes on;
 #  - a file in the watched screenshot folder, named like a screenshot and swapped for a link to a private file
 #    before it settled: nothing of the private file reaches the server, and the next real screenshot still does, as
 #    do those that grim and ksnip name.
@@ -18,9 +20,12 @@ output=$5
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
-require_tools Xvfb trayer xdotool convert adb
+require_tools Xvfb trayer xdotool convert adb useradd userdel runuser
 require_ssh_peer
 start_run capture
+other="fw-e2e-$$"
+useradd --no-create-home --shell /usr/sbin/nologin "$other"
+trap 'userdel "$other" 2>/dev/null || true; end_run' EXIT
 mkdir -p "$output"
 start_display_and_home 1280x800
 log="$work/ferrywing.log"
@@ -37,20 +42,20 @@ middle_colour() {
   convert "$1" -format '%[pixel:p{60,100}]' info:
 }
 
-uploaded() {
-  find "$upload_folder" -type f -name "$1" | head -n 1
-}
-
-# Two adb servers with one device each: another's on a port, started first, and the user's own in the private
-# runtime folder.
+# Two adb servers with one device each: another account's on a port, started first, and the program's private one
+# in the private runtime folder.
 convert -size 120x200 xc:red "$work/other-screen.png"
-convert -size 120x200 xc:lime "$work/user-screen.png"
-"$adb_server_tool" tcp "$work/other-screen.png" >"$work/other-adb.port" 2>"$work/other-adb.log" &
-background+=($!)
+convert -size 120x200 xc:lime "$work/private-screen.png"
+convert -size 120x200 xc:blue "$work/own-screen.png"
+readable_copy "$work/other-screen.png"
+runuser -u "$other" -- "$adb_server_tool" tcp "$REPLY" >"$work/other-adb.port" 2>"$work/other-adb.log" &
+other_adb=$!
+background+=("$other_adb")
 wait_for 10 test -s "$work/other-adb.port" || { cat "$work/other-adb.log"; echo "the other adb server did not start"; exit 1; }
-"$adb_server_tool" "$XDG_RUNTIME_DIR/ferrywing-adb.socket" "$work/user-screen.png" 2>"$work/user-adb.log" &
-background+=($!)
-wait_for 10 test -S "$XDG_RUNTIME_DIR/ferrywing-adb.socket" || { echo "the user's adb server did not start"; exit 1; }
+"$adb_server_tool" "$XDG_RUNTIME_DIR/ferrywing-adb.socket" "$work/private-screen.png" 2>"$work/private-adb.log" &
+private_adb=$!
+background+=("$private_adb")
+wait_for 10 test -S "$XDG_RUNTIME_DIR/ferrywing-adb.socket" || { echo "the private adb server did not start"; exit 1; }
 
 ANDROID_ADB_SERVER_PORT=$(cat "$work/other-adb.port")
 export ANDROID_ADB_SERVER_PORT
@@ -59,27 +64,44 @@ wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 
 sleep 0.5
 read -r x y < <(position_of "$(icon_windows | head -n 1)")
 
-# The Android screenshot, fifth in the tray menu.
-xdotool mousemove $((x + 11)) $((y + 11)) click 3
-sleep 0.7
-xdotool key Down Down Down Down Down
-sleep 0.3
-import -window root "$work/screen.png"
-convert "$work/screen.png" -crop 420x300+860+0 +repage "$output/capture-android-menu.png"
-echo "screenshot: $output/capture-android-menu.png"
-xdotool key Return
+# The Android screenshot, fifth in the tray menu; the picture that reaches the server must show the colour given
+# (ImageMagick's name and its numbers). The screenshot of the menu goes to $1.png.
+#   capture_android NAME COLOUR_NAME COLOUR_NUMBERS WHOSE
+capture_android() {
+  local before picture colour
+  before=$(find "$upload_folder" -type f -name 'Android-Screen-Shot-*.png' | wc -l)
+  xdotool mousemove $((x + 11)) $((y + 11)) click 3
+  sleep 0.7
+  xdotool key Down Down Down Down Down
+  sleep 0.3
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -crop 420x300+860+0 +repage "$output/$1.png"
+  echo "screenshot: $output/$1.png"
+  xdotool key Return
+  if wait_for 30 bash -c "[ \$(find '$upload_folder' -type f -name 'Android-Screen-Shot-*.png' | wc -l) -gt $before ]"; then
+    picture=$(ls -t "$upload_folder"/Android-Screen-Shot-*.png | head -n 1)
+    colour=$(middle_colour "$picture")
+    case "$colour" in
+      *"$3"* | "$2") echo "uploaded $4 device screen: $(basename "$picture")" ;;
+      *) fail "the uploaded Android screenshot shows $colour, not $4 screen" ;;
+    esac
+  else
+    fail "no Android screenshot reached the server"
+    grep -i 'adb\|android' "$log" | tail -n 5
+  fi
+}
+
+capture_android capture-android-menu lime 0,255,0 "the private server's"
 wait_for 10 grep -q 'Android screenshot requested' "$log" || fail "the tray menu did not start an Android screenshot"
-if wait_for 30 bash -c "find '$upload_folder' -type f -name 'Android-Screen-Shot-*.png' | grep -q ."; then
-  picture=$(uploaded 'Android-Screen-Shot-*.png')
-  colour=$(middle_colour "$picture")
-  case "$colour" in
-    *"0,255,0"* | lime) echo "uploaded the user's device screen: $(basename "$picture")" ;;
-    *) fail "the uploaded Android screenshot shows $colour, not the user's screen" ;;
-  esac
-else
-  fail "no Android screenshot reached the server"
-  grep -i 'adb\|android' "$log" | tail -n 5
-fi
+
+# The other account lets go of the port and the user's own server takes it.
+kill "$other_adb"
+wait "$other_adb" 2>/dev/null || true
+"$adb_server_tool" "tcp:$ANDROID_ADB_SERVER_PORT" "$work/own-screen.png" >"$work/own-adb.port" 2>"$work/own-adb.log" &
+own_adb=$!
+background+=("$own_adb")
+wait_for 10 test -s "$work/own-adb.port" || { cat "$work/own-adb.log"; echo "the user's own adb server did not start"; exit 1; }
+capture_android capture-android-own blue 0,0,255 "the user's own server's"
 
 # A screenshot swapped for a link to a private file before it settled.
 mkdir -m 0700 "$home/.ssh"
@@ -107,6 +129,9 @@ for name in 20261213_10h02m00s_grim.png ksnip_20261213-100300.png; do
     fail "the screenshot $name was not uploaded"
 done
 
-stop_program
+# The program's private adb server ends when the user quits it; the user's own goes on.
+quit_from_tray
+wait_for 20 bash -c "! kill -0 $private_adb 2>/dev/null" || fail "the private adb server outlived the program"
+kill -0 "$own_adb" 2>/dev/null || fail "the user's own adb server ended with the program"
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
 echo "capture end-to-end: all checks passed"

@@ -74,18 +74,6 @@ close_alerts() {
   fail "alerts stay open"
 }
 
-# "Quit Ferrywing", the last entry of the tray menu: the menu opened by a right click on the icon, then the entry
-# chosen from the keyboard, as the tray suite does. The screenshot of the menu is named after $1.
-quit_from_tray() {
-  local x y
-  read -r x y < <(position_of "$(icon_windows | head -n 1)")
-  xdotool mousemove $((x + 11)) $((y + 11)) click 3
-  sleep 0.7
-  screenshot "tray-menu-$1"
-  xdotool key Up Return
-  wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
-  stop_program
-}
 
 start_again() {
   start_launched "$program"
@@ -109,7 +97,7 @@ screenshot history-not-saved
 [ "$(rows)" != "full-1.txt full-2.txt full-3.txt " ] || fail "the disk was not full enough: every row was written"
 rm "$data/filler"
 close_alerts
-quit_from_tray full-disk
+quit_from_tray screenshot tray-menu-full-disk
 start_again
 [ "$(rows)" = "full-1.txt full-2.txt full-3.txt " ] || fail "after the disk was freed, the history holds: $(rows)"
 [ ! -e "$unsaved" ] || fail "the file of unsaved rows is left behind"
@@ -124,7 +112,7 @@ echo "BEGIN IMMEDIATE;" >&7
 wait_for 10 bash -c "! sqlite3 -cmd '.timeout 0' '$store' 'BEGIN IMMEDIATE;' 2>/dev/null" || fail "the lock was not taken"
 upload_unsaved "locked.txt" 4
 close_alerts
-quit_from_tray locked
+quit_from_tray screenshot tray-menu-locked
 [ "$(stat -c %a "$unsaved" 2>/dev/null)" = 600 ] || fail "no private file of unsaved rows after the quit"
 echo "ROLLBACK;" >&7
 exec 7>&-
@@ -132,7 +120,7 @@ wait "$locker" || true
 start_again
 [ "$(rows)" = "full-1.txt full-2.txt full-3.txt locked.txt " ] || fail "after the lock, the history holds: $(rows)"
 [ ! -e "$unsaved" ] || fail "the file of unsaved rows is left behind after it was taken"
-quit_from_tray taken
+quit_from_tray screenshot tray-menu-taken
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
 echo "history end-to-end: all checks passed"

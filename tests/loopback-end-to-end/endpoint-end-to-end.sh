@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The real program's endpoint on 127.0.0.1:34344, under Xvfb, against other local accounts and slow clients:
 #  - another account (made by the run, removed at its end) gets no answer, and 300 of its connections sending a
-#    byte a second do not keep the user's own requests from being answered;
+#    byte a second do not keep the user's own requests from being answered; its refused connections take a line or
+#    two of the log, not one each;
+#  - the user's own client on an IPv6 socket, through the IPv4-mapped address, is served;
 #  - the user's own connections that send their request head a byte a second are ended after the head's deadline,
 #    so they cannot hold every connection the endpoint serves at once;
-#  - a request with two Host fields or a Host port out of range is answered 400.
+#  - a request with two Host fields, a Host port out of range, two Content-Length fields or a Content-Length beside
+#    chunked transfer coding is answered 400.
 # Exit 77 (skipped) unless run as root (to make the account) with Xvfb, trayer, xdotool and python3.
 #   endpoint-end-to-end.sh FERRYWING
 set -euo pipefail
@@ -28,6 +31,8 @@ other="fw-e2e-$$"
 useradd --no-create-home --shell /usr/sbin/nologin "$other"
 trap 'userdel "$other" 2>/dev/null || true; end_run' EXIT
 start_display_and_home 1024x768
+# Else D-Bus starts a bus for the display, whose portals mount a file system in the run's folder.
+use_private_session_bus
 log="$work/ferrywing.log"
 start_launched "$program"
 wait_for 20 grep -q "Interface listening on port $port" "$log" || { cat "$log"; echo "the endpoint did not start"; exit 1; }
@@ -38,6 +43,8 @@ ask_as_other() { runuser -u "$other" -- /usr/bin/python3 "$other_client" ask "$p
 status_request='GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n'
 
 [ "$(ask "$status_request")" = "HTTP/1.1 200 OK" ] || fail "the user's own status request was not answered"
+answer=$(python3 "$client" ask "$port" "$status_request" ::ffff:127.0.0.1)
+[ "$answer" = "HTTP/1.1 200 OK" ] || fail "the user's own client through an IPv4-mapped address: $answer"
 answer=$(ask_as_other "$status_request")
 [ "$answer" = closed ] || fail "another account was answered: $answer"
 grep -q "not from a program of this user" "$log" || fail "the refused connection was not logged"
@@ -45,27 +52,31 @@ grep -q "not from a program of this user" "$log" || fail "the refused connection
 # Another account holds as many connections as it can; the user's requests are answered all along.
 runuser -u "$other" -- /usr/bin/python3 "$other_client" hold "$port" 300 15 >"$work/other-hold" &
 background+=($!)
-sleep 3
+wait_for 60 grep -q holding "$work/other-hold" || fail "the other account's connections were not made"
 for round in 1 2 3; do
   answer=$(ask "$status_request")
   [ "$answer" = "HTTP/1.1 200 OK" ] || fail "round $round: the user's request under another account's hold: $answer"
-  sleep 2
 done
-wait_for 60 grep -q open= "$work/other-hold" || fail "the other account's hold did not end"
+grep -q open= "$work/other-hold" && fail "the other account's hold ended before the user's requests were made"
+wait_for 90 grep -q open= "$work/other-hold" || fail "the other account's hold did not end"
 grep -q "open=0 " "$work/other-hold" || fail "another account kept connections: $(cat "$work/other-hold")"
+refusal_lines=$(grep -c "not from a program of this user" "$log" || true)
+[ "$refusal_lines" -le 2 ] || fail "301 refused connections took $refusal_lines lines of the log"
 
 # The user's own slow clients, more than the endpoint serves at once, are ended once their heads are overdue.
 python3 "$client" hold "$port" 40 26 >"$work/own-hold" &
 background+=($!)
-sleep 13
+wait_for 60 grep -q "^ended" "$work/own-hold" || fail "no slow connection was ended"
 answer=$(ask "$status_request")
 [ "$answer" = "HTTP/1.1 200 OK" ] || fail "a request after the head's deadline of the slow ones: $answer"
-wait_for 60 grep -q open= "$work/own-hold" || fail "the own hold did not end"
+wait_for 90 grep -q open= "$work/own-hold" || fail "the own hold did not end"
 grep -q "open=0 " "$work/own-hold" || fail "slow connections were kept: $(cat "$work/own-hold")"
 
-for hosts in 'Host: evil.test\r\nHost: 127.0.0.1\r\n' 'Host: 127.0.0.1:99999\r\n'; do
-  answer=$(ask "GET /connections HTTP/1.1\r\n$hosts\r\n")
-  [ "$answer" = "HTTP/1.1 400 Bad Request" ] || fail "$hosts: $answer"
+for fields in 'Host: evil.test\r\nHost: 127.0.0.1\r\n' 'Host: 127.0.0.1:99999\r\n' \
+  'Host: 127.0.0.1\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde' \
+  'Host: 127.0.0.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n3\r\nabc\r\n0\r\n'; do
+  answer=$(ask "POST /upload HTTP/1.1\r\n$fields\r\n")
+  [ "$answer" = "HTTP/1.1 400 Bad Request" ] || fail "$fields: $answer"
 done
 
 stop_program

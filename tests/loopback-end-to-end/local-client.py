@@ -1,19 +1,28 @@
 #!/usr/bin/env python3
 """Clients of the program's endpoint on 127.0.0.1, run as whichever account starts them.
 
-  local-client.py ask PORT REQUEST   sends REQUEST (with \\r\\n escapes) and prints the reply's status line,
-                                     "closed" when the connection ends without one, "timeout" after 10 s
-  local-client.py hold PORT N SECS   opens N connections that each send one byte of a request head a second for
-                                     SECS, goes on until the server has ended them all or for 45 s more at most,
-                                     and prints "open=... closed=..." (closed: ended by the server)
+  local-client.py ask PORT REQUEST [HOST]
+                                     sends REQUEST (with \\r\\n escapes) to HOST (127.0.0.1 unless given) and
+                                     prints the reply's status line, "closed" when the connection ends without one,
+                                     "timeout" after 10 s
+  local-client.py hold PORT N SECS   opens N connections one after another (so that none waits for the server's
+                                     queue), prints "holding", then each sends one byte of a request head a second for
+                                     SECS; prints "ended N" each time the server has ended N in all, goes on until the
+                                     server has ended them all or for 45 s more at most, and prints
+                                     "open=... closed=..." (closed: ended by the server)
+  local-client.py serve PORT STOP    listens on PORT in the program's place, prints "listening", then
+                                     for each connection the bytes it received; answers every request with a list of
+                                     one connection; ends once the file STOP exists
 """
+import os
+import select
 import socket
 import sys
 import time
 
 
-def ask(port, request):
-    with socket.create_connection(("127.0.0.1", port), timeout=10) as connection:
+def ask(port, request, host="127.0.0.1"):
+    with socket.create_connection((host, port), timeout=10) as connection:
         connection.sendall(request.encode().decode("unicode_escape").encode("latin-1"))
         reply = b""
         try:
@@ -35,8 +44,13 @@ def hold(port, count, seconds):
         connection = socket.socket()
         connection.setblocking(False)
         connection.connect_ex(("127.0.0.1", port))
+        # Its handshake done (or failed) before the next starts: connections beyond the server's queue would wait
+        # for the kernel's next try, seconds later.
+        select.select([], [connection], [], 30)
         connections.append(connection)
+    print("holding", flush=True)
     open_ones = set(range(count))
+    ended = 0
     head = b"GET /status HTTP/1.1\r\nX-Slow: "
     # Connections the server had no time to take yet wait in the kernel; on a busy machine they are taken late.
     held = time.monotonic() + seconds
@@ -61,12 +75,44 @@ def hold(port, count, seconds):
             except OSError:
                 open_ones.discard(index)
         sent += 1
+        if count - len(open_ones) != ended:
+            ended = count - len(open_ones)
+            print(f"ended {ended}", flush=True)
         time.sleep(1)
     print(f"open={len(open_ones)} closed={count - len(open_ones)}")
 
 
+def serve(port, stop):
+    fake = b'[{"name":"Fake","key":"FAKE","active":true}]'
+    reply = b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: %d\r\n\r\n%s" % (
+        len(fake), fake)
+    with socket.create_server(("127.0.0.1", port)) as server:
+        server.settimeout(0.2)
+        print("listening", flush=True)
+        while not os.path.exists(stop):
+            try:
+                connection, _ = server.accept()
+            except socket.timeout:
+                continue
+            with connection:
+                connection.settimeout(2)
+                received = b""
+                try:
+                    while b"\r\n\r\n" not in received:
+                        piece = connection.recv(65536)
+                        if not piece:
+                            break
+                        received += piece
+                    connection.sendall(reply)
+                except OSError:
+                    pass
+                print(f"received {len(received)} bytes: {received[:40]!r}", flush=True)
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "ask":
-        print(ask(int(sys.argv[2]), sys.argv[3]))
+        print(ask(int(sys.argv[2]), sys.argv[3], *sys.argv[4:5]))
+    elif sys.argv[1] == "serve":
+        serve(int(sys.argv[2]), sys.argv[3])
     else:
         hold(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,4 +73,12 @@ std::optional<QByteArray> AccountClient::exchange(uid_t account, int family, qui
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return reply.left(reply.indexOf("\r\n"));
+}
+
+int AccountClient::socketOf(uid_t account, int family)
+{
+    setfsuid(account);
+    const int made = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    setfsuid(geteuid());
+    return made;
 }

@@ -1,8 +1,14 @@
 #include "tests/support/FakeAdbServer.h"
 
+#include "tests/support/AccountClient.h"
+
 #include <QLocalSocket>
 #include <QTcpSocket>
 #include <QtEndian>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,9 +23,21 @@ QByteArray withLength(const QByteArray &payload)
 
 }
 
-FakeAdbServer::FakeAdbServer()
+FakeAdbServer::FakeAdbServer(quint16 port, std::optional<uid_t> owner)
 {
-    m_server.listen(QHostAddress::LocalHost);
+    if (owner) {
+        const int socket = AccountClient::socketOf(*owner, AF_INET);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        if (bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(socket, 16) == 0)
+            m_server.setSocketDescriptor(socket);
+        else
+            close(socket);
+    } else {
+        m_server.listen(QHostAddress::LocalHost, port);
+    }
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
@@ -88,6 +106,11 @@ QStringList FakeAdbServer::requests() const
     return m_requests;
 }
 
+void FakeAdbServer::setKilled(std::function<void()> killed)
+{
+    m_killed = std::move(killed);
+}
+
 void FakeAdbServer::read(QIODevice *socket)
 {
     QByteArray &buffer = m_buffers[socket];
@@ -118,6 +141,11 @@ void FakeAdbServer::answer(QIODevice *socket, const QString &request)
         switchTo(socket, request.mid(transport.size()), false);
     } else if (request.startsWith(transportWithId)) {
         switchTo(socket, request.mid(transportWithId.size()), true);
+    } else if (request == QLatin1String("host:kill")) {
+        socket->write("OKAY");
+        m_ends.value(socket)();
+        if (m_killed)
+            m_killed();
     } else if (request.startsWith(QLatin1String("exec:"))) {
         if (m_holdScreen)
             m_waiting << socket;

@@ -7,18 +7,22 @@
 #include <QTcpServer>
 
 #include <functional>
+#include <optional>
+
+#include <sys/types.h>
 
 class QIODevice;
 
 // The host side of an adb server, for the real adb client: on loopback TCP (ANDROID_ADB_SERVER_PORT) or on a local
 // socket (ADB_SERVER_SOCKET "localfilesystem:PATH"). Answers "host:version", "host:devices", the switch to a device
-// ("host:transport:" or "host:tport:serial:") and "exec:" on that device with the bytes set as its screen. Keeps
-// every request, in order.
+// ("host:transport:" or "host:tport:serial:"), "exec:" on that device with the bytes set as its screen and
+// "host:kill". Keeps every request, in order.
 class FakeAdbServer : public QObject
 {
 public:
-    // On a free loopback port.
-    FakeAdbServer();
+    // On loopback TCP, at the port given (0: a free one), listening on a socket that the kernel counts as the owner's
+    // (AccountClient::socketOf) when one is given.
+    explicit FakeAdbServer(quint16 port = 0, std::optional<uid_t> owner = std::nullopt);
     // On a local socket at this path.
     explicit FakeAdbServer(const QString &socketPath);
 
@@ -31,6 +35,8 @@ public:
     // While held, "exec:" gets no answer until released.
     void holdScreen(bool hold);
     QStringList requests() const;
+    // Called once "host:kill" has been answered; the server goes on serving unless killed does something.
+    void setKilled(std::function<void()> killed);
 
 private:
     // Serves one connection; end closes it.
@@ -52,4 +58,5 @@ private:
     QList<QIODevice *> m_waiting;
     QHash<QIODevice *, QByteArray> m_buffers;
     QStringList m_requests;
+    std::function<void()> m_killed;
 };

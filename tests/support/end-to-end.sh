@@ -156,6 +156,21 @@ start_launched() {
   wait_for 60 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
 }
 
+# Quits the program started last (app_pid) as a user does, through "Quit Ferrywing", the last entry of the tray menu:
+# the menu opened by a right click on the icon, then the entry chosen from the keyboard. The command given, if any,
+# runs while the menu is open (a screenshot of it).
+#   quit_from_tray [COMMAND...]
+quit_from_tray() {
+  local x y
+  read -r x y < <(position_of "$(icon_windows | head -n 1)")
+  xdotool mousemove $((x + 11)) $((y + 11)) click 3
+  sleep 0.7
+  [ "$#" -eq 0 ] || "$@"
+  xdotool key Up Return
+  wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
+  stop_program
+}
+
 # Ends the program started last (app_pid).
 stop_program() {
   kill "$app_pid" 2>/dev/null || true

@@ -1,5 +1,6 @@
 #include "tests/support/FakeAdbServer.h"
 #include "tests/capture/phone/PhoneFixture.h"
+#include "tests/support/AccountClient.h"
 
 #include "capture/CaptureSettings.h"
 #include "capture/phone/AndroidScreenshot.h"
@@ -36,6 +37,8 @@ class AndroidScreenshotTest : public PhoneFixture
 protected:
     void SetUp() override
     {
+        if (!AccountClient::canActAsOthers())
+            GTEST_SKIP() << "needs root to stand in for another account's adb server";
         PhoneFixture::SetUp();
         ASSERT_NE(m_otherAccount.port(), 0);
         m_adb.setScreen(screenPng());
@@ -91,7 +94,7 @@ protected:
         return UserDefaults::standard().object(CaptureSettings::androidScreenshotLastUsedDevice.key).toString();
     }
 
-    FakeAdbServer m_otherAccount;
+    FakeAdbServer m_otherAccount{0, AccountClient::nobody};
     ScopedEnvironment m_port{"ANDROID_ADB_SERVER_PORT", QByteArray::number(m_otherAccount.port())};
     ScopedEnvironment m_chosenServer{"ADB_SERVER_SOCKET", QByteArray()};
     UserServer m_userServer;
@@ -215,6 +218,27 @@ TEST_F(AndroidScreenshotTest, TwoCapturesInOneSecondKeepBothPictures)
     EXPECT_NE(files[0], files[1]);
     for (const QString &file : files)
         EXPECT_TRUE(uploadedName.match(file).hasMatch()) << file.toStdString();
+}
+
+// A server of the user's own on adb's port serves, and goes on once the program has gone; the private one is used
+// otherwise and ends with the program.
+TEST_F(AndroidScreenshotTest, TheUsersOwnServerIsUsedAndOnlyOursEndsWithTheProgram)
+{
+    m_adb.setDevices("emulator-5554\tdevice\n");
+    capture();
+    EXPECT_EQ(switchedTo(), QStringList{"emulator-5554"});
+
+    FakeAdbServer usersOwn;
+    usersOwn.setDevices("emulator-5556\tdevice\n");
+    usersOwn.setScreen(screenPng());
+    const ScopedEnvironment port{"ANDROID_ADB_SERVER_PORT", QByteArray::number(usersOwn.port())};
+    capture();
+    EXPECT_EQ(usersOwn.requests().filter(QRegularExpression("^exec:screencap")).size(), 1) << usersOwn.requests().join(' ').toStdString();
+    EXPECT_EQ(switchedTo(), QStringList{"emulator-5554"}) << "the private server was asked again";
+
+    m_android.reset();
+    EXPECT_TRUE(waitFor([this] { return m_adb.requests().contains("host:kill"); })) << m_adb.requests().join(' ').toStdString();
+    EXPECT_FALSE(usersOwn.requests().contains("host:kill"));
 }
 
 }  // namespace

@@ -175,30 +175,38 @@ TEST_F(LoopbackHttpServerTest, AClientThatSendsByteByByteIsCutOff)
     EXPECT_FALSE(m_received.finished);
 }
 
-TEST_F(LoopbackHttpServerTest, AnAmbiguousHostIsABadRequest)
+// Fields that a request may carry once only, and a body whose end two rules would find in different places.
+TEST_F(LoopbackHttpServerTest, AnAmbiguousRequestIsABadRequest)
 {
     struct Case
     {
-        QByteArray hostFields;
+        QByteArray fields;
+        QByteArray body;
         int status;
     };
     const Case cases[] = {
-        {"Host: localhost\r\n", 200},
-        {"Host: localhost:65535\r\n", 200},
-        {"Host: [::1]:34344\r\n", 200},
-        {"Host: localhost:\r\n", 200},
-        {"Host: evil.test\r\nHost: 127.0.0.1\r\n", 400},
-        {"Host: 127.0.0.1\r\nhost: 127.0.0.1\r\n", 400},
-        {"Host: localhost:99999\r\n", 400},
-        {"Host: localhost:4294967296\r\n", 400},
-        {"Host: localhost:+80\r\n", 400},
-        {"Host: localhost:80:80\r\n", 400},
-        {"Host: [::1]evil.test\r\n", 400},
+        {"Host: localhost\r\n", {}, 200},
+        {"Host: localhost:65535\r\n", {}, 200},
+        {"Host: [::1]:34344\r\n", {}, 200},
+        {"Host: localhost:\r\n", {}, 200},
+        {"Host: evil.test\r\nHost: 127.0.0.1\r\n", {}, 400},
+        {"Host: 127.0.0.1\r\nhost: 127.0.0.1\r\n", {}, 400},
+        {"Host: localhost:99999\r\n", {}, 400},
+        {"Host: localhost:4294967296\r\n", {}, 400},
+        {"Host: localhost:+80\r\n", {}, 400},
+        {"Host: localhost:80:80\r\n", {}, 400},
+        {"Host: [::1]evil.test\r\n", {}, 400},
+        {"Host: localhost\r\nContent-Length: 3\r\n", "abc", 200},
+        {"Host: localhost\r\nTransfer-Encoding: chunked\r\n", "3\r\nabc\r\n0\r\n\r\n", 200},
+        {"Host: localhost\r\nContent-Length: 3\r\nContent-Length: 3\r\n", "abc", 400},
+        {"Host: localhost\r\nContent-Length: 3\r\ncontent-length: 5\r\n", "abcde", 400},
+        {"Host: localhost\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n", "3\r\nabc\r\n0\r\n\r\n", 400},
+        {"Host: localhost\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n", "3\r\nabc\r\n0\r\n\r\n", 400},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.hostFields.constData());
+        SCOPED_TRACE(c.fields.constData());
         const RawHttp::Reply reply =
-            RawHttp::exchange(m_server.port(), "GET /host HTTP/1.1\r\n" + c.hostFields + "\r\n", 10000);
+            RawHttp::exchange(m_server.port(), "POST /body HTTP/1.1\r\n" + c.fields + "\r\n" + c.body, 10000);
         EXPECT_TRUE(reply.data.startsWith("HTTP/1.1 " + QByteArray::number(c.status))) << reply.data.constData();
     }
 }

@@ -300,7 +300,7 @@ bool UserDefaults::writeLocked(const QByteArray &contents)
     }
     QString error;
     if (!PrivateFiles::write(m_filePath, contents, &error)) {
-        FW_LOG_WARNING(QStringLiteral("Cannot write the user defaults to %1: %2").arg(m_filePath, error));
+        FW_LOG_WARNING(QStringLiteral("Cannot write the user defaults: %1").arg(error));
         // Once per run of failures: each change while the disk is full would say the same again.
         if (!m_failureReported && m_writeFailed)
             m_writeFailed(error);

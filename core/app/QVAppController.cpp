@@ -32,9 +32,10 @@
 
 namespace {
 
-const QString stateAlt = QStringLiteral("alt");
 // How long a quit waits for stopped transfers to end; a server that stopped answering does not hold the quit.
 constexpr int transfersEndWithin = 10000;
+
+const QString stateAlt = QStringLiteral("alt");
 const QString stateUploading = QStringLiteral("0");
 const QString stateNoNetwork = QStringLiteral("nonet");
 const QString stateSuccess = QStringLiteral("success");

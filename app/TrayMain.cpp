@@ -34,10 +34,11 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     // A first start changes a dozen settings on its way: they reach the disk in one write once the launch is done.
     UserDefaults &defaults = UserDefaults::standard();
     defaults.setWriteFailureHandler([](const QString &reason) {
-        Alert::show({QStringLiteral("Ferrywing could not save its settings"),
-                     QStringLiteral("%1\n\nThe settings file keeps its earlier values. Your changes are written as soon "
-                                    "as the disk takes them; they are lost if Ferrywing quits before.")
-                         .arg(reason)});
+        Alert::show({.message = QStringLiteral("Ferrywing could not save its settings"),
+                     .informativeText =
+                         QStringLiteral("%1\n\nThe settings file keeps its earlier values. Your changes are written as "
+                                        "soon as the disk takes them; they are lost if Ferrywing quits before.")
+                             .arg(reason)});
     });
     defaults.holdWrites();
     TrayApplication tray;

@@ -43,7 +43,7 @@ void QVLandingPageService::saveCustomLandingPage(const QString &html)
     if (PrivateFiles::write(path(), html.toUtf8(), &error))
         return;
     FW_LOG_ERROR(QStringLiteral("Unable to save the custom landing page %1: %2").arg(path(), error));
-    Alert::show({QStringLiteral("The landing page could not be saved."), error});
+    Alert::show({.message = QStringLiteral("The landing page could not be saved."), .informativeText = error});
 }
 
 QString QVLandingPageService::customLandingPage()

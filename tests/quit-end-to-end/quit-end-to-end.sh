@@ -146,6 +146,13 @@ wait_for 30 bash -c "[ \$(cat '$XDG_STATE_HOME'/Ferrywing/logs/*.log | grep -c '
   fail "no failed write of the settings is logged"
 wait_for 30 alert_shown || fail "no alert tells the user"
 sleep 0.5
+# Side by side: without a window manager every alert opens at the same place.
+left=20
+for window in $(alert_windows); do
+  xdotool windowmove "$window" "$left" 200
+  left=$((left + 420))
+done
+sleep 0.3
 screenshot settings-not-saved
 # The quit does not wait for the alerts to be answered.
 terminate

@@ -119,6 +119,11 @@ void TrayApplication::launch()
     m_delegate.applicationDidFinishLaunching();
 }
 
+void TrayApplication::quit()
+{
+    m_controller.quitApp();
+}
+
 void TrayApplication::handle(const QStringList &message)
 {
     switch (CommandLine::kind(message)) {

@@ -34,6 +34,8 @@ public:
     void launch();
     // A request from the command line of this or a later start (see CommandLine).
     void handle(const QStringList &message);
+    // What the tray menu's Quit does.
+    void quit();
 
 private:
     void uploadOpenedFiles(const QStringList &paths);

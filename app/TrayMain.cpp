@@ -6,9 +6,11 @@
 #include "core/history/QVCoreDataService.h"
 #include "core/endpoint/QVLocalEndpoint.h"
 #include "platform/base/Dispatch.h"
+#include "platform/desktop/Alert.h"
 #include "platform/files/FileLocations.h"
 #include "platform/plist/UserDefaults.h"
 #include "platform/process/SingleInstance.h"
+#include "platform/process/TerminationSignals.h"
 #include "platform/process/WebWindowsClient.h"
 
 #include <QApplication>
@@ -33,8 +35,16 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     registerConnectors();
     // A first start changes a dozen settings on its way: they reach the disk in one write once the launch is done.
     UserDefaults &defaults = UserDefaults::standard();
+    defaults.setWriteFailureHandler([](const QString &reason) {
+        Alert::show({.message = QStringLiteral("Ferrywing could not save its settings"),
+                     .informativeText =
+                         QStringLiteral("%1\n\nThe settings file keeps its earlier values. Your changes are written as "
+                                        "soon as the disk takes them; they are lost if Ferrywing quits before.")
+                             .arg(reason)});
+    });
     defaults.holdWrites();
     TrayApplication tray;
+    const TerminationSignals termination([&tray] { tray.quit(); });
     QVAppDelegate &delegate = tray.delegate();
     const auto webServer = setUpWebserver(delegate);
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate,
@@ -46,7 +56,11 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     // Nothing before the endpoint needs the history: its file is opened once the program listens.
     Dispatch::main([] { QVCoreDataService::sharedInstance().open(); });
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate, &QVAppDelegate::applicationWillTerminate);
-    // History rows the store file refused are written now, into the file or the store's file of unsaved rows.
-    QObject::connect(&application, &QApplication::aboutToQuit, [] { QVCoreDataService::sharedInstance().save(); });
+    // History rows the store file refused are written now, into the file or the store's file of unsaved rows, and
+    // so are settings an earlier write could not store.
+    QObject::connect(&application, &QApplication::aboutToQuit, [&defaults] {
+        QVCoreDataService::sharedInstance().save();
+        defaults.synchronize();
+    });
     return application.exec();
 }

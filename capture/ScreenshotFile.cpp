@@ -77,8 +77,10 @@ ScreenshotFile::Written ScreenshotFile::write(const QImage &image, Format format
         return {{}, error};
     }
     QImageWriter writer(&file, format == Format::Jpeg ? "jpeg" : "png");
-    if (!writer.write(image)) {
-        const QString error = writer.error() == QImageWriter::UnknownError
+    // The flush reports what a full disk refused; the file would otherwise be uploaded cut short.
+    if (!writer.write(image) || !file.flush()) {
+        const QString error = file.error() != QFileDevice::NoError ? file.errorString()
+            : writer.error() == QImageWriter::UnknownError
             ? QStringLiteral("The picture could not be encoded as %1.").arg(extension(format))
             : writer.errorString();
         FW_LOG_INFO(QStringLiteral("error while writing temporary screenshot file: %1").arg(error));

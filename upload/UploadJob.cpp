@@ -9,6 +9,7 @@
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/files/PrivateFiles.h"
 #include "platform/files/StagedFile.h"
 #include "platform/plist/UserDefaults.h"
 #include "platform/desktop/UserNotifications.h"
@@ -20,7 +21,6 @@
 #include "upload/UploadStrings.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace {
 
@@ -157,9 +157,12 @@ std::optional<QString> UploadJob::stageLandingPage(const QString &folderName, co
         return std::nullopt;
 
     const QString index = folder + QStringLiteral("/index.html");
-    QSaveFile pageFile(index);
-    if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(page.toUtf8()) < 0 || !pageFile.commit())
-        FW_LOG_WARNING(QStringLiteral("Unable to write %1: %2").arg(index, pageFile.errorString()));
+    QString error;
+    if (!PrivateFiles::write(index, page.toUtf8(), &error)) {
+        FW_LOG_ERROR(QStringLiteral("Unable to write %1: %2").arg(index, error));
+        fail(QStringLiteral("Unable to write the landing page"), error);
+        return std::nullopt;
+    }
     return folder;
 }
 

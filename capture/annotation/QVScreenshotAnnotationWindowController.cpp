@@ -6,8 +6,10 @@
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
+#include "platform/files/PrivateFiles.h"
 #include "upload/UploadEngine.h"
 
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -19,7 +21,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
@@ -371,15 +372,14 @@ QString QVScreenshotAnnotationWindowController::save(const QImage &image, const 
     const QByteArray format = suffix == QLatin1String("jpg") ? QByteArray("jpeg") : suffix.toLatin1();
     if (!QImageWriter::supportedImageFormats().contains(format))
         return tr("Pictures cannot be written as \"%1\".").arg(suffix);
-    QSaveFile file(filename);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    QImageWriter writer(&file, format);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     if (!writer.write(image))
         return writer.errorString();
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    QString error;
+    return PrivateFiles::write(filename, bytes, &error) ? QString() : error;
 }
 
 void QVScreenshotAnnotationWindowController::zoomImageToFit()

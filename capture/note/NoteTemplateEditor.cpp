@@ -3,10 +3,10 @@
 #include "capture/CaptureStrings.h"
 #include "capture/note/NoteTemplate.h"
 #include "platform/desktop/Alert.h"
+#include "platform/files/PrivateFiles.h"
 #include "platform/base/Log.h"
 #include "platform/process/WebWindowsProtocol.h"
 
-#include <QFile>
 #include <QWidget>
 
 namespace Protocol = WebWindowsProtocol;
@@ -72,10 +72,9 @@ void NoteTemplateEditor::save(const QString &text)
                     text);
         return;
     }
-    QFile file(NoteTemplate::userTemplatePath());
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        reopenAfter({tr("The template could not be saved."), file.errorString()}, text);
+    QString error;
+    if (!PrivateFiles::write(NoteTemplate::userTemplatePath(), text.toUtf8(), &error))
+        reopenAfter({tr("The template could not be saved."), error}, text);
 }
 
 // Back in the editor once the user has read why.

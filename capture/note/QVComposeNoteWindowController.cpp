@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -100,12 +99,11 @@ void QVComposeNoteWindowController::upload()
     const QString path =
         CaptureStrings::noteFileFormat.arg(QDir(folder).path(), UploadEngine::genRandStringLength(randomCharacters),
                                            extension);
-    QSaveFile file(path);
-    if (folder.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        Alert::show({tr("The note could not be written."), file.errorString()});
+    QString error = QStringLiteral("The temporary folder could not be made.");
+    if (folder.isEmpty() || !PrivateFiles::write(path, bytes, &error)) {
+        Alert::show({tr("The note could not be written."), error});
         return;
     }
-    PrivateFiles::restrict(path);
     const std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     engine->setDeleteZipAfterUpload(path);
     engine->upload(path);

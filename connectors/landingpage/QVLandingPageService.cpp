@@ -1,10 +1,11 @@
 #include "connectors/landingpage/QVLandingPageService.h"
 
+#include "platform/desktop/Alert.h"
 #include "platform/files/FileLocations.h"
+#include "platform/files/PrivateFiles.h"
 #include "platform/base/Log.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <mutex>
 #include <optional>
@@ -38,9 +39,11 @@ QString QVLandingPageService::path()
 
 void QVLandingPageService::saveCustomLandingPage(const QString &html)
 {
-    QSaveFile file(path());
-    if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0 || !file.commit())
-        FW_LOG_ERROR(QStringLiteral("Unable to save the custom landing page %1: %2").arg(path(), file.errorString()));
+    QString error;
+    if (PrivateFiles::write(path(), html.toUtf8(), &error))
+        return;
+    FW_LOG_ERROR(QStringLiteral("Unable to save the custom landing page %1: %2").arg(path(), error));
+    Alert::show({.message = QStringLiteral("The landing page could not be saved."), .informativeText = error});
 }
 
 QString QVLandingPageService::customLandingPage()

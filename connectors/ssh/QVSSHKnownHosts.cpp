@@ -1,6 +1,7 @@
 #include "connectors/ssh/QVSSHKnownHosts.h"
 
 #include "platform/files/FileLocations.h"
+#include "platform/files/PrivateFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -113,21 +114,18 @@ bool QVSSHKnownHosts::add(const QString &name, const QByteArray &key, int hostKe
 bool QVSSHKnownHosts::appendLine(const QByteArray &line)
 {
     QDir().mkpath(QFileInfo(m_file).absolutePath());
+    QByteArray text;
     QFile file(m_file);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        m_error = file.errorString();
-        return false;
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_error = file.errorString();
+            return false;
+        }
+        text = file.readAll();
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QByteArray text = line;
     // A hand-edited file may lack its final newline; the new entry must not join the last line.
-    if (file.size() > 0 && file.seek(file.size() - 1) && file.peek(1) != "\n") {
-        text.prepend('\n');
-    }
-    file.seek(file.size());
-    if (file.write(text) != text.size() || !file.flush()) {
-        m_error = file.errorString();
-        return false;
-    }
-    return true;
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        text.append('\n');
+    // Replaced whole, so a disk that fills in the middle cannot leave half a line that spoils every check after it.
+    return PrivateFiles::write(m_file, text + line, &m_error);
 }

@@ -32,6 +32,9 @@
 
 namespace {
 
+// How long a quit waits for stopped transfers to end; a server that stopped answering does not hold the quit.
+constexpr int transfersEndWithin = 10000;
+
 const QString stateAlt = QStringLiteral("alt");
 const QString stateUploading = QStringLiteral("0");
 const QString stateNoNetwork = QStringLiteral("nonet");
@@ -198,7 +201,12 @@ void QVAppController::showIconForState(const QString &state)
 
 void QVAppController::quitApp()
 {
-    QCoreApplication::quit();
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    FW_LOG_INFO(QStringLiteral("Quitting: stopping the running transfers"));
+    post(CoreStrings::abortUpload);
+    Dispatch::afterGlobalWork(transfersEndWithin, [] { QCoreApplication::quit(); });
 }
 
 void QVAppController::openSettingsWindow()
@@ -299,6 +307,8 @@ void QVAppController::storeInHistory(const QVariantMap &record)
 
 void QVAppController::uploadQueue()
 {
+    if (m_quitting)
+        return;
     SecureDefaults &settings = SecureDefaults::shared();
     const std::optional<QString> path = UploadQueue::takeFirst();
     if (!path) {

@@ -37,7 +37,8 @@ public:
     QString iconName() const;
     QString cachedPercentage() const;
 
-    // Menu actions
+    // Menu actions. Quit stops the running upload as its abort button does and waits, a few seconds at most, for its
+    // transfer to end (which removes what it left on the server) before the program ends; nothing queued starts.
     void quitApp();
     void openSettingsWindow();
     void openAboutWindow();
@@ -72,6 +73,7 @@ private:
     std::vector<NotificationCenter::Observer> m_observers;
     QString m_iconName;
     QString m_cachedPercentage;
+    bool m_quitting = false;
     // One icon per name: the tray renders each icon it is given into Qt's pixmap cache, so a fresh icon for every
     // progress step would fill that cache a little more with each upload.
     QHash<QString, QIcon> m_statusImages;

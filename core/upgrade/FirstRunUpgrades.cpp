@@ -5,6 +5,7 @@
 #include "core/history/QVCoreDataService.h"
 #include "core/SecureDefaults.h"
 #include "platform/base/Log.h"
+#include "platform/files/PrivateFiles.h"
 #include "platform/plist/PropertyList.h"
 #include "platform/plist/UserDefaults.h"
 
@@ -74,9 +75,7 @@ void FirstRunUpgrades::importEntry(const QVariantMap &entry)
 bool FirstRunUpgrades::writeBackup(const QVariantList &oldHistory, const QString &path)
 {
     const QByteArray contents = PropertyList::toBinary(oldHistory);
-    QFile file(path);
-    return !contents.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) && file.write(contents) == contents.size();
+    return !contents.isEmpty() && PrivateFiles::write(path, contents);
 }
 
 void FirstRunUpgrades::landingPageUpgrade(const QString &documentsFolder,

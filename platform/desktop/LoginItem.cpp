@@ -1,11 +1,11 @@
 #include "platform/desktop/LoginItem.h"
 
 #include "platform/desktop/DesktopEntryExec.h"
+#include "platform/files/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <glib.h>
@@ -94,12 +94,6 @@ bool LoginItem::writeEntry()
         m_error = QStringLiteral("Unable to create the folder %1").arg(QFileInfo(path).path());
         return false;
     }
-    // The replacement below would take the link's place anyway; removing it first keeps the save from writing
-    // through it to wherever it points.
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
-        m_error = QStringLiteral("Unable to remove the link %1").arg(path);
-        return false;
-    }
     const KeyFile file = newKeyFile();
     const auto set = [&file](const char *key, const QString &value) {
         if (!value.isEmpty())
@@ -115,10 +109,9 @@ bool LoginItem::writeEntry()
     gsize length = 0;
     std::unique_ptr<gchar, decltype(&g_free)> data(g_key_file_to_data(file.get(), &length, nullptr), &g_free);
 
-    QSaveFile entry(path);
-    if (!entry.open(QIODevice::WriteOnly) || entry.write(data.get(), qint64(length)) != qint64(length)
-        || !entry.commit()) {
-        m_error = QStringLiteral("Unable to write %1: %2").arg(path, entry.errorString());
+    QString error;
+    if (!PrivateFiles::write(path, QByteArray(data.get(), qsizetype(length)), &error)) {
+        m_error = QStringLiteral("Unable to write %1: %2").arg(path, error);
         return false;
     }
     return true;

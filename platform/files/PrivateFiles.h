@@ -13,7 +13,8 @@ public:
     static void restrictNewFiles();
     // Takes every access away from group and others on an existing file or folder, made when that was not yet so.
     static void restrict(const QString &path);
-    // Writes the file whole or not at all, readable by its user alone; false, with the reason in *error, when the
-    // disk refused it (the file as it was then stays).
+    // The one way the program replaces a file it keeps: written whole and synced to disk, then put in place, readable
+    // by its user alone; a link found at the path is replaced, its target left alone. False, with the reason in
+    // *error, when any step failed (a full disk among them): the file as it was then stays.
     static bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 };

@@ -1,6 +1,7 @@
 #include "platform/plist/UserDefaults.h"
 
 #include "platform/files/FileLocations.h"
+#include "platform/files/PrivateFiles.h"
 #include "platform/base/Log.h"
 #include "platform/plist/PropertyList.h"
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -212,6 +212,12 @@ QString UserDefaults::filePath() const
     return m_filePath;
 }
 
+void UserDefaults::setWriteFailureHandler(std::function<void(const QString &reason)> handler)
+{
+    QMutexLocker locker(&m_mutex);
+    m_writeFailed = std::move(handler);
+}
+
 void UserDefaults::load()
 {
     if (m_filePath.isEmpty() || !QFile::exists(m_filePath)) {
@@ -292,16 +298,17 @@ bool UserDefaults::writeLocked(const QByteArray &contents)
     if (m_damaged && !setDamagedFileAside()) {
         return false;
     }
-    QSaveFile file(m_filePath);
-    const bool written = file.open(QIODevice::WriteOnly)
-        && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
-        && file.write(contents) == contents.size()
-        && file.commit();
-    if (!written) {
-        FW_LOG_WARNING(QStringLiteral("Cannot write the user defaults to %1: %2").arg(m_filePath, file.errorString()));
+    QString error;
+    if (!PrivateFiles::write(m_filePath, contents, &error)) {
+        FW_LOG_WARNING(QStringLiteral("Cannot write the user defaults: %1").arg(error));
+        // Once per run of failures: each change while the disk is full would say the same again.
+        if (!m_failureReported && m_writeFailed)
+            m_writeFailed(error);
+        m_failureReported = true;
         return false;
     }
     m_unsaved = false;
+    m_failureReported = false;
     return true;
 }
 

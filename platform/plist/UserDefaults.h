@@ -59,6 +59,9 @@ public:
     void holdWrites();
     void releaseWrites();
     QString filePath() const;
+    // Told, with the reason, when a change could not be written (the file keeps the values it held); again only
+    // after a write has succeeded since. Runs on the thread that made the change, under the store's lock.
+    void setWriteFailureHandler(std::function<void(const QString &reason)> handler);
 
 private:
     void load();
@@ -78,6 +81,8 @@ private:
     // The values in memory differ from the file: the last write failed, or writes are held.
     bool m_unsaved = false;
     int m_holds = 0;
+    std::function<void(const QString &reason)> m_writeFailed;
+    bool m_failureReported = false;
 
     mutable QMutex m_observersMutex;
     std::multimap<QString, std::pair<int, Observer>> m_observers;

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -41,4 +42,36 @@ TEST(Dispatch, WorkForAContextDeletedBeforeItRunsIsDropped)
     context.reset();
     waitForPostedWork();
     EXPECT_EQ(runs, 10);
+}
+
+// A quit waits for stopped transfers this way: the main thread keeps serving the work that reports back to it.
+TEST(Dispatch, AfterGlobalWorkWaitsForRunningWorkWhileTheMainThreadServesIt)
+{
+    std::atomic<bool> release{false};
+    bool reportedBack = false;
+    Dispatch::global(Dispatch::Priority::Low, [&release, &reportedBack] {
+        Dispatch::mainSync([&reportedBack] { reportedBack = true; });
+        while (!release)
+            std::this_thread::yield();
+    });
+    bool done = false;
+    Dispatch::afterGlobalWork(60000, [&done] { done = Dispatch::isMainThread(); });
+    ASSERT_TRUE(QTest::qWaitFor([&reportedBack] { return reportedBack; }, 5000));
+    waitForPostedWork();
+    EXPECT_FALSE(done) << "the work still runs";
+    release = true;
+    EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 5000));
+}
+
+TEST(Dispatch, AfterGlobalWorkGivesUpWaitingAtItsTime)
+{
+    std::atomic<bool> release{false};
+    Dispatch::global(Dispatch::Priority::High, [&release] {
+        while (!release)
+            std::this_thread::yield();
+    });
+    bool done = false;
+    Dispatch::afterGlobalWork(50, [&done] { done = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 5000));
+    release = true;
 }

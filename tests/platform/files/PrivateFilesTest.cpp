@@ -3,8 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace {
 
@@ -13,6 +18,35 @@ QByteArray contentsOf(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+QStringList entriesOf(const QTemporaryDir &folder)
+{
+    return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Files of this process can grow to a few bytes only, as on a disk that has no room left: writes past that fail.
+class FullDisk
+{
+public:
+    explicit FullDisk(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
 
 }
 
@@ -26,8 +60,7 @@ TEST(PrivateFilesTest, writesAFileWholeForItsUserAlone)
         EXPECT_EQ(contentsOf(path), contents);
         EXPECT_EQ(TestFiles::mode(path), 0600u);
     }
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"secret.bin"})
-        << "no temporary file is left behind";
+    EXPECT_EQ(entriesOf(folder), QStringList{"secret.bin"}) << "no temporary file is left behind";
 }
 
 TEST(PrivateFilesTest, aWriteThatFailsSaysWhyAndMakesNothing)
@@ -37,4 +70,40 @@ TEST(PrivateFilesTest, aWriteThatFailsSaysWhyAndMakesNothing)
     EXPECT_FALSE(PrivateFiles::write(folder.filePath("missing/secret.bin"), "x", &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+// Small files are where a buffered writer lost the failure: nothing reached the disk before its flush.
+TEST(PrivateFilesTest, aFullDiskFailsTheWriteAndKeepsTheFileAsItWas)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("History-unsaved.plist");
+    ASSERT_TRUE(PrivateFiles::write(path, "the rows kept so far"));
+    for (const QByteArray &contents : {QByteArray("the rows kept so far, and one more"), QByteArray(100000, 'x')}) {
+        QString error;
+        bool written = true;
+        {
+            const FullDisk disk(8);
+            written = PrivateFiles::write(path, contents, &error);
+        }
+        EXPECT_FALSE(written) << contents.size() << " bytes";
+        EXPECT_TRUE(error.contains(QStringLiteral("History-unsaved.plist"))) << error.toStdString();
+        EXPECT_EQ(contentsOf(path), QByteArray("the rows kept so far"));
+        EXPECT_EQ(entriesOf(folder), QStringList{"History-unsaved.plist"}) << "the partial file is removed";
+    }
+}
+
+// Another account can plant a link under a name the user picks in a shared folder.
+TEST(PrivateFilesTest, aLinkAtThePathIsReplacedAndItsTargetLeftAlone)
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath(".bashrc");
+    ASSERT_TRUE(PrivateFiles::write(target, "export PATH"));
+    const QString path = folder.filePath("work.ferrywingconnection");
+    ASSERT_TRUE(QFile::link(target, path));
+
+    ASSERT_TRUE(PrivateFiles::write(path, "the export"));
+    EXPECT_EQ(contentsOf(target), QByteArray("export PATH"));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(contentsOf(path), QByteArray("the export"));
+    EXPECT_EQ(TestFiles::mode(path), 0600u);
 }

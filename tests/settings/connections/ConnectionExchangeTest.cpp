@@ -4,6 +4,7 @@
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/files/FileLocations.h"
+#include "platform/files/PrivateFiles.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/SecretServiceKeychain.h"
 #include "settings/connections/ConnectionExchange.h"
@@ -344,6 +345,31 @@ TEST_F(ConnectionExchangeTest, anExportIsSavedWhereTheUserChooses)
     }
     QDir(documents).removeRecursively();
     QFile::remove(QDir::homePath() + "/For Ann.ferrywingconnection");
+}
+
+// Another account can plant a link under the offered name in a shared folder, pointing at one of the user's files.
+TEST_F(ConnectionExchangeTest, anExportOntoAPlantedLinkLeavesItsTargetAlone)
+{
+    const QString key = storeConnection(Type::scp, "Own server", 1, {{"hostname", "h.example.net"}});
+    selectRow("Own server");
+    const QString bashrc = QDir::homePath() + "/.bashrc";
+    ASSERT_TRUE(PrivateFiles::write(bashrc, "export EDITOR=vi\n"));
+    const QString offered = exportPath(key);
+    ASSERT_TRUE(QFile::link(bashrc, offered));
+
+    exportTo(passphrase, offered, offered);
+    ASSERT_TRUE(waitForAlerts(1));
+    EXPECT_EQ(alertTitles(), QStringList{"The connection has been exported"});
+    QFile target(bashrc);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), "export EDITOR=vi\n");
+    EXPECT_FALSE(QFileInfo(offered).isSymLink());
+    EXPECT_EQ(TestFiles::mode(offered), 0600u);
+    QFile file(offered);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ConnectionExportFile::decode(file.readAll(), passphrase).has_value());
+    QFile::remove(offered);
+    QFile::remove(bashrc);
 }
 
 TEST_F(ConnectionExchangeTest, anExportThatCannotBeWrittenSaysSo)

@@ -336,6 +336,48 @@ bool QVSSHSession::uploadFile(const QString &localFile, const QString &remoteFil
     return finishUpload(open);
 }
 
+bool QVSSHSession::runCommand(const QString &command)
+{
+    if (!m_connected) {
+        return fail(QVSSHError::transfer(QStringLiteral("Not connected.")));
+    }
+    std::unique_ptr<LIBSSH2_CHANNEL, decltype(&libssh2_channel_free)> channel(libssh2_channel_open_session(m_session),
+                                                                              &libssh2_channel_free);
+    if (!channel || libssh2_channel_exec(channel.get(), command.toUtf8().constData()) != 0) {
+        return fail(QVSSHError::transfer(lastError()));
+    }
+    // The output is read to its end, or the server's window for it could hold the command up.
+    QByteArray errors;
+    char buffer[1024];
+    for (const int stream : {0, SSH_EXTENDED_DATA_STDERR}) {
+        ssize_t read = 0;
+        while ((read = libssh2_channel_read_ex(channel.get(), stream, buffer, sizeof buffer)) > 0) {
+            if (stream != 0 && errors.size() < 1024) {
+                errors.append(buffer, read);
+            }
+        }
+        if (read < 0) {
+            return fail(QVSSHError::transfer(lastError()));
+        }
+    }
+    libssh2_channel_close(channel.get());
+    libssh2_channel_wait_closed(channel.get());
+    const int status = libssh2_channel_get_exit_status(channel.get());
+    if (status != 0) {
+        const QString reason = QString::fromUtf8(errors).trimmed();
+        return fail(QVSSHError::transfer(
+            reason.isEmpty() ? QStringLiteral("The command ended with status %1.").arg(status) : reason));
+    }
+    return true;
+}
+
+QString QVSSHSession::shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 // The sender ends a file with a zero byte; the receiving scp answers with a zero byte once the file is written,
 // or with an error line (disk full, quota) that would otherwise go unnoticed.
 bool QVSSHSession::finishUpload(LIBSSH2_CHANNEL *channel)

@@ -237,24 +237,35 @@ bool QVSSHSession::authenticateByKeyFiles(const QString &publicKeyFile, const QS
         passPhrase.toUtf8().constData());
     if (result != 0) {
         return fail(QVSSHError::notAuthorized(QVSSHError::Method::PublicKey, true,
-                                              describeKeyFailure(result, publicKeyFile)));
+                                              describeKeyFailure(result, publicKeyFile, privateKeyFile,
+                                                                 !passPhrase.isEmpty())));
     }
     return true;
 }
 
-QString QVSSHSession::describeKeyFailure(int result, const QString &publicKeyFile) const
+QString QVSSHSession::describeKeyFailure(int result, const QString &publicKeyFile, const QString &privateKeyFile,
+                                         bool hasPassPhrase) const
 {
-    // libssh2 reports a private key it cannot decrypt or parse only as a failed signing callback.
-    if (result == LIBSSH2_ERROR_PUBLICKEY_UNVERIFIED) {
-        return QStringLiteral("The private key could not be read: the pass phrase is wrong, or the key file has a "
-                              "format Ferrywing cannot read.");
+    // libssh2 reports a private key it cannot decrypt or parse as a file it cannot read or a failed signing callback.
+    if (result == LIBSSH2_ERROR_PUBLICKEY_UNVERIFIED || result == LIBSSH2_ERROR_FILE) {
+        return hasPassPhrase
+            ? QStringLiteral("The private key %1 could not be read: the pass phrase is wrong, or the key file has a "
+                             "format Ferrywing cannot read.")
+                  .arg(privateKeyFile)
+            : QStringLiteral("The private key %1 could not be read: it needs its pass phrase in the Password field, "
+                             "or the key file has a format Ferrywing cannot read.")
+                  .arg(privateKeyFile);
     }
-    const QByteArray keyType = firstWordOf(publicKeyFile);
-    if (result == LIBSSH2_ERROR_AUTHENTICATION_FAILED && keyType == "ssh-dss") {
-        return lastError()
-            + QStringLiteral(". DSA keys are refused by current servers; use an Ed25519, ECDSA or RSA key instead.");
+    if (result != LIBSSH2_ERROR_AUTHENTICATION_FAILED) {
+        return lastError();
     }
-    return lastError();
+    const QString refused = QStringLiteral("The server refused the key %1 (%2).").arg(privateKeyFile, lastError());
+    const QString publicKey = publicKeyFile.isEmpty() ? privateKeyFile + QStringLiteral(".pub") : publicKeyFile;
+    if (firstWordOf(publicKey) == "ssh-dss") {
+        return refused + QStringLiteral(" DSA keys are refused by current servers; use an Ed25519, ECDSA or RSA key "
+                                        "instead.");
+    }
+    return refused;
 }
 
 bool QVSSHSession::authenticateByPassword(const QString &password)

@@ -87,7 +87,8 @@ private:
     bool waitForSocket(QVSSHError &error);
     bool finishUpload(LIBSSH2_CHANNEL *channel);
     QString readScpFailure(LIBSSH2_CHANNEL *channel);
-    QString describeKeyFailure(int result, const QString &publicKeyFile) const;
+    QString describeKeyFailure(int result, const QString &publicKeyFile, const QString &privateKeyFile,
+                               bool hasPassPhrase) const;
 
     static void answerPrompts(const char *name, int nameLength, const char *instruction, int instructionLength,
                               int promptCount, const struct _LIBSSH2_USERAUTH_KBDINT_PROMPT *prompts,

@@ -27,6 +27,7 @@
 #include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -58,24 +59,37 @@ struct Credentials
     bool usesKeyFiles() const { return !privateKeyFile.isEmpty(); }
 };
 
-// The bookmark fields hold plain UTF-8 file paths here; a path that leads to no readable file fails like a
-// bookmark that cannot be resolved.
+// The key fields hold plain UTF-8 file paths here; a path that leads to no readable file fails like a bookmark that
+// cannot be resolved.
 QString keyFileError(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString() : QStringLiteral("%1: %2").arg(path, file.errorString());
 }
 
+// The chosen private key file, else the path typed into "Private key path" ("~" standing for the home folder).
+QString privateKeyOf(const QVariantMap &connection)
+{
+    const QString chosen = QString::fromUtf8(connection.value(Field::privateKeyBookmark).toByteArray());
+    if (!chosen.isEmpty())
+        return chosen;
+    QString typed = connection.value(Field::keyPath).toString().trimmed();
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+        typed.replace(0, 1, QDir::homePath());
+    return typed;
+}
+
+// A private key alone authenticates: without a chosen public key, libssh2 derives it from the private one.
 Credentials readCredentials(const QVariantMap &connection)
 {
     Credentials credentials;
     credentials.hostText = connection.value(Field::hostname).toString();
     credentials.userName = connection.value(Field::username).toString();
+    const QString privateKey = privateKeyOf(connection);
     const QString publicKey = QString::fromUtf8(connection.value(Field::publicKeyBookmark).toByteArray());
-    const QString privateKey = QString::fromUtf8(connection.value(Field::privateKeyBookmark).toByteArray());
-    if (!publicKey.isEmpty() && !privateKey.isEmpty()) {
+    if (!privateKey.isEmpty()) {
         for (const QString &path : {publicKey, privateKey}) {
-            const QString error = keyFileError(path);
+            const QString error = path.isEmpty() ? QString() : keyFileError(path);
             if (!error.isEmpty()) {
                 credentials.keyFileError = QVSSHError::keyFiles(error);
                 return credentials;
@@ -84,7 +98,7 @@ Credentials readCredentials(const QVariantMap &connection)
         credentials.publicKeyFile = publicKey;
         credentials.privateKeyFile = privateKey;
     } else {
-        FW_LOG_INFO(QStringLiteral("Not using key files as bookmarks are nil"));
+        FW_LOG_INFO(QStringLiteral("Not using key files as none was chosen or typed"));
     }
     const KeychainResult secret =
         CredentialCheck::readSecret(connection.value(CoreStrings::key).toString(), SecretKind::scp);

@@ -11,6 +11,7 @@
 #    `curl -T` PUT with the same shared access signature.
 # Before those, the benchmarks that print their own figures add their rows (bench/table.sh), each run as it is:
 #  - startup.sh: the first start until the endpoint answers, against a bare Qt tray program (a ratio);
+#  - ssh-large-file.sh: `ferrywing FILE` of 1 GiB over SSH until the link, against `scp -O`;
 #  - history-window.sh: over 100,000 uploads, the window's opening and each keystroke (ms, every one within its goal);
 #  - flat-memory.sh: the program's memory growth over 100 small uploads after the tenth and over 4 GiB through the
 #    endpoint (MB).
@@ -46,6 +47,7 @@ own_rows() {
   [ "$status" -eq 0 ] || table_row "$label" "did not run (exit $status)" - - - "NOT met"
 }
 own_rows "start (bench/startup.sh)" "$root/bench/startup.sh" "$runs"
+own_rows "ferrywing FILE 1 GiB over SSH (bench/ssh-large-file.sh)" "$root/bench/ssh-large-file.sh" "$runs"
 if [ -z "${BENCH_SKIP_SLOW:-}" ]; then
   own_rows "history window (bench/history-window.sh)" "$root/bench/history-window.sh" "$runs"
   own_rows "memory (bench/flat-memory.sh)" "$root/bench/flat-memory.sh"

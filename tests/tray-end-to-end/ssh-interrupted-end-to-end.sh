@@ -33,6 +33,7 @@ has_rows() { [ "$(rows)" -ge "$1" ]; }
 transferring_after() { tail -n +$(($1 + 1)) "$log" | grep -q 'Status icon: menu-[1-9]0$'; }
 temporary_files() { find "$upload_folder" -name '.ferrywing-*' | sed 's|.*/||'; }
 no_temporary_files() { [ -z "$(temporary_files)" ]; }
+server_holds() { find "$upload_folder" -mindepth 1 -printf '%f '; }
 
 screenshot() {
   import -window root "$work/screen.png"
@@ -106,7 +107,6 @@ run_against() {
   timeout 10 "$program" "$work/$kind/second/huge.bin"
   wait_for 60 transferring_after "$lines" || fail "$kind: the second upload did not start"
   press_abort_on_first_row "$kind-abort-row"
-  wait_for 30 grep -q 'Adding\|aborted\|Removed the temporary file' "$log" || true
   wait_for 30 no_temporary_files || fail "$kind: after the abort, temporary files are left: $(temporary_files)"
   cmp -s "$work/$kind/first/huge.bin" "$upload_folder/huge.bin" ||
     fail "$kind: after the abort, huge.bin is not the earlier whole file ($(stat -c %s "$upload_folder/huge.bin") bytes)"
@@ -120,7 +120,7 @@ run_against() {
   wait "$app_pid" 2>/dev/null || true
   cmp -s "$work/$kind/first/huge.bin" "$upload_folder/huge.bin" ||
     fail "$kind: after SIGKILL, huge.bin is not the earlier whole file ($(stat -c %s "$upload_folder/huge.bin") bytes)"
-  echo "$kind: after SIGKILL the server holds: $(ls -A "$upload_folder" | tr '\n' ' ')"
+  echo "$kind: after SIGKILL the server holds: $(server_holds)"
   find "$upload_folder" -name '.ferrywing-*' -delete
 
   # Four files handed over at once, and "Quit Ferrywing" while the second is sent.
@@ -140,7 +140,7 @@ run_against() {
   no_temporary_files || fail "$kind: after the quit, temporary files are left: $(temporary_files)"
   rm "$upload_folder/huge.bin"
   public_names_hold_whole_files "$work/$kind/queue" "$kind: after the quit"
-  echo "$kind: after the quit the server holds: $(ls -A "$upload_folder" | tr '\n' ' ')"
+  echo "$kind: after the quit the server holds: $(server_holds)"
 }
 
 # Where the first row's middle and its × lie in the popover (its header above the rows).

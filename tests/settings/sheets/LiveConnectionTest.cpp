@@ -3,6 +3,7 @@
 #include "connectors/ssh/QVSSHTransport.h"
 #include "core/connections/ConnectionFields.h"
 #include "platform/network/Reachability.h"
+#include "platform/security/Keychain.h"
 #include "settings/panes/QVSettings_ServerViewController.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"
@@ -109,6 +110,12 @@ TEST_F(LiveConnectionTest, aPrivateKeyAloneAuthenticatesOrTheTestSaysWhy)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         type("keyPath", c.key.isEmpty() ? c.path : c.key);
+        // The keyring stores the pass phrase after the save has returned: the test reads it once it is there.
+        type("password", c.password);
+        click("saveButton");
+        const QString account = "connection-" + server().getSelectedConnection().key() + "-scp";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return Keychain::shared().password("Ferrywing", account).secret == c.password; }, 10000));
         EXPECT_TRUE(testWithPassword(c.password).startsWith(c.progressText));
         EXPECT_TRUE(find<QLabel>("originalError")->text().contains(c.originalError))
             << find<QLabel>("originalError")->text().toStdString();

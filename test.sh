@@ -22,8 +22,6 @@ done
 # Every sanitized program, the real programs too, stops at its first finding with a symbolized
 # stack; leaks are reported at exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=1:print_summary=1}
-# Leaks inside libraries we cannot fix here, each with its reason.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan-suppressions.txt:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1}
 
 # The peers were started: a suite that finds one of them missing fails instead of skipping (tests/support/TestPeers.h,

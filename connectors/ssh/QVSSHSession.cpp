@@ -3,7 +3,6 @@
 #include "connectors/ssh/QVSSHKnownHosts.h"
 #include "platform/base/Log.h"
 
-#include <QByteArrayList>
 #include <QDeadlineTimer>
 #include <QFile>
 
@@ -47,42 +46,6 @@ QByteArray scpPath(const QString &remoteFile)
 {
     const QByteArray path = remoteFile.toUtf8();
     return path.startsWith('-') ? "./" + path : path;
-}
-
-// AES-GCM, then AES-CTR, before the rest (chacha20-poly1305 among them): OpenSSL runs AES on the processor's own
-// instructions, where libssh2's chacha20 is portable code that keeps a thread busy well below the disk's speed.
-QByteArray ciphersFastFirst(LIBSSH2_SESSION *session, int direction)
-{
-    const char **supported = nullptr;
-    const int count = libssh2_session_supported_algs(session, direction, &supported);
-    if (count <= 0) {
-        return {};
-    }
-    QList<QByteArray> gcm;
-    QList<QByteArray> ctr;
-    QList<QByteArray> rest;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray name(supported[i]);
-        if (name.startsWith("aes") && name.contains("-gcm")) {
-            gcm.append(name);
-        } else if (name.startsWith("aes") && name.endsWith("-ctr")) {
-            ctr.append(name);
-        } else {
-            rest.append(name);
-        }
-    }
-    libssh2_free(session, supported);
-    return (gcm + ctr + rest).join(',');
-}
-
-void preferFastCiphers(LIBSSH2_SESSION *session)
-{
-    for (const int direction : {LIBSSH2_METHOD_CRYPT_CS, LIBSSH2_METHOD_CRYPT_SC}) {
-        const QByteArray preferred = ciphersFastFirst(session, direction);
-        if (!preferred.isEmpty()) {
-            libssh2_session_method_pref(session, direction, preferred.constData());
-        }
-    }
 }
 
 QByteArray firstWordOf(const QString &file)
@@ -169,7 +132,6 @@ bool QVSSHSession::connect()
         return fail(QVSSHError::connect(QStringLiteral("Unable to set up an SSH session.")));
     }
     libssh2_session_banner_set(m_session, clientBanner);
-    preferFastCiphers(m_session);
     libssh2_session_set_timeout(m_session, connectTimeoutMilliseconds);
     const int result = libssh2_session_handshake(m_session, m_socket.descriptor());
     if (result != 0) {
@@ -183,6 +145,8 @@ bool QVSSHSession::connect()
         return fail(error);
     }
     libssh2_session_set_timeout(m_session, m_stallTimeoutMilliseconds);
+    // libssh2's own order: it encrypts AES one 16-byte block per call and chacha20-poly1305 a packet at a time, so
+    // AES first measured slower here despite the processor's AES instructions.
     FW_LOG_INFO(QStringLiteral("%1 cipher: %2")
                     .arg(host(), QString::fromLatin1(libssh2_session_methods(m_session, LIBSSH2_METHOD_CRYPT_CS))));
     m_connected = true;

@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
-#include <libssh2.h>
 
 using Kind = QVSSHError::Kind;
 
@@ -276,17 +275,5 @@ TEST(ConnectTest, FailuresSayWhy)
         EXPECT_EQ(session.error().kind(), c.expected) << c.hostText.toStdString();
         EXPECT_TRUE(session.error().uploadAlert().informativeText.contains(c.inInformativeText))
             << session.error().uploadAlert().informativeText.toStdString();
-    }
-}
-
-// OpenSSH offers chacha20-poly1305 first; AES-GCM runs on the processor's AES instructions and is taken first.
-TEST(CipherTest, AesGcmIsTakenWhereTheServerOffersIt)
-{
-    SKIP_WITHOUT_SSH_PEER();
-    QVSSHSession session(SshPeer::hostText("FW_TEST_SSH_PORT"), SshPeer::user());
-    ASSERT_TRUE(session.connect()) << session.error().lastError().toStdString();
-    for (const int direction : {LIBSSH2_METHOD_CRYPT_CS, LIBSSH2_METHOD_CRYPT_SC}) {
-        const QByteArray cipher(libssh2_session_methods(session.handle(), direction));
-        EXPECT_TRUE(cipher.startsWith("aes") && cipher.contains("-gcm")) << cipher.toStdString();
     }
 }

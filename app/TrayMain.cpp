@@ -30,6 +30,8 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrywing"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvo.net"));
+    // Its menu entry: the icon and the entry of its windows and notifications.
+    QApplication::setDesktopFileName(QStringLiteral("ferrywing"));
     QApplication::setQuitOnLastWindowClosed(false);
     SingleInstance instance(CoreStrings::singleInstanceName);
     instance.listen();

@@ -88,7 +88,7 @@ int main(int argc, char **argv)
     const CommandLine commandLine(ProgramCommandLine::arguments(argc, argv));
     if (commandLine.parsed().outcome() != ProgramCommandLine::Outcome::Run)
         return commandLine.parsed().answer(argv[0], QStringLiteral("Ferrywing " FERRYWING_VERSION));
-    std::fputs("main_nonmas()\n", stderr);
+    std::fputs("Ferrywing " FERRYWING_VERSION " starting\n", stderr);
     const QStringList request = commandLine.message();
     const QString path = InstanceSocket::path(CoreStrings::singleInstanceName);
     // Held until the tray program ends.

@@ -1,7 +1,9 @@
-// The anchor of startup.sh: the least a Qt tray program does before it answers on loopback. It shows an icon and
-// answers every request on the port given with an empty JSON object, as the endpoint answers GET /status.
+// The anchor of startup.sh: the least a Qt tray program does before it answers on loopback. It shows a plainly drawn
+// icon (a style's standard icon would load every image plugin and Qt Svg) and answers every request on the port
+// given with an empty JSON object, as the endpoint answers GET /status.
 #include <QApplication>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,7 +13,13 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     if (argc != 2)
         return 2;
-    QSystemTrayIcon icon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+    QPixmap picture(22, 22);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(3, 3, 16, 16);
+    painter.end();
+    QSystemTrayIcon icon{QIcon(picture)};
     icon.show();
     QTcpServer server;
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {

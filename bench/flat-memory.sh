@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The tray program's memory as a user runs it: 10 s after start, after 10 small uploads, after another 100, and
-# after 4 GiB more sent through the local endpoint (16 posts of 256 MiB, as the share helper sends them), each upload
-# to the tests' sshd and waited for until its history row is stored. Goal: after the tenth upload, its private dirty
-# memory stays within 2 MB over the next 100 uploads and over the 4 GiB (PSS is printed too).
+# The tray program's memory as a user runs it: 10 s after start, after 10 small uploads, after another 100, after 10
+# PNG pictures (the first thumbnails), after another 100 of them, and after 4 GiB more sent through the local
+# endpoint (16 posts of 256 MiB, as the share helper sends them), each upload to the tests' sshd and waited for until
+# its history row is stored. Goals: after the tenth upload of a kind, its private dirty memory stays within 2 MB over
+# the next 100 of that kind and over the 4 GiB; the first 10 pictures (image plugins, thumbnail buffers) within 4 MB
+# (PSS is printed too).
 # Needs root (the sshd peer), port 34344 free (run it through tests/share/in-private-network.sh) and a build with
 # FERRYWING_TESTS=ON:   FERRYWING_BUILD_DIR=... bench/flat-memory.sh [endpoint MiB]
 set -euo pipefail
@@ -40,6 +42,14 @@ small() {
   stored "$1"
 }
 
+# A picture of its own noise, as a screenshot would come.
+picture() {
+  local file="$work/picture-$1.png"
+  convert -size 1280x800 xc:gray +noise Random -depth 8 "$file"
+  "$build_dir/app/ferrywing" "$file" >>"$work/launcher.log" 2>&1
+  stored "$2"
+}
+
 # A post as the share helper makes it: the SHA-512 of body, name, connection and time stamp with the user's key.
 big="$work/big.bin"
 head -c 256M /dev/urandom >"$big"
@@ -61,10 +71,14 @@ for ((i = 1; i <= 10; i++)); do small "$i"; done
 after_10=$(pss_mb) own_after_10=$(own_mb)
 for ((i = 11; i <= 110; i++)); do small "$i"; done
 after_110=$(pss_mb) own_after_110=$(own_mb)
+for ((i = 1; i <= 10; i++)); do picture "$i" $((110 + i)); done
+after_pictures_10=$(pss_mb) own_after_pictures_10=$(own_mb)
+for ((i = 11; i <= 110; i++)); do picture "$i" $((110 + i)); done
+after_pictures_110=$(pss_mb) own_after_pictures_110=$(own_mb)
 posts=$((endpoint_mib / 256))
 for ((i = 1; i <= posts; i++)); do
   endpoint_post "$i"
-  stored $((110 + i))
+  stored $((220 + i))
 done
 after_endpoint=$(pss_mb) own_after_endpoint=$(own_mb)
 
@@ -73,7 +87,12 @@ echo "PSS of the tray program, MB"
 echo "10 s after start:                      $at_start"
 echo "after 10 small uploads:                $after_10 (private dirty $own_after_10)"
 echo "after 100 more:                        $after_110 (private dirty $own_after_110, $(grow "$own_after_10" "$own_after_110") MB, goal within 2)"
-echo "after $((posts * 256)) MiB through the endpoint:   $after_endpoint (private dirty $own_after_endpoint, $(grow "$own_after_110" "$own_after_endpoint") MB, goal within 2)"
+echo "after 10 PNG uploads:                  $after_pictures_10 (private dirty $own_after_pictures_10, $(grow "$own_after_110" "$own_after_pictures_10") MB, goal within 4)"
+echo "after 100 more:                        $after_pictures_110 (private dirty $own_after_pictures_110, $(grow "$own_after_pictures_10" "$own_after_pictures_110") MB, goal within 2)"
+echo "after $((posts * 256)) MiB through the endpoint:   $after_endpoint (private dirty $own_after_endpoint, $(grow "$own_after_pictures_110" "$own_after_endpoint") MB, goal within 2)"
 absolute_row "private dirty growth, 100 more small uploads" MB 2 "$(grow "$own_after_10" "$own_after_110")"
+absolute_row "private dirty growth, first 10 PNG uploads" MB 4 "$(grow "$own_after_110" "$own_after_pictures_10")"
+absolute_row "private dirty growth, 100 more PNG uploads" MB 2 \
+  "$(grow "$own_after_pictures_10" "$own_after_pictures_110")"
 absolute_row "private dirty growth, $((posts * 256)) MiB via endpoint" MB 2 \
-  "$(grow "$own_after_110" "$own_after_endpoint")"
+  "$(grow "$own_after_pictures_110" "$own_after_endpoint")"

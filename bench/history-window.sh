@@ -2,9 +2,9 @@
 # The history window as a user opens and searches it, over a history of 100,000 uploads (BENCH_UPLOADS): the tray
 # program started in a home of its own on an Xvfb display with trayer as the tray host, its popover opened by a
 # click on the tray icon, and the window by a click on the popover's "More Uploads in Upload History...". On the
-# screen, window_probe times that click until the window's list has settled, then each key typed into the search
-# field ("7295", then four backspaces; each changes the list) until the list has answered. Goals: the window within
-# 300 ms, each keystroke within 50 ms. Prints min/median/max over the runs and whether each goal is met.
+# screen, window_probe times that click until the final paint of the window's list, then each key typed into the
+# search field ("7295", then four backspaces; each changes the list) until the list's final paint. Goals: the window
+# within 300 ms, each keystroke within 50 ms. Prints min/median/max over the runs and whether each goal is met.
 # BENCH_PROGRAM times another build's program over the same history. As root it runs in a network namespace of its
 # own, so that no other program on the endpoint's port meets it. Needs a build with FERRYWING_TESTS=ON:
 #   FERRYWING_BUILD_DIR=... bench/history-window.sh [runs]
@@ -37,7 +37,7 @@ output=${BENCH_OUTPUT:-$build_dir/bench-output/history-window}
 mkdir -p "$output"
 # A returning user's: past the first start, with a connection (never used here) and a long history.
 "$build_dir/tests/tray-end-to-end/tray_e2e_settings" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" \
-  127.0.0.1:22 user /srv/files https://files.example "$work/key.pub" "$work/key"
+  127.0.0.1:22 user /srv/files https://files.example "$work/key.pub" "$work/key" >/dev/null
 echo "seeding a history of $uploads uploads..."
 "$build_dir/bench/history_seed" "$uploads" >/dev/null
 

@@ -26,7 +26,7 @@ if [ "$(id -u)" -eq 0 ]; then
   source "$root/tests/support/peers/30-sshd.sh"
   "$build_dir/tests/tray-end-to-end/tray_e2e_settings" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" \
     "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" "$FW_TEST_SSH_HOME" "https://files.example/shots" \
-    "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+    "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY" >/dev/null
   for shot in 1 2; do convert -size 3840x2160 gradient:navy-orange "$work/Screenshot $shot.png"; done
 fi
 

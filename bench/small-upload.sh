@@ -25,7 +25,7 @@ source "$root/tests/support/peers/30-sshd.sh"
 start_display_and_home 1280x800
 "$build_dir/tests/tray-end-to-end/tray_e2e_settings" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" \
   "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" "$FW_TEST_SSH_HOME" "https://files.example/shots" \
-  "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+  "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY" >/dev/null
 log="$work/ferrywing.log"
 start_launched "$build_dir/app/ferrywing"
 

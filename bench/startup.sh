@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Time from start until the local endpoint answers GET /status, for the tray program (in a fresh home) and for a
-# bare Qt tray program answering on the same port, alternating, on an Xvfb display with trayer as the tray host;
-# and the shared libraries each has mapped by then. Prints min/median/max of the times, of the per-run ratios and
-# of the library counts. BENCH_HISTORY=N starts it as a returning user instead: past the first start, with a
-# connection and a history of N uploads, the same home every run. As root it runs in a network namespace of its own,
-# so a program already listening on the endpoint's port does not answer for them. Needs a build with
-# FERRYWING_TESTS=ON:
+# minimal Qt tray program (bench/bare_tray, a plainly drawn icon) answering on the same port, alternating, on an
+# Xvfb display with trayer as the tray host; and the shared libraries each has mapped by then. Prints min/median/max
+# of the times, of the per-run ratios and of the library counts. BENCH_HISTORY=N starts it as a returning user
+# instead: past the first start, with a connection and a history of N uploads, the same home every run. As root it
+# runs in a network namespace of its own, so a program already listening on the endpoint's port does not answer for
+# them. Needs a build with FERRYWING_TESTS=ON:
 # FERRYWING_BUILD_DIR=... [BENCH_HISTORY=N] bench/startup.sh [runs]
 set -euo pipefail
 if [ "$(id -u)" -eq 0 ] && [ -z "${FERRYWING_BENCH_NETWORK:-}" ]; then
@@ -42,7 +42,7 @@ start_display_and_home 1280x800
 # first start's work is done.
 returning_home() {
   "$build_dir/tests/tray-end-to-end/tray_e2e_settings" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" \
-    127.0.0.1:22 user /srv/files https://files.example "$work/key.pub" "$work/key"
+    127.0.0.1:22 user /srv/files https://files.example "$work/key.pub" "$work/key" >/dev/null
   "$build_dir/bench/history_seed" "$history" >/dev/null
   python3 "$work/start.py" "$port" "$build_dir/app/ferrywing" >/dev/null
 }
@@ -87,6 +87,8 @@ echo "start until the endpoint answers, $runs alternating runs${history:+, a ret
 report "bare Qt tray:" bare_times
 report "ferrywing:" ours_times bare_times
 echo "shared libraries mapped: ferrywing $(spread "${ours_libraries[@]}"), bare Qt tray $(spread "${bare_libraries[@]}")"
-start=first
-[ -z "$history" ] || start="returning, $history uploads"
-ratio_row "start until /status ($start) / bare Qt tray" 1.5 ours_times bare_times
+if [ -z "$history" ]; then
+  ratio_row "start until /status (first) / bare Qt tray" 1.5 ours_times bare_times
+else
+  ratio_row "start until /status (returning, $history uploads) / bare Qt tray" 1.3 ours_times bare_times
+fi

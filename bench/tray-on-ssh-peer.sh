@@ -19,7 +19,7 @@ start_tray_on_ssh_peer() {
   mkdir -p "$folder"
   chown "$FW_TEST_SSH_USER:" "$folder"
   "$build_dir/tests/tray-end-to-end/tray_e2e_settings" "$settings" "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" \
-    "$folder" "$url" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+    "$folder" "$url" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY" >/dev/null
   log="$work/ferrywing.log"
   start_launched "$build_dir/app/ferrywing"
 }

@@ -1,6 +1,7 @@
 // Times a window of another program as a user sees it, on the X server: clicks or types through XTEST and watches
-// the window's pixels until they settle. A step's time runs from the click or key press to the last change of the
-// window (its top rows, where a text field's cursor blinks, left out), settled once nothing changed for 400 ms.
+// the window's pixels until they settle. A step's time runs from the click or key press to the window's final paint
+// (its top rows, where a text field's cursor blinks, left out): the last change before it stayed unchanged for 3 s,
+// so a list that fills in steps with pauses between them is timed to its last step, not to a pause.
 // The click at X Y opens the window of that title; a click into its top rows then gives the text field there the
 // keyboard, and each key (an X keysym) is typed into it.
 //   window_probe TITLE SKIP_TOP X Y [KEYSYM]...
@@ -24,7 +25,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// Long enough for a typed key to reach the field once the click gave it the keyboard.
 constexpr auto settled = std::chrono::milliseconds(400);
+// Far beyond any pause between the paints of one step.
+constexpr auto finalPaint = std::chrono::seconds(3);
 constexpr auto patience = std::chrono::seconds(20);
 
 class Screen
@@ -146,14 +150,14 @@ double millisecondsSince(Clock::time_point start, Clock::time_point end)
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// Polls the window until it has not changed for a while; the time of its last change, nullopt when it never
+// Polls the window until it has not changed for finalPaint; the time of its last change, nullopt when it never
 // changed from before.
 std::optional<Clock::time_point> lastChange(const Screen &screen, xcb_window_t window, int skipTop,
                                             std::vector<uint8_t> before, Clock::time_point start)
 {
     std::optional<Clock::time_point> changed;
     for (Clock::time_point now = Clock::now(); now - start < patience; now = Clock::now()) {
-        if (changed && now - *changed > settled)
+        if (changed && now - *changed > finalPaint)
             return changed;
         std::vector<uint8_t> shown = screen.pixels(window, skipTop);
         if (shown != before) {

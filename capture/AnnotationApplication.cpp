@@ -1,80 +1,59 @@
 #include "capture/AnnotationApplication.h"
 #include "capture/CaptureSettings.h"
-
+#include "capture/CaptureStrings.h"
 
 #include <array>
 
+namespace Annotation = CaptureStrings::Annotation;
+
 namespace {
 
-const QString hintClosing = QStringLiteral("\n\nWe won't show this message again.");
-
-AnnotationApplication preview()
+AnnotationApplication imageApplication()
 {
     return {QStringLiteral("xdg-open"),
+            Annotation::defaultImageApplication,
             CaptureSettings::previewHintShown,
-            QStringLiteral("Use Preview.app to annotate your screenshot and use the Share Extension to upload it!"),
-            QStringLiteral("You have selected to use Preview.app for screenshot annotation. Just edit the image as usual "
-                           "with Preview.app and use the Share Extension to upload it when you're done!")
-                + hintClosing,
-            QStringLiteral("Failed to launch Preview.app"),
-            QStringLiteral("You have selected to use Preview.app for screenshot annotation, however Ferrywing failed to "
-                           "launch Preview.app on your Linux computer. Please make sure Preview.app (xdg-open) has not "
-                           "been removed from this computer or contact Ferrywing Support.")};
+            Annotation::imageHintMessage,
+            Annotation::imageHintText + Annotation::hintClosing,
+            Annotation::imageFailureMessage,
+            Annotation::imageFailureText};
 }
 
-AnnotationApplication skitch()
+// The programs a Mac's stored choice names, which drop a PNG icon or the image itself on Ferrywing.
+AnnotationApplication iconDropper(const QString &program, const QString &name, const Setting<bool> &hintShown,
+                                  const QString &iconPlace)
 {
-    return {QStringLiteral("skitch"),
-            CaptureSettings::skitchHintShown,
-            QStringLiteral("Use Skitch.app to annotate your screenshot and drag the PNG icon at the bottom of the window "
-                           "to Ferrywing when you're done!"),
-            QStringLiteral("You have selected to use Skitch.app for screenshot annotation. Just edit the image as usual "
-                           "with Skitch.app and drag the PNG icon at the bottom of the window to the Ferrywing menu bar "
-                           "icon when you're done.")
-                + hintClosing,
-            QStringLiteral("Failed to launch Skitch"),
-            QStringLiteral("You have selected to use Skitch.app for screenshot annotation, however Ferrywing failed to "
-                           "launch Skitch.app on your Linux computer. Please make sure Skitch.app (skitch) is correctly "
-                           "installed on this computer or contact Ferrywing Support.")};
-}
-
-AnnotationApplication napkin()
-{
-    return {QStringLiteral("napkin"),
-            CaptureSettings::napkinHintShown,
-            QStringLiteral("Use Napkin.app to annotate your screenshot and drag the PNG icon at the top right of the "
-                           "window to Ferrywing when you're done!"),
-            QStringLiteral("You have selected to use Napkin.app for screenshot annotation. Just edit the image as usual "
-                           "with Napkin.app and drag the PNG icon at the top right of the window to the Ferrywing menu "
-                           "bar icon when you're done (or use the Share Extension).")
-                + hintClosing,
-            QStringLiteral("Failed to launch Napkin"),
-            QStringLiteral("You have selected to use Napkin.app for screenshot annotation, however Ferrywing failed to "
-                           "launch Napkin.app on your Linux computer. Please make sure Napkin.app (napkin) is correctly "
-                           "installed on this computer or contact Ferrywing Support.")};
+    return {program,
+            name,
+            hintShown,
+            Annotation::iconHintMessage.arg(QStringLiteral("%1"), iconPlace),
+            Annotation::iconHintText.arg(QStringLiteral("%1"), iconPlace) + Annotation::hintClosing,
+            Annotation::failureMessage,
+            Annotation::failureText.arg(QStringLiteral("%1"), program)};
 }
 
 AnnotationApplication annotate()
 {
     return {QStringLiteral("annotate"),
+            QStringLiteral("Annotate"),
             CaptureSettings::annotateHintShown,
-            QStringLiteral("Use Annotate.app to annotate your screenshot, hold Alt to drag the image to Ferrywing "
-                           "when you're done!"),
-            QStringLiteral("You have selected to use Annotate.app for screenshot annotation. Just edit the image as "
-                           "usual with Annotate.app. When you're done, hold Alt and drag the image to the "
-                           "Ferrywing menu bar icon.")
-                + hintClosing,
-            QStringLiteral("Failed to launch Annotate"),
-            QStringLiteral("You have selected to use Annotate.app for screenshot annotation, however Ferrywing failed to "
-                           "launch Annotate.app on your Linux computer. Please make sure Annotate.app (annotate) is "
-                           "correctly installed on this computer or contact Ferrywing Support.")};
+            Annotation::altDragHintMessage,
+            Annotation::altDragHintText + Annotation::hintClosing,
+            Annotation::failureMessage,
+            Annotation::failureText.arg(QStringLiteral("%1"), QStringLiteral("annotate"))};
 }
 
 }
 
 std::optional<AnnotationApplication> AnnotationApplication::forSetting(qint64 annotateApp)
 {
-    static const std::array<AnnotationApplication, 4> applications{preview(), skitch(), napkin(), annotate()};
+    static const std::array<AnnotationApplication, 4> applications{
+        imageApplication(),
+        iconDropper(QStringLiteral("skitch"), QStringLiteral("Skitch"), CaptureSettings::skitchHintShown,
+                    Annotation::skitchIconPlace),
+        iconDropper(QStringLiteral("napkin"), QStringLiteral("Napkin"), CaptureSettings::napkinHintShown,
+                    Annotation::napkinIconPlace),
+        annotate()};
     if (annotateApp < 1 || annotateApp > static_cast<qint64>(applications.size()))
         return std::nullopt;
     return applications[static_cast<std::size_t>(annotateApp - 1)];

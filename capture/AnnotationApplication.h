@@ -7,10 +7,12 @@
 #include <optional>
 
 // An outside application that "annotate_app" can choose for annotating screenshots, with its one-time hint and the
-// alert shown when it cannot be started. On Linux each is a program started with the screenshot's path.
+// alert shown when it cannot be started. On Linux each is a program started with the screenshot's path. The texts
+// take the name the user knows the program by as %1.
 struct AnnotationApplication
 {
     QString program;
+    QString name;
     Setting<bool> hintShown;
     QString hintMessage;
     QString hintText;

@@ -18,6 +18,17 @@ constexpr qint64 builtInEditor = 0;
 // The item that stands for the desktop application chosen among those that open images.
 constexpr qint64 imageApplication = 1;
 
+// The name the desktop shows for the chosen program; its entry's id when the desktop no longer lists it.
+QString applicationName(const QString &desktopEntry)
+{
+    for (const DesktopApplications::Application &application :
+         DesktopApplications::forMimeType(QStringLiteral("image/png"))) {
+        if (application.id == desktopEntry)
+            return application.name;
+    }
+    return desktopEntry;
+}
+
 }
 
 bool ScreenshotAnnotation::opensBuiltInEditor()
@@ -67,8 +78,9 @@ void ScreenshotAnnotation::openWith(const AnnotationApplication &application, co
 {
     const bool started = desktopEntry.isEmpty() ? QProcess::startDetached(application.program, {path})
                                                 : DesktopApplications::open(desktopEntry, path);
+    const QString name = desktopEntry.isEmpty() ? application.name : applicationName(desktopEntry);
     if (!started) {
-        Alert::show({application.failureMessage, application.failureText});
+        Alert::show({application.failureMessage.arg(name), application.failureText.arg(name)});
         return;
     }
     SecureDefaults &settings = SecureDefaults::shared();
@@ -77,5 +89,5 @@ void ScreenshotAnnotation::openWith(const AnnotationApplication &application, co
     // Marked as seen when shown, so a second screenshot opened before the answer does not show it again.
     settings.setValue(application.hintShown, true);
     settings.defaults().synchronize();
-    Alert::show({application.hintMessage, application.hintText, {QStringLiteral("Got it!")}});
+    Alert::show({application.hintMessage.arg(name), application.hintText.arg(name), {QStringLiteral("Got it!")}});
 }

@@ -68,10 +68,15 @@ file(WRITE ${changelog}
     "  * Ferrywing for Linux ${PROJECT_VERSION}.\n\n"
     " -- ${FERRYWING_PACKAGE_MAINTAINER}  ${changelog_date}\n")
 fw_gzip(${changelog} ${changelog}.gz)
-install(FILES ${changelog}.gz DESTINATION ${FERRYWING_INSTALL_DOCDIR})
+# It and the overrides below belong to the package only: a plain `cmake --install` (the ~/.local install) leaves them
+# out, and the package takes this component along with the rest.
+install(FILES ${changelog}.gz DESTINATION ${FERRYWING_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 # What lintian reports but is meant so.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-    RENAME ferrywing)
+    RENAME ferrywing COMPONENT debian EXCLUDE_FROM_ALL)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL Unspecified debian)
 
 include(CPack)

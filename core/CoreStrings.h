@@ -85,7 +85,7 @@ inline const QString imported =
     QStringLiteral("Your Ferrywing for Mac 3 connections and preferences have been successfully imported!");
 inline const QString importedDetail =
     QStringLiteral("Please note that public and private key files for SCP connections need to be set up again. The "
-                   "access authorization to those files cannot be transferred to Ferrywing for Mac 3.");
+                   "access authorization to those files cannot be transferred to Ferrywing for Linux.");
 }
 
 // The product's web pages
@@ -96,6 +96,10 @@ inline const QString supportSite = productWebSite + QStringLiteral("/support/");
 inline const QString singleInstanceName = QStringLiteral("net.quorvo.Ferrywing");
 // The login helper program's identifier; its autostart entry is named after it
 inline const QString loginHelperIdentifier = QStringLiteral("net.quorvo.Ferrywing4Helper");
+// How the desktop's start-up settings show that entry; the icon is the one the menu entry names
+inline const QString loginItemTitle = QStringLiteral("Ferrywing");
+inline const QString loginItemComment = QStringLiteral("Starts Ferrywing when you log in");
+inline const QString applicationIcon = QStringLiteral("ferrywing");
 
 // Files opened with the application
 inline const QString landingPageExtension = QStringLiteral("ferrywinglandingpage");

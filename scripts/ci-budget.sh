@@ -19,7 +19,7 @@ timed() {
 
 status=0
 timed set-up "$root/scripts/install-deps.sh" --test
-timed build "$root/scripts/build.sh" -DFERRYWING_TESTS=ON -DFERRYWING_SANITIZE=ON
+timed build "$root/scripts/build.sh" -DFERRYWING_TESTS=ON -DFERRYWING_SANITIZE=ON -DFERRYWING_WARNINGS_AS_ERRORS=ON
 timed suites "$root/test.sh" "$@" || status=$?
 
 echo

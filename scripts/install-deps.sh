@@ -21,12 +21,16 @@ build_packages=(
   dpkg-dev debian-archive-keyring zlib1g-dev
   # cpack's Debian package generator, which asks file which installed files are programs and libraries
   file
+  # What scripts/install.sh refreshes after an install: the menus' desktop database and the MIME database
+  desktop-file-utils shared-mime-info
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool trayer imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
   openssh-server openssh-client sqlite3 zip unzip curl nodejs python3 openssl xclip
-  iproute2 desktop-file-utils locales
+  iproute2 locales
+  # The check of the installed AppStream metadata
+  appstream
   # The bridges that carry the test peers into the network namespace of each suite that starts the real program
   socat
   # The font the annotation blur's tests draw their text in

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Ferrywing without the tests (a release build in build-release/, or $FERRYWING_BUILD_DIR) and installs it
 # into ~/.local, where the application menu finds it; root is needed only for the packages install-deps.sh adds.
-#   scripts/install.sh          build and install into ~/.local
-#   scripts/install.sh --deb    build and make the Debian package build-release/ferrywing_*.deb instead
+#   scripts/install.sh              build and install into ~/.local
+#   scripts/install.sh --deb        build and make the Debian package build-release/ferrywing_*.deb instead
+#   scripts/install.sh --uninstall  remove the ~/.local install and the entries Ferrywing wrote for you
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${FERRYWING_BUILD_DIR:-$root/build-release}
@@ -12,7 +13,8 @@ prefix=$HOME/.local
 
 case "${1:-}" in
   "" | --deb) ;;
-  *) echo "usage: scripts/install.sh [--deb]" >&2; exit 2 ;;
+  --uninstall) exec "$root/scripts/install-into.sh" --uninstall "$prefix" ;;
+  *) echo "usage: scripts/install.sh [--deb | --uninstall]" >&2; exit 2 ;;
 esac
 
 "$root/scripts/install-deps.sh"
@@ -31,14 +33,5 @@ if [ "${1:-}" = --deb ]; then
   exit 0
 fi
 
-cmake --install "$build_dir" --strip
-# Menus and file managers read the desktop database; an icon cache is only refreshed where one exists already,
-# since a new one would hide the icons that other programs install there later without refreshing it.
-data=$prefix/share
-if command -v update-desktop-database >/dev/null; then
-  update-desktop-database -q "$data/applications"
-fi
-if [ -f "$data/icons/hicolor/icon-theme.cache" ] && command -v gtk-update-icon-cache >/dev/null; then
-  gtk-update-icon-cache -q -f -t "$data/icons/hicolor"
-fi
-echo "Ferrywing is installed in $prefix: start it from the application menu or with $prefix/bin/ferrywing"
+"$root/scripts/install-into.sh" "$build_dir" "$prefix" --strip
+echo "Ferrywing is installed in $prefix: start it from the application menu, or with $prefix/bin/ferrywing FILE to upload a file"

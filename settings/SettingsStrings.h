@@ -184,8 +184,6 @@ inline const QString exceptionLog = QStringLiteral("Exception: %1");
 // The uploads pane; the settings it writes are in upload/UploadSettings.h and settings/panes/PaneSettings.h
 namespace Uploads {
 inline const QString lengthFormat = QStringLiteral("(%1)");
-inline const QString googleGone = QStringLiteral("The Google shortener no longer exists: links are not shortened "
-                                                 "while it is chosen. Choose another shortener.");
 inline const QString parameterToolTip =
     QStringLiteral("Name of the parameter that is used to submit the original (long) URL");
 inline const QString endpointToolTip = QStringLiteral("URL to the API endpoint of your custom URL shortener");
@@ -201,6 +199,7 @@ inline const QString pathMissing =
     QStringLiteral("The path has to be specified in order to upload screenshots automatically.");
 inline const QString noFolder = QStringLiteral("No folder chosen");
 inline const QString unableToAccess = QStringLiteral("Unable to access directory.");
+inline const QString watchedFolder = QStringLiteral("Uploads new screenshots saved in %1");
 inline const QString chosenFolderLog = QStringLiteral("URL: %1");
 inline const QString mirroringHelpPage = QStringLiteral("hc/en-us/articles/device-mirroring");
 }
@@ -217,7 +216,7 @@ inline const QString paneNotBuiltYet = QStringLiteral("The %1 settings are not a
 // Accessibility labels of the preference panes
 namespace Accessible {
 inline const QString launchAtLogin = QStringLiteral("Launch at Login");
-inline const QString notifications = QStringLiteral("Enable Notification Center");
+inline const QString notifications = QStringLiteral("Enable desktop notifications");
 inline const QString pasteboardUploadShortcut = QStringLiteral("Upload from Clipboard shortcut");
 inline const QString screenRecordingShortcut = QStringLiteral("Start Screen Recording shortcut");
 inline const QString composeNoteShortcut = QStringLiteral("Compose Note shortcut");

@@ -21,31 +21,40 @@ enum class Kind { ShellScript, KeyFile };
 struct Entry
 {
     QString path;  // below the user's data folder
-    QString text;  // %1 is the command that starts this program
+    QString text;  // %1 is the program, quoted for the entry's format; in key files, %2 is its path as a value
     Kind kind;
     bool executable;
 };
 
+// Each entry names the program by its full path, since a file manager's PATH may lack the folder it lies in, and
+// does nothing once the program is gone: key files through TryExec (Nemo's Dependencies), the script by its test.
 QList<Entry> sendToEntries()
 {
     return {
         {QStringLiteral("nautilus/scripts/Share with Ferrywing"),
-         QStringLiteral("#!/bin/sh\n# Shares the selected files and folders with Ferrywing.\nexec %1 \"$@\"\n"),
+         QStringLiteral("#!/bin/sh\n# Shares the selected files and folders with Ferrywing.\nprogram=%1\n"
+                        "[ -x \"$program\" ] || exit 0\nexec \"$program\" \"$@\"\n"),
          Kind::ShellScript, true},
         {QStringLiteral("kio/servicemenus/ferrywing-share.desktop"),
-         QStringLiteral("[Desktop Entry]\nType=Service\nMimeType=all/all;\nActions=shareWithFerrywing;\n"
+         QStringLiteral("[Desktop Entry]\nType=Service\nTryExec=%2\nMimeType=all/all;\nActions=shareWithFerrywing;\n"
                         "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n\n"
                         "[Desktop Action shareWithFerrywing]\nName=Share with Ferrywing\nIcon=ferrywing\nExec=%1 %F\n"),
          Kind::KeyFile, true},
         {QStringLiteral("Thunar/sendto/ferrywing-share.desktop"),
-         QStringLiteral("[Desktop Entry]\nType=Application\nName=Ferrywing\nIcon=ferrywing\nExec=%1 %F\n"
+         QStringLiteral("[Desktop Entry]\nType=Application\nName=Ferrywing\nIcon=ferrywing\nTryExec=%2\nExec=%1 %F\n"
                         "MimeType=application/octet-stream;inode/directory;\n"),
          Kind::KeyFile, false},
         {QStringLiteral("nemo/actions/ferrywing-share.nemo_action"),
-         QStringLiteral("[Nemo Action]\nName=Share with Ferrywing\nIcon-Name=ferrywing\nExec=%1 %F\n"
+         QStringLiteral("[Nemo Action]\nName=Share with Ferrywing\nIcon-Name=ferrywing\nDependencies=%2;\nExec=%1 %F\n"
                         "Selection=notnone\nExtensions=any;dir;\n"),
          Kind::KeyFile, false},
     };
+}
+
+// Text as the raw value of a key-file string.
+QString keyFileValue(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
 }
 
 // Single quotes keep every character of the path as it is.
@@ -57,16 +66,18 @@ QString shellQuoted(const QString &argument)
 // Raw key-file text: the value's own escaping doubles every backslash of the quoted argument once more.
 QString desktopQuoted(const QString &argument)
 {
-    return DesktopEntryExec::quoted(argument).replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return keyFileValue(DesktopEntryExec::quoted(argument));
 }
 
-QString openWithText(const QString &command)
+QString openWithText(const QString &program)
 {
     QFile packaged(QStringLiteral(":/ferrywing-share.desktop"));
     packaged.open(QIODevice::ReadOnly);
     return QString::fromUtf8(packaged.readAll())
+        .replace(QRegularExpression(QStringLiteral("^TryExec=.*$"), QRegularExpression::MultilineOption),
+                 QStringLiteral("TryExec=") + keyFileValue(program))
         .replace(QRegularExpression(QStringLiteral("^Exec=\\S+"), QRegularExpression::MultilineOption),
-                 QStringLiteral("Exec=") + desktopQuoted(command));
+                 QStringLiteral("Exec=") + desktopQuoted(program));
 }
 
 bool writeNewFile(const QString &path, const QString &text, bool executable)
@@ -92,34 +103,27 @@ void FileManagerEntries::installOnce()
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Ferrywing"), QStringLiteral("ferrywing-share"));
     if (settings.value(installedKey).toBool())
         return;
-    install(command());
+    install(QCoreApplication::applicationFilePath());
     settings.setValue(installedKey, true);
 }
 
-int FileManagerEntries::install(const QString &command)
+int FileManagerEntries::install(const QString &program)
 {
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/');
     int written = 0;
     for (const Entry &entry : sendToEntries()) {
-        const QString line = entry.kind == Kind::ShellScript ? shellQuoted(command) : desktopQuoted(command);
-        if (writeNewFile(dataFolder + entry.path, entry.text.arg(line), entry.executable)) {
+        const QString text = entry.kind == Kind::ShellScript ? entry.text.arg(shellQuoted(program))
+                                                             : entry.text.arg(desktopQuoted(program), keyFileValue(program));
+        if (writeNewFile(dataFolder + entry.path, text, entry.executable)) {
             FW_LOG_INFO(QStringLiteral("Installed %1").arg(dataFolder + entry.path));
             ++written;
         }
     }
     // A packaged "Open with" entry wins; one of our own only stands in when there is none.
     if (QStandardPaths::locate(QStandardPaths::GenericDataLocation, openWithEntry).isEmpty()
-        && writeNewFile(dataFolder + openWithEntry, openWithText(command), false)) {
+        && writeNewFile(dataFolder + openWithEntry, openWithText(program), false)) {
         FW_LOG_INFO(QStringLiteral("Installed %1").arg(dataFolder + openWithEntry));
         ++written;
     }
     return written;
-}
-
-QString FileManagerEntries::command()
-{
-    const QString self = QCoreApplication::applicationFilePath();
-    const QString name = QFileInfo(self).fileName();
-    const QString found = QStandardPaths::findExecutable(name);
-    return !found.isEmpty() && QFileInfo(found).canonicalFilePath() == QFileInfo(self).canonicalFilePath() ? name : self;
 }

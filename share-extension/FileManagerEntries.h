@@ -8,8 +8,6 @@ class FileManagerEntries
 {
 public:
     static void installOnce();
-    // Writes the entries that are missing; returns the number written.
-    static int install(const QString &command);
-    // How the entries start this program: its name when it is found on the PATH, else its full path.
-    static QString command();
+    // Writes the entries that are missing, each starting the program at this full path; returns the number written.
+    static int install(const QString &program);
 };

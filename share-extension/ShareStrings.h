@@ -7,8 +7,8 @@ namespace ShareStrings {
 
 inline const QString zipError = QStringLiteral("Error while creating archive. Please contact support if this occurrs again.");
 inline const QString invalid = QStringLiteral("This file cannot be shared with Ferrywing!");
-inline const QString notSetUp = QStringLiteral("Please start Ferrywing and set up your first connection before using the Share Extension!");
-inline const QString portNotOpen = QStringLiteral("Please start Ferrywing before using the Share Extension!");
+inline const QString notSetUp = QStringLiteral("Please start Ferrywing and set up your first connection before using the share helper!");
+inline const QString portNotOpen = QStringLiteral("Please start Ferrywing before using the share helper!");
 
 inline const QString windowTitle = QStringLiteral("Share with Ferrywing");
 inline const QString uploadButton = QStringLiteral("Upload");

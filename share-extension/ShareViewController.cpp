@@ -50,14 +50,14 @@ QString localPath(const QString &item, QString *error)
     if (urlScheme.match(item).hasMatch()) {
         const QUrl url(item);
         if (!url.isLocalFile()) {
-            *error = QStringLiteral("Share Extension: Cannot share %1").arg(item);
+            *error = QStringLiteral("Share helper: Cannot share %1").arg(item);
             return {};
         }
         path = url.toLocalFile();
     }
     const QFileInfo info(path);
     if (!info.exists() || !info.isReadable() || !(info.isFile() || info.isDir())) {
-        *error = QStringLiteral("Share Extension: %1: %2").arg(path, info.exists() ? QStringLiteral("Cannot be read")
+        *error = QStringLiteral("Share helper: %1: %2").arg(path, info.exists() ? QStringLiteral("Cannot be read")
                                                                                   : QStringLiteral("No such file or directory"));
         return {};
     }
@@ -304,7 +304,7 @@ void ShareViewController::updateUploadButton()
             return;
         }
     }
-    FW_LOG_ERROR(QStringLiteral("Share Extension: No connection %1").arg(chosen));
+    FW_LOG_ERROR(QStringLiteral("Share helper: No connection %1").arg(chosen));
 }
 
 void ShareViewController::send()
@@ -333,7 +333,7 @@ void ShareViewController::send()
         },
         [this, path, key, timestamp](const std::optional<QByteArray> &body) {
             if (!body) {
-                FW_LOG_ERROR(QStringLiteral("Share Extension: %1 cannot be read").arg(path));
+                FW_LOG_ERROR(QStringLiteral("Share helper: %1 cannot be read").arg(path));
                 invalid();
                 return;
             }
@@ -373,7 +373,7 @@ void ShareViewController::portNotOpen()
 
 void ShareViewController::showWarning(const QString &text)
 {
-    FW_LOG_WARNING(QStringLiteral("Share Extension: %1").arg(text));
+    FW_LOG_WARNING(QStringLiteral("Share helper: %1").arg(text));
     m_warningShown = true;
     m_loadingIndicator->hide();
     m_imageView->hide();

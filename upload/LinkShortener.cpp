@@ -95,11 +95,8 @@ LinkShortener::Result LinkShortener::getShortenedURL(const QString &link) const
     const bool product = settings.value(UploadSettings::shortenerFerwy);
     if (!shortener)
         return !custom && !product && m_forceShorten ? getFerwyShortenedUrl(link) : Result{link, {}};
-    if (custom)
-        return getCustomShortenedUrl(decodedIfBase64(link));
-    if (product)
-        return getFerwyShortenedUrl(link);
-    return getGooglUrl(decodedIfBase64(link));
+    // Google closed its shortener in 2019: links once sent there go to the product's shortener.
+    return custom ? getCustomShortenedUrl(decodedIfBase64(link)) : getFerwyShortenedUrl(link);
 }
 
 QString LinkShortener::escapedAddress(const QString &address)
@@ -159,16 +156,6 @@ LinkShortener::Result LinkShortener::getCustomShortenedUrl(const QString &link) 
         return {plainTextLink(reply, link), {}};
     }
     return {shortLinkFromJson(json.object(), link), {}};
-}
-
-// Google shut the service down; the user learns so instead of waiting for a request that cannot succeed.
-LinkShortener::Result LinkShortener::getGooglUrl(const QString &link) const
-{
-    Alert::show({QStringLiteral("The Google URL shortener no longer exists"),
-                 QStringLiteral("Google has shut down its URL shortener, so the long link has been copied. Choose "
-                                "the Ferrywing shortener or your own shortener in the preferences to get short "
-                                "links again.")});
-    return {link, QStringLiteral("Error: the Google URL shortener no longer exists")};
 }
 
 QString LinkShortener::decodedIfBase64(const QString &link) const

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Turns a long link into a short one with the shortener the settings choose: the product's service, the user's
-// own endpoint, or Google's, which no longer exists. Blocking: never on the main thread.
+// Turns a long link into a short one with the shortener the settings choose: the product's service or the user's
+// own endpoint. Blocking: never on the main thread.
 class LinkShortener
 {
 public:
@@ -26,7 +26,6 @@ public:
 private:
     Result getFerwyShortenedUrl(const QString &link) const;
     Result getCustomShortenedUrl(const QString &link) const;
-    Result getGooglUrl(const QString &link) const;
     QString decodedIfBase64(const QString &link) const;
 
     bool m_forceShorten = false;

@@ -304,12 +304,12 @@ void UploadEngine::upload(const QString &path, const QString &connectionKey, boo
     CredentialCheck::check(connection, [engine = shared_from_this(), path, connectionKey, connection, skipLandingPage,
                                         skipURLShortener](const CredentialCheck::Result &credentials) {
         if (passesChecks(*engine, credentials) && !engine->queueWhileUploading(path))
-            engine->start(path, connectionKey, connection, skipLandingPage, skipURLShortener);
+            engine->start(connectionKey, connection, skipLandingPage, skipURLShortener);
     });
 }
 
-void UploadEngine::start(const QString &path, const QString &connectionKey, const QVariantMap &connection,
-                        bool skipLandingPage, bool skipURLShortener)
+void UploadEngine::start(const QString &connectionKey, const QVariantMap &connection, bool skipLandingPage,
+                         bool skipURLShortener)
 {
     SecureDefaults &settings = SecureDefaults::shared();
     if (connectionKey.isEmpty())
@@ -511,7 +511,7 @@ void UploadEngine::cleanup()
         shareArchive = m_deleteZipAfterUpload;
     }
     if (!shareArchive.isEmpty()) {
-        FW_LOG_INFO(QStringLiteral("ZIP shared from Share Extension, deleting %1").arg(shareArchive));
+        FW_LOG_INFO(QStringLiteral("ZIP shared from the share helper, deleting %1").arg(shareArchive));
         QFile::remove(shareArchive);
     }
 

@@ -116,8 +116,7 @@ private:
     static QString activeConnectionKey();
     void askForConnection(const QString &path);
     // The upload after its checks: marks it started and hands it to the preparation.
-    void start(const QString &path, const QString &connectionKey, const QVariantMap &connection, bool skipLandingPage,
-               bool skipURLShortener);
+    void start(const QString &connectionKey, const QVariantMap &connection, bool skipLandingPage, bool skipURLShortener);
     bool queueWhileUploading(const QString &path);
     void recordForRetry();
     void copyShortLink(const QString &link);

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the status icons (status/*.svg) and their resource list (status-icons.qrc).
+"""Writes the status icons (status/*.svg) and their resource list (status-icons.qrc), and the application icon.
 
 One icon per state and panel shade: idle, upload progress in steps of ten, no network, success and error, plus
-the highlighted "menu-alt". Run it again after changing a shape or colour; the output is checked in.
+the highlighted "menu-alt", which is also the application's scalable icon; the application icon's bitmaps
+(application/ferrywing-SIZE.png) are that same art drawn at the sizes menus ask for. Run it again after changing a
+shape or colour; the output is checked in.
 """
 import math
 import pathlib
+import struct
+import zlib
 
 SIZE = 22
 CENTRE = SIZE / 2
@@ -17,10 +21,18 @@ ERROR = "#d93c3c"
 WHITE = "#ffffff"
 
 
+APPLICATION_ICON_SIZES = (48, 256)
+ARROW_WIDTH = 1.8
+ARROW_SHAFT = ((11, 15.5), (11, 6.8))
+ARROW_HEAD = ((7.6, 10.2), (11, 6.8), (14.4, 10.2))
+
+
 def arrow(colour, opacity=1.0):
-    return (f'<g fill="none" stroke="{colour}" stroke-width="1.8" stroke-linecap="round" '
+    (shaft_x, shaft_y), (_, tip_y) = ARROW_SHAFT
+    head = "L".join(f"{x:g} {y:g}" for x, y in ARROW_HEAD)
+    return (f'<g fill="none" stroke="{colour}" stroke-width="{ARROW_WIDTH:g}" stroke-linecap="round" '
             f'stroke-linejoin="round" opacity="{opacity}">'
-            f'<path d="M11 15.5V6.8"/><path d="M7.6 10.2L11 6.8L14.4 10.2"/></g>')
+            f'<path d="M{shaft_x:g} {shaft_y:g}V{tip_y:g}"/><path d="M{head}"/></g>')
 
 
 def ring(colour, opacity=1.0, width=1.6):
@@ -70,8 +82,51 @@ def icons():
         yield f"{prefix}-error", svg(disc(ERROR), cross)
 
 
+def distance_to_segment(point, start, end):
+    (px, py), (ax, ay), (bx, by) = point, start, end
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+
+def application_pixel(x, y, scale, samples=4):
+    """The colour of "menu-alt" (a disc with the white arrow) over one pixel, as straight RGBA."""
+    segments = [ARROW_SHAFT, ARROW_HEAD[:2], ARROW_HEAD[1:]]
+    red = green = blue = alpha = 0.0
+    accent = tuple(int(ACCENT[i:i + 2], 16) for i in (1, 3, 5))
+    for i in range(samples):
+        for j in range(samples):
+            point = ((x + (i + 0.5) / samples) / scale, (y + (j + 0.5) / samples) / scale)
+            if any(distance_to_segment(point, *segment) <= ARROW_WIDTH / 2 for segment in segments):
+                colour = (255, 255, 255)
+            elif math.hypot(point[0] - CENTRE, point[1] - CENTRE) <= RADIUS + 1:
+                colour = accent
+            else:
+                continue
+            red, green, blue, alpha = red + colour[0], green + colour[1], blue + colour[2], alpha + 1
+    if not alpha:
+        return bytes(4)
+    return bytes((round(red / alpha), round(green / alpha), round(blue / alpha), round(255 * alpha / samples ** 2)))
+
+
+def application_png(size):
+    scale = size / SIZE
+    rows = b"".join(b"\0" + b"".join(application_pixel(x, y, scale) for x in range(size)) for y in range(size))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9))
+            + chunk(b"IEND", b""))
+
+
 def main():
     here = pathlib.Path(__file__).resolve().parent
+    application = here / "application"
+    application.mkdir(exist_ok=True)
+    for size in APPLICATION_ICON_SIZES:
+        (application / f"ferrywing-{size}.png").write_bytes(application_png(size))
     folder = here / "status"
     folder.mkdir(exist_ok=True)
     names = []

@@ -128,7 +128,7 @@ QString QVSettings_ServerGoogleDriveController::MIMETypeFileName(const QString &
 
 QString QVSettings_ServerGoogleDriveController::ferrywingFolderName()
 {
-    return QStringLiteral("Ferrywing for Mac @ %1").arg(QSysInfo::machineHostName());
+    return QStringLiteral("Ferrywing for Linux @ %1").arg(QSysInfo::machineHostName());
 }
 
 std::optional<Error> QVSettings_ServerGoogleDriveController::refreshAccessToken()

@@ -80,7 +80,7 @@ public:
     static QString publicUrlWithFileId(const QString &fileId);
     // The type the MIME database prefers for the name's extension, else defaultType.
     static QString MIMETypeFileName(const QString &fileName, const QString &defaultType);
-    // "Ferrywing for Mac @ <the computer's name>"
+    // "Ferrywing for Linux @ <the computer's name>"
     static QString ferrywingFolderName();
 
 private:

@@ -98,7 +98,7 @@ Credentials readCredentials(const QVariantMap &connection)
         credentials.publicKeyFile = publicKey;
         credentials.privateKeyFile = privateKey;
     } else {
-        FW_LOG_INFO(QStringLiteral("Not using key files as none was chosen or typed"));
+        FW_LOG_INFO(QStringLiteral("Not using key files: none chosen or typed for this connection"));
     }
     const KeychainResult secret =
         CredentialCheck::readSecret(connection.value(CoreStrings::key).toString(), SecretKind::scp);

@@ -325,12 +325,12 @@ bool QVAppController::uploadClipboardFiles(const QMimeData &clipboard)
     const QStringList paths = localFiles(clipboard);
     if (paths.isEmpty())
         return false;
-    FW_LOG_INFO(QStringLiteral("Found NSFilenamesPboardType in pasteboard: %1").arg(LogText::describe(paths)));
+    FW_LOG_INFO(QStringLiteral("Found files in the clipboard: %1").arg(LogText::describe(paths)));
     const QStringList queued = UploadQueue::uploadFirstQueueRest(paths, [this](const QString &first) {
         m_uploads.upload(UploadStarter::Item(first));
     });
     if (!queued.isEmpty())
-        FW_LOG_INFO(QStringLiteral("Still found NSFilenamesPboardType in pasteboard, adding to queue: %1").arg(LogText::describe(queued)));
+        FW_LOG_INFO(QStringLiteral("Still found files in the clipboard, adding to queue: %1").arg(LogText::describe(queued)));
     return true;
 }
 
@@ -338,14 +338,14 @@ bool QVAppController::uploadClipboardImage(const QMimeData &clipboard)
 {
     QByteArray png = clipboard.data(pngType);
     if (!png.isEmpty()) {
-        FW_LOG_INFO(QStringLiteral("Found NSPasteboardTypePNG in pasteboard, size: %1").arg(png.size()));
+        FW_LOG_INFO(QStringLiteral("Found a PNG image in the clipboard, size: %1").arg(png.size()));
     } else {
         const QByteArray other = otherImageData(clipboard);
-        FW_LOG_INFO(QStringLiteral("Did not find NSPasteboardTypePNG in pasteboard, assuming TIFF, size: %1").arg(other.size()));
+        FW_LOG_INFO(QStringLiteral("Did not find a PNG image in the clipboard, taking another image format, size: %1").arg(other.size()));
         if (other.isEmpty())
             return false;
         png = pngFrom(other);
-        FW_LOG_INFO(QStringLiteral("Tried to convert tiff data to png rep, size: %1").arg(png.size()));
+        FW_LOG_INFO(QStringLiteral("Tried to convert the image to PNG, size: %1").arg(png.size()));
         if (png.isEmpty()) {
             UserNotifications::deliver(QStringLiteral("Error"),
                                        QStringLiteral("The image in your pasteboard could not be read - not uploading anything."));

@@ -20,7 +20,9 @@ QVLoginItemController::QVLoginItemController(const QString &identifier, QObject 
 }
 
 QVLoginItemController::QVLoginItemController(const QString &identifier, const QString &helperPath, QObject *parent)
-    : QObject(parent), m_item(CoreStrings::loginHelperIdentifier, helperPath)
+    : QObject(parent),
+      m_item(CoreStrings::loginHelperIdentifier, helperPath,
+             {CoreStrings::loginItemTitle, CoreStrings::loginItemComment, CoreStrings::applicationIcon})
 {
     setIdentifier(identifier);
 }
@@ -51,7 +53,7 @@ void QVLoginItemController::setStartAtLogin(bool startAtLogin)
     m_identifier = CoreStrings::loginHelperIdentifier;
     const bool succeeded = m_item.setEnabled(startAtLogin);
     if (!succeeded) {
-        FW_LOG_INFO(QStringLiteral("SMLoginItemSetEnabled failed!"));
+        FW_LOG_INFO(QStringLiteral("Launch at login could not be changed!"));
         FW_LOG_ERROR(m_item.errorString());
     }
     changeEnabled(succeeded);

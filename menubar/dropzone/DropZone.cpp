@@ -51,7 +51,7 @@ void DropZone::setUpZone()
 {
     m_watch = std::make_unique<X11DragWatch>();
     if (!m_watch->isAvailable()) {
-        FW_LOG_ERROR(QStringLiteral("Zone: Access to Assistive Devices not enabled!"));
+        FW_LOG_ERROR(QStringLiteral("Zone: drags in other programs cannot be watched on this desktop"));
         return;
     }
     connect(m_watch.get(), &X11DragWatch::dragStarted, this, &DropZone::dragStarted);

@@ -9,11 +9,12 @@ class QObject;
 
 struct AlertRequest
 {
-    QString message;
-    QString informativeText;
+    // Every member has an initializer, so a request names only the ones it needs.
+    QString message{};
+    QString informativeText{};
     QStringList buttons{QStringLiteral("OK")};  // the first is the default
     bool informational = false;  // an information icon instead of the warning one
-    QString suppression;         // the text of a check box that lets the user turn the question off; empty: none
+    QString suppression{};       // the text of a check box that lets the user turn the question off; empty: none
 };
 
 // Warning alerts, always shown on the main thread. Tests replace the presenter to record alerts.

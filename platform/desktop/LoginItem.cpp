@@ -60,7 +60,8 @@ QByteArray readRegularFile(const QString &path)
 
 }
 
-LoginItem::LoginItem(const QString &name, const QString &program) : m_name(name), m_program(program)
+LoginItem::LoginItem(const QString &name, const QString &program, const Description &description)
+    : m_name(name), m_program(program), m_description(description)
 {
 }
 
@@ -100,10 +101,17 @@ bool LoginItem::writeEntry()
         return false;
     }
     const KeyFile file = newKeyFile();
-    g_key_file_set_string(file.get(), group, "Type", "Application");
-    g_key_file_set_string(file.get(), group, "Name", QFileInfo(m_program).fileName().toUtf8().constData());
-    g_key_file_set_string(file.get(), group, "Exec", DesktopEntryExec::quoted(m_program).toUtf8().constData());
-    g_key_file_set_string(file.get(), group, "X-GNOME-Autostart-enabled", "true");
+    const auto set = [&file](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            g_key_file_set_string(file.get(), group, key, value.toUtf8().constData());
+    };
+    set("Type", QStringLiteral("Application"));
+    set("Name", m_description.title.isEmpty() ? QFileInfo(m_program).fileName() : m_description.title);
+    set("Comment", m_description.comment);
+    set("Icon", m_description.icon);
+    set("TryExec", m_program);
+    set("Exec", DesktopEntryExec::quoted(m_program));
+    set("X-GNOME-Autostart-enabled", QStringLiteral("true"));
     gsize length = 0;
     std::unique_ptr<gchar, decltype(&g_free)> data(g_key_file_to_data(file.get(), &length, nullptr), &g_free);
 

@@ -5,6 +5,7 @@
 #include "platform/base/Log.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -36,8 +37,14 @@ QDBusMessage notifyCall(const QString &title, const QString &text)
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     const quint32 replacesNothing = 0;
     const qint32 serverDefaultTimeout = -1;
-    call << FileLocations::applicationName() << replacesNothing << QString() << title << text << QStringList()
-         << QVariantMap() << serverDefaultTimeout;
+    // The program's desktop entry, whose icon has its name: the desktop shows that icon and groups the
+    // notifications under the entry.
+    const QString entry = QGuiApplication::desktopFileName();
+    QVariantMap hints;
+    if (!entry.isEmpty())
+        hints.insert(QStringLiteral("desktop-entry"), entry);
+    call << FileLocations::applicationName() << replacesNothing << entry << title << text << QStringList() << hints
+         << serverDefaultTimeout;
     return call;
 }
 

@@ -4,8 +4,9 @@
 
 #include <functional>
 
-// Desktop notifications over org.freedesktop.Notifications, sent under the application's name; the caller never
-// waits for the notification service.
+// Desktop notifications over org.freedesktop.Notifications, sent under the application's name with the icon and the
+// "desktop-entry" hint of its desktop entry (QGuiApplication::desktopFileName); the caller never waits for the
+// notification service.
 class UserNotifications
 {
 public:

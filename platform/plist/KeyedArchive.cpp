@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -199,6 +200,7 @@ public:
         if (!plist) {
             return false;
         }
+        m_useLimit = PropertyList::valueLimit(data.size());
         const QVariantMap archive = plist->toMap();
         if (archive.value("$archiver").toString() != "NSKeyedArchiver"
             || archive.value("$version") != QVariant(archiveVersion)) {
@@ -252,6 +254,8 @@ private:
         return false;
     }
 
+    // Shared objects are decoded once, but the value stands for each use of them: every later walk over it
+    // (comparing, archiving again) pays for each use, so the uses and the levels are counted as if copied.
     std::optional<QVariant> decodeObject(const PlistUid &reference, int depth)
     {
         const quint64 index = reference.value;
@@ -261,8 +265,8 @@ private:
         if (index == 0) {
             return QVariant();
         }
-        if (m_decoded.contains(index)) {
-            return m_decoded.value(index);
+        if (const auto known = m_decoded.constFind(index); known != m_decoded.cend()) {
+            return counted(known->value, known->uses, depth + known->height);
         }
         if (m_inProgress.contains(index)) {
             return fail(QStringLiteral("object %1 contains itself").arg(index));
@@ -271,10 +275,31 @@ private:
             return fail(QStringLiteral("the archive is nested too deeply"));
         }
         m_inProgress.insert(index);
-        std::optional<QVariant> object = decodeEntry(m_objects.at(qsizetype(index)), depth);
+        const quint64 usesBefore = m_uses;
+        const int deepestBefore = std::exchange(m_deepest, depth);
+        std::optional<QVariant> object = counted(decodeEntry(m_objects.at(qsizetype(index)), depth), 1, depth);
+        const int height = m_deepest - depth;
+        m_deepest = std::max(m_deepest, deepestBefore);
         m_inProgress.remove(index);
         if (object) {
-            m_decoded.insert(index, *object);
+            m_decoded.insert(index, {*object, m_uses - usesBefore, height});
+        }
+        return object;
+    }
+
+    // The object as one more use of it, or the failure when the archive grows too large or too deep with it.
+    std::optional<QVariant> counted(const std::optional<QVariant> &object, quint64 uses, int deepest)
+    {
+        if (!object) {
+            return std::nullopt;
+        }
+        m_uses += uses;
+        m_deepest = std::max(m_deepest, deepest);
+        if (m_deepest > maximumDepth) {
+            return fail(QStringLiteral("the archive is nested too deeply"));
+        }
+        if (m_uses > m_useLimit) {
+            return fail(QStringLiteral("the archive uses shared objects more than %1 times in all").arg(m_useLimit));
         }
         return object;
     }
@@ -425,9 +450,19 @@ private:
         return map;
     }
 
+    struct Decoded
+    {
+        QVariant value;
+        quint64 uses;  // of objects in it, itself included
+        int height;    // levels below it
+    };
+
     QVariantList m_objects;
     QVariantMap m_top;
-    QHash<quint64, QVariant> m_decoded;
+    QHash<quint64, Decoded> m_decoded;
+    quint64 m_uses = 0;
+    quint64 m_useLimit = 0;
+    int m_deepest = 0;
     QSet<quint64> m_inProgress;
 };
 

@@ -352,38 +352,84 @@ std::optional<References> referencesOf(const BinaryLayout &layout, quint64 objec
     return References{position, references, true};
 }
 
-// How deeply arrays, sets and dictionaries nest in a binary property list, counted up to one beyond the maximum
-// and without recursion; nullopt when the structure cannot be followed.
-std::optional<qsizetype> binaryDepth(QByteArrayView data)
+// What reading a binary property list costs: libplist copies an object at every reference to it, so a list that
+// shares its children grows as the tree of all its paths.
+struct BinaryShape
 {
-    const std::optional<BinaryLayout> layout = binaryLayout(data);
-    if (!layout) {
+    qsizetype depth = 0;  // levels of arrays, sets and dictionaries
+    quint64 values = 0;   // objects once every reference is copied
+};
+
+// The shape of the object graph, each object visited once and without recursion; counting stops one beyond the
+// maximum depth or the value limit. Nullopt when the structure cannot be followed or an object contains itself
+// (libplist refuses both).
+std::optional<BinaryShape> binaryShape(const BinaryLayout &layout, quint64 valueLimit)
+{
+    enum class State : quint8 { unseen, open, done };
+    struct Frame
+    {
+        quint64 object;
+        References references;
+        BinaryShape below;  // of the children finished so far
+    };
+    std::vector<State> states(layout.objectCount, State::unseen);
+    std::vector<BinaryShape> shapes(layout.objectCount);
+    std::vector<Frame> path;
+    BinaryShape whole;
+
+    // Records a finished object and adds it to its parent; the depth counts from the root.
+    auto finish = [&](quint64 object, const BinaryShape &shape) {
+        states[object] = State::done;
+        shapes[object] = shape;
+        whole.depth = std::max(whole.depth, qsizetype(path.size()) + shape.depth);
+        whole.values = std::max(whole.values, shape.values);
+        if (!path.empty()) {
+            BinaryShape &below = path.back().below;
+            below.depth = std::max(below.depth, shape.depth);
+            below.values = std::min(below.values + shape.values, valueLimit + 1);
+        }
+    };
+    auto enter = [&](quint64 object) {
+        if (object >= layout.objectCount || states[object] == State::open) {
+            return false;
+        }
+        if (states[object] == State::done) {
+            finish(object, shapes[object]);
+            return true;
+        }
+        const std::optional<References> references = referencesOf(layout, object);
+        if (!references) {
+            return false;
+        }
+        if (references->container) {
+            states[object] = State::open;
+            path.push_back({object, *references, {}});
+            whole.depth = std::max(whole.depth, qsizetype(path.size()));
+        } else {
+            finish(object, {0, 1});
+        }
+        return true;
+    };
+
+    if (!enter(layout.root)) {
         return std::nullopt;
     }
-    std::vector<References> path;
-    qsizetype deepest = 0;
-    std::optional<References> current = referencesOf(*layout, layout->root);
-    while (current) {
-        if (current->container) {
-            path.push_back(*current);
-            deepest = std::max(deepest, qsizetype(path.size()));
-            if (deepest > maximumDepth) {
-                return deepest;
-            }
-        }
-        while (!path.empty() && path.back().count == 0) {
+    while (!path.empty() && whole.depth <= maximumDepth && whole.values <= valueLimit) {
+        Frame &frame = path.back();
+        if (frame.references.count == 0) {
+            const Frame done = frame;
             path.pop_back();
+            finish(done.object, {done.below.depth + 1, std::min(done.below.values + 1, valueLimit + 1)});
+            continue;
         }
-        if (path.empty()) {
-            return deepest;
+        const quint64 child = bigEndian(layout.at(frame.references.next), layout.referenceSize);
+        frame.references.next += quint64(layout.referenceSize);
+        --frame.references.count;
+        if (!enter(child)) {
+            return std::nullopt;
         }
-        References &parent = path.back();
-        const quint64 child = bigEndian(layout->at(parent.next), layout->referenceSize);
-        parent.next += quint64(layout->referenceSize);
-        --parent.count;
-        current = referencesOf(*layout, child);
     }
-    return std::nullopt;
+    return whole;
 }
 
 // Text scanning as libplist's XML reader does it: double-quoted text inside tags, processing instructions and the
@@ -530,15 +576,28 @@ qsizetype xmlDepth(QByteArrayView xml)
     return deepest;
 }
 
-// Why libplist must not read the data: nesting beyond the maximum, or a binary structure that cannot be followed.
+// Why libplist must not read the data: nesting beyond the maximum, more values than the data's size allows, or a
+// binary structure that cannot be followed. XML cannot share values, so its size bounds them already.
 std::optional<QString> refusal(const QByteArray &data)
 {
-    const std::optional<qsizetype> depth = data.startsWith("bplist00") ? binaryDepth(data) : xmlDepth(data);
-    if (!depth) {
-        return QStringLiteral("damaged binary property list");
+    BinaryShape shape;
+    if (data.startsWith("bplist00")) {
+        const std::optional<BinaryLayout> layout = binaryLayout(data);
+        const std::optional<BinaryShape> binary =
+            layout ? binaryShape(*layout, PropertyList::valueLimit(data.size())) : std::nullopt;
+        if (!binary) {
+            return QStringLiteral("damaged binary property list");
+        }
+        shape = *binary;
+    } else {
+        shape.depth = xmlDepth(data);
     }
-    if (*depth > maximumDepth) {
+    if (shape.depth > maximumDepth) {
         return QStringLiteral("the property list nests more than %1 levels deep").arg(maximumDepth);
+    }
+    const quint64 valueLimit = PropertyList::valueLimit(data.size());
+    if (shape.values > valueLimit) {
+        return QStringLiteral("the property list repeats shared values beyond %1 in all").arg(valueLimit);
     }
     return std::nullopt;
 }
@@ -563,6 +622,11 @@ QByteArray PropertyList::toBinary(const QVariant &value, QString *error)
     QByteArray result(binary, qsizetype(length));
     plist_to_bin_free(binary);
     return result;
+}
+
+quint64 PropertyList::valueLimit(qsizetype size)
+{
+    return 4 * quint64(std::max<qsizetype>(size, 0));
 }
 
 bool PropertyList::isNumber(const QVariant &value)

@@ -18,6 +18,11 @@ public:
     // Reads binary and XML property lists; nullopt, with the reason in *error, when the data is neither.
     static std::optional<QVariant> read(const QByteArray &data, QString *error = nullptr);
 
+    // How many values data of this size may stand for once every shared value is counted where it is used. Each
+    // use takes a reference of at least a byte, so only lists that share arrays or dictionaries come near; readers
+    // refuse more, since every walk over the values (copying, comparing, writing back) goes through each use.
+    static quint64 valueLimit(qsizetype size);
+
     // A property-list number: bool, an integer type, double or float.
     static bool isNumber(const QVariant &value);
 };

@@ -24,7 +24,7 @@ public:
         bool cursor = true;
         bool microphone = false;
         QString outputPath;   // replaced when present
-        QString restoreToken; // the screen-cast portal's token of an earlier session, so it need not ask again
+        QString restoreToken{}; // the screen-cast portal's token of an earlier session, so it need not ask again
     };
 
     // A running encoder is killed with the recorder.

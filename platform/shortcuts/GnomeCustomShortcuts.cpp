@@ -1,7 +1,5 @@
 #include "platform/shortcuts/GnomeCustomShortcuts.h"
 
-#include <QRegularExpression>
-
 // GLib names a struct field "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
@@ -114,13 +112,8 @@ void GnomeCustomShortcuts::remove(const QString &id)
 
 QString GnomeCustomShortcuts::commandLine(const QStringList &command)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
     QStringList quoted;
     for (const QString &argument : command) {
-        if (plain.match(argument).hasMatch()) {
-            quoted.append(argument);
-            continue;
-        }
         const std::unique_ptr<gchar, decltype(&g_free)> text(g_shell_quote(argument.toUtf8().constData()), &g_free);
         quoted.append(QString::fromUtf8(text.get()));
     }

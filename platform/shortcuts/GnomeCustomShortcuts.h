@@ -17,6 +17,7 @@ public:
     // as GNOME writes them ("<Control><Alt>u").
     static bool put(const QString &id, const QString &name, const QStringList &command, const QString &binding);
     static void remove(const QString &id);
-    // The command as GNOME stores and splits it (GLib's shell rules): each argument quoted where it needs to be.
+    // The command as GNOME stores and splits it (GLib's shell rules): every argument quoted, so that
+    // g_shell_parse_argv gives each back as it was.
     static QString commandLine(const QStringList &command);
 };

@@ -75,10 +75,10 @@ void QVSettings_AboutViewController::goToWebsite()
     QDesktopServices::openUrl(QUrl(CoreStrings::productWebSite));
 }
 
-// The support pages, not the front page: the button says where it goes.
+// The web site is where support starts: both buttons lead there.
 void QVSettings_AboutViewController::support()
 {
-    QDesktopServices::openUrl(QUrl(CoreStrings::supportSite));
+    goToWebsite();
 }
 
 // There is no app store here: the product's own page is where Ferrywing for Linux is offered and reviewed.

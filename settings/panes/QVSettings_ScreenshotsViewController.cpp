@@ -1,5 +1,6 @@
 #include "settings/panes/QVSettings_ScreenshotsViewController.h"
 
+#include "capture/AnnotationApplication.h"
 #include "capture/CaptureSettings.h"
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
@@ -35,10 +36,6 @@ namespace {
 constexpr qint64 imageApplication = 1;
 // Item data: the "annotate_app" value and, for a desktop application, its desktop entry.
 constexpr int entryRole = Qt::UserRole + 1;
-
-// The applications "annotate_app" 1 to 4 name on every platform, so that a stored choice reads back.
-const QStringList otherPlatformApplications = {QStringLiteral("Preview.app"), QStringLiteral("Skitch.app"),
-                                               QStringLiteral("Napkin.app"), QStringLiteral("Annotate.app")};
 
 void synchronize()
 {
@@ -100,7 +97,7 @@ QWidget *QVSettings_ScreenshotsViewController::buildCapture()
     m_formatSwitch->setAccessibleName(Accessible::format);
     m_formatSwitch->addItems({QStringLiteral("PNG"), QStringLiteral("JPG")});
     connect(m_formatSwitch, &QComboBox::activated, this, &QVSettings_ScreenshotsViewController::formatSwitchAction);
-    m_downscaleBtn = new QCheckBox(QStringLiteral("Downscale HiDPI (Retina) screenshots"));
+    m_downscaleBtn = new QCheckBox(QStringLiteral("Downscale HiDPI screenshots"));
     m_downscaleBtn->setObjectName(QStringLiteral("downscaleBtn"));
     m_downscaleBtn->setAccessibleName(Accessible::downscale);
     connect(m_downscaleBtn, &QCheckBox::clicked, this, &QVSettings_ScreenshotsViewController::downscaleAction);
@@ -161,11 +158,11 @@ void QVSettings_ScreenshotsViewController::fillAnnotateSwitch(qint64 annotateApp
     int selected = 0;
     if (annotateApp == imageApplication)
         selected = desktopEntry.isEmpty() ? 1 : m_annotateSwitch->findData(desktopEntry, entryRole);
-    else if (annotateApp > imageApplication && annotateApp <= otherPlatformApplications.size())
+    else if (annotateApp > imageApplication && AnnotationApplication::forSetting(annotateApp))
         selected = -1;
     if (selected < 0) {
-        // A choice this machine cannot offer still shows what is stored.
-        const QString name = desktopEntry.isEmpty() ? otherPlatformApplications.at(int(annotateApp - 1))
+        // A choice this machine cannot offer, such as a Mac's, still shows what is stored.
+        const QString name = desktopEntry.isEmpty() ? AnnotationApplication::forSetting(annotateApp)->name
                                                     : desktopEntry + QStringLiteral(" (not installed)");
         m_annotateSwitch->addItem(name, qlonglong(annotateApp));
         m_annotateSwitch->setItemData(m_annotateSwitch->count() - 1, desktopEntry, entryRole);
@@ -213,6 +210,7 @@ void QVSettings_ScreenshotsViewController::save()
         settings.setValue(UploadSettings::legacyScreenshotRemove, m_removeScreenshot->isChecked());
     m_browseButton->setEnabled(enabled);
     m_removeScreenshot->setEnabled(enabled);
+    showWatchedFolder();
     settings.setValue(CaptureSettings::legacyScreenshotEnabled, enabled);
     synchronize();
     NotificationCenter::defaultCenter().post(CoreStrings::updateMenuBarIcon);
@@ -256,10 +254,17 @@ void QVSettings_ScreenshotsViewController::folderChosen(const QString &path)
 void QVSettings_ScreenshotsViewController::showFolder(const QString &path)
 {
     m_screenshotDirectory->setText(path);
-    m_screenshotDirectoryLabel->setText(QStringLiteral("Uploads new screenshots saved in %1").arg(path));
-    m_screenshotDirectoryLabel->show();
+    m_screenshotDirectoryLabel->setText(Screenshots::watchedFolder.arg(path));
     m_browseButton->setToolTip(path);
     m_pathMissing->hide();
+    showWatchedFolder();
+}
+
+// Says that the folder's screenshots are uploaded only while they are.
+void QVSettings_ScreenshotsViewController::showWatchedFolder()
+{
+    m_screenshotDirectoryLabel->setVisible(m_uploadScreenshots->isChecked()
+                                           && !m_screenshotDirectoryLabel->text().isEmpty());
 }
 
 void QVSettings_ScreenshotsViewController::downscaleAction()

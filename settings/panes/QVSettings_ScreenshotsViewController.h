@@ -34,6 +34,7 @@ private:
     void restoreFolder();
     void folderChosen(const QString &path);
     void showFolder(const QString &path);
+    void showWatchedFolder();
 
     QVAppDelegate &m_delegate;
     ShortcutRecorder *m_captureScreen = nullptr;

@@ -345,17 +345,20 @@ void QVSettings_ServerViewController::reloadSettings()
     if (!record.isNull())
         m_editPanel->selectTypeTab(record.type());
     m_editPanel->setForm(ConnectionFormReader::read(record, m_editPanel->form()));
+    m_shownSecrets.clear();
     if (!record.isNull())
         showSecret(record);
     showKeyTitles(record);
 }
 
-// Only the type's own item is read: the other types' secret fields stay empty, as their forms are not shown.
+// Only the item of a type whose page is shown is read, once per reading of the form: a secret typed on a page
+// outlives a look at another type's page.
 void QVSettings_ServerViewController::showSecret(const ConnectionRecord &record)
 {
     const QString kind = ConnectorRegistry::shared().descriptor(record.type()).secretKind;
-    if (kind.isEmpty())
+    if (kind.isEmpty() || m_shownSecrets.contains(kind))
         return;
+    m_shownSecrets.insert(kind);
     ConnectionRecordSecrets::read(
         record.key(), kind,
         [this, key = record.key(), kind](const QString &secret) {
@@ -402,6 +405,7 @@ void QVSettings_ServerViewController::editConnection()
         return;
     m_editPanel->showConnection(record.type(), record.name());
     m_editPanel->open();
+    m_editPanel->focusFirstField();
     if (ConnectorSignInPage *page = m_editPanel->signInPage(record.type())) {
         QVariantMap fields = record.fields();
         fields.insert(CoreStrings::key, record.key());
@@ -640,8 +644,9 @@ void QVSettings_ServerViewController::typeTabChosen(const QString &type)
     }
     record.setString(CoreStrings::uploadMethod, type);
     saveConnection(record);
+    // The form keeps what was typed on every page until it is saved or cancelled.
     m_editPanel->showConnection(type, record.name());
-    reloadSettings();
+    showSecret(record);
 }
 
 void QVSettings_ServerViewController::support()

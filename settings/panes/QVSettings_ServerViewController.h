@@ -4,6 +4,7 @@
 #include "settings/connections/ConnectionRecord.h"
 #include "settings/connections/ConnectionRecords.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -88,6 +89,8 @@ private:
     ConnectionRecords m_records;
     ConnectionTester m_tester;
     bool m_initiallyCreated = false;
+    // The secret kinds read into the form since it was last loaded.
+    QSet<QString> m_shownSecrets;
 
     QListWidget *m_tableView = nullptr;
     QWidget *m_mainView = nullptr;

@@ -39,13 +39,13 @@ QVSettings_SettingsViewController::QVSettings_SettingsViewController(QVAppDelega
     m_notifications = addControl("notifications", QStringLiteral("Show desktop notifications"));
     m_notifications->setAccessibleName(SettingsStrings::Accessible::notifications);
     m_tipsTricks = addControl("tipsTricks", QStringLiteral("Show tips and tricks"));
-    m_monochrome = addControl("monochrome", QStringLiteral("Monochrome menu bar icon"));
+    m_monochrome = addControl("monochrome", QStringLiteral("Monochrome tray icon"));
     m_filenames = addControl("filenames", QStringLiteral("Show file names"));
     m_shortener = addControl("shortener", QStringLiteral("Shorten links"));
     layout->addRow(QStringLiteral("Startup:"), m_launchAtLogin);
     layout->addRow(QStringLiteral("Notifications:"), m_notifications);
     layout->addRow(QStringLiteral("Tips:"), m_tipsTricks);
-    layout->addRow(QStringLiteral("Menu bar:"), m_monochrome);
+    layout->addRow(QStringLiteral("Tray:"), m_monochrome);
     layout->addRow(QStringLiteral("Uploads:"), m_filenames);
     layout->addRow(QString(), m_shortener);
     addShortcutRecorders(layout);
@@ -141,12 +141,15 @@ void QVSettings_SettingsViewController::reloadCliButton()
                                                                 : SettingsStrings::Cli::install);
 }
 
-// The popover's close button turns the tips off too, so the box is read again whenever the pane is shown.
+// The popover's close button turns the tips off too, and the uploads pane shortening, so both boxes are read again
+// whenever the pane is shown.
 void QVSettings_SettingsViewController::showEvent(QShowEvent *event)
 {
     reloadCliButton();
-    const QSignalBlocker blocker(m_tipsTricks);
+    const QSignalBlocker tips(m_tipsTricks);
+    const QSignalBlocker shortener(m_shortener);
     restoreTipsTricks();
+    m_shortener->setChecked(SecureDefaults::shared().value(UploadSettings::shortener));
     QWidget::showEvent(event);
 }
 

@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QStandardItemModel>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -30,14 +29,14 @@ namespace {
 
 const SettingRange lengths = UploadSettings::randomizeFilenamesLength.range;
 
-enum ShortenerItem { noShortener = 0, googleShortener = 1, productShortener = 2, customShortener = 3 };
+// Google's shortener closed in 2019: the product's takes its place, also for a stored choice of it.
+enum ShortenerItem { noShortener = 0, productShortener = 1, customShortener = 2 };
 
 const QStringList randomizeItems = {QStringLiteral("Keep original filename"), QStringLiteral("Add random suffix"),
                                     QStringLiteral("Completely randomize"), QStringLiteral("Add timestamp suffix"),
                                     QStringLiteral("Use timestamp")};
-const QStringList shortenerItems = {QStringLiteral("Do not shorten URL"),
-                                    QStringLiteral("Use goo.gl shortener (no longer available)"),
-                                    QStringLiteral("Use ferwy.link shortener"), QStringLiteral("Use custom shortener")};
+const QStringList shortenerItems = {QStringLiteral("Do not shorten URL"), QStringLiteral("Use ferwy.link shortener"),
+                                    QStringLiteral("Use custom shortener")};
 const QStringList zonePositionItems = {QStringLiteral("left-top"),    QStringLiteral("left-center"),
                                        QStringLiteral("left-bottom"), QStringLiteral("right-top"),
                                        QStringLiteral("right-center"), QStringLiteral("right-bottom"),
@@ -122,12 +121,6 @@ QWidget *QVSettings_UploadsViewController::buildShortener()
     box->setAccessibleName(Accessible::urlShortener);
     auto *form = new QFormLayout(box);
     m_shortenerSelect = popUp("shortenerSelect", shortenerItems);
-    // Kept so that a stored choice still reads back, but no longer offered.
-    if (auto *model = qobject_cast<QStandardItemModel *>(m_shortenerSelect->model())) {
-        QStandardItem *google = model->item(googleShortener);
-        google->setEnabled(false);
-        google->setToolTip(Uploads::googleGone);
-    }
     connect(m_shortenerSelect, &QComboBox::activated, this, &QVSettings_UploadsViewController::saveUrlShortenerMatrix);
     m_configureButton = new QPushButton(QStringLiteral("Configure\u2026"));
     m_configureButton->setObjectName(QStringLiteral("configureButton"));
@@ -269,22 +262,30 @@ void QVSettings_UploadsViewController::awakeFromNib()
     m_markdownSwitch->setChecked(settings.value(UploadSettings::markdown));
     m_zoneSwitch->setChecked(settings.value(PaneSettings::zone));
     m_shortenerMethod->setCurrentIndex(int(settings.value(UploadSettings::shortenerMethod)));
-
-    int shortener = noShortener;
-    if (settings.value(UploadSettings::shortener)) {
-        if (settings.value(UploadSettings::shortenerCustom))
-            shortener = customShortener;
-        else
-            shortener = settings.value(UploadSettings::shortenerFerwy) ? productShortener : googleShortener;
-    }
-    m_shortenerSelect->setCurrentIndex(shortener);
-    enableCustomShortener(shortener == customShortener);
+    showShortener();
     m_shortenerEndpoint->setText(settings.value(UploadSettings::shortenerEndpoint));
     m_shortenerParameter->setText(settings.value(UploadSettings::shortenerParameter));
 
     const QSignalBlocker blocker(m_randomizeFilenamesLength);
     m_randomizeFilenamesLength->setValue(int(settings.value(UploadSettings::randomizeFilenamesLength)));
     m_randomPartLength->setText(Uploads::lengthFormat.arg(m_randomizeFilenamesLength->value()));
+}
+
+// The general pane switches shortening on and off too: the choice shown is the one stored when the pane shows.
+void QVSettings_UploadsViewController::showEvent(QShowEvent *event)
+{
+    showShortener();
+    QWidget::showEvent(event);
+}
+
+void QVSettings_UploadsViewController::showShortener()
+{
+    const SecureDefaults &settings = SecureDefaults::shared();
+    int shortener = noShortener;
+    if (settings.value(UploadSettings::shortener))
+        shortener = settings.value(UploadSettings::shortenerCustom) ? customShortener : productShortener;
+    m_shortenerSelect->setCurrentIndex(shortener);
+    enableCustomShortener(shortener == customShortener);
 }
 
 void QVSettings_UploadsViewController::enableRandomOptions(int mode)

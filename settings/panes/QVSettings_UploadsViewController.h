@@ -35,6 +35,9 @@ public:
     void openRandomPanel();
     void openShortenerPanel();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *buildFileNames();
     QWidget *buildShortener();
@@ -45,6 +48,7 @@ private:
     QCheckBox *addSwitch(const char *name, const QString &title, const QString &accessibleName,
                          void (QVSettings_UploadsViewController::*action)());
     void awakeFromNib();
+    void showShortener();
     void enableRandomOptions(int mode);
     void enableCustomShortener(bool enabled);
 

@@ -322,6 +322,22 @@ void QVConnectionEditPanel::selectTypeTab(const QString &type)
     m_selectingTab = false;
 }
 
+void QVConnectionEditPanel::focusFirstField()
+{
+    m_firstFieldFocus = true;
+    // A sheet that waits for the keyring takes no focus: the field gets it once the sheet takes input again.
+    if (m_busy)
+        return;
+    m_firstFieldFocus = false;
+    const QWidget *page = m_pages->isVisible() ? m_pages->currentWidget() : nullptr;
+    for (const Control &field : m_fields) {
+        if (page && page->isAncestorOf(field.widget) && field.widget->isEnabled()) {
+            field.widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 void QVConnectionEditPanel::setKeyTitles(const QString &privateKeyTitle, const QString &publicKeyTitle)
 {
     m_privateKey->setText(privateKeyTitle);
@@ -353,6 +369,8 @@ void QVConnectionEditPanel::setBusy(bool busy)
     } else {
         m_busyNotice->stop();
         m_busyRow->hide();
+        if (m_firstFieldFocus)
+            focusFirstField();
     }
 }
 

@@ -31,6 +31,8 @@ public:
     void showConnection(const QString &type, const QString &name);
     // Selects the type's tab without reporting it as the user's choice; types without a tab leave the tabs alone.
     void selectTypeTab(const QString &type);
+    // Puts the keyboard focus in the first field of the page shown; a page without fields leaves it alone.
+    void focusFirstField();
     void setKeyTitles(const QString &privateKeyTitle, const QString &publicKeyTitle);
     void setControlsEnabled(bool enabled);
     void setTestEnabled(bool enabled);
@@ -81,6 +83,7 @@ private:
     QWidget *m_busyRow = nullptr;
     QTimer *m_busyNotice = nullptr;
     bool m_busy = false;
+    bool m_firstFieldFocus = false;
     QLabel *m_image = nullptr;
     QLabel *m_title = nullptr;
     QTabBar *m_tabView = nullptr;

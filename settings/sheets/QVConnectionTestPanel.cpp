@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int imageSize = 48;
@@ -76,6 +78,7 @@ void QVConnectionTestPanel::start()
     m_originalError->clear();
     m_close->setEnabled(false);
     m_statusImage->clear();
+    fitTexts();
 }
 
 bool QVConnectionTestPanel::showReport(const QVariantMap &report)
@@ -93,7 +96,15 @@ bool QVConnectionTestPanel::showReport(const QVariantMap &report)
         m_steps->show();
     }
     m_progressText->setText(report.value(UploadStrings::progressText).toString());
+    fitTexts();
     return failure || success;
+}
+
+// A window's layout does not grow it for wrapped lines by itself: the height each text needs at the sheet's width.
+void QVConnectionTestPanel::fitTexts()
+{
+    layout()->activate();
+    resize(width(), std::max(minimumHeight(), layout()->totalHeightForWidth(width())));
 }
 
 void QVConnectionTestPanel::finish(bool success)
@@ -108,6 +119,7 @@ void QVConnectionTestPanel::end()
     m_progressIndicator->hide();
     m_progressText->clear();
     m_close->setEnabled(true);
+    fitTexts();
 }
 
 void QVConnectionTestPanel::closeSheet()

@@ -33,6 +33,7 @@ signals:
 
 private:
     void finish(bool success);
+    void fitTexts();
 
     QStringList m_doneSteps;
     QLabel *m_steps = nullptr;

@@ -60,7 +60,6 @@ protected:
     QTemporaryDir m_pictures;
 };
 
-}
 
 TEST_F(ScreenCapturePortalTest, AnswerOfPortalBecomesResult)
 {
@@ -113,3 +112,5 @@ TEST_F(ScreenCapturePortalTest, DesktopWithoutPortalTellsWhatToInstall)
     EXPECT_TRUE(result->image.isNull());
     EXPECT_TRUE(result->error.contains("xdg-desktop-portal")) << result->error.toStdString();
 }
+
+}  // namespace

@@ -1,3 +1,4 @@
+#include "capture/AnnotationApplication.h"
 #include "capture/CaptureSettings.h"
 #include "capture/ScreenshotAnnotation.h"
 #include "core/SecureDefaults.h"
@@ -58,7 +59,6 @@ protected:
     QString m_screenshot;
 };
 
-}
 
 TEST_F(ScreenshotAnnotationTest, OutsideApplicationGetsPathAsOneArgumentAndHintOnlyOnce)
 {
@@ -71,9 +71,9 @@ TEST_F(ScreenshotAnnotationTest, OutsideApplicationGetsPathAsOneArgumentAndHintO
     };
     const QList<Case> cases = {
         {1, "xdg-open", "imageAnnotationInfomationSuppression_Preview_new",
-         "Use Preview.app to annotate your screenshot and use the Share Extension to upload it!"},
+         "Use the default image application to annotate your screenshot and use the share helper to upload it!"},
         {3, "napkin", "imageAnnotationInfomationSuppression_Napkin_new",
-         "Use Napkin.app to annotate your screenshot and drag the PNG icon at the top right of the window to Ferrywing when you're done!"},
+         "Use Napkin to annotate your screenshot and drag the PNG icon at the top right of the window to Ferrywing when you're done!"},
     };
     ScreenshotAnnotation annotation;
     for (const Case &c : cases) {
@@ -131,3 +131,22 @@ TEST_F(ScreenshotAnnotationTest, ApplicationThatCannotStartOrUnknownChoiceShowsA
     EXPECT_TRUE(launches("xdg-open").isEmpty());
     EXPECT_TRUE(QFile::exists(m_screenshot));
 }
+
+// The texts name the program chosen and what a Linux desktop has: no Mac, no ".app", no Share Extension, no menu bar
+// (trays take no drops here).
+TEST(AnnotationApplicationTest, TextsNameTheChosenProgramAndNothingOfAMac)
+{
+    for (qint64 annotateApp = 1; annotateApp <= 4; ++annotateApp) {
+        const std::optional<AnnotationApplication> application = AnnotationApplication::forSetting(annotateApp);
+        ASSERT_TRUE(application) << annotateApp;
+        for (const QString &text : {application->hintMessage, application->hintText, application->failureMessage,
+                                    application->failureText}) {
+            const QString shown = text.arg(application->name);
+            EXPECT_TRUE(shown.contains(application->name)) << shown.toStdString();
+            for (const char *mac : {".app", "Mac", "Share Extension", "menu bar", "Linux computer", "%1", "%2"})
+                EXPECT_FALSE(shown.contains(QLatin1String(mac))) << shown.toStdString();
+        }
+    }
+}
+
+}  // namespace

@@ -42,7 +42,6 @@ class ScreenshotCommandsTest : public CaptureFixture
 {
 };
 
-}
 
 TEST_F(ScreenshotCommandsTest, CaptureIsSavedInConfiguredFormatAndUploadedAsScreenshot)
 {
@@ -195,3 +194,5 @@ TEST_F(ScreenshotCommandsTest, SessionWithoutScreenAccessTellsUserWhy)
     EXPECT_TRUE(alerts().first().informativeText.contains("offscreen"));
     EXPECT_EQ(transport().items().size(), 0);
 }
+
+}  // namespace

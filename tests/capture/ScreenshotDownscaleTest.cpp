@@ -11,7 +11,6 @@ class ScreenshotDownscaleTest : public CaptureFixture
 {
 };
 
-}
 
 TEST_F(ScreenshotDownscaleTest, SizeFollowsScreenScaleAndPurpose)
 {
@@ -43,3 +42,5 @@ TEST_F(ScreenshotDownscaleTest, NothingIsScaledWhenSettingIsOff)
     for (const Purpose purpose : {Purpose::Upload, Purpose::Annotate})
         EXPECT_EQ(ScreenshotDownscale::apply(image, 3.0, purpose), image);
 }
+
+}  // namespace

@@ -77,7 +77,6 @@ protected:
     SystemScreenshotDetection m_detection;
 };
 
-}
 
 TEST_F(SystemScreenshotDetectionTest, NewScreenshotIsUploadedOnceAndRemovedOnlyWhenSettingSaysSo)
 {
@@ -272,3 +271,5 @@ TEST_F(SystemScreenshotDetectionTest, ANameThatNoLongerLeadsToTheFileThatSettled
         EXPECT_EQ(privateCopies(), QStringList());
     }
 }
+
+}  // namespace

@@ -66,7 +66,6 @@ protected:
     ScreenshotCommands m_commands;
 };
 
-}
 
 TEST(X11CaptureTest, InsideXvfb)
 {
@@ -138,3 +137,5 @@ TEST_F(OnX11, EscapeCancelsWithoutFileOrUpload)
     EXPECT_TRUE(screenshotFiles().isEmpty());
     EXPECT_TRUE(alerts().isEmpty());
 }
+
+}  // namespace

@@ -267,8 +267,9 @@ TEST_P(ConnectorConformanceTest, BadCredentialsEndTheUploadWithAnAlertAndNoRecor
     const QString title =
         GetParam().badCredentialsTitle.isEmpty() ? GetParam().uploadFailureTitle : GetParam().badCredentialsTitle;
     EXPECT_TRUE(alerts().first().message.startsWith(title)) << alerts().first().message.toStdString();
-    if (!GetParam().badCredentialsText.isEmpty())
+    if (!GetParam().badCredentialsText.isEmpty()) {
         EXPECT_EQ(alerts().first().informativeText, GetParam().badCredentialsText);
+    }
     EXPECT_FALSE(GetParam().stores(QStringLiteral("refused.txt")));
 }
 
@@ -303,8 +304,9 @@ TEST_P(ConnectorConformanceTest, AbortMidTransferEndsWithoutRecord)
 
     EXPECT_TRUE(uploadRecord().isEmpty());
     EXPECT_TRUE(alerts().isEmpty()) << alertText();
-    if (GetParam().rules->abortStopsTransfer)
+    if (GetParam().rules->abortStopsTransfer) {
         EXPECT_FALSE(GetParam().stores(QStringLiteral("aborted.bin")));
+    }
 }
 
 TEST_P(ConnectorConformanceTest, ServerErrorShowsTheServicesMessage)

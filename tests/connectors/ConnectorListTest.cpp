@@ -26,8 +26,9 @@ TEST(ConnectorListTest, EveryTypeIsOfferedOnceAndCanUpload)
         ASSERT_TRUE(connector.transport) << type;
         EXPECT_NE(connector.transport(), nullptr) << type;
         // The credential check reads the secret of this kind; without one it could never find the secret.
-        if (connector.secretRequired)
+        if (connector.secretRequired) {
             EXPECT_FALSE(connector.secretKind.isEmpty()) << type;
+        }
     }
 }
 

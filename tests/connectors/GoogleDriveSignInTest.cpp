@@ -151,8 +151,9 @@ TEST_F(GoogleDriveSignInTest, AnswersThatDoNotEndInTokensAreErrors)
 
         EXPECT_FALSE(result.token);
         EXPECT_EQ(result.cancelled(), c.description.isEmpty());
-        if (!c.description.isEmpty())
+        if (!c.description.isEmpty()) {
             EXPECT_EQ(result.error.description, c.description);
+        }
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(GoogleDriveTest, FirstUploadMakesTheFolderStoresItAndSharesTheFileInIt)
     const QString folderId = storedFolder();
     ASSERT_FALSE(folderId.isEmpty());
     const FakeGoogleDrive::File folder = drive().file(folderId);
-    EXPECT_EQ(folder.name, QStringLiteral("Ferrywing for Mac @ ") + QSysInfo::machineHostName());
+    EXPECT_EQ(folder.name, QStringLiteral("Ferrywing for Linux @ ") + QSysInfo::machineHostName());
     EXPECT_EQ(folder.mimeType, QStringLiteral("application/vnd.google-apps.folder"));
     const FakeGoogleDrive::File file = drive().fileNamed(QStringLiteral("first.txt"));
     EXPECT_EQ(file.parents, QStringList{folderId});

@@ -212,7 +212,6 @@ protected:
     std::unique_ptr<SecureDefaults> m_settings = std::make_unique<SecureDefaults>(*m_defaults);
 };
 
-}
 
 // Two declarations of one key could give it two types or two defaults.
 TEST_F(SettingTest, EveryKeyIsDeclaredOnceWithADefaultItsReadersAccept)
@@ -302,3 +301,5 @@ TEST_F(SettingTest, ValuesItsReadersCannotUseReadAsTheDefault)
         EXPECT_EQ(c.read(), c.expected) << c.what;
     }
 }
+
+}  // namespace

@@ -70,8 +70,9 @@ TEST_F(ImportOfferTest, TheOfferShowsWhileTheOldFileIsThereAndNotImported)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QDir(TestEnvironment::home() + "/Library").removeRecursively();
-        if (c.oldFileThere)
+        if (c.oldFileThere) {
             ASSERT_TRUE(TestFiles::write(TestEnvironment::home() + oldFile, "unread"));
+        }
         UserDefaults::standard().setObject("Ferrywing3PreferencesImported", c.imported);
 
         EXPECT_EQ(shown(), c.shown);

@@ -23,7 +23,7 @@ const QString fileName = "net.quorvo.Ferrywing.plist";
 const QString imported = "Your Ferrywing for Mac 3 connections and preferences have been successfully imported!";
 const QString importedDetail =
     "Please note that public and private key files for SCP connections need to be set up again. The access "
-    "authorization to those files cannot be transferred to Ferrywing for Mac 3.";
+    "authorization to those files cannot be transferred to Ferrywing for Linux.";
 const QString wrongFile = "This is not a Ferrywing 3 preferences file";
 const QString wrongFileDetail =
     "Please select the file named \"net.quorvo.Ferrywing.plist\" to import your Ferrywing for Mac 3 preferences.";
@@ -105,11 +105,13 @@ TEST_F(PreferencesImportTest, TheFileAtItsPlaceOrTheChosenOneIsImportedWhenItIsA
         m_defaults.remove("zone");
         m_defaults.remove("Ferrywing3PreferencesImported");
         m_alerts.shown.clear();
-        if (c.atDefaultPlace)
+        if (c.atDefaultPlace) {
             ASSERT_TRUE(TestFiles::write(preferencesFolder() + "/" + fileName, *c.atDefaultPlace));
+        }
         const QString chosen = m_folder.filePath("chosen/" + c.chosenName);
-        if (!c.chosenName.isEmpty())
+        if (!c.chosenName.isEmpty()) {
             ASSERT_TRUE(TestFiles::write(chosen, c.chosenContents));
+        }
         std::optional<QString> panelFolder;
         PreferencesImport import(m_settings, ImportableSettings::all(),
                                  [&](const QString &folder, const PreferencesImport::Chosen &choose) {
@@ -183,8 +185,9 @@ TEST_F(PreferencesImportTest, OnlySettingsAUserMakesAreTakenAndEncryptedOnesOnly
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key.toStdString());
         EXPECT_EQ(m_defaults.object(c.key), c.taken ? c.value : QVariant("set here"));
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_TRUE(LogLines::contain(QString("Preferences import skipped \"%1\": %2").arg(c.key, c.reason)));
+        }
     }
     EXPECT_EQ(m_settings.value(CoreSettings::connections).value("k1").toMap().value("name"), "Home");
     EXPECT_FALSE(LogLines::contain("a secret never to be logged"));

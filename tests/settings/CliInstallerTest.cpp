@@ -67,7 +67,6 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-}
 
 TEST_F(CliInstallerTest, InstallsIntoTheSystemFolderMadeWhenMissingThenRemovesIt)
 {
@@ -209,3 +208,5 @@ TEST_F(CliInstallerTest, ThePanesButtonSaysWhatItWillDo)
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return messages().contains("The Ferrywing CLI has been successfully uninstalled."); }, 3000));
 }
+
+}  // namespace

@@ -1,14 +1,20 @@
 #include "tests/support/BuildTree.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <glib.h>
+// GLib names a struct field "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#pragma pop_macro("signals")
 
 namespace {
 
@@ -21,10 +27,12 @@ protected:
 
     QString data(const QString &path) const { return home.filePath("data/" + path); }
 
-    int runHelper(const QString &program = shareProgram)
+    // PATH as a file manager started outside a login shell may have it: without the helper's folder.
+    int runHelper(const QString &program = shareProgram, const QString &path = qEnvironmentVariable("PATH"))
     {
         QProcess helper;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", path);
         environment.insert("XDG_DATA_HOME", home.filePath("data"));
         environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
         environment.insert("XDG_DATA_DIRS", home.filePath("system"));
@@ -104,6 +112,70 @@ QStringList execArguments(const QString &path, const char *group)
     }
     g_key_file_free(file);
     return arguments;
+}
+
+QString keyFileString(const QString &path, const char *group, const char *key)
+{
+    GKeyFile *file = g_key_file_new();
+    gchar *value = g_key_file_load_from_file(file, path.toUtf8().constData(), G_KEY_FILE_NONE, nullptr)
+        ? g_key_file_get_string(file, group, key, nullptr)
+        : nullptr;
+    const QString result = QString::fromUtf8(value ? value : "");
+    g_free(value);
+    g_key_file_free(file);
+    return result;
+}
+
+// Whether GLib, as GNOME and Thunar do, would offer the entry at all.
+bool desktopOffers(const QString &path)
+{
+    GDesktopAppInfo *application = g_desktop_app_info_new_from_filename(path.toUtf8().constData());
+    if (application)
+        g_object_unref(application);
+    return application != nullptr;
+}
+
+// A program found on the PATH too is named by its full path, which the entries check before they offer it: an
+// entry left after the program is gone does nothing.
+TEST_F(FileManagerEntriesTest, EveryEntryNamesTheProgramByPathAndIsInertOnceItIsGone)
+{
+    const QString program = home.filePath("bin/ferrywing-share");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()));
+    ASSERT_TRUE(QFile::copy(shareProgram, program));
+    EXPECT_EQ(runHelper(program, QFileInfo(program).path() + ":" + qEnvironmentVariable("PATH")), 2);
+
+    struct Case
+    {
+        const char *path;
+        const char *group;
+        const char *presenceKey;
+    };
+    const QList<Case> cases = {
+        {"applications/ferrywing-share.desktop", "Desktop Entry", "TryExec"},
+        {"Thunar/sendto/ferrywing-share.desktop", "Desktop Entry", "TryExec"},
+        {"kio/servicemenus/ferrywing-share.desktop", "Desktop Action shareWithFerrywing", nullptr},
+        {"nemo/actions/ferrywing-share.nemo_action", "Nemo Action", "Dependencies"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(execArguments(data(c.path), c.group), QStringList{program});
+        if (c.presenceKey) {
+            EXPECT_EQ(keyFileString(data(c.path), c.group, c.presenceKey).remove(QRegularExpression(";$")), program);
+        }
+    }
+    EXPECT_EQ(keyFileString(data("kio/servicemenus/ferrywing-share.desktop"), "Desktop Entry", "TryExec"), program);
+    const QString script = data("nautilus/scripts/Share with Ferrywing");
+    EXPECT_EQ(runHelper(script, "/usr/bin:/bin"), 2);  // usage: the script reached the helper without the PATH
+    EXPECT_TRUE(desktopOffers(data("applications/ferrywing-share.desktop")));
+
+    ASSERT_TRUE(QFile::remove(program));
+    QProcess leftOver;
+    leftOver.start(script, QStringList{home.filePath("notes.txt")});
+    ASSERT_TRUE(leftOver.waitForFinished());
+    EXPECT_EQ(leftOver.exitCode(), 0);
+    EXPECT_EQ(leftOver.readAllStandardError(), "");
+    EXPECT_FALSE(desktopOffers(data("applications/ferrywing-share.desktop")));
+    EXPECT_FALSE(desktopOffers(data("Thunar/sendto/ferrywing-share.desktop")));
 }
 
 // A program installed under a path the desktop entry format reserves characters of still starts from every entry.

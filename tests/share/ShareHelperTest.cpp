@@ -29,7 +29,7 @@ namespace {
 constexpr quint16 endpointPort = 34344;
 const QString alphaKey = QStringLiteral("0E9B7C4A-1F55-4C1D-9E51-6A0F2B3C4D5E");
 const QString betaKey = QStringLiteral("7D2F1A3B-8C44-4B2E-A1D0-9F8E7D6C5B4A");
-const QString portNotOpen = QStringLiteral("Please start Ferrywing before using the Share Extension!");
+const QString portNotOpen = QStringLiteral("Please start Ferrywing before using the share helper!");
 
 bool portIsFree(quint16 port)
 {
@@ -204,7 +204,7 @@ TEST_F(ShareHelperWithoutFerrywingTest, ShowsItsWarningUntilCancelled)
         EXPECT_TRUE(waitFor([&] {
             helper.waitForReadyRead(100);
             log += QString::fromUtf8(helper.readAll());
-            return log.contains("Share Extension: " + c.warning);
+            return log.contains("Share helper: " + c.warning);
         }, 5000)) << log.toStdString();
 
         // Escape is the cancel button's key.

@@ -2,7 +2,8 @@
 """Reference property lists and keyed archives for the tests, written and read with Python's plistlib alone.
 
   check-plist FILE EXPR     the binary property list in FILE equals the Python value EXPR
-  write-plist FILE EXPR     writes EXPR as a binary property list
+  write-plist FILE EXPR     writes EXPR as a binary property list; shared(LEVELS) in it is a list that holds the
+                            same list twice at every level
   check-archive FILE EXPR   the keyed archive in FILE decodes to EXPR, a dict of its top-level objects
   write-samples FOLDER      writes keyed archives shaped as macOS writes them (tests/platform/fixtures)
   check-connection FILE EXPR PASSPHRASE
@@ -157,9 +158,18 @@ def decrypt_connection(data, passphrase):
     return bytes.fromhex(text.decode('ascii'))
 
 
+def shared(levels):
+    """Lists nested levels deep, each holding the one below twice; plistlib writes each list once, so a few hundred
+    bytes stand for 2**levels values."""
+    value = True
+    for _ in range(levels):
+        value = [value, value]
+    return value
+
+
 def run(arguments):
     command, target = arguments[0], arguments[1]
-    namespace = {'datetime': datetime, 'UID': UID, 'URL': URL, 'NSNull': NSNull}
+    namespace = {'datetime': datetime, 'UID': UID, 'URL': URL, 'NSNull': NSNull, 'shared': shared}
     if command == 'write-samples':
         write_samples(target)
         return 0

@@ -1,5 +1,5 @@
 // Writes one SSH connection, made active, into the settings file of a Ferrywing installation that has not yet
-// started, the way the preferences would store it: an encrypted "connections" map.
+// started, the way the preferences would store it: an encrypted "connections" map. Prints the connection's key.
 //   tray_e2e_settings SETTINGS_FILE HOST USER SAVE_PATH URL PUBLIC_KEY PRIVATE_KEY
 
 #include "core/connections/ConnectionStore.h"
@@ -31,6 +31,8 @@ int main(int argc, char **argv)
         {QStringLiteral("privateKeyBookmark"), arguments.at(6).toUtf8()},
     };
     UserDefaults defaults(arguments.at(0));
-    ActiveConnectionSettings::write(defaults, ConnectionStore::UUIDString(), connection);
+    const QString key = ConnectionStore::UUIDString();
+    ActiveConnectionSettings::write(defaults, key, connection);
+    std::printf("%s\n", qPrintable(key));
     return defaults.synchronize() ? 0 : 1;
 }

@@ -15,7 +15,6 @@ class EngineUploadDeleterTest : public EngineFixture
 {
 };
 
-}
 
 TEST_F(EngineUploadDeleterTest, DeletesThePartsInTurnAndAnswersOnce)
 {
@@ -76,3 +75,5 @@ TEST_F(EngineUploadDeleterTest, AConnectionWithoutTransportDeletesNothing)
     EXPECT_TRUE(transport().deleted().isEmpty());
     EXPECT_TRUE(alerts().isEmpty());
 }
+
+}  // namespace

@@ -104,9 +104,9 @@ const ShortenerCase shortenerCases[] = {
          s.setValue(UploadSettings::shortenerEndpoint, QString());
      },
      {}, longLink, 0, "Custom URL shortener not configured"},
-    {"Google",
-     [](SecureDefaults &s) { s.setValue(UploadSettings::shortener, true); },
-     {}, longLink, 0, "The Google URL shortener no longer exists"},
+    // Once Google's shortener, which closed in 2019.
+    {"NoShortenerChosen", [](SecureDefaults &s) { s.setValue(UploadSettings::shortener, true); }, productShortener,
+     "https://fwy.test/abc", 1, {}},
     {"Off", [](SecureDefaults &) {}, {}, longLink, 0, {}},
 };
 

@@ -20,7 +20,6 @@ protected:
     void TearDown() override { Clock::setNowForTesting({}); }
 };
 
-}
 
 TEST_F(NamingTest, NamingModes)
 {
@@ -147,3 +146,5 @@ TEST_F(NamingTest, PathExtensions)
         EXPECT_EQ(RemoteNaming::deletingPathExtension(c.fileName), c.base) << c.fileName.toStdString();
     }
 }
+
+}  // namespace

@@ -34,7 +34,6 @@ protected:
     }
 };
 
-}
 
 TEST_F(ThumbnailAndCleanupTest, ScreenshotsAreRemovedOnlyWhenTheirRulesSaySo)
 {
@@ -132,3 +131,5 @@ TEST_F(ThumbnailAndCleanupTest, TemporaryFilesAreRemovedOnlyInsideApplicationSup
         EXPECT_EQ(QFile::exists(c.path), !c.removed) << c.what;
     }
 }
+
+}  // namespace

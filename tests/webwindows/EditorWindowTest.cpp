@@ -57,7 +57,6 @@ protected:
     }
 };
 
-}
 
 TEST_F(EditorWindowTest, eachKeystrokeReportsTheWholeText)
 {
@@ -94,8 +93,9 @@ TEST_F(EditorWindowTest, onlySaveHandsTheTextBack)
         EXPECT_EQ(window->findChild<QPushButton *>("saveButton")->text(), "Save && close") << c.how;
         c.end(*window);
         EXPECT_EQ(saves.count(), c.saved ? 1 : 0) << c.how;
-        if (c.saved)
+        if (c.saved) {
             EXPECT_EQ(saves.at(0).at(0).toString(), "<h1>mine</h1>") << c.how;
+        }
         EXPECT_EQ(closes.count(), c.saved ? 0 : 1) << c.how;
         EXPECT_TRUE(QTest::qWaitFor([&] { return destroyed.count() == 1; }, 2000)) << c.how;
     }
@@ -140,3 +140,5 @@ TEST_F(EditorWindowTest, previewShowsPagesOfAnySizeAndLocalImages)
                          "r.responseText } catch (e) { 'refused' }";
     EXPECT_EQ(evaluate(window, read).toString(), "refused");
 }
+
+}  // namespace

@@ -16,7 +16,6 @@ class LinkedLibrariesTest : public testing::TestWithParam<Linking>
 {
 };
 
-}
 
 TEST_P(LinkedLibrariesTest, onlyTheWebWindowsProgramLinksTheWebEngineAndTheEditor)
 {
@@ -32,3 +31,5 @@ TEST_P(LinkedLibrariesTest, onlyTheWebWindowsProgramLinksTheWebEngineAndTheEdito
 INSTANTIATE_TEST_SUITE_P(Programs, LinkedLibrariesTest,
                          testing::Values(Linking{BuildTree::trayProgram(), false}, Linking{BuildTree::shareProgram(), false},
                                          Linking{BuildTree::webWindowsProgram(), true}));
+
+}  // namespace

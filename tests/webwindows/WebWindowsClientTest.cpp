@@ -52,7 +52,6 @@ protected:
     WebWindowsClient client;
 };
 
-}
 
 TEST_F(WebWindowsClientTest, theProgramRunsWhileAWindowIsOpen)
 {
@@ -132,3 +131,5 @@ TEST_F(WebWindowsClientTest, aProgramThatFailsClosesItsWindowsWithAMessage)
         EXPECT_FALSE(client.isRunning()) << c.what;
     }
 }
+
+}  // namespace

@@ -56,7 +56,6 @@ protected:
     QTemporaryDir m_folder;
 };
 
-}
 
 TEST_F(ConversionTest, Mpeg4HasH264InYuv420pAtEvenSizeAndAacOnlyWithSound)
 {
@@ -249,3 +248,5 @@ TEST_F(ConversionTest, GifOutcomeFollowsFfmpegsExitStatus)
     }
     EXPECT_TRUE(LogLines::contain("Error while performing task: "));
 }
+
+}  // namespace

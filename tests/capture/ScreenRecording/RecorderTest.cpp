@@ -201,7 +201,6 @@ protected:
     double m_lastMove = 0;  // when m_mover last moved, on the test's clock
 };
 
-}
 
 TEST(RecorderTest, InsideXvfb)
 {
@@ -535,3 +534,5 @@ TEST_F(Recorder, IsMadeInAPrivateFolderAndWritesThroughNoPlantedLink)
     for (const QString &name : planted)
         EXPECT_TRUE(QFileInfo(support + name).isSymLink()) << name.toStdString();
 }
+
+}  // namespace

@@ -104,7 +104,6 @@ protected:
     }
 };
 
-}
 
 TEST_F(RecordingOptionsTest, StoredOptionsAreReadWithGifExcludingHighQualityAndSound)
 {
@@ -148,3 +147,5 @@ TEST_F(RecordingOptionsTest, ClicksForcedOnOnceStayOnAfterTheSettingIsGone)
     EXPECT_EQ(stored.value("mouseClicks"), QVariant(true));
     EXPECT_EQ(stored.value("gifImage"), QVariant(qint64(0)));
 }
+
+}  // namespace

@@ -72,7 +72,6 @@ protected:
     QStringList m_tokens;  // as the recorder handed them out, the last one kept for the next recording
 };
 
-}
 
 // The first recording asks for a monitor and hands out the desktop's restore token; the next one hands it back, so
 // the desktop need not ask again, and gets a fresh one.
@@ -146,3 +145,5 @@ TEST_F(ScreenCastSession, RefusedSharingEndsWithTheReasonAndRecordsNothing)
         EXPECT_TRUE(ourSessionsClose());
     }
 }
+
+}  // namespace

@@ -99,7 +99,6 @@ protected:
     std::unique_ptr<AndroidScreenshot> m_android = std::make_unique<AndroidScreenshot>();
 };
 
-}
 
 TEST_F(AndroidScreenshotTest, OneReadyDeviceUploadsItsScreenToTheServer)
 {
@@ -217,3 +216,5 @@ TEST_F(AndroidScreenshotTest, TwoCapturesInOneSecondKeepBothPictures)
     for (const QString &file : files)
         EXPECT_TRUE(uploadedName.match(file).hasMatch()) << file.toStdString();
 }
+
+}  // namespace

@@ -35,7 +35,6 @@ protected:
     QVSettings_ServerCloudViewController m_pane;
 };
 
-}
 
 TEST_F(CloudSignInPaneTest, SaveSignsInFetchesTheKeysAndClosesTheEditor)
 {
@@ -152,3 +151,5 @@ TEST_F(CloudSignInPaneTest, TheSiteGetsTheProgramsHeadersAndTheTokenOnceThereIsO
     headers = m_pane.requestHeaders();
     EXPECT_EQ(headers.value("Authorization").toString(), "Token " + FakeCloudApi::token);
 }
+
+}  // namespace

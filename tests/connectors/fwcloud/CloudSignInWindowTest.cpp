@@ -71,7 +71,6 @@ protected:
     FakeHttpServer m_site;
 };
 
-}
 
 TEST(CloudSignInWindowXvfb, InsideXvfb)
 {
@@ -198,3 +197,5 @@ TEST(CloudSignInWindowRules, OnlyTheSiteAndItsPartnersOpenInside)
     EXPECT_TRUE(CloudSignInWindow::isPaymentPage(QUrl(QStringLiteral("https://www.paypal.com/checkout"))));
     EXPECT_FALSE(CloudSignInWindow::isPaymentPage(QUrl(QStringLiteral("https://checkout.stripe.com/pay"))));
 }
+
+}  // namespace

@@ -94,7 +94,6 @@ QStringList itemTexts(const QMenu *menu)
     return texts;
 }
 
-}
 
 TEST_F(CloudStatsTest, RowsShowTheLastKnownCountsThenTheFreshOnesAndKeepThem)
 {
@@ -246,16 +245,20 @@ TEST_F(CloudStatsTest, TheHistoryStatsSubmenuLoadsTheFilesCounts)
             ASSERT_TRUE(stats);
             const QAction *share = menu->findChild<QAction *>("shareUrl");
             EXPECT_EQ(menu->actions().indexOf(stats) + 1, menu->actions().indexOf(share)) << "just above Share URL";
-            if (c.requests > 0)
+            if (c.requests > 0) {
                 EXPECT_EQ(itemTexts(stats->menu()), QStringList({"Loading... (off)"}));
+            }
             ASSERT_TRUE(waitFor([&] { return itemTexts(stats->menu()) == c.items; }))
                 << itemTexts(stats->menu()).join(" | ").toStdString();
         }
         const QList<FakeCloudApi::Request> requests = api().requestsTo(FakeCloudApi::fileStats);
         ASSERT_EQ(requests.size(), c.requests);
-        if (c.requests > 0)
+        if (c.requests > 0) {
             EXPECT_EQ(requests.first().query, "file=u/7/a%20b.png");
+        }
         menu->close();
         delete menu;
     }
 }
+
+}  // namespace

@@ -27,7 +27,6 @@ void expectError(const std::optional<Error> &error, const Error &expected)
     }
 }
 
-}
 
 TEST_F(QVFWCloudManagerTest, MakesNoClientForAnotherType)
 {
@@ -258,3 +257,5 @@ TEST_F(QVFWCloudManagerTest, StatisticsAndDeleteFailures)
     api().replyNextWith(FakeCloudApi::file, {500, R"({"message":"m"})"});
     expectError(client().deleteFile("a.png"), {"fwcloud", 0, "m"});
 }
+
+}  // namespace

@@ -51,7 +51,6 @@ protected:
     }
 };
 
-}
 
 TEST_F(QVFWCloudTransportTest, UploadsToTheAccountsBucketWithTheExpiryTag)
 {
@@ -256,3 +255,5 @@ TEST_F(QVFWCloudTransportTest, DeleteFailuresAreShownAndKeepTheEntry)
               QStringLiteral("Ferrywing requires a working Internet connection to delete files from Ferrywing Cloud."));
     EXPECT_EQ(api().requests().size(), sentBefore);
 }
+
+}  // namespace

@@ -54,8 +54,9 @@ TEST_P(SignatureV4Suite, CanonicalRequestStringToSignAndSignature)
 
     const QString canonical = QVS3RequestSerializer::getCanonicalizedRequest(c.method, c.canonicalURI, c.query,
                                                                              headers, sha256Hex(c.body));
-    if (!c.canonicalRequestSha256.isEmpty())
+    if (!c.canonicalRequestSha256.isEmpty()) {
         EXPECT_EQ(sha256Hex(canonical.toUtf8()), c.canonicalRequestSha256);
+    }
     const QString stringToSign = QVS3RequestSerializer::getStringToSign(
         "20150830T123600Z", "20150830/us-east-1/service/aws4_request", canonical);
     EXPECT_EQ(stringToSign, "AWS4-HMAC-SHA256\n20150830T123600Z\n20150830/us-east-1/service/aws4_request\n"

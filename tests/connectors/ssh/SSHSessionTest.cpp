@@ -51,7 +51,6 @@ protected:
     }
 };
 
-}
 
 TEST_P(AuthenticationTest, AuthorizesAndUploadsOrSaysWhy)
 {
@@ -129,8 +128,6 @@ TEST(AuthenticationTexts, TestReportTellsRefusedFromNotOffered)
     EXPECT_EQ(refused.uploadAlert().informativeText, "Last error message received: denied");
 }
 
-namespace {
-
 const QByteArray otherEd25519 = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIADo+dflIMbs1+mRjils9w0Hpv3QHph56KWkRPLtVDHU";
 const QByteArray otherEcdsa = "ecdsa-sha2-nistp256 AAAAE2VjZHNhLXNoYTItbmlzdHAyNTYAAAAIbmlzdHAyNTYAAABBBKOamTnekCj6TLjzx"
                               "+uq1j6fyBiJo5SnaPOpCK50jbU7EkPEiWd49lNX1iZMXsoOnZNzcCumB1m0V15W+RAgBUg=";
@@ -138,8 +135,6 @@ const QByteArray otherEcdsa = "ecdsa-sha2-nistp256 AAAAE2VjZHNhLXNoYTItbmlzdHAyN
 QByteArray peerName(const char *portVariable = "FW_TEST_SSH_PORT")
 {
     return "[127.0.0.1]:" + SshPeer::variable(portVariable).toUtf8();
-}
-
 }
 
 TEST(HostKeyTest, KnownHostsDecideAndOnlyNewHostsAreWritten)
@@ -277,3 +272,5 @@ TEST(ConnectTest, FailuresSayWhy)
             << session.error().uploadAlert().informativeText.toStdString();
     }
 }
+
+}  // namespace

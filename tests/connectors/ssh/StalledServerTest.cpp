@@ -51,7 +51,6 @@ protected:
     }
 };
 
-}
 
 TEST_P(StalledServerTest, EndsTheSessionWithoutWaitingAgain)
 {
@@ -126,3 +125,5 @@ INSTANTIATE_TEST_SUITE_P(
                     StallCase {"stalls during an SFTP step", Moment::Sftp, 4000, -1, Kind::DirectoryCreation, 6500},
                     StallCase {"aborted while stalled mid-transfer", Moment::Transfer,
                                QVSSHSession::defaultStallTimeoutMilliseconds, 500, Kind::Aborted, 15000}));
+
+}  // namespace

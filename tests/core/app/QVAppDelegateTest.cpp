@@ -41,7 +41,6 @@ protected:
     int alertAnswer = 0;
 };
 
-}
 
 TEST_F(QVAppDelegateTest, FirstLaunchLeavesEncryptedMarkerAndEmptyRuntimeFlags)
 {
@@ -256,3 +255,5 @@ TEST_F(QVAppDelegateTest, EachWindowIsMadeOnce)
     EXPECT_EQ(made, 1);
     EXPECT_EQ(shows, 2);
 }
+
+}  // namespace

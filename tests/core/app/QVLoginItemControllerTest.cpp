@@ -107,7 +107,7 @@ TEST_F(QVLoginItemControllerTest, aRefusedChangeIsLoggedAndLeavesEnabledOff)
     EXPECT_EQ(changes.count(), 1);
     EXPECT_FALSE(controller.enabled());
     EXPECT_FALSE(controller.startAtLogin());
-    EXPECT_TRUE(logShows("SMLoginItemSetEnabled failed!"));
+    EXPECT_TRUE(logShows("Launch at login could not be changed!"));
 }
 
 TEST_F(QVLoginItemControllerTest, theStateFoundAtStartIsLogged)

@@ -43,7 +43,6 @@ protected:
     }
 };
 
-}
 
 TEST_F(ConnectionStoreTest, ActiveConnectionRules)
 {
@@ -113,3 +112,5 @@ TEST_F(ConnectionStoreTest, UnreadableMapReadsEmpty)
     EXPECT_TRUE(store.getConnections().isEmpty());
     EXPECT_TRUE(sortedKeys().isEmpty());
 }
+
+}  // namespace

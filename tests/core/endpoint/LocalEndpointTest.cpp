@@ -500,8 +500,9 @@ TEST_F(LocalEndpointTest, ALargeSignedBodyArrivesIntactAndLeavesNoFileBehind)
 
         EXPECT_EQ(reply.refused(), !c.accepted) << reply.body.constData();
         EXPECT_EQ(received, c.accepted ? std::optional(expected) : std::nullopt);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(filesWhileHandedOver.size(), before.size() + 1) << filesWhileHandedOver.join(' ').toStdString();
+        }
         EXPECT_EQ(filesUnder(temporary), before);
     }
 }

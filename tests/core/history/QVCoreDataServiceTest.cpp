@@ -129,7 +129,6 @@ protected:
     std::unique_ptr<QVCoreDataService> m_store = std::make_unique<QVCoreDataService>(m_path);
 };
 
-}
 
 TEST_F(QVCoreDataServiceTest, ListsSearchAndLookUps)
 {
@@ -582,3 +581,5 @@ TEST_F(QVCoreDataServiceTest, AnUploadTheHistoryRefusesIsReportedAndSavedLater)
     }
     Alert::setPresenter({});
 }
+
+}  // namespace

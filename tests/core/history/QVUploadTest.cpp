@@ -127,7 +127,6 @@ protected:
     QList<ShownAlert> alerts;
 };
 
-}
 
 TEST_F(QVUploadTest, ReadsTheRecordAndTheSyncMark)
 {
@@ -246,3 +245,5 @@ TEST_F(QVUploadTest, WithoutAnEngineNothingIsDeleted)
     EXPECT_EQ(deleteFromServer(record({})), false);
     EXPECT_TRUE(allExist(thumbnailsOf(QStringLiteral("item-1"))));
 }
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "settings/GnomeShortcutOffer.h"
 #include "settings/ShortcutRecorder.h"
 #include "tests/support/BuildTree.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QApplication>
@@ -133,7 +134,6 @@ protected:
     int m_answer = 0;
 };
 
-}
 
 TEST_F(GnomeOffer, AnAcceptedShortcutRunsTheCommandInGnomeUntilItIsCleared)
 {
@@ -141,13 +141,14 @@ TEST_F(GnomeOffer, AnAcceptedShortcutRunsTheCommandInGnomeUntilItIsCleared)
     record(Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_EQ(m_asked.size(), 1);
     EXPECT_EQ(m_asked.first().message, "Add Ctrl+Alt+U to GNOME's keyboard shortcuts?");
-    EXPECT_TRUE(m_asked.first().informativeText.contains(" --command pasteboardUploadShortcut"));
+    EXPECT_TRUE(m_asked.first().informativeText.contains("' '--command' 'pasteboardUploadShortcut'"));
     EXPECT_EQ(m_asked.first().buttons, QStringList({"Add to GNOME", "Cancel"}));
     EXPECT_EQ(listed(), QStringLiteral("['%1', '%2']").arg(userPath, ourPath));
     EXPECT_EQ(entry(ourPath, "name"), "'Ferrywing: Upload from Clipboard'");
     EXPECT_EQ(entry(ourPath, "binding"), "'<Control><Alt>u'");
     EXPECT_EQ(entry(ourPath, "command"),
-              QStringLiteral("'%1 --command pasteboardUploadShortcut'").arg(QCoreApplication::applicationFilePath()));
+              QStringLiteral("\"'%1' '--command' 'pasteboardUploadShortcut'\"")
+                  .arg(QCoreApplication::applicationFilePath()));
 
     // Once there, it follows the recorder without asking again.
     record(Qt::Key_J, Qt::AltModifier | Qt::ShiftModifier);
@@ -222,6 +223,24 @@ TEST_F(GnomeOffer, TheOfferIsAnAlertWhoseButtonAddsTheShortcut)
     EXPECT_EQ(entry(ourPath, "binding"), "'<Control><Alt>u'");
 }
 
+// GLib's parser, which GNOME's settings daemon splits the command with, gives every argument back as it was.
+TEST(GnomeCommandLine, GlibParsesEveryArgumentBackUnchanged)
+{
+    const QStringList arguments = {"/usr/bin/ferrywing", "--command", "pasteboardUploadShortcut\n", "line\nbreak",
+                                   "", " ", "with space", "tab\there", "it's", "\"double\"", "$HOME `id` $(id)",
+                                   "back\\slash", "trailing\\", "#not a comment", "~", "*.png?", "a;b&c|d>e",
+                                   "100%", "ünïcode"};
+    const QString line = GnomeCustomShortcuts::commandLine(arguments);
+    gchar **argv = nullptr;
+    GError *error = nullptr;
+    ASSERT_TRUE(g_shell_parse_argv(line.toUtf8().constData(), nullptr, &argv, &error)) << error->message;
+    QStringList parsed;
+    for (gchar **argument = argv; *argument; ++argument)
+        parsed << QString::fromUtf8(*argument);
+    g_strfreev(argv);
+    EXPECT_EQ(parsed, arguments) << line.toStdString();
+}
+
 // GNOME's settings daemon runs the command through GLib, escaping "%" first: a program path with spaces, quotes or
 // other shell characters must come through as one argument.
 TEST(GnomeCommandLine, GlibRunsTheProgramWhateverItsPath)
@@ -252,3 +271,5 @@ TEST(GnomeCommandLine, GlibRunsTheProgramWhateverItsPath)
         EXPECT_EQ(arguments.readAll(), "--command\npasteboardUploadShortcut\n") << folder;
     }
 }
+
+}  // namespace

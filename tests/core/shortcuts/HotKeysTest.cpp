@@ -122,7 +122,6 @@ protected:
     NotificationRecorder m_recorder;
 };
 
-}
 
 TEST(HotKeysTest, InsideXvfb)
 {
@@ -294,3 +293,5 @@ TEST_F(OnX11Connections, ANewShortcutOrADeleteReleasesTheOldHotKey)
     press("ctrl+alt+j");
     EXPECT_TRUE(settlesAt([this] { return activations(); }, 0));
 }
+
+}  // namespace

@@ -30,7 +30,6 @@ const StoredForm storedForms[] = {
      "{'$classname': 'QVShortcut', '$classes': ['QVShortcut', 'NSObject']}]}"},
 };
 
-}
 
 TEST_P(QVShortcutStoredForm, IsTheKeyedArchiveOthersReadAndReadsBack)
 {
@@ -78,3 +77,5 @@ TEST(QVShortcut, AllowedOnlyWithACommandModifierOrAsFunctionKey)
     for (const auto &[what, shortcut, allowed] : cases)
         EXPECT_EQ(shortcut.isAllowed(), allowed) << what;
 }
+
+}  // namespace

@@ -46,7 +46,6 @@ protected:
     std::unique_ptr<ShortcutRecorder> m_recorder;
 };
 
-}
 
 TEST_F(ShortcutRecorderTest, ShowsTheStoredShortcutAndStoresWhatIsRecorded)
 {
@@ -99,3 +98,5 @@ TEST(ShortcutRecorders, TheGeneralPaneRecordsItsThreeCommands)
         EXPECT_TRUE(recorder->isEnabled()) << name;
     }
 }
+
+}  // namespace

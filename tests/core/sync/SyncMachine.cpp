@@ -106,5 +106,6 @@ void SyncMachine::settleKeychain() const
     const auto answered = std::make_shared<bool>(false);
     Keychain::shared().password(context.keychainService, SyncStrings::passPhraseAccount,
                                 [answered](const KeychainResult &) { *answered = true; });
-    QTest::qWaitFor([answered] { return *answered; }, 10000);
+    if (!QTest::qWaitFor([answered] { return *answered; }, 10000))
+        ADD_FAILURE() << "the keychain never answered";
 }

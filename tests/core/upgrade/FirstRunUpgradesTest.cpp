@@ -64,7 +64,6 @@ protected:
     FirstRunUpgrades m_upgrades{m_settings, m_history, support()};
 };
 
-}
 
 TEST_F(FirstRunUpgradesTest, AFreshInstallationHasNoHistoryToMoveAndTriesAgainNextTime)
 {
@@ -170,3 +169,5 @@ TEST(WelcomeFerrywing4, TheCloudButtonStartsACloudConnectionAndCloses)
     EXPECT_EQ(cloud, 1);
     EXPECT_FALSE(window.isVisible());
 }
+
+}  // namespace

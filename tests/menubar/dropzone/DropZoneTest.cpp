@@ -207,7 +207,7 @@ TEST_F(DropZoneTest, WithoutAWayToSeeDragsItSaysSoOnce)
     m_zone.setUpZone();
     m_zone.dragStarted(true);
     const std::string log = testing::internal::GetCapturedStderr();
-    const std::string line = "Zone: Access to Assistive Devices not enabled!";
+    const std::string line = "Zone: drags in other programs cannot be watched on this desktop";
     ASSERT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
 }

@@ -88,7 +88,6 @@ QImage filled(QSize size, QColor color)
     return image;
 }
 
-}
 
 // Case and accents are ignored; emptying the field shows the whole history again.
 TEST_F(HistoryWindowTest, ListsEveryUploadNewestFirstAndSearchesAsTheUserTypes)
@@ -285,19 +284,19 @@ TEST_F(HistoryWindowTest, ClearingTheHistory)
     }
 }
 
-namespace {
-
 // The message box that the alert opens, once it shows.
 QMessageBox *shownMessageBox()
 {
     QMessageBox *box = nullptr;
-    QTest::qWaitFor([&] {
+    const bool found = QTest::qWaitFor([&] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (auto *shown = qobject_cast<QMessageBox *>(widget); shown && shown->isVisible())
                 box = shown;
         }
         return box != nullptr;
     }, 3000);
+    if (!found)
+        ADD_FAILURE() << "no message box showed";
     return box;
 }
 
@@ -307,8 +306,6 @@ void saveBoxScreenshot(QMessageBox &box, const QString &name)
     const QString path = (BuildTree::testOutput("history") + "/%1.png").arg(name);
     ASSERT_TRUE(box.grab().save(path));
     std::cout << "screenshot: " << path.toStdString() << std::endl;
-}
-
 }
 
 // The sheet after clearing while signed in to sync, as the message box shows it.
@@ -368,3 +365,5 @@ TEST_F(HistoryWindowTest, Screenshots)
     QTest::keyClicks(m_window->searchField(), "png");
     saveScreenshot("history-window-search");
 }
+
+}  // namespace

@@ -79,7 +79,6 @@ protected:
     RecentUploadsList m_list{&m_view};
 };
 
-}
 
 // Queued and failed entries go in at the same place, so each group shows its last entry first.
 TEST_F(RecentUploadsListTest, RunningQueuedFailedThenTheHistoryNewestFirst)
@@ -236,3 +235,5 @@ TEST_F(RecentUploadsListTest, ThumbnailOrIconAndThePreviewItem)
     EXPECT_EQ(row(1)->image()->pixmap().toImage(), UploadIcon::icon("png", side).toImage());
     (void)gone;
 }
+
+}  // namespace

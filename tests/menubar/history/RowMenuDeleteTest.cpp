@@ -239,7 +239,6 @@ protected:
 TrayApplication *RowMenuDelete::s_tray = nullptr;
 FakeB2Server *RowMenuDelete::s_b2 = nullptr;
 
-}
 
 TEST(RowMenuDeleteTest, InsideXvfb)
 {
@@ -289,3 +288,5 @@ INSTANTIATE_TEST_SUITE_P(Services, RowMenuDelete,
                          testing::Values(Service{"B2", ConnectionFields::Type::b2, "Delete from Backblaze B2"},
                                          Service{"Azure", ConnectionFields::Type::azure, "Delete from Azure"}),
                          [](const testing::TestParamInfo<Service> &info) { return info.param.name; });
+
+}  // namespace

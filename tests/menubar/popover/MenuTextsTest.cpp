@@ -30,7 +30,6 @@ protected:
     QMenu *connectionsMenu() const { return m_popover->findChild<QAction *>("connectionsMenuItem")->menu(); }
 };
 
-}
 
 TEST_F(MenuTextsTest, EveryEntryShowsItsTextAsWritten)
 {
@@ -63,3 +62,5 @@ TEST_F(MenuTextsTest, EveryEntryShowsItsTextAsWritten)
         EXPECT_EQ(shownTexts(*c.shown), c.texts);
     }
 }
+
+}  // namespace

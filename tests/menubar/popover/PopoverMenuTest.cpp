@@ -51,7 +51,6 @@ protected:
     NotificationCenter::Observer m_doSync;
 };
 
-}
 
 TEST_F(PopoverMenuTest, TipOnEveryTwentyFifthOpeningUnlessSwitchedOff)
 {
@@ -165,7 +164,7 @@ TEST_F(PopoverMenuTest, ChoosingAConnection)
         else
             m_popover->updateActiveConnection(c.tag);
         // The warning comes through the event queue, late on a busy machine.
-        QTest::qWaitFor([&] { return m_alerts.size() >= c.alerts; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_alerts.size() >= c.alerts; }, 5000)) << c.tag;
         QTest::qWait(20);
         EXPECT_EQ(m_delegate.connectionStore().activeConnectionKey(), c.active);
         EXPECT_EQ(popoverOpen(), c.staysOpen);
@@ -189,3 +188,5 @@ TEST_F(PopoverMenuTest, RecordedShortcutsAreShownBesideQuickActions)
     EXPECT_TRUE(item("uploadFromClipboardMenuItem")->shortcut().isEmpty());
     UserDefaults::standard().remove(CoreStrings::Shortcut::pasteboardUpload);
 }
+
+}  // namespace

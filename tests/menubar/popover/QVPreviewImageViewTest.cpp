@@ -66,7 +66,6 @@ protected:
     }
 };
 
-}
 
 TEST_P(PreviewSizeTest, WideImagesByWidthElseTallOnesByHeightNeverLowerThan35)
 {
@@ -199,3 +198,5 @@ TEST_F(QVPreviewImageViewTest, ViewDeletedByTheLinkHandlerOrWithItsPreviewOpen)
     view.reset();
     QTest::qWait(400);
 }
+
+}  // namespace

@@ -89,7 +89,6 @@ protected:
     FakeTransport *m_transport = nullptr;
 };
 
-}
 
 TEST_F(ClipboardAndQueueTest, QueueStartsItsOldestPathWithTheSessionsConnectionOrEndsTheSession)
 {
@@ -256,3 +255,5 @@ TEST_F(EngineUploadTest, TextHandedOverOnTheCommandLineIsSentAndItsFileRemoved)
     EXPECT_TRUE(pasteboardFile.match(sentName).hasMatch()) << sentName.toStdString();
     EXPECT_FALSE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key));
 }
+
+}  // namespace

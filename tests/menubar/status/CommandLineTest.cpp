@@ -60,8 +60,9 @@ TEST(CommandLineTest, OptionsAreAnsweredOrRefusedAndNeverTakenForFiles)
         const CommandLine commandLine(QStringList{"ferrywing"} + c.arguments);
         EXPECT_EQ(commandLine.parsed().outcome(), c.outcome);
         EXPECT_TRUE(commandLine.parsed().error().startsWith(c.error)) << commandLine.parsed().error().toStdString();
-        if (c.outcome == Outcome::Run)
+        if (c.outcome == Outcome::Run) {
             EXPECT_EQ(commandLine.message(), c.message);
+        }
     }
 }
 

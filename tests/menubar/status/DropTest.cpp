@@ -171,7 +171,6 @@ protected:
     DropRoutine m_drops{m_starter};
 };
 
-}
 
 TEST_F(DropTest, EachKindOfDropTakesItsPathOnEveryWindowThatTakesDrops)
 {
@@ -257,3 +256,5 @@ TEST_F(DropTest, ADropWhoseRoutineIsGoneBeforeItsLaterHalfDoesNothing)
     flushMainThread();
     EXPECT_TRUE(m_starter.uploads.isEmpty());
 }
+
+}  // namespace

@@ -55,7 +55,6 @@ protected:
     FakeTransport *m_transport = nullptr;
 };
 
-}
 
 TEST_F(QueuedUploadsTest, ThreeFilesHandedOverAtOnceAreUploadedInOrderAndEachStoredOnce)
 {
@@ -82,3 +81,5 @@ TEST_F(QueuedUploadsTest, ThreeFilesHandedOverAtOnceAreUploadedInOrderAndEachSto
     EXPECT_FALSE(UserDefaults::standard().object(CoreSettings::connectionKeyForCurrentUploadSession.key).isValid());
     EXPECT_TRUE(alerts().isEmpty());
 }
+
+}  // namespace

@@ -79,7 +79,6 @@ protected:
     QPair<QIcon, QIcon> m_createdWith;
 };
 
-}
 
 TEST_F(StatusIconTest, EveryStateHasItsImageAndDarkPanelsTheirOwn)
 {
@@ -248,3 +247,5 @@ TEST_F(StatusIconTest, FinishedUploadIsStoredThenTheNextQueuedFileStartsBeforeTh
         EXPECT_EQ(m_controller.iconName(), "menu") << c.what;
     }
 }
+
+}  // namespace

@@ -37,7 +37,6 @@ protected:
     QVMenuBarPopoverItem m_item{&m_content, m_idle, m_alternate, m_drops, &m_menu};
 };
 
-}
 
 TEST_F(StatusItemHostTest, WithoutATrayTheIconLivesInAStatusWindowThatTakesDrops)
 {
@@ -105,3 +104,5 @@ TEST_F(StatusItemHostTest, TheAlternateImageShowsWhileThePopoverIsOpen)
     m_item.setAlternateImage({});
     EXPECT_EQ(m_item.alternateImage().cacheKey(), uploading.cacheKey());
 }
+
+}  // namespace

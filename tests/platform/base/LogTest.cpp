@@ -42,7 +42,6 @@ QRegularExpression stampedLine(const QString &message)
                               QRegularExpression::MultilineOption);
 }
 
-}
 
 TEST_F(LogTest, ErrorIsOnDiskWhenWriteReturnsAfterEarlierInfo)
 {
@@ -100,3 +99,5 @@ TEST_F(LogTest, RestartWithinTheIntervalContinuesTheNewestFile)
     FW_LOG_ERROR("a week later");
     EXPECT_EQ(logFiles().size(), 2);
 }
+
+}  // namespace

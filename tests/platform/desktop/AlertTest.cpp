@@ -59,7 +59,6 @@ int askAndWait(const AlertRequest &request)
     return answer;
 }
 
-}
 
 TEST_P(AlertMessageBox, ReturnsTheIndexOfTheClickedButtonAndDefaultsToTheFirst)
 {
@@ -215,8 +214,6 @@ TEST_F(AlertTest, AskReturnsBeforeTheAnswerWhichArrivesOnceTheAskingHandlerHasRe
     }
 }
 
-namespace {
-
 // Stands for a socket or a menu whose handler asks and acts on itself once answered.
 class Asker : public QObject
 {
@@ -234,8 +231,6 @@ private:
     QList<int> &m_answers;
     int m_lastAnswer = -1;
 };
-
-}
 
 TEST_F(AlertTest, NoAnswerReachesAnAskerDeletedBeforeTheAnswer)
 {
@@ -259,3 +254,5 @@ TEST_F(AlertTest, NoAnswerReachesAnAskerDeletedBeforeTheAnswer)
         }
     }
 }
+
+}  // namespace

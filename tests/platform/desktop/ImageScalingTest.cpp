@@ -15,7 +15,6 @@ class ImageScalingTest : public testing::TestWithParam<ScalingCase>
 {
 };
 
-}
 
 TEST_P(ImageScalingTest, DrawsCentredKeepingProportions)
 {
@@ -47,3 +46,5 @@ TEST(ImageScaling, NullImageIsReturnedAsItIs)
 {
     EXPECT_TRUE(ImageScaling::scaledProportionally(QImage(), {100, 100}).isNull());
 }
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "platform/desktop/LoginItem.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QDir>
@@ -75,6 +76,38 @@ TEST_F(LoginItemTest, aDesktopRunsExactlyTheProgramWhateverItsPathHolds)
         EXPECT_EQ(item.entryPath(), entryPath());
         EXPECT_EQ(execArguments(), QStringList{program});
         EXPECT_TRUE(item.isEnabled());
+    }
+}
+
+// The desktop's start-up settings show the entry by its description, and TryExec keeps an entry left once the
+// program is gone from starting anything.
+TEST_F(LoginItemTest, theEntryDescribesItselfAndNamesTheProgramToTry)
+{
+    const QString program = "/opt/back\\slash/test-helper";
+    ASSERT_TRUE(LoginItem("test.helper", program, {"Test Helper", "Starts the test at login", "test-icon"}).setEnabled(true));
+    ASSERT_TRUE(LoginItem("other.helper", "/usr/bin/other-helper").setEnabled(true));
+    struct Case
+    {
+        QString entry;
+        const char *key;
+        QString value;
+    };
+    const Case cases[] = {
+        {entryPath(), "Name", "Test Helper"},
+        {entryPath(), "Comment", "Starts the test at login"},
+        {entryPath(), "Icon", "test-icon"},
+        {entryPath(), "TryExec", program},
+        {autostart() + "/other.helper.desktop", "Name", "other-helper"},
+        {autostart() + "/other.helper.desktop", "TryExec", "/usr/bin/other-helper"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> file(g_key_file_new(), &g_key_file_free);
+        ASSERT_TRUE(g_key_file_load_from_file(file.get(), QFile::encodeName(c.entry).constData(), G_KEY_FILE_NONE,
+                                              nullptr));
+        std::unique_ptr<gchar, decltype(&g_free)> value(
+            g_key_file_get_string(file.get(), "Desktop Entry", c.key, nullptr), &g_free);
+        EXPECT_EQ(QString::fromUtf8(value ? value.get() : ""), c.value);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "tests/support/TestPeers.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -16,8 +17,10 @@ namespace {
 struct Shown
 {
     QString application;
+    QString icon;
     QString title;
     QString text;
+    QVariantMap hints;
 };
 
 // Stands in for the desktop's notification daemon on the test's session bus. It answers only when told to, so a
@@ -42,11 +45,9 @@ public slots:
                 const QString &text, const QStringList &actions, const QVariantMap &hints, int timeout)
     {
         Q_UNUSED(replacesId);
-        Q_UNUSED(icon);
         Q_UNUSED(actions);
-        Q_UNUSED(hints);
         Q_UNUSED(timeout);
-        shown.append({application, title, text});
+        shown.append({application, icon, title, text, hints});
         setDelayedReply(true);
         m_unanswered << message();
         return 0;
@@ -83,8 +84,9 @@ protected:
 
 }
 
-TEST_F(UserNotificationsTest, TitleAndTextArriveUnderTheApplicationName)
+TEST_F(UserNotificationsTest, TitleAndTextArriveUnderTheApplicationNameWithItsDesktopEntry)
 {
+    QGuiApplication::setDesktopFileName("ferrywing-test");
     const QList<std::pair<QString, QString>> notifications = {
         {"Upload complete", "The link to a.png was copied to the clipboard."},
         {"Hochgeladen ✓", "Bild „Straße“ & <b>nicht fett</b>.png"},
@@ -115,6 +117,10 @@ TEST_F(UserNotificationsTest, TitleAndTextArriveUnderTheApplicationName)
     for (qsizetype i = 0; i < notifications.size(); ++i) {
         EXPECT_EQ(ours[i + 1].title, notifications[i].first);
         EXPECT_EQ(ours[i + 1].text, notifications[i].second);
+    }
+    for (const Shown &shown : std::as_const(ours)) {
+        EXPECT_EQ(shown.icon, "ferrywing-test");
+        EXPECT_EQ(shown.hints.value("desktop-entry").toString(), "ferrywing-test");
     }
 }
 

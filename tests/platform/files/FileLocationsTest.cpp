@@ -32,7 +32,6 @@ protected:
     QTemporaryDir m_root;
 };
 
-}
 
 TEST_P(FileLocationsFolders, EndsInOneSlashAndExists)
 {
@@ -157,3 +156,5 @@ TEST(ProcessTemporaryFolder, AnotherUsersFolderIsLeftAlone)
     ProcessTemporaryFolder folder("App");
     EXPECT_TRUE(QFileInfo(foreign).isDir());
 }
+
+}  // namespace

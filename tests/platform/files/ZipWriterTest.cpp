@@ -120,7 +120,7 @@ TEST_F(ZipWriterTest, EveryFileComesBackAsItWasThroughTheSharedCompressor)
     ASSERT_EQ(ZipWriter::write({folder.filePath("many")}, {}, archive), QString());
 
     EXPECT_TRUE(run("unzip", {"-tq", archive}).startsWith("No errors detected"));
-    for (const QString &name : {"many/empty", "many/one", "many/text", "many/random", "many/small-149"})
+    for (const QString name : {"many/empty", "many/one", "many/text", "many/random", "many/small-149"})
         EXPECT_EQ(run("unzip", {"-p", archive, name}), files.value(name)) << name.toStdString();
     EXPECT_TRUE(run("zipinfo", {archive, "many/one"}).startsWith("-rw-------"));
 }

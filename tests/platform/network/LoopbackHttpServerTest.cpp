@@ -75,7 +75,6 @@ protected:
     }
 };
 
-}
 
 TEST_F(LoopbackHttpServerTest, ABodyArrivesInPiecesAsItComes)
 {
@@ -225,3 +224,5 @@ TEST(LoopbackHttpServer, APortThatIsTakenIsReported)
     LoopbackHttpServer second([](const LoopbackHttpServer::Request &) { return LoopbackHttpServer::Reply{}; }, testLimits);
     EXPECT_EQ(second.listen(first.port()), QString("Address already in use"));
 }
+
+}  // namespace

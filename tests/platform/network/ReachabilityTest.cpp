@@ -21,7 +21,6 @@ protected:
     }
 };
 
-}
 
 TEST(ReachabilityMapping, OnlyADisconnectedBackendMeansOffline)
 {
@@ -69,3 +68,5 @@ TEST_F(ReachabilityTest, OfflineSwitchInTheEnvironment)
     reachability.forceStatus(Status::ReachableViaWan);
     EXPECT_EQ(reachability.status(), Status::ReachableViaWan) << "a forced status still wins";
 }
+
+}  // namespace

@@ -157,17 +157,28 @@ TEST(KeyedArchive, ReadsArchivesShapedAsMacOsWritesThem)
     }
 }
 
-TEST(KeyedArchive, SharedObjectsAreDecodedOnce)
+// Arrays nested levels deep, each holding the one below twice, with a string at the bottom.
+QByteArray sharedArrays(int levels)
 {
-    // Each level holds the one below twice: 2^64 leaves if shared objects were decoded every time.
     QVariantList objects{QString("$null"), classEntry("NSArray"), QString("leaf")};
-    for (int level = 0; level < 64; ++level) {
+    for (int level = 0; level < levels; ++level) {
         const quint64 below = objects.size() - 1;
         objects << QVariantMap{{"$class", uid(1)}, {"NS.objects", QVariantList{uid(below), uid(below)}}};
     }
-    const std::optional<QVariant> root = KeyedArchive::unarchive(archiveOf(objects, {{"root", uid(objects.size() - 1)}}));
-    ASSERT_TRUE(root.has_value());
-    EXPECT_EQ(root->toList().size(), 2);
+    return archiveOf(objects, {{"root", uid(objects.size() - 1)}});
+}
+
+TEST(KeyedArchive, CountsSharedObjectsAtEachUse)
+{
+    const std::optional<QVariant> few = KeyedArchive::unarchive(sharedArrays(3));
+    ASSERT_TRUE(few.has_value());
+    const QVariantList pair{QString("leaf"), QString("leaf")};
+    EXPECT_EQ(*few, (QVariantList{QVariantList{pair, pair}, QVariantList{pair, pair}}));
+
+    // 2^64 uses from a few kilobytes: every walk over the value would follow each of them.
+    QString error;
+    EXPECT_FALSE(KeyedArchive::unarchive(sharedArrays(64), &error).has_value());
+    EXPECT_TRUE(error.startsWith("the archive uses shared objects more than")) << error.toStdString();
 }
 
 TEST(KeyedArchive, RejectsMalformedArchives)

@@ -198,6 +198,34 @@ TEST(PropertyList, ReadsNestingUpToTheMaximumOnly)
     }
 }
 
+TEST(PropertyList, CountsSharedValuesAtEachUse)
+{
+    QTemporaryDir folder;
+    const struct
+    {
+        const char *python;  // written by plistlib, which writes a list used twice once
+        bool read;
+    } cases[] = {
+        {"shared(3)", true},
+        {"['same'] * 1000", true},
+        {"shared(20)", false},
+        {"{'k': shared(20), 'other': 1}", false},
+        {"[shared(8)] * 4000", false},
+    };
+    for (const auto &c : cases) {
+        const QString path = folder.filePath("shared.bplist");
+        ASSERT_EQ(PlistReference::run({"write-plist", path, c.python}), "");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        QString error;
+        EXPECT_EQ(PropertyList::read(data, &error).has_value(), c.read) << c.python << ": " << error.toStdString();
+        if (!c.read) {
+            EXPECT_EQ(error, QString("the property list repeats shared values beyond %1 in all").arg(4 * data.size()));
+        }
+    }
+}
+
 TEST(PropertyList, RefusesValuesWithoutPropertyListForm)
 {
     const QVariant values[] = {

@@ -88,7 +88,6 @@ protected:
     QTemporaryDir m_runtime;
 };
 
-}
 
 TEST_F(SingleInstanceTest, ASecondStartInTheSameSessionHandsItsArgumentsOver)
 {
@@ -226,8 +225,6 @@ TEST_F(SingleInstanceTest, AnotherUserNeitherReceivesNorSendsArguments)
     EXPECT_TRUE(received.isEmpty());
 }
 
-namespace {
-
 // A start that stops somewhere in the hand-over.
 enum class Stop { MidRequest, BeforeTheAnswer, BeforeConfirming, AfterConfirming };
 
@@ -255,8 +252,6 @@ void startThatStops(const QString &path, const QStringList &arguments, Stop stop
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
     start.join();
-}
-
 }
 
 // Only a request that the start confirmed is carried out, once; a start that gave up or broke off leaves nothing,
@@ -308,3 +303,5 @@ TEST_F(SingleInstanceTest, ARequestRunsAfterTheSocketsHandler)
     handled.sort();
     EXPECT_EQ(handled, files);
 }
+
+}  // namespace

@@ -104,7 +104,6 @@ protected:
     QStringList m_activated;
 };
 
-}
 
 TEST_F(PortalClient, BindsTheSetInOneSessionAndTellsWhatIsPressed)
 {
@@ -162,7 +161,6 @@ TEST_F(PortalClient, ABindingTheUserDeclinesRunsNothing)
 }
 
 // The fake is a check of the client only while it refuses what the portal refuses.
-namespace {
 
 using Entries = QList<std::pair<QString, QVariantMap>>;
 
@@ -236,8 +234,6 @@ protected:
     QDBusConnection m_bus = newConnection();
 };
 
-}
-
 TEST_P(PortalStrictness, RefusesAMalformedCall)
 {
     FakeDesktopPortal *portal = desktopPortal();
@@ -245,8 +241,9 @@ TEST_P(PortalStrictness, RefusesAMalformedCall)
         GTEST_SKIP() << "dbus-daemon is not installed";
     const MalformedCall &malformed = GetParam();
     const QString session = newSession();
-    if (malformed.boundBefore)
+    if (malformed.boundBefore) {
         ASSERT_EQ(call("BindShortcuts", malformed.arguments(session)).type(), QDBusMessage::ReplyMessage);
+    }
     const qsizetype refusals = portal->refusals().size();
     EXPECT_EQ(call(malformed.method, malformed.arguments(session)).type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(portal->refusals().size(), refusals + 1);
@@ -254,3 +251,5 @@ TEST_P(PortalStrictness, RefusesAMalformedCall)
 
 INSTANTIATE_TEST_SUITE_P(Calls, PortalStrictness, testing::ValuesIn(malformedCalls),
                          [](const testing::TestParamInfo<MalformedCall> &info) { return std::to_string(info.index); });
+
+}  // namespace

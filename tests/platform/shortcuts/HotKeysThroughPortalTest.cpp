@@ -81,7 +81,6 @@ protected:
     int m_presses = 0;
 };
 
-}
 
 TEST_F(ThroughPortal, ARegisteredCombinationRunsWhenTheDesktopReportsItsPress)
 {
@@ -168,3 +167,5 @@ TEST_F(ThroughPortal, ARecordedShortcutIsBoundThroughThePortal)
     EXPECT_EQ(m_presses, 1);
     UserDefaults::standard().remove(key);
 }
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -363,7 +364,7 @@ struct BadImport
     std::function<QByteArray()> file;
     QString passphrase;
     QString alert;
-    QString detail;  // the alert's informative text
+    QString detail{};  // the alert's informative text
 };
 
 class ExchangeBadImportTest : public ConnectionExchangeTest, public testing::WithParamInterface<BadImport>
@@ -391,6 +392,23 @@ QByteArray fileOf(const QVariantMap &dictionary)
     return ConnectionExportFile::encode(dictionary, passphrase);
 }
 
+// A sound file of a new connection whose archive also holds lists that share their children, 2^20 values in a few
+// hundred bytes.
+QByteArray fileWithSharedLists()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("archive.bplist");
+    const QString archive =
+        "{'$version': 100000, '$archiver': 'NSKeyedArchiver', '$top': {'root': UID(1)}, '$objects': ['$null', "
+        "{'$class': UID(2), 'NS.keys': [UID(3), UID(4), UID(5)], 'NS.objects': [UID(6), UID(7), UID(8)]}, "
+        "{'$classname': 'NSDictionary', '$classes': ['NSDictionary', 'NSObject']}, "
+        "'name', 'version', 'type', 'Shared lists', 2, 'scp', shared(20)]}";
+    if (!PlistReference::run({"write-plist", path, archive}).isEmpty())
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? ConnectionExportFile::encodeArchive(file.readAll(), passphrase) : QByteArray();
+}
+
 const QString importRefused = QStringLiteral("The connection could not be imported.");
 const QString importFailed = QStringLiteral(
     "The connection could not be imported. Please make sure the passphrase is correct and contact the support if the "
@@ -404,6 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadImport{"damaged", [] { return fileOf({{"name", "New"}, {"version", 2}}).left(32) + QByteArray(16, 'x'); },
                   passphrase, importFailed},
         BadImport{"emptyDictionary", [] { return fileOf({}); }, passphrase, importFailed},
+        BadImport{"sharedLists", &fileWithSharedLists, passphrase, importFailed},
         BadImport{"versionOne", [] { return fileOf({{"name", "Old"}, {"version", 1}}); }, passphrase,
                   "This connection has been exported with an older version of Ferrywing for Mac and is not compatible "
                   "with this version of Ferrywing for Linux."},

@@ -152,11 +152,11 @@ TEST(ExportRefusalTest, driveAndProductCloudAreNeverExported)
     EXPECT_EQ(ConnectionExport::refusal(Type::drive)->title, "Google Drive connections cannot be exported.");
     EXPECT_EQ(ConnectionExport::refusal(Type::drive)->message,
               "Google Drive OAuth tokens are not meant to be shared between computers. Please just log in to Google "
-              "Drive on the Mac / iOS device that you would like to use Google Drive with.");
+              "Drive on the computer / iOS device that you would like to use Google Drive with.");
     EXPECT_EQ(ConnectionExport::refusal(Type::fwcloud)->title, "Ferrywing Cloud connections cannot be exported.");
     EXPECT_EQ(ConnectionExport::refusal(Type::fwcloud)->message,
               "Ferrywing Cloud API tokens are not meant to be shared between computers. Please just log in to "
-              "Ferrywing Cloud on the Mac / iOS device that you would like to use Ferrywing Cloud with.");
+              "Ferrywing Cloud on the computer / iOS device that you would like to use Ferrywing Cloud with.");
     for (const QString &type : {Type::scp, Type::s3, Type::customS3, Type::azure, Type::b2, Type::rackspace})
         EXPECT_FALSE(ConnectionExport::refusal(type)) << type.toStdString();
 }

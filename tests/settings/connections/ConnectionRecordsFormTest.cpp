@@ -163,7 +163,6 @@ class ValidForm : public ConnectionRecordsFixture, public testing::WithParamInte
 {
 };
 
-}
 
 TEST_P(ValidForm, SavesAndReadsBackFieldForField)
 {
@@ -212,8 +211,6 @@ TEST_P(FormWithSecret, EmptySecretDeletesItsItem)
 
 INSTANTIATE_TEST_SUITE_P(EveryType, ValidForm, testing::ValuesIn(validCases), caseLabel);
 INSTANTIATE_TEST_SUITE_P(EveryTypeWithSecret, FormWithSecret, testing::ValuesIn(casesWithSecret()), caseLabel);
-
-namespace {
 
 struct InvalidCase
 {
@@ -306,8 +303,6 @@ QList<InvalidCase> invalidCases()
 class InvalidForm : public ConnectionRecordsFixture, public testing::WithParamInterface<InvalidCase>
 {
 };
-
-}
 
 TEST_P(InvalidForm, AlertsAndSavesNothing)
 {
@@ -469,3 +464,5 @@ TEST_F(ConnectionRecordsSave, FieldsTheFormDoesNotShowSurviveASave)
     records.saveConnection(record);
     EXPECT_FALSE(stored(key).contains("publicKeyBookmark"));
 }
+
+}  // namespace

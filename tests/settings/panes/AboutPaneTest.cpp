@@ -51,12 +51,12 @@ TEST(AboutPaneTest, CreditsNameTheLibrariesOfEveryProgramInTheSystemFont)
     EXPECT_TRUE(pane.credits()->toHtml().contains(family)) << family.toStdString();
 }
 
-TEST(AboutPaneTest, ButtonsOpenTheSiteItsSupportAndWhereToRateIt)
+// "Support" and the web-site button open the same page.
+TEST(AboutPaneTest, ButtonsOpenTheSiteForSupportTooAndWhereToRateIt)
 {
     UrlCatcher browser(QStringLiteral("https"));
     QVSettings_AboutViewController pane;
     for (const char *button : {"goToWebsite", "support", "rate"})
         QTest::mouseClick(pane.findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
-    EXPECT_EQ(browser.urls, QList<QUrl>({QUrl(CoreStrings::productWebSite), QUrl(CoreStrings::supportSite),
-                                         QUrl(CoreStrings::productWebSite)}));
+    EXPECT_EQ(browser.urls, QList<QUrl>(3, QUrl(CoreStrings::productWebSite)));
 }

@@ -144,7 +144,7 @@ TEST_F(GeneralPaneTest, showingThePaneAgainFollowsTipsSwitchedOffElsewhere)
     window->switchViewControllerWithTag(0);
     EXPECT_FALSE(tips->isChecked());
     EXPECT_EQ(control(window->settingsViewController(), "notifications")->accessibleName(),
-              "Enable Notification Center");
+              "Enable desktop notifications");
     saveScreenshot(window.get(), "preferences-general");
 }
 

@@ -109,7 +109,6 @@ protected:
     }
 };
 
-}
 
 TEST_F(LandingPagePaneTest, theDesignChoiceStoresTheSettingTheOtherWayRound)
 {
@@ -332,8 +331,6 @@ TEST_F(LandingPagePaneTest, thePreviewsScriptsCannotReadTheFilesWaitingForUpload
     QFile::remove(waiting);
 }
 
-namespace {
-
 // The pane with the editor and preview windows of the real program on the X server of Xvfb, typed into with xdotool.
 class LandingPageOnXvfb : public LandingPagePaneTest
 {
@@ -366,8 +363,6 @@ protected:
     }
 };
 
-}
-
 TEST_F(LandingPageOnXvfb, typingThreeCharactersLoadsThePreviewOnce)
 {
     writeFile(QVLandingPageService::path(), "<h1>__FILENAME__</h1>\n__PREVIEW__\n<p>__FILESIZE__</p>\n");
@@ -398,3 +393,5 @@ TEST_F(LandingPageOnXvfb, typingThreeCharactersLoadsThePreviewOnce)
     EXPECT_TRUE(preview.contains("class=\"img-thumbnail\"")) << preview.toStdString();
     screenshot(windowNamed("Landing page preview"), "landing-page-preview");
 }
+
+}  // namespace

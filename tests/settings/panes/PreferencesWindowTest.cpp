@@ -1,11 +1,17 @@
 #include "tests/settings/PrefsFixture.h"
 
 #include "core/CoreStrings.h"
+#include "core/SecureDefaults.h"
 #include "platform/base/NotificationCenter.h"
 #include "settings/panes/QVSettings_ServerViewController.h"
+#include "upload/UploadSettings.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QToolBar>
 
 namespace {
@@ -106,6 +112,54 @@ TEST_F(PreferencesWindowTest, panesStillToComeKeepTheirPlaceWithoutControlsAndSa
             EXPECT_EQ(item->toolTip(), toolTips[tag]);
             EXPECT_TRUE(window->pane(tag)->findChildren<QWidget *>().isEmpty()) << tag;
         }
+    }
+}
+
+// Shortening is switched in two panes; each shows what the other stored when it is shown again.
+TEST_F(PreferencesWindowTest, theGeneralAndUploadsPanesShowTheShortenerTheOtherChose)
+{
+    for (const Setting<bool> *setting :
+         {&UploadSettings::shortener, &UploadSettings::shortenerFerwy, &UploadSettings::shortenerCustom})
+        SecureDefaults::shared().setValue(*setting, false);
+    openWindow();
+    const auto shortenLinks = [&] { return window->pane(0)->findChild<QCheckBox *>("shortener"); };
+    const auto shortener = [&] { return window->pane(2)->findChild<QComboBox *>("shortenerSelect"); };
+    window->switchViewControllerWithTag(2);
+    ASSERT_EQ(shortener()->currentText(), "Do not shorten URL");
+    window->switchViewControllerWithTag(0);
+    shortenLinks()->click();
+    window->switchViewControllerWithTag(2);
+    EXPECT_EQ(shortener()->currentText(), "Use ferwy.link shortener");
+    saveScreenshot(window.get(), "preferences-uploads-shortener-from-general");
+
+    shortener()->setCurrentIndex(0);
+    emit shortener()->activated(0);
+    window->switchViewControllerWithTag(0);
+    EXPECT_FALSE(shortenLinks()->isChecked());
+}
+
+// What every pane shows or reads out names what a Linux desktop has: the tray, not the menu bar; this computer, not
+// a Mac.
+TEST_F(PreferencesWindowTest, noPaneNamesAMacThing)
+{
+    QStringList texts;
+    for (int tag = 0; tag < QVSettingsViewController::paneCount; ++tag) {
+        for (const QWidget *widget : window->pane(tag)->findChildren<QWidget *>()) {
+            texts << widget->accessibleName() << widget->toolTip();
+            if (const auto *label = qobject_cast<const QLabel *>(widget))
+                texts << label->text();
+            if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+                texts << button->text();
+            if (const auto *box = qobject_cast<const QComboBox *>(widget)) {
+                for (int item = 0; item < box->count(); ++item)
+                    texts << box->itemText(item);
+            }
+        }
+    }
+    for (const QString &text : texts) {
+        for (const char *mac : {"menu bar", "Menu bar", "Mac", ".app", "Retina", "Notification Center",
+                                "Share Extension", "Finder"})
+            EXPECT_FALSE(text.contains(QLatin1String(mac))) << text.toStdString();
     }
 }
 

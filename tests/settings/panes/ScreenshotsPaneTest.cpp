@@ -167,7 +167,7 @@ TEST_F(ScreenshotsPaneTest, choicesOfOtherPlatformsStillReadBack)
         QString desktopEntry;
         QString shown;
     };
-    const Case cases[] = {{3, {}, "Napkin.app"}, {4, {}, "Annotate.app"},
+    const Case cases[] = {{3, {}, "Napkin"}, {4, {}, "Annotate"},
                           {1, "gone.desktop", "gone.desktop (not installed)"}};
     for (const Case &c : cases) {
         SecureDefaults::shared().setValue(CaptureSettings::annotateApp, c.annotateApp);
@@ -178,8 +178,9 @@ TEST_F(ScreenshotsPaneTest, choicesOfOtherPlatformsStillReadBack)
     }
 }
 
-TEST_F(ScreenshotsPaneTest, theChosenDesktopApplicationAnnotates)
+TEST_F(ScreenshotsPaneTest, theChosenDesktopApplicationAnnotatesAndItsHintNamesIt)
 {
+    SecureDefaults::shared().defaults().remove(CaptureSettings::previewHintShown.key);
     choose("annotateSwitch", "Sketch Test");
     const QString shot = QDir::homePath() + "/shot.png";
     QImage image(8, 8, QImage::Format_RGB32);
@@ -191,6 +192,13 @@ TEST_F(ScreenshotsPaneTest, theChosenDesktopApplicationAnnotates)
     QFile opened(openedWithFile());
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
     EXPECT_EQ(opened.readAll(), shot.toUtf8());
+    ASSERT_TRUE(waitForAlerts(1));
+    EXPECT_EQ(alerts().first().message,
+              "Use Sketch Test to annotate your screenshot and use the share helper to upload it!");
+    EXPECT_TRUE(alerts().first().informativeText.startsWith(
+        "You have selected to use Sketch Test for screenshot annotation. Just edit the image as usual with Sketch "
+        "Test and use the share helper"))
+        << alerts().first().informativeText.toStdString();
 }
 
 TEST_F(ScreenshotsPaneTest, downscaleSwitchStores)
@@ -267,6 +275,25 @@ TEST_F(ScreenshotsPaneTest, chosenFolderIsShownUntilItIsGone)
     EXPECT_FALSE(Stored().secure("legacyScreenshot_directory").isValid());
     EXPECT_FALSE(UserDefaults::standard().object("legacyScreenshot_directory").isValid());
     EXPECT_TRUE(control("pathMissing")->isVisible());
+}
+
+// The pane says the folder's new screenshots are uploaded only while the watch is on.
+TEST_F(ScreenshotsPaneTest, theWatchedFolderIsNamedAsUploadedOnlyWhileTheWatchIsOn)
+{
+    const QString folder = QDir::homePath() + "/watched";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    control<QCheckBox>("uploadScreenshots")->click();
+    chooseFolder(folder);
+    const auto saysUploaded = [&] { return control<QLabel>("screenshotDirectoryLabel")->isVisibleTo(pane.get()); };
+    EXPECT_TRUE(saysUploaded());
+    control<QCheckBox>("uploadScreenshots")->click();
+    EXPECT_FALSE(saysUploaded()) << "the watch is off";
+    reopen();
+    EXPECT_FALSE(saysUploaded()) << "the watch is off";
+    EXPECT_EQ(control<QPushButton>("screenshotDirectory")->text(), folder) << "the folder stays chosen";
+    control<QCheckBox>("uploadScreenshots")->click();
+    EXPECT_TRUE(saysUploaded());
+    EXPECT_EQ(control<QLabel>("screenshotDirectoryLabel")->text(), "Uploads new screenshots saved in " + folder);
 }
 
 TEST_F(ScreenshotsPaneTest, becomingActiveOrInactiveChecksTheWatch)

@@ -106,8 +106,8 @@ TEST_F(UploadsPaneTest, shortenerItemsStoreTheirThreeFlagsAndReadBack)
         bool customControls;
     };
     const Case cases[] = {
-        {3, true, false, true, true},
-        {2, true, true, false, false},
+        {2, true, false, true, true},
+        {1, true, true, false, false},
         {0, false, false, false, false},
     };
     for (const Case &c : cases) {
@@ -123,24 +123,23 @@ TEST_F(UploadsPaneTest, shortenerItemsStoreTheirThreeFlagsAndReadBack)
     }
 }
 
-// The Google shortener is gone: it cannot be chosen, but a stored choice of it still shows as such.
-TEST_F(UploadsPaneTest, googleShortenerReadsBackButCannotBeChosen)
+// Google's shortener is gone: shortening on with neither the product's nor a custom one chosen, as the general pane
+// and older versions store it, uses the product's, and the pane says so.
+TEST_F(UploadsPaneTest, shorteningWithoutAChoiceShowsTheProductsShortener)
 {
     SecureDefaults::shared().setValue(UploadSettings::shortener, true);
     reopen();
     QComboBox *select = control<QComboBox>("shortenerSelect");
-    EXPECT_EQ(select->currentIndex(), 1);
-    EXPECT_TRUE(select->currentText().contains("goo.gl")) << select->currentText().toStdString();
-    EXPECT_TRUE(select->currentText().contains("no longer available"));
-    const QStandardItem *google = qobject_cast<QStandardItemModel *>(select->model())->item(1);
-    EXPECT_FALSE(google->isEnabled());
-    EXPECT_FALSE(google->toolTip().isEmpty());
+    EXPECT_EQ(select->currentText(), "Use ferwy.link shortener");
+    EXPECT_EQ(select->count(), 3);
+    for (int item = 0; item < select->count(); ++item)
+        EXPECT_FALSE(select->itemText(item).contains("goo.gl")) << select->itemText(item).toStdString();
     EXPECT_EQ(customControlsEnabled(), std::vector<bool>(4, false));
 }
 
 TEST_F(UploadsPaneTest, customShortenerFieldsStoreEveryKeystrokeAndOutliveTurningShorteningOff)
 {
-    choose("shortenerSelect", 3);
+    choose("shortenerSelect", 2);
     QLineEdit *endpoint = control<QLineEdit>("shortenerEndpoint");
     for (const QString &prefix : {QStringLiteral("h"), QStringLiteral("ht"), QStringLiteral("htt")}) {
         QTest::keyClick(endpoint, prefix.back().toLatin1());

@@ -386,3 +386,77 @@ TEST_F(ConnectionEditorTest, everyTypePageShowsItsControlsInTabOrder)
         editPanel().closeSheet();
     }
 }
+
+namespace {
+
+QString typedText(QVConnectionEditPanel &panel, const char *name)
+{
+    return panel.findChild<QLineEdit *>(QString::fromLatin1(name))->text();
+}
+
+}
+
+// A look at another type's page loses nothing typed, on a new connection as on a stored one, until the sheet is
+// saved or cancelled.
+TEST_F(ConnectionEditorTest, switchingTypeTabsKeepsWhatWasTypedOnEachPage)
+{
+    for (const bool created : {true, false}) {
+        delegate.connectionStore().saveConnections({});
+        openWindow();
+        if (created) {
+            click("scpButton");
+        } else {
+            storeConnection("scp", "server", 0, {{"hostname", "stored.example"}, {"username", "stored"}});
+            list().selectRow(0);
+            server().editConnection();
+        }
+        ASSERT_TRUE(editPanel().isVisible());
+        const QString key = server().getSelectedConnection().key();
+        auto *tabs = find<QTabBar>("tabView");
+        type("hostname", "typed.example:2222");
+        type("password", "typed secret");
+        tabs->setCurrentIndex(1);
+        ASSERT_TRUE(find("s3View")->isVisible());
+        type("s3_bucket", "typed-bucket");
+        tabs->setCurrentIndex(0);
+        ASSERT_TRUE(find("scpView")->isVisible());
+        EXPECT_EQ(typedText(editPanel(), "hostname"), "typed.example:2222") << "created: " << created;
+        EXPECT_EQ(typedText(editPanel(), "password"), "typed secret") << "created: " << created;
+        if (!created) {
+            EXPECT_EQ(typedText(editPanel(), "username"), "stored");
+        }
+        tabs->setCurrentIndex(1);
+        EXPECT_EQ(typedText(editPanel(), "s3_bucket"), "typed-bucket") << "created: " << created;
+        saveScreenshot(&editPanel(), created ? "connection-editor-after-tab-switch" : "connection-editor-stored-tab-switch");
+        tabs->setCurrentIndex(0);
+
+        type("username", "deploy");
+        type("savePath", "/srv/www");
+        type("url", "https://files.example");
+        click("closeEditConnection");
+        EXPECT_FALSE(editPanel().isVisible());
+        EXPECT_EQ(stored(key).value("hostname").toString(), "typed.example:2222") << "created: " << created;
+        EXPECT_EQ(stored(key).value("uploadMethod").toString(), "scp");
+        EXPECT_EQ(scpSecret(key), "typed secret");
+    }
+}
+
+TEST_F(ConnectionEditorTest, aNewEditorTakesTypingInItsFirstField)
+{
+    for (const char *button : {"scpButton", "s3Button", "backblazeButton"}) {
+        delegate.connectionStore().saveConnections({});
+        openWindow();
+        click(button);
+        ASSERT_TRUE(editPanel().isVisible()) << button;
+        const QWidget *focused = editPanel().focusWidget();
+        ASSERT_NE(focused, nullptr) << button;
+        const auto *layout = qobject_cast<QFormLayout *>(focused->parentWidget()->layout());
+        ASSERT_NE(layout, nullptr) << focused->objectName().toStdString();
+        int row = -1;
+        QFormLayout::ItemRole role;
+        layout->getWidgetPosition(const_cast<QWidget *>(focused), &row, &role);
+        EXPECT_EQ(row, 0) << button << " focuses " << focused->objectName().toStdString();
+        EXPECT_TRUE(qobject_cast<const QLineEdit *>(focused)) << focused->objectName().toStdString();
+        editPanel().closeSheet();
+    }
+}

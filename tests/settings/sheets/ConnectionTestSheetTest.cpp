@@ -108,6 +108,29 @@ TEST_F(ConnectionTestSheetTest, theSheetShowsSuccessThenAFailureWithItsOriginalE
     EXPECT_EQ(tested, (QStringList{key, key}));
 }
 
+// Each text gets the lines it wraps into, one below the other, inside the sheet: none is cut or drawn over another.
+TEST_F(ConnectionTestSheetTest, aLongFailureGrowsTheSheetToShowEveryLine)
+{
+    const QString originalError = "Authentication failed (username/password): the server at 127.0.0.1:2222 refused "
+                                  "every method it offered for the user deploy, which was password, publickey and "
+                                  "keyboard-interactive; check the server's sshd_config and its log.";
+    reports = {{{"failure", false}, {"progressText", "Credentials found..."}},
+               {{"failure", true}, {"progressText", failureText}, {"originalError", originalError}}};
+    runTest();
+    ASSERT_TRUE(waitForText(failureText));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended(); }));
+    int below = 0;
+    for (const char *name : {"testSteps", "progressText", "originalError"}) {
+        const QLabel *text = find<QLabel>(name);
+        const QRect area(text->mapTo(&testPanel(), QPoint(0, 0)), text->size());
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << name << " is cut";
+        EXPECT_GE(area.top(), below) << name << " overlaps the text above";
+        EXPECT_TRUE(testPanel().rect().contains(area)) << name << " lies outside the sheet";
+        below = area.bottom() + 1;
+    }
+    saveScreenshot(&testPanel(), "connection-test-long-failure");
+}
+
 TEST_F(ConnectionTestSheetTest, aTestThatStopsReportingCanStillBeLeft)
 {
     reports = {{{"failure", false}, {"progressText", "Credentials found..."}}};

@@ -15,6 +15,7 @@
 #include "platform/desktop/UserNotifications.h"
 #include "upload/UploadBusyFlag.h"
 #include "upload/MenuBarIcon.h"
+#include "upload/RunningUploads.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStaging.h"
@@ -91,7 +92,14 @@ int percentage(qint64 sent, qint64 total, UploadJob::Rounding rounding)
 
 UploadJob::UploadJob(std::shared_ptr<UploadEngine> engine, UploadValues values)
     : m_engine(std::move(engine)), m_values(std::move(values))
-{ }
+{
+    RunningUploads::add(*m_engine);
+}
+
+UploadJob::~UploadJob()
+{
+    RunningUploads::remove(*m_engine);
+}
 
 const UploadValues &UploadJob::values() const
 {

@@ -32,6 +32,9 @@ public:
     };
 
     UploadJob(std::shared_ptr<UploadEngine> engine, UploadValues values);
+    ~UploadJob();
+    UploadJob(const UploadJob &) = delete;
+    UploadJob &operator=(const UploadJob &) = delete;
 
     const UploadValues &values() const;
     UploadEngine &engine() const;

@@ -157,6 +157,44 @@ bool QVSFTPChannel::writeFile(const QString &localFile, const QString &remoteFil
     return true;
 }
 
+bool QVSFTPChannel::replace(const QString &from, const QString &to)
+{
+    if (!isConnected(to)) {
+        return false;
+    }
+    const QByteArray source = from.toUtf8();
+    const QByteArray target = to.toUtf8();
+    const int result = libssh2_sftp_posix_rename_ex(m_sftp, source.constData(), size_t(source.size()),
+                                                    target.constData(), size_t(target.size()));
+    if (result == 0) {
+        return true;
+    }
+    // libssh2 answers LIBSSH2_FX_OP_UNSUPPORTED itself when the server did not offer the extension.
+    const bool unsupported = result == LIBSSH2_FX_OP_UNSUPPORTED
+        || (result == LIBSSH2_ERROR_SFTP_PROTOCOL && libssh2_sftp_last_error(m_sftp) == LIBSSH2_FX_OP_UNSUPPORTED);
+    if (!unsupported) {
+        return fail(&QVSSHError::transfer, to);
+    }
+    // SFTP version 3 servers refuse to rename onto an existing name.
+    if (rename(from, to)) {
+        return true;
+    }
+    return kind(to, false) == FileKind::File && removeFile(to) && rename(from, to);
+}
+
+bool QVSFTPChannel::rename(const QString &from, const QString &to)
+{
+    const QByteArray source = from.toUtf8();
+    const QByteArray target = to.toUtf8();
+    if (libssh2_sftp_rename_ex(m_sftp, source.constData(), unsigned(source.size()), target.constData(),
+                               unsigned(target.size()),
+                               LIBSSH2_SFTP_RENAME_OVERWRITE | LIBSSH2_SFTP_RENAME_ATOMIC | LIBSSH2_SFTP_RENAME_NATIVE)
+        != 0) {
+        return fail(&QVSSHError::transfer, to);
+    }
+    return true;
+}
+
 std::optional<QStringList> QVSFTPChannel::list(const QString &path)
 {
     if (!isConnected(path)) {

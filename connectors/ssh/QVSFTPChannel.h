@@ -32,6 +32,9 @@ public:
     bool makeDirectory(const QString &path);
     // Creates or replaces remoteFile (rw-r--r-- when new) with the local file's contents.
     bool writeFile(const QString &localFile, const QString &remoteFile, const QVSSHSession::Progress &progress = {});
+    // Puts the file from in the place of to in one step where the server offers posix-rename@openssh.com. Elsewhere
+    // a file under to is removed first: for a moment the name holds nothing, but never part of a file.
+    bool replace(const QString &from, const QString &to);
     // The entries of a directory without "." and "..".
     std::optional<QStringList> list(const QString &path);
     bool removeFile(const QString &path);
@@ -42,6 +45,7 @@ public:
 private:
     bool isConnected(const QString &path);
     bool fail(QVSSHError (*kind)(const QString &), const QString &path);
+    bool rename(const QString &from, const QString &to);
     QString describeFailure(const QString &path) const;
 
     QVSSHSession &m_session;

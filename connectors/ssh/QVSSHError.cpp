@@ -211,5 +211,5 @@ QString QVSSHError::testProgressText() const
 bool QVSSHError::testReportsOriginalError() const
 {
     return m_kind == Kind::Connect || (m_kind == Kind::NotAuthorized && m_offered) || m_kind == Kind::Transfer
-        || m_kind == Kind::Aborted;
+        || m_kind == Kind::Aborted || m_kind == Kind::KeyFiles;
 }

@@ -145,6 +145,10 @@ bool QVSSHSession::connect()
         return fail(error);
     }
     libssh2_session_set_timeout(m_session, m_stallTimeoutMilliseconds);
+    // libssh2's own order: it encrypts AES one 16-byte block per call and chacha20-poly1305 a packet at a time, so
+    // AES first measured slower here despite the processor's AES instructions.
+    FW_LOG_INFO(QStringLiteral("%1 cipher: %2")
+                    .arg(host(), QString::fromLatin1(libssh2_session_methods(m_session, LIBSSH2_METHOD_CRYPT_CS))));
     m_connected = true;
     return true;
 }
@@ -237,24 +241,35 @@ bool QVSSHSession::authenticateByKeyFiles(const QString &publicKeyFile, const QS
         passPhrase.toUtf8().constData());
     if (result != 0) {
         return fail(QVSSHError::notAuthorized(QVSSHError::Method::PublicKey, true,
-                                              describeKeyFailure(result, publicKeyFile)));
+                                              describeKeyFailure(result, publicKeyFile, privateKeyFile,
+                                                                 !passPhrase.isEmpty())));
     }
     return true;
 }
 
-QString QVSSHSession::describeKeyFailure(int result, const QString &publicKeyFile) const
+QString QVSSHSession::describeKeyFailure(int result, const QString &publicKeyFile, const QString &privateKeyFile,
+                                         bool hasPassPhrase) const
 {
-    // libssh2 reports a private key it cannot decrypt or parse only as a failed signing callback.
-    if (result == LIBSSH2_ERROR_PUBLICKEY_UNVERIFIED) {
-        return QStringLiteral("The private key could not be read: the pass phrase is wrong, or the key file has a "
-                              "format Ferrywing cannot read.");
+    // libssh2 reports a private key it cannot decrypt or parse as a file it cannot read or a failed signing callback.
+    if (result == LIBSSH2_ERROR_PUBLICKEY_UNVERIFIED || result == LIBSSH2_ERROR_FILE) {
+        return hasPassPhrase
+            ? QStringLiteral("The private key %1 could not be read: the pass phrase is wrong, or the key file has a "
+                             "format Ferrywing cannot read.")
+                  .arg(privateKeyFile)
+            : QStringLiteral("The private key %1 could not be read: it needs its pass phrase in the Password field, "
+                             "or the key file has a format Ferrywing cannot read.")
+                  .arg(privateKeyFile);
     }
-    const QByteArray keyType = firstWordOf(publicKeyFile);
-    if (result == LIBSSH2_ERROR_AUTHENTICATION_FAILED && keyType == "ssh-dss") {
-        return lastError()
-            + QStringLiteral(". DSA keys are refused by current servers; use an Ed25519, ECDSA or RSA key instead.");
+    if (result != LIBSSH2_ERROR_AUTHENTICATION_FAILED) {
+        return lastError();
     }
-    return lastError();
+    const QString refused = QStringLiteral("The server refused the key %1 (%2).").arg(privateKeyFile, lastError());
+    const QString publicKey = publicKeyFile.isEmpty() ? privateKeyFile + QStringLiteral(".pub") : publicKeyFile;
+    if (firstWordOf(publicKey) == "ssh-dss") {
+        return refused + QStringLiteral(" DSA keys are refused by current servers; use an Ed25519, ECDSA or RSA key "
+                                        "instead.");
+    }
+    return refused;
 }
 
 bool QVSSHSession::authenticateByPassword(const QString &password)
@@ -334,6 +349,48 @@ bool QVSSHSession::uploadFile(const QString &localFile, const QString &remoteFil
         return fail(sent);
     }
     return finishUpload(open);
+}
+
+bool QVSSHSession::runCommand(const QString &command)
+{
+    if (!m_connected) {
+        return fail(QVSSHError::transfer(QStringLiteral("Not connected.")));
+    }
+    std::unique_ptr<LIBSSH2_CHANNEL, decltype(&libssh2_channel_free)> channel(libssh2_channel_open_session(m_session),
+                                                                              &libssh2_channel_free);
+    if (!channel || libssh2_channel_exec(channel.get(), command.toUtf8().constData()) != 0) {
+        return fail(QVSSHError::transfer(lastError()));
+    }
+    // The output is read to its end, or the server's window for it could hold the command up.
+    QByteArray errors;
+    char buffer[1024];
+    for (const int stream : {0, SSH_EXTENDED_DATA_STDERR}) {
+        ssize_t read = 0;
+        while ((read = libssh2_channel_read_ex(channel.get(), stream, buffer, sizeof buffer)) > 0) {
+            if (stream != 0 && errors.size() < 1024) {
+                errors.append(buffer, read);
+            }
+        }
+        if (read < 0) {
+            return fail(QVSSHError::transfer(lastError()));
+        }
+    }
+    libssh2_channel_close(channel.get());
+    libssh2_channel_wait_closed(channel.get());
+    const int status = libssh2_channel_get_exit_status(channel.get());
+    if (status != 0) {
+        const QString reason = QString::fromUtf8(errors).trimmed();
+        return fail(QVSSHError::transfer(
+            reason.isEmpty() ? QStringLiteral("The command ended with status %1.").arg(status) : reason));
+    }
+    return true;
+}
+
+QString QVSSHSession::shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 // The sender ends a file with a zero byte; the receiving scp answers with a zero byte once the file is written,

@@ -60,6 +60,11 @@ public:
 
     // SCP; the remote file gets the local file's permission bits masked with 0644.
     bool uploadFile(const QString &localFile, const QString &remoteFile, const Progress &progress = {});
+    // Runs a command line through the server's shell; true when it ends with status 0. Quote every path in it with
+    // shellQuoted().
+    bool runCommand(const QString &command);
+    // text as one word of a POSIX shell command line, whatever characters it holds.
+    static QString shellQuoted(const QString &text);
 
     void disconnect();
 
@@ -82,7 +87,8 @@ private:
     bool waitForSocket(QVSSHError &error);
     bool finishUpload(LIBSSH2_CHANNEL *channel);
     QString readScpFailure(LIBSSH2_CHANNEL *channel);
-    QString describeKeyFailure(int result, const QString &publicKeyFile) const;
+    QString describeKeyFailure(int result, const QString &publicKeyFile, const QString &privateKeyFile,
+                               bool hasPassPhrase) const;
 
     static void answerPrompts(const char *name, int nameLength, const char *instruction, int instructionLength,
                               int promptCount, const struct _LIBSSH2_USERAUTH_KBDINT_PROMPT *prompts,

@@ -2,6 +2,7 @@
 
 #include "connectors/ConnectorSettings.h"
 #include "connectors/ssh/QVSFTPChannel.h"
+#include "connectors/ssh/QVSSHFileSender.h"
 #include "connectors/ssh/QVSSHKnownHosts.h"
 #include "connectors/ssh/QVSSHLandingPage.h"
 #include "connectors/ssh/QVSSHRemoteDelete.h"
@@ -26,6 +27,7 @@
 #include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -57,24 +59,37 @@ struct Credentials
     bool usesKeyFiles() const { return !privateKeyFile.isEmpty(); }
 };
 
-// The bookmark fields hold plain UTF-8 file paths here; a path that leads to no readable file fails like a
-// bookmark that cannot be resolved.
+// The key fields hold plain UTF-8 file paths here; a path that leads to no readable file fails like a bookmark that
+// cannot be resolved.
 QString keyFileError(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString() : QStringLiteral("%1: %2").arg(path, file.errorString());
 }
 
+// The chosen private key file, else the path typed into "Private key path" ("~" standing for the home folder).
+QString privateKeyOf(const QVariantMap &connection)
+{
+    const QString chosen = QString::fromUtf8(connection.value(Field::privateKeyBookmark).toByteArray());
+    if (!chosen.isEmpty())
+        return chosen;
+    QString typed = connection.value(Field::keyPath).toString().trimmed();
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+        typed.replace(0, 1, QDir::homePath());
+    return typed;
+}
+
+// A private key alone authenticates: without a chosen public key, libssh2 derives it from the private one.
 Credentials readCredentials(const QVariantMap &connection)
 {
     Credentials credentials;
     credentials.hostText = connection.value(Field::hostname).toString();
     credentials.userName = connection.value(Field::username).toString();
+    const QString privateKey = privateKeyOf(connection);
     const QString publicKey = QString::fromUtf8(connection.value(Field::publicKeyBookmark).toByteArray());
-    const QString privateKey = QString::fromUtf8(connection.value(Field::privateKeyBookmark).toByteArray());
-    if (!publicKey.isEmpty() && !privateKey.isEmpty()) {
+    if (!privateKey.isEmpty()) {
         for (const QString &path : {publicKey, privateKey}) {
-            const QString error = keyFileError(path);
+            const QString error = path.isEmpty() ? QString() : keyFileError(path);
             if (!error.isEmpty()) {
                 credentials.keyFileError = QVSSHError::keyFiles(error);
                 return credentials;
@@ -83,7 +98,7 @@ Credentials readCredentials(const QVariantMap &connection)
         credentials.publicKeyFile = publicKey;
         credentials.privateKeyFile = privateKey;
     } else {
-        FW_LOG_INFO(QStringLiteral("Not using key files: none chosen for this connection"));
+        FW_LOG_INFO(QStringLiteral("Not using key files: none chosen or typed for this connection"));
     }
     const KeychainResult secret =
         CredentialCheck::readSecret(connection.value(CoreStrings::key).toString(), SecretKind::scp);
@@ -197,27 +212,34 @@ QVSSHError makeRemoteFolder(QVSSHSession &session, const QString &folder)
     return QVSSHError::directoryCreation(sftp.error().lastError());
 }
 
-// SFTP where the server offers it, as OpenSSH's scp does since 9.0: the server runs it inside sshd, where SCP starts
-// a shell and a program for every file. SCP where the subsystem is missing. Either way the file arrives under its
-// name, rw-r--r-- when new.
-QVSSHError transferFile(QVSSHSession &session, const QString &file, const QString &remoteFile,
-                        const QVSSHSession::Progress &progress = {})
+// The temporary file of a transfer that broke its session goes over a session of its own; an aborted upload has set
+// the abort flag that stopped the first one, so this one is not given it.
+void removeLeftover(const Credentials &credentials, const QString &leftover)
 {
-    QVSFTPChannel sftp(session);
-    if (!sftp.connect()) {
-        // A server that stopped answering has ended the session; one without SFTP still takes SCP.
-        if (!session.isConnected())
-            return sftp.error();
-        return session.uploadFile(file, remoteFile, progress) ? QVSSHError() : session.error();
-    }
-    const bool sent = sftp.writeFile(file, remoteFile, progress);
-    return sent ? QVSSHError() : sftp.error();
+    QVSSHSession session(credentials.hostText, credentials.userName, QVSSHSession::connectTimeoutMilliseconds);
+    const bool removed = !openSession(session, credentials).isError()
+        && QVSSHFileSender::removeLeftover(session, leftover);
+    if (removed)
+        FW_LOG_INFO(QStringLiteral("Removed the temporary file %1").arg(leftover));
+    else
+        FW_LOG_WARNING(QStringLiteral("Unable to remove the temporary file %1: %2")
+                           .arg(leftover, session.error().lastError()));
 }
 
-void sendFile(UploadJob &job, QVSSHSession &session, const QString &file)
+QVSSHError transferFile(QVSSHSession &session, const Credentials &credentials, const QString &file,
+                        const QString &remoteFile, const QVSSHSession::Progress &progress = {})
+{
+    QVSSHFileSender sender(session);
+    const QVSSHError error = sender.send(file, remoteFile, progress);
+    if (!sender.leftover().isEmpty())
+        removeLeftover(credentials, sender.leftover());
+    return error;
+}
+
+void sendFile(UploadJob &job, QVSSHSession &session, const Credentials &credentials, const QString &file)
 {
     const QString remoteFile = remotePath(job.values().connection, job.values().remoteFileName());
-    const QVSSHError error = transferFile(session, file, remoteFile, progressOf(job, file));
+    const QVSSHError error = transferFile(session, credentials, file, remoteFile, progressOf(job, file));
     session.disconnect();
     if (error.isError() || job.aborted()) {
         failUpload(job, error.isError() ? error : QVSSHError::aborted());
@@ -226,7 +248,8 @@ void sendFile(UploadJob &job, QVSSHSession &session, const QString &file)
     job.complete({Type::scp, remoteFile, QVSSHTransport::escapedLink(job.link()), job.link(), file, {}});
 }
 
-void sendLandingPage(UploadJob &job, QVSSHSession &session, const QVSSHLandingPage &page, const QString &file)
+void sendLandingPage(UploadJob &job, QVSSHSession &session, const Credentials &credentials,
+                     const QVSSHLandingPage &page, const QString &file)
 {
     const QString remoteFolder = remotePath(job.values().connection, page.folderName());
     if (const QVSSHError error = makeRemoteFolder(session, remoteFolder); error.isError()) {
@@ -238,9 +261,9 @@ void sendLandingPage(UploadJob &job, QVSSHSession &session, const QVSSHLandingPa
         return;
     }
     // Only the file's transfer decides: without its page the file is still reachable by its direct link.
-    transferFile(session, QFileInfo(file).path() + QStringLiteral("/index.html"),
+    transferFile(session, credentials, QFileInfo(file).path() + QStringLiteral("/index.html"),
                  remoteFolder + QStringLiteral("/index.html"));
-    const QVSSHError error = transferFile(session, file,
+    const QVSSHError error = transferFile(session, credentials, file,
                                           remoteFolder + QLatin1Char('/') + job.values().remoteFileName(),
                                           progressOf(job, file));
     session.disconnect();
@@ -307,9 +330,9 @@ void QVSSHTransport::runUpload(UploadJob &job)
     }
     job.transferStarted();
     if (landingPage)
-        sendLandingPage(job, session, *landingPage, *file);
+        sendLandingPage(job, session, credentials, *landingPage, *file);
     else
-        sendFile(job, session, *file);
+        sendFile(job, session, credentials, *file);
 }
 
 void QVSSHTransport::testConnection(const ConnectionTarget &target)

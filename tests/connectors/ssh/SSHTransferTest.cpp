@@ -1,5 +1,7 @@
 #include "tests/connectors/ssh/AuthorizedSshTest.h"
 
+#include "connectors/ssh/QVSSHFileSender.h"
+
 #include <QFileInfo>
 #include <QThread>
 
@@ -81,6 +83,33 @@ TEST_F(SSHTransferTest, NamesReachTheServerLiterally)
     EXPECT_EQ(contentsOf(odd + "/by scp $(touch shell-ran).txt"), "contents");
     EXPECT_EQ(contentsOf(odd + "/by sftp 'x'.txt"), "contents");
     EXPECT_EQ(sftp->list(odd).value_or(QStringList()).size(), 2);
+    for (const QString &place : {remoteHome(), folder, odd}) {
+        EXPECT_FALSE(QFile::exists(place + "/shell-ran")) << place.toStdString();
+        EXPECT_FALSE(QFile::exists(place + "/shell-ran-too")) << place.toStdString();
+    }
+}
+
+// The sender replaces a file in one step, over SFTP and over SCP's "mv", whatever the names hold.
+TEST_F(SSHTransferTest, SenderReplacesFilesUnderOddNamesAndLeavesNoTemporaryFile)
+{
+    const QString odd = folder + '/' + hostileName;
+    ASSERT_TRUE(sftp->makeDirectory(odd));
+    for (const char *port : {"FW_TEST_SSH_PORT", "FW_TEST_SSH_SCP_ONLY_PORT"}) {
+        SCOPED_TRACE(port);
+        QVSSHSession other(SshPeer::hostText(port), SshPeer::user());
+        ASSERT_TRUE(other.connect() && other.checkHostKey(knownHosts)
+                    && other.authenticateByPassword(SshPeer::password()));
+        const QString remote = odd + "/-by 'x' $(touch shell-ran).txt";
+        QVSSHFileSender sender(other);
+        for (const QByteArray contents : {"earlier", "later"}) {
+            const QVSSHError error = sender.send(localFile("plain.txt", contents), remote);
+            EXPECT_FALSE(error.isError()) << error.lastError().toStdString();
+        }
+        EXPECT_EQ(contentsOf(remote), "later");
+        EXPECT_EQ(sftp->list(odd).value_or(QStringList()), QStringList{QFileInfo(remote).fileName()});
+        EXPECT_TRUE(sender.leftover().isEmpty());
+        ASSERT_TRUE(sftp->removeFile(remote));
+    }
     for (const QString &place : {remoteHome(), folder, odd}) {
         EXPECT_FALSE(QFile::exists(place + "/shell-ran")) << place.toStdString();
         EXPECT_FALSE(QFile::exists(place + "/shell-ran-too")) << place.toStdString();

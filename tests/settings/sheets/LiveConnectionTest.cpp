@@ -3,13 +3,19 @@
 #include "connectors/ssh/QVSSHTransport.h"
 #include "core/connections/ConnectionFields.h"
 #include "platform/network/Reachability.h"
+#include "platform/security/Keychain.h"
+#include "settings/panes/QVSettings_ServerViewController.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadEngine.h"
 
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -31,6 +37,15 @@ protected:
         delegate.reachabilityCheck();
     }
 
+    void fillServerFields()
+    {
+        click("scpButton");
+        type("hostname", "127.0.0.1:" + TestEnvironment::peer("FW_TEST_SSH_PORT"));
+        type("username", TestEnvironment::peer("FW_TEST_SSH_USER"));
+        type("savePath", TestEnvironment::peer("FW_TEST_SSH_HOME"));
+        type("url", "http://127.0.0.1/files");
+    }
+
     QString testWithPassword(const QString &password)
     {
         type("password", password);
@@ -45,11 +60,7 @@ protected:
 
 TEST_F(LiveConnectionTest, theEditorsTestSucceedsThenFailsWithAWrongPassword)
 {
-    click("scpButton");
-    type("hostname", "127.0.0.1:" + TestEnvironment::peer("FW_TEST_SSH_PORT"));
-    type("username", TestEnvironment::peer("FW_TEST_SSH_USER"));
-    type("savePath", TestEnvironment::peer("FW_TEST_SSH_HOME"));
-    type("url", "http://127.0.0.1/files");
+    fillServerFields();
 
     EXPECT_EQ(testWithPassword(TestEnvironment::peer("FW_TEST_SSH_PASSWORD")),
               "Ferrywing was successfully able to upload the test file. An URL has been copied to your clipboard. "
@@ -58,6 +69,64 @@ TEST_F(LiveConnectionTest, theEditorsTestSucceedsThenFailsWithAWrongPassword)
 
     const QString failure = testWithPassword("wrong password");
     EXPECT_TRUE(failure.startsWith("Ferrywing was unable to authenticate with the given server.")) << failure.toStdString();
+}
+
+// A private key alone, as users keep them: typed into "Private key path" or chosen, without its .pub beside it. A
+// failure says why: the file, the pass phrase or the server.
+TEST_F(LiveConnectionTest, aPrivateKeyAloneAuthenticatesOrTheTestSaysWhy)
+{
+    const QString succeeded = "Ferrywing was successfully able to upload the test file.";
+    struct Case
+    {
+        const char *name;
+        QString key;  // copied alone into a folder of its own; empty: the path as it is
+        QString path;
+        QString password;
+        QString progressText;  // its beginning
+        QString originalError;  // contained in it
+    };
+    QTemporaryDir keys;
+    const auto alone = [&](const QString &key) {
+        const QString copy = keys.filePath(QFileInfo(key).fileName());
+        QFile::copy(key, copy);
+        return copy;
+    };
+    const QString passPhrase = TestEnvironment::peer("FW_TEST_SSH_KEY_PASS_PHRASE");
+    const QString hostKey = TestEnvironment::peer("FW_TEST_SSH_HOST_KEY").chopped(4);
+    const QList<Case> cases = {
+        {"a key without pass phrase", alone(TestEnvironment::peer("FW_TEST_SSH_KEY")), {}, {}, succeeded, {}},
+        {"a key with its pass phrase", alone(TestEnvironment::peer("FW_TEST_SSH_KEY_PASS")), {}, passPhrase, succeeded,
+         {}},
+        {"a wrong pass phrase", alone(TestEnvironment::peer("FW_TEST_SSH_KEY_PASS")), {}, "wrong",
+         "Ferrywing was unable to authenticate with the given server.", "the pass phrase is wrong"},
+        {"a missing pass phrase", alone(TestEnvironment::peer("FW_TEST_SSH_KEY_PASS")), {}, {},
+         "Ferrywing was unable to authenticate with the given server.", "it needs its pass phrase"},
+        {"a key the server refuses", alone(hostKey), {}, {},
+         "Ferrywing was unable to authenticate with the given server.", "The server refused the key"},
+        {"a file that cannot be read", {}, "/nonexistent/id_ed25519", {}, "Unable to access key pair.",
+         "/nonexistent/id_ed25519"},
+    };
+    fillServerFields();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        type("keyPath", c.key.isEmpty() ? c.path : c.key);
+        // The keyring stores the pass phrase after the save has returned: the test reads it once it is there.
+        type("password", c.password);
+        click("saveButton");
+        const QString account = "connection-" + server().getSelectedConnection().key() + "-scp";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return Keychain::shared().password("Ferrywing", account).secret == c.password; }, 10000));
+        EXPECT_TRUE(testWithPassword(c.password).startsWith(c.progressText));
+        EXPECT_TRUE(find<QLabel>("originalError")->text().contains(c.originalError))
+            << find<QLabel>("originalError")->text().toStdString();
+        server().editConnection();
+    }
+
+    // Chosen instead of typed.
+    type("keyPath", QString());
+    click("privateKey");
+    typeInto(find<QFileDialog>("keyFilePanel"), alone(TestEnvironment::peer("FW_TEST_SSH_KEY_ECDSA")));
+    EXPECT_TRUE(testWithPassword(QString()).startsWith(succeeded));
 }
 
 }

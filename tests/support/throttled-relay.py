@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""A TCP relay on loopback that passes what the client sends at a fixed rate, so that a test can act while a transfer
+is still under way. Writes the port it listens on to PORT_FILE once it listens.
+   throttled-relay.py TARGET_PORT BYTES_PER_SECOND PORT_FILE"""
+import asyncio
+import os
+import sys
+
+target_port, rate, port_file = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+piece = 16384
+
+
+async def pipe(reader, writer, throttled):
+    loop = asyncio.get_running_loop()
+    start, sent = loop.time(), 0
+    try:
+        while data := await reader.read(piece):
+            writer.write(data)
+            await writer.drain()
+            if throttled:
+                sent += len(data)
+                ahead = sent / rate - (loop.time() - start)
+                if ahead > 0:
+                    await asyncio.sleep(ahead)
+    except (ConnectionError, asyncio.CancelledError):
+        pass
+    finally:
+        writer.close()
+
+
+async def relay(client_reader, client_writer):
+    try:
+        server_reader, server_writer = await asyncio.open_connection("127.0.0.1", target_port)
+    except OSError:
+        client_writer.close()
+        return
+    await asyncio.gather(pipe(client_reader, server_writer, True), pipe(server_reader, client_writer, False))
+
+
+async def main():
+    server = await asyncio.start_server(relay, "127.0.0.1", 0)
+    with open(port_file + ".new", "w") as out:
+        out.write(str(server.sockets[0].getsockname()[1]))
+    os.rename(port_file + ".new", port_file)
+    async with server:
+        await server.serve_forever()
+
+
+asyncio.run(main())

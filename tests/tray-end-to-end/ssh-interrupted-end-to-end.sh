@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with trayer as the tray host, uploading over SSH through a relay that passes 8 MB/s, so
+# that each transfer can be cut off while it runs. Once with SFTP, once with a server without it (SCP):
+#  - the same name uploaded again and the running row's × pressed in the popover: the earlier file stays whole on the
+#    server and no temporary file is left;
+#  - the program killed (SIGKILL) mid-transfer: the name still holds the earlier, whole file;
+#  - "Quit Ferrywing" from the tray menu while files wait in the queue: every name on the server holds a whole file,
+#    and no temporary file is left.
+# Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick, sqlite3, python3 or the SSH
+# peer and Secret Service of ./test.sh.
+#   ssh-interrupted-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT
+set -euo pipefail
+program=$1
+settings_tool=$2
+output=$3
+
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+require_tools Xvfb trayer xdotool import convert sqlite3 python3
+require_ssh_peer
+start_run ssh-interrupted
+mkdir -p "$output"
+start_display_and_home 1280x800
+log="$work/ferrywing.log"
+history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
+relay="$(dirname "${BASH_SOURCE[0]}")/../support/throttled-relay.py"
+
+icons() { grep -o 'Status icon: .*' "$log" | cut -d' ' -f3; }
+rows() { sqlite3 "file:$history?mode=ro" 'SELECT count(*) FROM Upload' 2>/dev/null || echo 0; }
+has_rows() { [ "$(rows)" -ge "$1" ]; }
+# A percentage icon after the first $1 lines of the log: a transfer is under way.
+transferring_after() { tail -n +$(($1 + 1)) "$log" | grep -q 'Status icon: menu-[1-9]0$'; }
+temporary_files() { find "$upload_folder" -name '.ferrywing-*' | sed 's|.*/||'; }
+no_temporary_files() { [ -z "$(temporary_files)" ]; }
+server_holds() { find "$upload_folder" -mindepth 1 -printf '%f '; }
+
+screenshot() {
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -crop 420x300+860+0 +repage "$output/$1.png"
+  echo "screenshot: $output/$1.png"
+}
+
+click_icon() {
+  read -r x y < <(position_of "$(icon_windows | head -n 1)")
+  xdotool mousemove $((x + 11)) $((y + 11)) click "$1"
+}
+
+# The × of the popover's first row, which shows while the pointer rests on the row.
+press_abort_on_first_row() {
+  local lines popover left top width
+  lines=$(wc -l <"$log")
+  click_icon 1
+  wait_for 10 bash -c "tail -n +$((lines + 1)) '$log' | grep -q 'Popover at'" || { fail "no popover"; return; }
+  popover=$(tail -n +$((lines + 1)) "$log" | sed -n 's/.*Popover at \([0-9]*\),\([0-9]*\) \([0-9]*\)x.*/\1 \2 \3/p' |
+    head -n 1)
+  read -r left top width <<<"$popover"
+  sleep 0.7
+  xdotool mousemove $((left + width / 2)) $((top + first_row_middle))
+  sleep 0.5
+  screenshot "$1"
+  xdotool mousemove $((left + width - first_row_abort_inset)) $((top + first_row_middle)) click 1
+}
+
+# The program with an SSH connection through the relay to port $1, uploading into a folder of this run ($2).
+start_with_server() {
+  local port_file="$work/relay-$2.port"
+  python3 "$relay" "$1" 8000000 "$port_file" &
+  background+=($!)
+  wait_for 10 test -s "$port_file" || { echo "the relay did not start"; exit 1; }
+  upload_folder="$FW_TEST_SSH_HOME/ssh-interrupted-$2-$(basename "$work")"
+  leftovers+=("$upload_folder")
+  mkdir -p "$upload_folder"
+  chown "$FW_TEST_SSH_USER:" "$upload_folder"
+  "$settings_tool" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "127.0.0.1:$(cat "$port_file")" \
+    "$FW_TEST_SSH_USER" "$upload_folder" "https://files.example/$2" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+  start_launched "$program"
+  wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+}
+
+# Every file directly in the upload folder whose name does not start with "." equals the item of that name in $1.
+public_names_hold_whole_files() {
+  local file
+  for file in "$upload_folder"/*; do
+    [ -e "$file" ] || continue
+    cmp -s "$file" "$1/$(basename "$file")" || fail "$2: $(basename "$file") on the server is not the whole item"
+  done
+}
+
+run_against() {
+  local kind=$1 port=$2 lines
+  echo "--- $kind"
+  mkdir -p "$work/$kind/first" "$work/$kind/second" "$work/$kind/third" "$work/$kind/queue"
+  head -c 16M /dev/urandom >"$work/$kind/first/huge.bin"
+  head -c 48M /dev/urandom >"$work/$kind/second/huge.bin"
+  head -c 48M /dev/urandom >"$work/$kind/third/huge.bin"
+  # A home of its own: no rows or retries of the run before.
+  rm -rf "$home"
+  use_private_home
+  : >"$log"
+  start_with_server "$port" "$kind"
+
+  # A whole huge.bin, then the same name again, aborted with × while it is sent.
+  timeout 10 "$program" "$work/$kind/first/huge.bin"
+  wait_for 60 has_rows 1 || fail "$kind: the first upload was not stored"
+  lines=$(wc -l <"$log")
+  timeout 10 "$program" "$work/$kind/second/huge.bin"
+  wait_for 60 transferring_after "$lines" || fail "$kind: the second upload did not start"
+  press_abort_on_first_row "$kind-abort-row"
+  wait_for 30 no_temporary_files || fail "$kind: after the abort, temporary files are left: $(temporary_files)"
+  cmp -s "$work/$kind/first/huge.bin" "$upload_folder/huge.bin" ||
+    fail "$kind: after the abort, huge.bin is not the earlier whole file ($(stat -c %s "$upload_folder/huge.bin") bytes)"
+  [ "$(rows)" -eq 1 ] || fail "$kind: the aborted upload has a history row"
+
+  # The same name again, and the program killed while it is sent.
+  lines=$(wc -l <"$log")
+  timeout 10 "$program" "$work/$kind/third/huge.bin"
+  wait_for 60 transferring_after "$lines" || fail "$kind: the third upload did not start"
+  kill -KILL "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  cmp -s "$work/$kind/first/huge.bin" "$upload_folder/huge.bin" ||
+    fail "$kind: after SIGKILL, huge.bin is not the earlier whole file ($(stat -c %s "$upload_folder/huge.bin") bytes)"
+  echo "$kind: after SIGKILL the server holds: $(server_holds)"
+  find "$upload_folder" -name '.ferrywing-*' -delete
+
+  # Four files handed over at once, and "Quit Ferrywing" while the second is sent.
+  for i in 1 2 3 4; do head -c 16M /dev/urandom >"$work/$kind/queue/big-$i.bin"; done
+  start_launched "$program"
+  wait_for 20 has_icon || fail "$kind: no tray icon after the restart"
+  timeout 10 "$program" "$work/$kind/queue/"big-*.bin
+  wait_for 60 has_rows 2 || fail "$kind: the first queued upload was not stored"
+  lines=$(wc -l <"$log")
+  wait_for 60 transferring_after "$lines" || fail "$kind: the second queued upload did not start"
+  click_icon 3
+  sleep 0.7
+  screenshot "$kind-quit-menu"
+  xdotool key Up Return
+  wait_for 30 bash -c "! kill -0 $app_pid" || fail "$kind: \"Quit Ferrywing\" did not end the program"
+  wait "$app_pid" 2>/dev/null || true
+  no_temporary_files || fail "$kind: after the quit, temporary files are left: $(temporary_files)"
+  rm "$upload_folder/huge.bin"
+  public_names_hold_whole_files "$work/$kind/queue" "$kind: after the quit"
+  echo "$kind: after the quit the server holds: $(server_holds)"
+}
+
+# Where the first row's middle and its × lie in the popover (its header above the rows).
+first_row_middle=${FW_TEST_FIRST_ROW_MIDDLE:-80}
+first_row_abort_inset=${FW_TEST_FIRST_ROW_ABORT_INSET:-24}
+
+run_against sftp "$FW_TEST_SSH_PORT"
+run_against scp "$FW_TEST_SSH_SCP_ONLY_PORT"
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 60 "$log"; exit 1; }
+echo "ssh interrupted end-to-end: all checks passed"

@@ -2,6 +2,7 @@
 
 #include "upload/ConnectorExport.h"
 #include "upload/ConnectorForm.h"
+#include "upload/DownloadStats.h"
 
 #include <QColor>
 #include <QString>
@@ -51,6 +52,9 @@ struct ConnectorDescriptor
     QString bigImage = {};
     QString badgeLabel = {};
     QColor badgeColour = {};
+
+    // What the popover's rows and the history's "Stats" submenu show of its uploads; empty where it counts nothing.
+    DownloadStats downloadStats = {};
 
     // Its page in the connection editor and its form in an export file.
     ConnectorForm form = {};

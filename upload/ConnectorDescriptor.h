@@ -42,6 +42,10 @@ struct ConnectorDescriptor
     // Whether a connection test goes on to the transport after "Credentials found...".
     bool hasConnectionTest = false;
 
+    // The keys of its own that it adds to an upload's record and a delete or the statistics read: history sync
+    // carries them to the user's other machines.
+    QStringList recordKeys = {};
+
     // The history row's delete: the menu item (empty for the general one), and whether the server reports a failed
     // delete; where it may not, the user confirms first.
     QString deleteTitle = {};

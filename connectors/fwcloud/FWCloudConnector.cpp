@@ -5,6 +5,7 @@
 #include "connectors/fwcloud/QVSettings_ServerCloudViewController.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
+#include "core/CoreStrings.h"
 
 namespace Field = ConnectionFields::Field;
 
@@ -42,9 +43,10 @@ ConnectorDescriptor FWCloudConnector::descriptor()
                     QStringLiteral("Create Ferrywing Cloud connection")},
         .signInAccounts =
             [](const QString &key) {
-                return QStringList{ConnectionKeychain::account(key, SecretKind::fwcloudSecretKey),
-                                   ConnectionKeychain::account(key, SecretKind::fwcloudSessionToken)};
+                return QStringList{ConnectionKeychain::account(key, secretKeyKind),
+                                   ConnectionKeychain::account(key, sessionTokenKind)};
             },
+        .recordKeys = {CoreStrings::fwcEmail},
         .deleteTitle = QStringLiteral("Delete from Ferrywing Cloud"),
         .reportsDeletes = true,
         .smallImage = QStringLiteral("menu"),

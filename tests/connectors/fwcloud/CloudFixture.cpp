@@ -1,6 +1,7 @@
 #include "tests/connectors/fwcloud/CloudFixture.h"
 
 #include "connectors/ConnectorSettings.h"
+#include "connectors/fwcloud/FWCloudConnector.h"
 #include "connectors/fwcloud/FWCloudHosts.h"
 #include "connectors/fwcloud/QVFWCloudTransport.h"
 #include "connectors/s3api/QVS3Manager.h"
@@ -112,7 +113,7 @@ QVariantMap CloudFixture::cloudConnection(const QVariantMap &extra)
 void CloudFixture::useConnection(const QVariantMap &connection)
 {
     saveConnections({connection});
-    for (const QString &kind : {SecretKind::fwcloudSecretKey, SecretKind::fwcloudSessionToken})
+    for (const QString &kind : {FWCloudConnector::secretKeyKind, FWCloudConnector::sessionTokenKind})
         Keychain::shared().deletePassword(ConnectionKeychain::service(),
                                           ConnectionKeychain::account(QString::fromLatin1(cloudKey), kind));
 }
@@ -127,10 +128,10 @@ void CloudFixture::storeValidKeys()
                                    {"aws_validity", Clock::now().addSecs(3600)}}));
     const QString key = QString::fromLatin1(cloudKey);
     Keychain::shared().setPassword(ConnectionKeychain::service(),
-                                   ConnectionKeychain::account(key, SecretKind::fwcloudSecretKey),
+                                   ConnectionKeychain::account(key, FWCloudConnector::secretKeyKind),
                                    TestEnvironment::peer("FW_TEST_S3_SECRET"));
     Keychain::shared().setPassword(ConnectionKeychain::service(),
-                                   ConnectionKeychain::account(key, SecretKind::fwcloudSessionToken), sessionToken);
+                                   ConnectionKeychain::account(key, FWCloudConnector::sessionTokenKind), sessionToken);
 }
 
 QVariantMap CloudFixture::storedConnection()

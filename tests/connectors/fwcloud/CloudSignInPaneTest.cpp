@@ -1,6 +1,7 @@
 // The sign-in pane's part after the site handed over the account: storing it, signing in through the API, fetching
 // the upload keys, and the deletes the site's pages ask for.
 #include "connectors/ConnectorSettings.h"
+#include "connectors/fwcloud/FWCloudConnector.h"
 #include "connectors/fwcloud/QVSettings_ServerCloudViewController.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
@@ -48,8 +49,8 @@ TEST_F(CloudSignInPaneTest, SaveSignsInFetchesTheKeysAndClosesTheEditor)
     EXPECT_EQ(stored.value("email").toString(), email);
     EXPECT_EQ(stored.value(CoreStrings::name).toString(), email) << "a new connection is named after the account";
     EXPECT_EQ(stored.value("fwcloud_domain").toString(), domain);
-    ASSERT_TRUE(waitFor([] { return keychainItem(SecretKind::fwcloudSessionToken) == sessionToken; }));
-    EXPECT_FALSE(keychainItem(SecretKind::fwcloudSecretKey).isEmpty());
+    ASSERT_TRUE(waitFor([] { return keychainItem(FWCloudConnector::sessionTokenKind) == sessionToken; }));
+    EXPECT_FALSE(keychainItem(FWCloudConnector::secretKeyKind).isEmpty());
     EXPECT_EQ(api().requestsTo(FakeCloudApi::login).size(), 1);
     EXPECT_TRUE(alerts().isEmpty()) << alertText();
 }

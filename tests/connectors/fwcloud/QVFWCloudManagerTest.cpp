@@ -1,5 +1,6 @@
 // The client against the strict fake API: what it sends, what it stores, and how it reads failures.
 #include "connectors/fwcloud/QVFWCloudManager.h"
+#include "connectors/fwcloud/FWCloudConnector.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/base/Clock.h"
@@ -101,8 +102,8 @@ TEST_F(QVFWCloudManagerTest, UploadKeysGoToTheKeychainWithTheirValidity)
     const QDateTime before = Clock::now();
     ASSERT_FALSE(cloud.fetchUploadKeys().has_value());
 
-    EXPECT_EQ(keychainItem(SecretKind::fwcloudSessionToken), sessionToken);
-    EXPECT_FALSE(keychainItem(SecretKind::fwcloudSecretKey).isEmpty());
+    EXPECT_EQ(keychainItem(FWCloudConnector::sessionTokenKind), sessionToken);
+    EXPECT_FALSE(keychainItem(FWCloudConnector::secretKeyKind).isEmpty());
     const QVariantMap stored = storedConnection();
     EXPECT_FALSE(stored.contains("aws_session_token"));
     EXPECT_FALSE(stored.contains("aws_secret_access_key"));
@@ -113,8 +114,8 @@ TEST_F(QVFWCloudManagerTest, UploadKeysGoToTheKeychainWithTheirValidity)
     EXPECT_TRUE(client().hasValidCredentials());
 
     cloud.destroyUploadKeys();
-    EXPECT_EQ(keychainItem(SecretKind::fwcloudSessionToken), QString());
-    EXPECT_EQ(keychainItem(SecretKind::fwcloudSecretKey), QString());
+    EXPECT_EQ(keychainItem(FWCloudConnector::sessionTokenKind), QString());
+    EXPECT_EQ(keychainItem(FWCloudConnector::secretKeyKind), QString());
     EXPECT_EQ(storedConnection().value("aws_access_key_id").toString(), QString());
     EXPECT_EQ(storedConnection().value("aws_validity").toDateTime(),
               QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()));
@@ -175,7 +176,7 @@ TEST_F(QVFWCloudManagerTest, KeyFailuresCarryTheServiceMessageOrTheStatus)
     api().replyNextWith(FakeCloudApi::uploadKeys, keysReply("3600", {{"aws_session_token", ""}}));
     EXPECT_FALSE(client().fetchUploadKeys().has_value());
     EXPECT_FALSE(storedConnection().contains("aws_access_key_id"));
-    EXPECT_EQ(keychainItem(SecretKind::fwcloudSessionToken), QString());
+    EXPECT_EQ(keychainItem(FWCloudConnector::sessionTokenKind), QString());
 }
 
 TEST_F(QVFWCloudManagerTest, StatusDecidesTheDomainAndTheScheme)

@@ -1,6 +1,7 @@
 // Whole uploads and deletes through the engine: the fake API says where files go and hands out keys for s3rver,
 // which checks every signature and keeps the objects and their tags.
 #include "core/connections/ConnectionKeychain.h"
+#include "connectors/fwcloud/FWCloudConnector.h"
 #include "core/CoreStrings.h"
 #include "platform/desktop/Pasteboard.h"
 #include "tests/connectors/fwcloud/CloudFixture.h"
@@ -190,8 +191,8 @@ TEST_F(QVFWCloudTransportTest, ARefusedTransferForgetsTheKeysSoTheNextUploadFetc
     EXPECT_EQ(alerts().first().informativeText,
               QStringLiteral("Ferrywing was unable to authenticate with Ferrywing Cloud. Please check the log files "
                              "and report this to the support staff. Thanks!"));
-    EXPECT_EQ(keychainItem(SecretKind::fwcloudSessionToken), QString());
-    EXPECT_EQ(keychainItem(SecretKind::fwcloudSecretKey), QString());
+    EXPECT_EQ(keychainItem(FWCloudConnector::sessionTokenKind), QString());
+    EXPECT_EQ(keychainItem(FWCloudConnector::secretKeyKind), QString());
 
     clearAlerts();
     EXPECT_FALSE(uploadAndWait(writeFile(QStringLiteral("retried.txt"))).isEmpty()) << alertText();

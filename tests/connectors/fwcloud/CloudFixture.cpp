@@ -75,6 +75,13 @@ void CloudFixture::SetUp()
     EngineFixture::SetUp();
     if (!hasPeers())
         return;
+    prepareAccount();
+    HttpClient::setConnectToForTesting({relayMapping()});
+    useConnection(cloudConnection());
+}
+
+void CloudFixture::prepareAccount()
+{
     api().reset();
     api().setReply(FakeCloudApi::login,
                    {200, json({{"bucket", TestEnvironment::peer("FW_TEST_S3_BUCKET")},
@@ -85,8 +92,11 @@ void CloudFixture::SetUp()
     api().setReply(FakeCloudApi::status, statusReply());
     api().setReply(FakeCloudApi::uploadKeys, keysReply());
     UserDefaults::standard().setObject(ConnectorSettings::fwcloudApiHost.key, api().host());
-    HttpClient::setConnectToForTesting({QStringLiteral("%1:443:127.0.0.1:%2").arg(s3Host()).arg(s_relay->port())});
-    useConnection(cloudConnection());
+}
+
+QString CloudFixture::relayMapping()
+{
+    return QStringLiteral("%1:443:127.0.0.1:%2").arg(s3Host()).arg(s_relay->port());
 }
 
 void CloudFixture::TearDown()

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(CloudSignInPaneTest, SaveSignsInFetchesTheKeysAndClosesTheEditor)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     QSignalSpy closes(&m_pane, &QVSettings_ServerCloudViewController::closeRequested);
     m_pane.saveAndClose(FakeCloudApi::token, email);
     ASSERT_TRUE(waitFor([&] { return closes.count() == 1; })) << alertText();
@@ -57,7 +57,7 @@ TEST_F(CloudSignInPaneTest, SaveSignsInFetchesTheKeysAndClosesTheEditor)
 
 TEST_F(CloudSignInPaneTest, ARefusedSignInKeepsTheAccountAndTheEditorOpen)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     QSignalSpy closes(&m_pane, &QVSettings_ServerCloudViewController::closeRequested);
     api().replyNextWith(FakeCloudApi::login, {401, R"({"message":"Invalid token"})"});
     m_pane.saveAndClose(FakeCloudApi::token, email);
@@ -82,7 +82,7 @@ TEST_F(CloudSignInPaneTest, SaveWithoutAnAccountOnlyClosesTheEditor)
 
 TEST_F(CloudSignInPaneTest, TheSitesDeletesRemoveTheFileInsideThePageThenThePage)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     m_pane.setConnection(storedConnection());
     UserDefaults::standard().setObject(ConnectorSettings::suppressFWCloudDeletionAlert.key, true);
@@ -99,7 +99,7 @@ TEST_F(CloudSignInPaneTest, TheSitesDeletesRemoveTheFileInsideThePageThenThePage
 // The question opens on the pane and the delete follows its answer, after the site's request has been handled.
 TEST_F(CloudSignInPaneTest, TheSitesDeletesAskFirstUntilTheUserTurnsTheQuestionOff)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     m_pane.setConnection(storedConnection());
     const auto question = [this]() -> QMessageBox * {

@@ -41,7 +41,7 @@ TEST_F(QVFWCloudManagerTest, MakesNoClientForAnotherType)
 
 TEST_F(QVFWCloudManagerTest, SignInStoresWhereTheAccountKeepsItsFiles)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     useConnection(cloudConnection({{"fwcloud_customDomain", true}}));
     EXPECT_FALSE(client().performApiLogin().has_value());
 
@@ -59,7 +59,7 @@ TEST_F(QVFWCloudManagerTest, SignInStoresWhereTheAccountKeepsItsFiles)
 
 TEST_F(QVFWCloudManagerTest, SignInWithoutTheStorageFieldsFails)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const struct
     {
         const char *what;
@@ -82,7 +82,7 @@ TEST_F(QVFWCloudManagerTest, SignInWithoutTheStorageFieldsFails)
 // The time-out counts silence, not the whole request: a service that never answers fails after ten seconds.
 TEST_F(QVFWCloudManagerTest, AServiceThatNeverAnswersFailsAfterItsIdleTimeOut)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     api().replyNextWith(FakeCloudApi::status, {200, {}, {}, true});
     QElapsedTimer timer;
     timer.start();
@@ -95,7 +95,7 @@ TEST_F(QVFWCloudManagerTest, AServiceThatNeverAnswersFailsAfterItsIdleTimeOut)
 
 TEST_F(QVFWCloudManagerTest, UploadKeysGoToTheKeychainWithTheirValidity)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     useConnection(storedConnection());  // the storage description without keys
     QVFWCloudManager cloud = client();
@@ -124,7 +124,7 @@ TEST_F(QVFWCloudManagerTest, UploadKeysGoToTheKeychainWithTheirValidity)
 
 TEST_F(QVFWCloudManagerTest, KeysWithoutAFutureValidityAreExpiredAtOnce)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     for (const QByteArray &validity : {QByteArray(), QByteArray("0"), QByteArray("-3600"), QByteArray("soon")}) {
         SCOPED_TRACE(validity.toStdString());
         storeValidKeys();
@@ -143,7 +143,7 @@ TEST_F(QVFWCloudManagerTest, KeysWithoutAFutureValidityAreExpiredAtOnce)
 
 TEST_F(QVFWCloudManagerTest, KeysFromTheRecordStandInForEmptyKeychainItems)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     QVariantMap record = storedConnection();
     record.insert("aws_session_token", QStringLiteral("record-token"));
@@ -156,7 +156,7 @@ TEST_F(QVFWCloudManagerTest, KeysFromTheRecordStandInForEmptyKeychainItems)
 
 TEST_F(QVFWCloudManagerTest, KeyFailuresCarryTheServiceMessageOrTheStatus)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const struct
     {
         const char *what;
@@ -181,7 +181,7 @@ TEST_F(QVFWCloudManagerTest, KeyFailuresCarryTheServiceMessageOrTheStatus)
 
 TEST_F(QVFWCloudManagerTest, StatusDecidesTheDomainAndTheScheme)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const struct
     {
         const char *what;
@@ -214,7 +214,7 @@ TEST_F(QVFWCloudManagerTest, StatusDecidesTheDomainAndTheScheme)
 
 TEST_F(QVFWCloudManagerTest, StatusFailuresAreReportedAndStoreNothing)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     api().replyNextWith(FakeCloudApi::status, {401, R"({"message":"Please sign in again"})"});
     QVFWCloudManager::Status status = client().checkStatus(QStringLiteral("a.png"), false);
     expectError(status.error, {"fwcloud", 401, "Please sign in again"});
@@ -228,7 +228,7 @@ TEST_F(QVFWCloudManagerTest, StatusFailuresAreReportedAndStoreNothing)
 
 TEST_F(QVFWCloudManagerTest, StatisticsAndDeletesAddressFilesByTheirKey)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     api().setReply(FakeCloudApi::fileStatsMulti, {200, R"({"u/7/a b.png":{"requests":3,"bytes":9}})"});
     const QVFWCloudManager::Stats stats = client().multipleStatsFor({"a b.png", "a b.png"});
@@ -247,7 +247,7 @@ TEST_F(QVFWCloudManagerTest, StatisticsAndDeletesAddressFilesByTheirKey)
 
 TEST_F(QVFWCloudManagerTest, StatisticsAndDeleteFailures)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     api().replyNextWith(FakeCloudApi::fileStats, {200, {}});
     expectError(client().statsFor("a.png").error, {"Cloud", 200, QString()});

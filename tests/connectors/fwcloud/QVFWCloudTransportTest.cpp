@@ -55,7 +55,7 @@ protected:
 
 TEST_F(QVFWCloudTransportTest, UploadsToTheAccountsBucketWithTheExpiryTag)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const QByteArray content = "bytes for the cloud";
     const QVariantMap record = uploadAndWait(writeFile(QStringLiteral("note.txt"), content));
 
@@ -82,7 +82,7 @@ TEST_F(QVFWCloudTransportTest, UploadsToTheAccountsBucketWithTheExpiryTag)
 
 TEST_F(QVFWCloudTransportTest, UploadsThePageFirstAndTheFileInsideItsFolder)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const LandingPagesOn pages;
     const QVariantMap record = uploadAndWait(writeFile(QStringLiteral("paged.txt"), "file under a page"));
 
@@ -110,7 +110,7 @@ TEST_F(QVFWCloudTransportTest, UploadsThePageFirstAndTheFileInsideItsFolder)
 
 TEST_F(QVFWCloudTransportTest, ACustomDomainWithoutSslLinksOverHttpAtItsRoot)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     api().setReply(FakeCloudApi::status, statusReply({{"customDomain", true}, {"ssl", false}}));
     const QVariantMap record = uploadAndWait(writeFile(QStringLiteral("own.txt")));
     ASSERT_FALSE(record.isEmpty()) << alertText();
@@ -120,7 +120,7 @@ TEST_F(QVFWCloudTransportTest, ACustomDomainWithoutSslLinksOverHttpAtItsRoot)
 
 TEST_F(QVFWCloudTransportTest, KeysAreFetchedOnlyWhenMissingOrExpired)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const struct
     {
         const char *what;
@@ -143,7 +143,7 @@ TEST_F(QVFWCloudTransportTest, KeysAreFetchedOnlyWhenMissingOrExpired)
 
 TEST_F(QVFWCloudTransportTest, KeysThatCannotBeUsedEndTheUploadBeforeAnyTransfer)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const QString neverAlert = QStringLiteral("Ferrywing failed to obtain upload credentials from Ferrywing Cloud.");
     const QString neverText = QStringLiteral(
         "This should never happen. Please check out the log files and consult Ferrywing support. Thanks.");
@@ -183,7 +183,7 @@ TEST_F(QVFWCloudTransportTest, KeysThatCannotBeUsedEndTheUploadBeforeAnyTransfer
 
 TEST_F(QVFWCloudTransportTest, ARefusedTransferForgetsTheKeysSoTheNextUploadFetchesNewOnes)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     api().replyNextWith(FakeCloudApi::uploadKeys, keysReply("3600", {{"aws_secret_access_key", "wrong-secret"}}));
     EXPECT_TRUE(uploadAndWait(writeFile(QStringLiteral("refused.txt"))).isEmpty());
     ASSERT_EQ(alerts().size(), 1) << alertText();
@@ -201,7 +201,7 @@ TEST_F(QVFWCloudTransportTest, ARefusedTransferForgetsTheKeysSoTheNextUploadFetc
 
 TEST_F(QVFWCloudTransportTest, DeletesThroughTheApi)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const QString deleted = QStringLiteral("The shared file has been successfully deleted from Ferrywing Cloud.");
     const struct
     {
@@ -238,7 +238,7 @@ TEST_F(QVFWCloudTransportTest, DeletesThroughTheApi)
 
 TEST_F(QVFWCloudTransportTest, DeleteFailuresAreShownAndKeepTheEntry)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     api().replyNextWith(FakeCloudApi::file, {500, R"({"message":"m"})"});
     EXPECT_EQ(deleteFromServer(historyRecord({})), false);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "connectors/azure/AzureBlobContainer.h"
 #include "core/Setting.h"
 
 #include <QDateTime>
@@ -12,7 +11,7 @@ namespace ConnectorSettings {
 // Plain; the host suffix of the Azure public cloud's Blob service, or a "suffix:port" in tests
 inline const Setting<QString> azureBlobHostSuffix{.key = QStringLiteral("azureBlobHostSuffix"),
                                                   .store = SettingStore::plain,
-                                                  .defaultValue = AzureBlobContainer::publicCloudSuffix};
+                                                  .defaultValue = QStringLiteral("blob.core.windows.net")};
 
 // Plain; Ferrywing Cloud's API host ("host:port" in tests), the domain of the S3 endpoints that hold its files,
 // and its web site

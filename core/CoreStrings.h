@@ -58,11 +58,6 @@ inline const QString fwcEmail = QStringLiteral("fwcEmail");
 inline const QString hasAlreadyBeenDeleted = QStringLiteral("hasAlreadyBeenDeleted");
 inline const QString uploadedTo = QStringLiteral("uploadedTo");
 inline const QString landingPageFolder = QStringLiteral("landingPageFolder");
-inline const QString b2FileId = QStringLiteral("b2_fileId");
-inline const QString driveIdentifier = QStringLiteral("driveIdentifier");
-inline const QString b2FileName = QStringLiteral("b2_fileName");
-inline const QString b2LandingPageId = QStringLiteral("b2_landingPageId");
-inline const QString b2LandingPageName = QStringLiteral("b2_landingPageName");
 
 // Files in the application-support folder
 inline const QString historyStoreFile = QStringLiteral("History.sqlite");

@@ -2,6 +2,7 @@
 
 #include "upload/ConnectorExport.h"
 #include "upload/ConnectorForm.h"
+#include "upload/DownloadStats.h"
 
 #include <QColor>
 #include <QString>
@@ -41,6 +42,10 @@ struct ConnectorDescriptor
     // Whether a connection test goes on to the transport after "Credentials found...".
     bool hasConnectionTest = false;
 
+    // The keys of its own that it adds to an upload's record and a delete or the statistics read: history sync
+    // carries them to the user's other machines.
+    QStringList recordKeys = {};
+
     // The history row's delete: the menu item (empty for the general one), and whether the server reports a failed
     // delete; where it may not, the user confirms first.
     QString deleteTitle = {};
@@ -51,6 +56,9 @@ struct ConnectorDescriptor
     QString bigImage = {};
     QString badgeLabel = {};
     QColor badgeColour = {};
+
+    // What the popover's rows and the history's "Stats" submenu show of its uploads; empty where it counts nothing.
+    DownloadStats downloadStats = {};
 
     // Its page in the connection editor and its form in an export file.
     ConnectorForm form = {};

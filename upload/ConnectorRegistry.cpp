@@ -1,5 +1,7 @@
 #include "upload/ConnectorRegistry.h"
 
+#include "core/sync/SyncEntryFields.h"
+
 #include <algorithm>
 
 ConnectorRegistry &ConnectorRegistry::shared()
@@ -10,6 +12,7 @@ ConnectorRegistry &ConnectorRegistry::shared()
 
 void ConnectorRegistry::add(const ConnectorDescriptor &descriptor)
 {
+    SyncEntryFields::carry(descriptor.recordKeys);
     std::lock_guard lock(m_mutex);
     const auto same = std::find_if(m_descriptors.begin(), m_descriptors.end(),
                                    [&](const ConnectorDescriptor &known) { return known.type == descriptor.type; });

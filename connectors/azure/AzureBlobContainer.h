@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectors/ConnectorSettings.h"
 #include "platform/network/HttpClient.h"
 
 #include <QString>
@@ -22,7 +23,7 @@ public:
     // The most one Put Blob takes since the service version we send.
     static constexpr qint64 defaultSinglePutLimit = 5000 * blockSize;
     // The Blob service host suffix of the Azure public cloud.
-    static inline const QString publicCloudSuffix = QStringLiteral("blob.core.windows.net");
+    static inline const QString publicCloudSuffix = ConnectorSettings::azureBlobHostSuffix.defaultValue;
 
     struct Failure
     {

@@ -13,7 +13,7 @@ ConnectorDescriptor AzureConnector::descriptor()
         .type = ConnectionFields::Type::azure,
         .addItem = {8, QStringLiteral("Azure Blob Storage"), QStringLiteral("azureButton"),
                     QStringLiteral("Create Azure Blob Storage connection")},
-        .secretKind = SecretKind::azure,
+        .secretKind = secretKind,
         .requiredFields = {Field::azureStorageAccount, Field::azureContainer},
         .secretRequired = true,
         .hasConnectionTest = true,

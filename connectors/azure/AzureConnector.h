@@ -6,5 +6,7 @@
 class AzureConnector
 {
 public:
+    // The kind of the keychain secret its connections keep.
+    static inline const QString secretKind = QStringLiteral("azure");
     static ConnectorDescriptor descriptor();
 };

@@ -3,6 +3,7 @@
 #include "connectors/ConnectorRules.h"
 #include "connectors/ConnectorSecret.h"
 #include "connectors/azure/AzureBlobContainer.h"
+#include "connectors/azure/AzureConnector.h"
 #include "connectors/azure/AzureHosts.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
@@ -133,7 +134,7 @@ void uploadWithPage(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &c
 
 std::shared_ptr<AzureBlobContainer> QVAzureTransport::container(const QVariantMap &connection, QString *failure)
 {
-    const ConnectorSecret sas = ConnectorSecret::read(connection, SecretKind::azure);
+    const ConnectorSecret sas = ConnectorSecret::read(connection, AzureConnector::secretKind);
     if (!sas.keychainError.isEmpty()) {
         *failure = sas.keychainError;
         return nullptr;

@@ -6,5 +6,7 @@
 class B2Connector
 {
 public:
+    // The kind of the keychain secret its connections keep.
+    static inline const QString secretKind = QStringLiteral("b2");
     static ConnectorDescriptor descriptor();
 };

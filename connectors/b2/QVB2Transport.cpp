@@ -2,6 +2,7 @@
 
 #include "connectors/ConnectorRules.h"
 #include "connectors/ConnectorSecret.h"
+#include "connectors/b2/B2Connector.h"
 #include "connectors/b2/QVB2Client.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
@@ -132,7 +133,7 @@ void uploadWithPage(const std::shared_ptr<UploadJob> &job, QVB2Client &client, c
 
 void QVB2Transport::upload(const std::shared_ptr<UploadJob> &job)
 {
-    const ConnectorSecret secret = ConnectorSecret::read(job->values().connection, SecretKind::b2);
+    const ConnectorSecret secret = ConnectorSecret::read(job->values().connection, B2Connector::secretKind);
     if (!secret.keychainError.isEmpty()) {
         job->fail(uploadFailureTitle, secret.keychainError);
         return;
@@ -160,7 +161,7 @@ void QVB2Transport::testConnection(const ConnectionTarget &target)
 
 void QVB2Transport::runTest(const ConnectionTarget &target)
 {
-    const ConnectorSecret secret = ConnectorSecret::read(target.connection, SecretKind::b2);
+    const ConnectorSecret secret = ConnectorSecret::read(target.connection, B2Connector::secretKind);
     if (!secret.keychainError.isEmpty()) {
         MenuBarIcon::setStatus(UploadStrings::menuError);
         TransportReport::testFailure(ConnectorSecret::unavailableText, secret.keychainError);
@@ -221,7 +222,7 @@ QString QVB2Transport::noNetworkText(const QVariantMap &) const
 
 void QVB2Transport::runDelete(const DeleteTarget &target)
 {
-    const ConnectorSecret secret = ConnectorSecret::read(target.connection, SecretKind::b2);
+    const ConnectorSecret secret = ConnectorSecret::read(target.connection, B2Connector::secretKind);
     if (!secret.keychainError.isEmpty()) {
         TransportReport::deleteFailed(ConnectorSecret::unavailableText, secret.keychainError);
         target.engine->cleanup();

@@ -28,10 +28,10 @@ public:
     QString noNetworkText(const QVariantMap &connection) const override;
 
     // The record keys this transport adds to an upload's record.
-    static inline const QString &fileIdKey = CoreStrings::b2FileId;
-    static inline const QString &fileNameKey = CoreStrings::b2FileName;
-    static inline const QString &landingPageIdKey = CoreStrings::b2LandingPageId;
-    static inline const QString &landingPageNameKey = CoreStrings::b2LandingPageName;
+    static inline const QString fileIdKey = QStringLiteral("b2_fileId");
+    static inline const QString fileNameKey = QStringLiteral("b2_fileName");
+    static inline const QString landingPageIdKey = QStringLiteral("b2_landingPageId");
+    static inline const QString landingPageNameKey = QStringLiteral("b2_landingPageName");
 
 private:
     static void runTest(const ConnectionTarget &target);

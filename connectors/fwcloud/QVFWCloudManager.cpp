@@ -1,5 +1,6 @@
 #include "connectors/fwcloud/QVFWCloudManager.h"
 
+#include "connectors/fwcloud/FWCloudConnector.h"
 #include "connectors/fwcloud/FWCloudHosts.h"
 #include "connectors/s3api/QVS3RequestSerializer.h"
 #include "core/connections/ConnectionKeychain.h"
@@ -340,22 +341,22 @@ QString QVFWCloudManager::aws_access_key_id() const
 
 QString QVFWCloudManager::aws_session_token() const
 {
-    return secret(SecretKind::fwcloudSessionToken, sessionTokenField);
+    return secret(FWCloudConnector::sessionTokenKind, sessionTokenField);
 }
 
 QString QVFWCloudManager::aws_secret_access_key() const
 {
-    return secret(SecretKind::fwcloudSecretKey, secretKeyField);
+    return secret(FWCloudConnector::secretKeyKind, secretKeyField);
 }
 
 void QVFWCloudManager::setAws_session_token(const QString &token)
 {
-    setSecret(SecretKind::fwcloudSessionToken, token);
+    setSecret(FWCloudConnector::sessionTokenKind, token);
 }
 
 void QVFWCloudManager::setAws_secret_access_key(const QString &secret)
 {
-    setSecret(SecretKind::fwcloudSecretKey, secret);
+    setSecret(FWCloudConnector::secretKeyKind, secret);
 }
 
 // The keychain's value; the record's only when the keychain holds none.

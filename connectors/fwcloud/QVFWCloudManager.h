@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Error.h"
+#include "upload/DownloadStats.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -27,11 +28,7 @@ public:
         QString tagXML;  // the object's expiry tag document; may be empty
         bool useSSL = true;
     };
-    struct Stats
-    {
-        QJsonObject reply;
-        std::optional<Error> error;
-    };
+    using Stats = DownloadStats::Reply;
 
     static inline const QString type = QStringLiteral("fwcloud");
     static inline const QString errorDomain = QStringLiteral("fwcloud");
@@ -62,6 +59,7 @@ public:
     std::optional<Error> setTagsForURL(const QString &objectUrl, const QString &tagXML,
                                        const QVS3RequestSerializer &signer);
     Stats statsFor(const QString &name);
+    // Keyed by the files' keys: the account's prefix and the name.
     Stats multipleStatsFor(const QStringList &names);
     // name is relative to the account's prefix.
     std::optional<Error> deleteFile(const QString &name);

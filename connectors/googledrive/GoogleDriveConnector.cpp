@@ -13,6 +13,7 @@ ConnectorDescriptor GoogleDriveConnector::descriptor()
                     QStringLiteral("Create Google Drive connection")},
         .signInAccounts = [](const QString &key) { return QStringList{ConnectionKeychain::googleDriveAccount(key)}; },
         .hasConnectionTest = true,
+        .recordKeys = {QVGoogleDriveTransport::fileIdKey},
         .deleteTitle = QStringLiteral("Delete from Google Drive"),
         .reportsDeletes = true,
         .smallImage = QStringLiteral("drive"),

@@ -23,7 +23,7 @@ public:
     QString noNetworkText(const QVariantMap &connection) const override;
 
     // The record key this transport adds to an upload's record.
-    static inline const QString &fileIdKey = CoreStrings::driveIdentifier;
+    static inline const QString fileIdKey = QStringLiteral("driveIdentifier");
 
 private:
     static void runTest(const ConnectionTarget &target);

@@ -4,6 +4,7 @@
 #include "connectors/ConnectorSecret.h"
 #include "connectors/rackspace/RSClient.h"
 #include "connectors/rackspace/RSContainerLookup.h"
+#include "connectors/rackspace/RackspaceConnector.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
@@ -214,7 +215,7 @@ QString deleteFailure(const RSContainerLookup::Result &lookup, const QString &co
 
 void QVRackspaceTransport::upload(const std::shared_ptr<UploadJob> &job)
 {
-    const ConnectorSecret secret = ConnectorSecret::read(job->values().connection, SecretKind::rackspace);
+    const ConnectorSecret secret = ConnectorSecret::read(job->values().connection, RackspaceConnector::secretKind);
     if (!secret.keychainError.isEmpty()) {
         job->fail(unableToUploadTitle, secret.keychainError);
         return;
@@ -241,7 +242,7 @@ void QVRackspaceTransport::testConnection(const ConnectionTarget &target)
 
 void QVRackspaceTransport::runTest(const ConnectionTarget &target)
 {
-    const ConnectorSecret secret = ConnectorSecret::read(target.connection, SecretKind::rackspace);
+    const ConnectorSecret secret = ConnectorSecret::read(target.connection, RackspaceConnector::secretKind);
     if (!secret.keychainError.isEmpty()) {
         reportTestFailure(ConnectorSecret::unavailableText, secret.keychainError);
         return;
@@ -301,7 +302,7 @@ QString QVRackspaceTransport::noNetworkText(const QVariantMap &) const
 
 void QVRackspaceTransport::runDelete(const DeleteTarget &target)
 {
-    const ConnectorSecret secret = ConnectorSecret::read(target.connection, SecretKind::rackspace);
+    const ConnectorSecret secret = ConnectorSecret::read(target.connection, RackspaceConnector::secretKind);
     if (!secret.keychainError.isEmpty()) {
         TransportReport::deleteFailed(ConnectorSecret::unavailableText, secret.keychainError);
         return;

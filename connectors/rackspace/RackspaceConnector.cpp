@@ -13,7 +13,7 @@ ConnectorDescriptor RackspaceConnector::descriptor()
         .type = ConnectionFields::Type::rackspace,
         .addItem = {3, QStringLiteral("Rackspace Cloud Files"), QStringLiteral("rackspaceButton"),
                     QStringLiteral("Create Rackspace Cloud Files connection")},
-        .secretKind = SecretKind::rackspace,
+        .secretKind = secretKind,
         .requiredFields = {Field::rackspaceContainer, Field::rackspaceUsername},
         .secretRequired = true,
         .hasConnectionTest = true,

@@ -6,5 +6,7 @@
 class RackspaceConnector
 {
 public:
+    // The kind of the keychain secret its connections keep.
+    static inline const QString secretKind = QStringLiteral("rackspace");
     static ConnectorDescriptor descriptor();
 };

@@ -3,6 +3,7 @@
 #include "connectors/s3/QVS3Connection.h"
 #include "connectors/s3/QVS3ErrorMessage.h"
 #include "connectors/s3/QVS3LandingPage.h"
+#include "connectors/s3/S3Connector.h"
 #include "connectors/s3api/QVS3Manager.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
@@ -42,7 +43,7 @@ struct Secret
 Secret readSecret(const QVariantMap &connection)
 {
     const KeychainResult result =
-        CredentialCheck::readSecret(connection.value(CoreStrings::key).toString(), SecretKind::s3);
+        CredentialCheck::readSecret(connection.value(CoreStrings::key).toString(), S3Connector::secretKind);
     if (result.status == KeychainResult::Status::Error)
         return {{}, result.error};
     return {result.secret, {}};

@@ -6,6 +6,8 @@
 class S3Connector
 {
 public:
+    // The kind of the keychain secret its connections keep.
+    static inline const QString secretKind = QStringLiteral("s3");
     static ConnectorDescriptor amazon();
     static ConnectorDescriptor compatible();
 };

@@ -2,15 +2,10 @@
 
 #include <QString>
 
-// The kinds of secret a connection keeps in the keychain
+// The kind of secret an SSH connection keeps in the keychain; every other service declares its own with its
+// descriptor (upload/ConnectorDescriptor.h).
 namespace SecretKind {
 inline const QString scp = QStringLiteral("scp");
-inline const QString s3 = QStringLiteral("s3");
-inline const QString rackspace = QStringLiteral("rackspace");
-inline const QString azure = QStringLiteral("azure");
-inline const QString b2 = QStringLiteral("b2");
-inline const QString fwcloudSecretKey = QStringLiteral("fwcloud-secret-key");
-inline const QString fwcloudSessionToken = QStringLiteral("fwcloud-session-token");
 }
 
 // Where a connection's secrets stand in the keychain: generic passwords of one service, one account per kind.

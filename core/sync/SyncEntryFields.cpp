@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <mutex>
+
 namespace {
 
 const QSet<QString> &textFields()
@@ -12,10 +14,29 @@ const QSet<QString> &textFields()
     static const QSet<QString> fields{
         SyncStrings::url, SyncStrings::directUrl, CoreStrings::originalFilename, CoreStrings::uploadType,
         CoreStrings::uploadedTo, CoreStrings::connection, CoreStrings::identifier, SyncStrings::fileHash,
-        SyncStrings::localUrl, CoreStrings::landingPageFolder, CoreStrings::fwcEmail, CoreStrings::driveIdentifier,
-        CoreStrings::b2FileId, CoreStrings::b2FileName, CoreStrings::b2LandingPageId, CoreStrings::b2LandingPageName,
-        CoreStrings::date};
+        SyncStrings::localUrl, CoreStrings::landingPageFolder, CoreStrings::date};
     return fields;
+}
+
+struct CarriedFields
+{
+    std::mutex mutex;
+    QSet<QString> fields;
+};
+
+CarriedFields &carriedFields()
+{
+    static CarriedFields carried;
+    return carried;
+}
+
+bool isText(const QString &field)
+{
+    if (textFields().contains(field))
+        return true;
+    CarriedFields &carried = carriedFields();
+    std::lock_guard lock(carried.mutex);
+    return carried.fields.contains(field);
 }
 
 const QSet<QString> &flagFields()
@@ -37,11 +58,19 @@ std::optional<bool> flag(const QJsonValue &value)
 
 }
 
+void SyncEntryFields::carry(const QStringList &fields)
+{
+    CarriedFields &carried = carriedFields();
+    std::lock_guard lock(carried.mutex);
+    for (const QString &field : fields)
+        carried.fields.insert(field);
+}
+
 std::optional<QVariantMap> SyncEntryFields::read(const QJsonObject &entry, QString *refused)
 {
     QVariantMap fields;
     for (auto field = entry.constBegin(); field != entry.constEnd(); ++field) {
-        if (textFields().contains(field.key())) {
+        if (isText(field.key())) {
             if (!field.value().isString()) {
                 *refused = field.key();
                 return std::nullopt;

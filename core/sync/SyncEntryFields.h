@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -11,6 +12,9 @@
 class SyncEntryFields
 {
 public:
+    // Texts a connection type keeps in its uploads' records, for deleting them later: its registration adds them
+    // (upload/ConnectorRegistry.h), so that another machine can delete the upload too.
+    static void carry(const QStringList &fields);
     // The entry's known fields as history values; nothing, with the field named in *refused, when one is of
     // another kind.
     static std::optional<QVariantMap> read(const QJsonObject &entry, QString *refused);

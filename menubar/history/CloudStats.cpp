@@ -4,6 +4,7 @@
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
 #include "platform/base/Dispatch.h"
+#include "upload/ConnectorRegistry.h"
 #include "upload/LandingPageBuilder.h"
 #include "upload/UploadStrings.h"
 
@@ -12,7 +13,12 @@
 
 bool CloudStats::isCloud(const QVariantMap &record)
 {
-    return record.value(UploadStrings::uploadType).toString() == QVFWCloudManager::type;
+    return bool(statsOf(record).file);
+}
+
+DownloadStats CloudStats::statsOf(const QVariantMap &record)
+{
+    return ConnectorRegistry::shared().descriptor(record.value(UploadStrings::uploadType).toString()).downloadStats;
 }
 
 QString CloudStats::fileName(const QVariantMap &record)
@@ -65,11 +71,11 @@ QString CloudStats::trafficText(qint64 bytes)
     return bytes == 0 ? QStringLiteral("0 KB") : LandingPageBuilder::byteCount(bytes);
 }
 
-void CloudStats::fetch(QVFWCloudManager manager, Call call, Done done, QObject *context)
+void CloudStats::fetch(Call call, Done done, QObject *context)
 {
-    Dispatch::global(Dispatch::Priority::Low, [manager = std::move(manager), call = std::move(call),
-                                               done = std::move(done), context = QPointer(context)]() mutable {
-        const QVFWCloudManager::Stats stats = call(manager);
+    Dispatch::global(Dispatch::Priority::Low,
+                     [call = std::move(call), done = std::move(done), context = QPointer(context)]() mutable {
+        const DownloadStats::Reply stats = call();
         Dispatch::main([stats, done = std::move(done), context] {
             if (context)
                 done(stats);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connectors/fwcloud/QVFWCloudManager.h"
+#include "upload/DownloadStats.h"
 
 #include <QJsonValue>
 #include <QString>
@@ -11,8 +11,9 @@
 
 class QObject;
 
-// Download statistics of uploads to Ferrywing Cloud, as the popover's rows and the history's "Stats" submenu show
-// them: the name the service counts a file by, the connection that may ask for it, and the request itself.
+// Download statistics of uploads to a service that counts them (Ferrywing Cloud), as the popover's rows and the
+// history's "Stats" submenu show them: the name the service counts a file by, the connection that may ask for it,
+// and the request itself.
 class CloudStats
 {
 public:
@@ -21,10 +22,12 @@ public:
         qint64 requests = 0;  // downloads
         qint64 bytes = 0;  // traffic
     };
-    using Call = std::function<QVFWCloudManager::Stats(QVFWCloudManager &manager)>;
-    using Done = std::function<void(const QVFWCloudManager::Stats &stats)>;
+    using Call = std::function<DownloadStats::Reply()>;
+    using Done = std::function<void(const DownloadStats::Reply &stats)>;
 
+    // Whether the record's service counts its downloads.
     static bool isCloud(const QVariantMap &record);
+    static DownloadStats statsOf(const QVariantMap &record);
     // The file's name under the account's prefix; with a landing page, the page's folder comes first.
     static QString fileName(const QVariantMap &record);
     // The first connection, in key order, signed in to the account with that e-mail address.
@@ -36,5 +39,5 @@ public:
     // The traffic in units of 1024 bytes; "0 KB" for none.
     static QString trafficText(qint64 bytes);
     // Runs the blocking call on a worker; done gets its answer on the main thread, unless context is gone by then.
-    static void fetch(QVFWCloudManager manager, Call call, Done done, QObject *context);
+    static void fetch(Call call, Done done, QObject *context);
 };

@@ -16,7 +16,7 @@ void addDisabled(QMenu *menu, const QString &text, const char *objectName)
     item->setEnabled(false);
 }
 
-void show(QMenu *submenu, const QVFWCloudManager::Stats &stats)
+void show(QMenu *submenu, const DownloadStats::Reply &stats)
 {
     submenu->clear();
     if (stats.error) {
@@ -45,13 +45,13 @@ void CloudStatsMenu::insert(QMenu *menu, QAction *before, const QVariantMap &rec
     menu->insertMenu(before, submenu);
     addDisabled(submenu, MenubarStrings::loading, "loading");
     const std::optional<QVariantMap> connection = CloudStats::connectionFor(record);
-    const std::optional<QVFWCloudManager> manager =
-        connection ? QVFWCloudManager::initWithConnection(*connection) : std::nullopt;
-    if (!manager) {
-        show(submenu, {{}, Error{QVFWCloudManager::cloudErrorDomain, 0, QStringLiteral("no connection")}});
+    if (!connection) {
+        show(submenu, {{}, Error{QStringLiteral("Cloud"), 0, QStringLiteral("no connection")}});
         return;
     }
     CloudStats::fetch(
-        *manager, [name = CloudStats::fileName(record)](QVFWCloudManager &cloud) { return cloud.statsFor(name); },
-        [submenu](const QVFWCloudManager::Stats &stats) { show(submenu, stats); }, submenu);
+        [ask = CloudStats::statsOf(record).file, connection = *connection, name = CloudStats::fileName(record)] {
+            return ask(connection, name);
+        },
+        [submenu](const DownloadStats::Reply &stats) { show(submenu, stats); }, submenu);
 }

@@ -28,17 +28,15 @@ void CloudStatsUpdater::updateCloudStats(const QList<QVariantMap> &records)
 void CloudStatsUpdater::request(const QString &email, const QList<QVariantMap> &records)
 {
     const std::optional<QVariantMap> connection = CloudStats::connectionForEmail(email);
-    const std::optional<QVFWCloudManager> manager =
-        connection ? QVFWCloudManager::initWithConnection(*connection) : std::nullopt;
-    if (!manager) {
+    if (!connection) {
         FW_LOG_INFO(QStringLiteral("Did not find connection for %1").arg(email));
         return;
     }
-    Request request{*connection, {}, {}};
+    Request request{CloudStats::statsOf(records.first()), *connection, {}, {}};
     for (const QVariantMap &record : records) {
         const QString name = CloudStats::fileName(record);
         request.names.append(name);
-        request.identifiers.insert(manager->s3_path() + name, record.value(UploadStrings::identifier).toString());
+        request.identifiers.insert(name, record.value(UploadStrings::identifier).toString());
     }
     if (m_running.contains(email)) {
         m_waiting.insert(email, request);
@@ -50,14 +48,14 @@ void CloudStatsUpdater::request(const QString &email, const QList<QVariantMap> &
 void CloudStatsUpdater::start(const QString &email, const Request &request)
 {
     m_running.insert(email);
-    CloudStats::fetch(
-        *QVFWCloudManager::initWithConnection(request.connection),
-        [names = request.names](QVFWCloudManager &manager) { return manager.multipleStatsFor(names); },
-        [this, email, request](const QVFWCloudManager::Stats &stats) { received(email, request, stats); }, this);
+    CloudStats::fetch([ask = request.stats.files, connection = request.connection,
+                       names = request.names] { return ask(connection, names); },
+                      [this, email, request](const DownloadStats::Reply &stats) { received(email, request, stats); },
+                      this);
 }
 
 // Rows are looked up now: the list may have been built anew meanwhile. The caches take the numbers either way.
-void CloudStatsUpdater::received(const QString &email, const Request &request, const QVFWCloudManager::Stats &stats)
+void CloudStatsUpdater::received(const QString &email, const Request &request, const DownloadStats::Reply &stats)
 {
     m_running.remove(email);
     if (stats.error) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connectors/fwcloud/QVFWCloudManager.h"
+#include "upload/DownloadStats.h"
 
 #include <QHash>
 #include <QObject>
@@ -31,14 +31,15 @@ public:
 private:
     struct Request
     {
+        DownloadStats stats;
         QVariantMap connection;
         QStringList names;
-        QHash<QString, QString> identifiers;  // file key as sent to identifier
+        QHash<QString, QString> identifiers;  // file name to identifier
     };
 
     void request(const QString &email, const QList<QVariantMap> &records);
     void start(const QString &email, const Request &request);
-    void received(const QString &email, const Request &request, const QVFWCloudManager::Stats &stats);
+    void received(const QString &email, const Request &request, const DownloadStats::Reply &stats);
 
     RowLookup m_rowFor;
     QSet<QString> m_running;

@@ -42,6 +42,15 @@ requests_to() {
   grep -c "^request $1?" "$work/peer.log" || true
 }
 
+# Checked anew at each try of wait_for.
+has_counts() {
+  test "$(cached "$1")" = "$2"
+}
+
+asked_more_than() {
+  test "$(requests_to "$1")" -gt "$2"
+}
+
 # "X Y W H" of the window with the title given.
 window_geometry() {
   local window
@@ -71,7 +80,7 @@ xdotool mousemove $((x + 11)) $((y + 11)) click 1
 wait_for 30 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
 read -r px py pw ph < <(grep -o 'Popover at [0-9]*,[0-9]* [0-9]*x[0-9]*' "$log" | tail -n 1 |
   sed 's/Popover at \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)/\1 \2 \3 \4/')
-wait_for 30 test "$(cached holiday.png)" = "12 1048576" ||
+wait_for 30 has_counts holiday.png "12 1048576" ||
   fail "the popover kept no fresh counts: $(cached holiday.png)"
 [ "$(cached report.pdf)" = "0 0" ] || fail "report.pdf holds $(cached report.pdf)"
 [ "$(cached notes.txt)" = "1523 734003200" ] || fail "notes.txt holds $(cached notes.txt)"
@@ -100,7 +109,7 @@ before=$(requests_to /api/v1/file_stats)
 xdotool mousemove $((hx + hw / 2)) $((hy + 75)) click 3
 sleep 0.7
 xdotool key Down Down Down Down Right
-wait_for 30 test "$(requests_to /api/v1/file_stats)" -gt "$before" || fail "the Stats submenu asked for nothing"
+wait_for 30 asked_more_than /api/v1/file_stats "$before" || fail "the Stats submenu asked for nothing"
 grep -q '^request /api/v1/file_stats?file=u/7/holiday.png$' "$work/peer.log" ||
   fail "unexpected request of the Stats submenu: $(grep '^request /api/v1/file_stats?' "$work/peer.log")"
 sleep 0.7

@@ -14,12 +14,21 @@
 #include "tests/connectors/ConnectorFixture.h"
 #include "tests/connectors/FakeB2Server.h"
 #include "tests/connectors/SwiftPeer.h"
+#include "tests/connectors/fwcloud/CloudFixture.h"
+#include "tests/connectors/s3/S3TransportFixture.h"
+#include "tests/connectors/ssh/SshPeer.h"
+#include "upload/ConnectorRegistry.h"
 #include "upload/EngineUploadDeleter.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QUrlQuery>
+
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -41,6 +50,7 @@ struct ConnectorCase
     QString noNetworkText;
     // Makes the next upload fail at the service with its own message, and returns that message.
     std::function<QString()> injectServerError;
+    // Null where the peer keeps what arrived of an aborted transfer (s3rver) or a transfer leaves its name behind.
     const ConnectorRules *rules;
     // Whether the peer holds a file of that name after the case.
     std::function<bool(const QString &name)> stores;
@@ -52,6 +62,12 @@ struct ConnectorCase
     bool landingPages = true;
     // How the file of a connection test begins: the test page, or the test image.
     QByteArray testFileStart = "<!DOCTYPE html>";
+    // Makes the service refuse the credentials; empty: the connection is saved with badSecret.
+    std::function<void()> refuseCredentials = {};
+    // What the record of an upload with a page names as uploaded; empty: the file's name.
+    std::function<QString()> pageUploadedTo = {};
+    // Where the transport still breaks the contract of an abort, how: that case is skipped.
+    const char *abortBreak = nullptr;
 
     friend void PrintTo(const ConnectorCase &connector, std::ostream *out) { *out << connector.name; }
 };
@@ -76,6 +92,79 @@ QByteArray fetchAzure(const QString &link)
 {
     const HttpResponse response = ConnectorFixture::azureRequest("GET", link);
     return response.statusCode == 200 ? response.body : QByteArray();
+}
+
+// A page's link names its folder, which serves its "index.html".
+QByteArray fetchSsh(const QString &link)
+{
+    const QString prefix = ConnectorFixture::sshConnection().value(ConnectionFields::Field::url).toString();
+    const QString name = QUrl::fromPercentEncoding(link.mid(prefix.size()).toUtf8());
+    QFile file(ConnectorFixture::sshFolder() + QLatin1Char('/') + name
+               + (name.endsWith(QLatin1Char('/')) ? QStringLiteral("index.html") : QString()));
+    return link.startsWith(prefix) && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray fetchS3(const QString &link)
+{
+    const HttpResponse response = S3TransportFixture::fetchLink(link);
+    return response.statusCode == 200 ? response.body : QByteArray();
+}
+
+// The product cloud's API deletes the object for the program; its fake notes the delete and leaves s3rver alone.
+QByteArray fetchCloud(const QString &link)
+{
+    const QString prefix = QStringLiteral("https://%1/").arg(CloudFixture::domain);
+    if (!link.startsWith(prefix))
+        return {};
+    const QString key = link.mid(prefix.size());
+    for (const FakeCloudApi::Request &request : CloudFixture::api().requestsTo(FakeCloudApi::file)) {
+        const QUrlQuery query(QString::fromUtf8(request.query));
+        if (request.method == "DELETE" && query.queryItemValue(QStringLiteral("file"), QUrl::FullyDecoded) == key)
+            return {};
+    }
+    const HttpResponse response = CloudFixture::fetchObject(key);
+    return response.statusCode == 200 ? response.body : QByteArray();
+}
+
+QVariantMap s3Connection(const QString &type)
+{
+    return type == ConnectionFields::Type::s3 ? S3TransportFixture::amazonConnection()
+                                              : S3TransportFixture::customConnection();
+}
+
+QString s3Link(const QString &type, const QString &name)
+{
+    return type == ConnectionFields::Type::s3
+               ? QStringLiteral("http://%1.%2/%3")
+                     .arg(S3TransportFixture::bucket(), QString::fromLatin1(S3TransportFixture::amazonHost), name)
+               : QStringLiteral("http://%1/%2/%3")
+                     .arg(S3TransportFixture::loopback(), S3TransportFixture::bucket(), name);
+}
+
+// Amazon S3 and an S3-compatible server differ in the name their messages give the server and in their links.
+ConnectorCase s3Case(const char *name, const QString &type, const QString &server)
+{
+    return {name,
+            type,
+            [type] { return s3Connection(type); },
+            [] { return S3TransportFixture::correctSecret(); },
+            QStringLiteral("wrong"),
+            fetchS3,
+            QStringLiteral("Unable to upload file to %1.").arg(server),
+            QStringLiteral("Ferrywing was unable to authenticate with %1. Most probably, your Access or Secret key is "
+                           "invalid. Please double-check your credentials.")
+                .arg(server),
+            QStringLiteral("Ferrywing requires a working Internet connection to delete files from %1.").arg(server),
+            [type, server] {
+                // Path style: the missing bucket's name needs no host of its own.
+                QVariantMap connection = s3Connection(type);
+                connection.insert(ConnectionFields::Field::s3Bucket, QStringLiteral("no-such-bucket"));
+                connection.insert(ConnectionFields::Field::s3PathStyle, true);
+                ConnectorFixture::useConnection(connection, S3TransportFixture::correctSecret());
+                return QStringLiteral("Ferrywing was unable to find the given %1 bucket.").arg(server);
+            },
+            nullptr,
+            [type](const QString &file) { return !fetchS3(s3Link(type, file)).isNull(); }};
 }
 
 const QList<ConnectorCase> &connectorCases()
@@ -157,6 +246,67 @@ const QList<ConnectorCase> &connectorCases()
          {},
          false,
          "\x89PNG"},
+        {"SCP",
+         ConnectionFields::Type::scp,
+         [] { return ConnectorFixture::sshConnection(); },
+         [] { return SshPeer::password(); },
+         QStringLiteral("not-the-password"),
+         fetchSsh,
+         QStringLiteral("Unable to upload file to server."),
+         {},
+         QStringLiteral("Ferrywing requires a working Internet connection to delete files from your server."),
+         [] {
+             QVariantMap connection = ConnectorFixture::sshConnection();
+             connection.insert(ConnectionFields::Field::savePath,
+                               ConnectorFixture::sshFolder() + QStringLiteral("/no"));
+             ConnectorFixture::useConnection(connection, SshPeer::password());
+             return QStringLiteral("Last error message received: ");
+         },
+         nullptr,
+         [](const QString &name) {
+             return QFileInfo::exists(ConnectorFixture::sshFolder() + QLatin1Char('/') + name);
+         },
+         // The page lies in a folder of its own and reaches its file by a relative address.
+         QStringLiteral("<html>paged.txt"),
+         QStringLiteral("Unable to authenticate with server using password authentication."),
+         true,
+         "<!DOCTYPE html>",
+         {},
+         // The record names the page's folder, which a delete removes.
+         [] { return ConnectorFixture::sshFolder() + QStringLiteral("/paged"); },
+         "an abort still ends in the alert of a failed upload"},
+        s3Case("S3", ConnectionFields::Type::s3, QStringLiteral("Amazon S3")),
+        s3Case("CustomS3", ConnectionFields::Type::customS3, S3TransportFixture::loopback()),
+        {"FerrywingCloud",
+         ConnectionFields::Type::fwcloud,
+         [] { return CloudFixture::cloudConnection(); },
+         // Signed in by the record's token: the keys it fetches start empty.
+         [] { return QString(); },
+         {},
+         fetchCloud,
+         QStringLiteral("Unable to upload to Ferrywing Cloud."),
+         QStringLiteral("Ferrywing was unable to authenticate with Ferrywing Cloud. Please check the log files and "
+                        "report this to the support staff. Thanks!"),
+         QStringLiteral("Ferrywing requires a working Internet connection to delete files from Ferrywing Cloud."),
+         [] {
+             CloudFixture::api().replyNextWith(FakeCloudApi::status, {500, R"({"message":"Storage is full"})"});
+             return QStringLiteral("The file could not be uploaded to Ferrywing Cloud: ");
+         },
+         // s3rver keeps what arrived of an aborted transfer.
+         nullptr,
+         [](const QString &name) {
+             return !fetchCloud(QStringLiteral("https://%1/%2").arg(CloudFixture::domain, CloudFixture::prefix + name))
+                         .isNull();
+         },
+         QStringLiteral("<html>https://files.example/u/7/"),
+         QStringLiteral("Unable to upload file to Ferrywing Cloud"),
+         true,
+         "<!DOCTYPE html>",
+         // s3rver refuses the keys the API hands out.
+         [] {
+             CloudFixture::api().replyNextWith(FakeCloudApi::uploadKeys,
+                                               CloudFixture::keysReply("3600", {{"aws_secret_access_key", "wrong"}}));
+         }},
     };
     return cases;
 }
@@ -223,12 +373,15 @@ TEST_P(ConnectorConformanceTest, UploadsThePageFirstAndTheFileUnderIt)
     const QByteArray pageText = GetParam().fetch(page);
     EXPECT_TRUE(pageText.startsWith(GetParam().pagePathStart.toUtf8())) << pageText.toStdString();
     EXPECT_TRUE(pageText.contains("paged/paged.txt")) << pageText.toStdString();
-    EXPECT_EQ(record.value(UploadStrings::uploadedTo).toString(), QStringLiteral("paged.txt"));
+    EXPECT_EQ(record.value(UploadStrings::uploadedTo).toString(),
+              GetParam().pageUploadedTo ? GetParam().pageUploadedTo() : QStringLiteral("paged.txt"));
 }
 
 TEST_P(ConnectorConformanceTest, ConnectionTestUploadsItsFileAndCopiesItsLink)
 {
     SKIP_WITHOUT_PEERS();
+    if (!ConnectorRegistry::shared().descriptor(GetParam().type).hasConnectionTest)
+        GTEST_SKIP() << "this service has no connection test";
     Pasteboard::setString({});
     const QVariantMap last = testConnectionAndWait(key());
     EXPECT_TRUE(last.value(UploadStrings::success).toBool());
@@ -259,7 +412,10 @@ TEST_P(ConnectorConformanceTest, DeleteRemovesTheUploadedFile)
 TEST_P(ConnectorConformanceTest, BadCredentialsEndTheUploadWithAnAlertAndNoRecord)
 {
     SKIP_WITHOUT_PEERS();
-    useConnection(GetParam().connection(), GetParam().badSecret);
+    if (GetParam().refuseCredentials)
+        GetParam().refuseCredentials();
+    else
+        useConnection(GetParam().connection(), GetParam().badSecret);
     const QVariantMap record = uploadAndWait(writeFile(QStringLiteral("refused.txt"), "refused"));
 
     EXPECT_TRUE(record.isEmpty());
@@ -292,6 +448,8 @@ TEST_P(ConnectorConformanceTest, OfflineDeleteAsksForTheNetworkAndSendsNothing)
 TEST_P(ConnectorConformanceTest, AbortMidTransferEndsWithoutRecord)
 {
     SKIP_WITHOUT_PEERS();
+    if (GetParam().abortBreak)
+        GTEST_SKIP() << GetParam().abortBreak;
     const QString path = writeFile(QStringLiteral("aborted.bin"), QByteArray(3 * 1024 * 1024, 'a'));
     std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     const NotificationCenter::Observer observer = NotificationCenter::defaultCenter().addObserver(
@@ -304,7 +462,7 @@ TEST_P(ConnectorConformanceTest, AbortMidTransferEndsWithoutRecord)
 
     EXPECT_TRUE(uploadRecord().isEmpty());
     EXPECT_TRUE(alerts().isEmpty()) << alertText();
-    if (GetParam().rules->abortStopsTransfer) {
+    if (GetParam().rules && GetParam().rules->abortStopsTransfer) {
         EXPECT_FALSE(GetParam().stores(QStringLiteral("aborted.bin")));
     }
 }
@@ -327,5 +485,18 @@ INSTANTIATE_TEST_SUITE_P(Connectors, ConnectorConformanceTest, testing::ValuesIn
                          [](const testing::TestParamInfo<ConnectorCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// A registered type without a case would go out untried.
+TEST(ConnectorConformanceCoverageTest, EveryRegisteredTypeHasACase)
+{
+    QStringList untried;
+    for (const ConnectorDescriptor &descriptor : ConnectorRegistry::shared().descriptors()) {
+        if (std::none_of(connectorCases().begin(), connectorCases().end(),
+                         [&descriptor](const ConnectorCase &connector) { return connector.type == descriptor.type; }))
+            untried << descriptor.type;
+    }
+    EXPECT_FALSE(ConnectorRegistry::shared().descriptors().isEmpty());
+    EXPECT_EQ(untried, QStringList());
+}
 
 }

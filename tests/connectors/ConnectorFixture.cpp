@@ -2,12 +2,8 @@
 
 #include "connectors/ConnectorSettings.h"
 #include "connectors/azure/AzureBlobContainer.h"
-#include "connectors/azure/QVAzureTransport.h"
-#include "connectors/b2/QVB2Transport.h"
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleDriveToken.h"
-#include "connectors/googledrive/QVGoogleDriveTransport.h"
-#include "connectors/rackspace/QVRackspaceTransport.h"
 #include "connectors/rackspace/RSClient.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
@@ -19,7 +15,11 @@
 #include "core/connections/ConnectionKeychain.h"
 #include "tests/connectors/AzureSas.h"
 #include "tests/connectors/SwiftPeer.h"
+#include "tests/connectors/fwcloud/CloudFixture.h"
+#include "tests/connectors/s3/S3TransportFixture.h"
+#include "tests/connectors/ssh/transport/SshTransportFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "upload/ConnectorRegistry.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/RemoteNaming.h"
 #include "upload/UploadEngine.h"
@@ -27,9 +27,11 @@
 #include "upload/UploadStrings.h"
 
 #include <QFileInfo>
+#include <QUuid>
 
 std::unique_ptr<FakeB2Server> ConnectorFixture::s_b2;
 std::unique_ptr<FakeGoogleDrive> ConnectorFixture::s_drive;
+QString ConnectorFixture::s_sshFolder;
 
 void ConnectorFixture::SetUpTestSuite()
 {
@@ -40,10 +42,9 @@ void ConnectorFixture::SetUpTestSuite()
                                           TestEnvironment::peer("FW_TEST_TLS_KEY"), partSize);
     s_drive = std::make_unique<FakeGoogleDrive>(TestEnvironment::peer("FW_TEST_TLS_CERT"),
                                                 TestEnvironment::peer("FW_TEST_TLS_KEY"));
-    QVTransportRegistry::shared().add(ConnectionFields::Type::b2, std::make_shared<QVB2Transport>());
-    QVTransportRegistry::shared().add(ConnectionFields::Type::azure, std::make_shared<QVAzureTransport>());
-    QVTransportRegistry::shared().add(ConnectionFields::Type::rackspace, std::make_shared<QVRackspaceTransport>());
-    QVTransportRegistry::shared().add(ConnectionFields::Type::drive, std::make_shared<QVGoogleDriveTransport>());
+    CloudFixture::SetUpTestSuite();
+    for (const ConnectorDescriptor &descriptor : ConnectorRegistry::shared().descriptors())
+        QVTransportRegistry::shared().add(descriptor.type, descriptor.transport());
     if (!hasPeers())
         return;
     mapHosts();
@@ -53,7 +54,8 @@ void ConnectorFixture::SetUpTestSuite()
 void ConnectorFixture::mapHosts()
 {
     QStringList mappings = s_b2->connectToMappings();
-    mappings << QStringLiteral("%1:443:127.0.0.1:%2").arg(azureHost(), TestEnvironment::peer("FW_TEST_AZURE_PORT"));
+    mappings << QStringLiteral("%1:443:127.0.0.1:%2").arg(azureHost(), TestEnvironment::peer("FW_TEST_AZURE_PORT"))
+             << S3TransportFixture::hostMappings() << CloudFixture::relayMapping();
     HttpClient::setConnectToForTesting(mappings);
 }
 
@@ -61,6 +63,7 @@ void ConnectorFixture::TearDownTestSuite()
 {
     s_b2.reset();
     s_drive.reset();
+    CloudFixture::TearDownTestSuite();
 }
 
 void ConnectorFixture::SetUp()
@@ -78,6 +81,8 @@ void ConnectorFixture::SetUp()
     UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientId.key, FakeGoogleDrive::clientId);
     UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientSecret.key, FakeGoogleDrive::clientSecret);
     SwiftPeer::resetContainers();
+    CloudFixture::prepareAccount();
+    s_sshFolder.clear();
     // Each test starts without a cached upload ticket of the fake's account and bucket.
     for (const char *format : {"b2-uploadUrl-%1-%2", "b2-authToken-%1-%2", "b2-timestamp-%1-%2"})
         SecureDefaults::shared().defaults().remove(
@@ -102,7 +107,8 @@ bool ConnectorFixture::hasAzurite()
 
 bool ConnectorFixture::hasPeers()
 {
-    return hasB2() && s_drive && s_drive->isListening() && hasAzurite() && SwiftPeer::isRunning();
+    return hasB2() && s_drive && s_drive->isListening() && hasAzurite() && SwiftPeer::isRunning()
+           && !S3TransportFixture::port().isEmpty() && SshPeer::isRunning() && CloudFixture::hasPeers();
 }
 
 FakeB2Server &ConnectorFixture::b2()
@@ -160,6 +166,24 @@ QVariantMap ConnectorFixture::driveConnection(const QVariantMap &extra)
     return connection;
 }
 
+QVariantMap ConnectorFixture::sshConnection()
+{
+    return {{CoreStrings::key, QStringLiteral("ssh-key")},
+            {CoreStrings::name, QStringLiteral("Own server")},
+            {CoreStrings::uploadMethod, ConnectionFields::Type::scp},
+            {ConnectionFields::Field::hostname, SshPeer::hostText()},
+            {ConnectionFields::Field::username, SshPeer::user()},
+            {ConnectionFields::Field::savePath, sshFolder()},
+            {ConnectionFields::Field::url, QStringLiteral("https://files.example.net/up/")}};
+}
+
+QString ConnectorFixture::sshFolder()
+{
+    if (s_sshFolder.isEmpty())
+        s_sshFolder = SshTransportFixture::makeRemoteFolder(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return s_sshFolder;
+}
+
 QString ConnectorFixture::driveSignIn()
 {
     const auto [access, refresh] = s_drive->issueTokens();
@@ -170,13 +194,16 @@ QString ConnectorFixture::driveSignIn()
 void ConnectorFixture::useConnection(const QVariantMap &connection, const QString &secret)
 {
     saveConnections({connection});
-    const QString type = connection.value(CoreStrings::uploadMethod).toString();
     const QString key = connection.value(CoreStrings::key).toString();
-    Keychain::shared().setPassword(ConnectionKeychain::service(),
-                                   type == ConnectionFields::Type::drive
-                                       ? ConnectionKeychain::googleDriveAccount(key)
-                                       : QStringLiteral("connection-%1-%2").arg(key, type),
-                                   secret);
+    const ConnectorDescriptor descriptor =
+        ConnectorRegistry::shared().descriptor(connection.value(CoreStrings::uploadMethod).toString());
+    const QStringList accounts = descriptor.secretKind.isEmpty()
+                                     ? descriptor.signInAccounts(key)
+                                     : QStringList{ConnectionKeychain::account(key, descriptor.secretKind)};
+    for (const QString &account : accounts)
+        Keychain::shared().deletePassword(ConnectionKeychain::service(), account);
+    if (!secret.isNull())
+        Keychain::shared().setPassword(ConnectionKeychain::service(), accounts.first(), secret);
 }
 
 QString ConnectorFixture::azureAccount()

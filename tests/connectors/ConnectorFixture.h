@@ -14,9 +14,10 @@
 class UploadJob;
 struct UploadValues;
 
-// The engine fixture with the B2, Azure, Cloud Files and Google Drive transports registered, against the fake B2
-// server, the fake Google Drive, and the Azurite and the Swift of ./test.sh, all over HTTPS with the test CA, which these tests alone trust. The service host
-// names reach them through the HTTP client's connect-to map; Cloud Files through its authentication settings.
+// The engine fixture with every registered type's transport, against the fake B2 server, the fake Google Drive, the
+// fake product-cloud API, and the Azurite, Swift, s3rver and sshd of ./test.sh; the HTTPS ones with the test CA, which
+// these tests alone trust. The service host names reach them through the HTTP client's connect-to map; Cloud Files
+// through its authentication settings, the product cloud through its API host setting.
 class ConnectorFixture : public EngineFixture
 {
 public:
@@ -43,10 +44,13 @@ public:
     // The public container of the Swift account, links over HTTPS, the United States region.
     static QVariantMap rackspaceConnection(const QVariantMap &extra = {});
     static QVariantMap driveConnection(const QVariantMap &extra = {});
+    // An "scp" connection to a fresh folder of the test user's, made at the first call of each test.
+    static QVariantMap sshConnection();
+    static QString sshFolder();
     // The keychain text of a sign-in that the fake Google Drive honours.
     static QString driveSignIn();
-    // Saves the record as the only, active connection, with its secret (a Drive connection: its sign-in) in the
-    // keychain.
+    // Saves the record as the only, active connection, with its secret in the keychain item its type keeps (a Drive
+    // connection: its sign-in); without a secret, the items of its sign-in start empty.
     static void useConnection(const QVariantMap &connection, const QString &secret);
     static QString azureAccount();
     // A signature of the test account that Azurite accepts, valid for an hour.
@@ -69,8 +73,10 @@ private:
 
     static std::unique_ptr<FakeB2Server> s_b2;
     static std::unique_ptr<FakeGoogleDrive> s_drive;
+    static QString s_sshFolder;
 };
 
 #define SKIP_WITHOUT_PEERS()                                                                                           \
     SKIP_WITHOUT_PEER(ConnectorFixture::hasPeers(),                                                                    \
-                      "the test CA, Azurite and Swift (FW_TEST_TLS_CA, FW_TEST_AZURE_PORT, FW_TEST_SWIFT_SHIM_PORT)")
+                      "the test CA, Azurite, Swift, s3rver and sshd (FW_TEST_TLS_CA, FW_TEST_AZURE_PORT, "        \
+                      "FW_TEST_SWIFT_SHIM_PORT, FW_TEST_S3_PORT, FW_TEST_SSH_PORT)")

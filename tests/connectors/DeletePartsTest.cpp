@@ -40,11 +40,11 @@ TEST(DeletePartsTest, ThePageGoesFirstThenTheFileUnderIt)
     const QString page = QStringLiteral("shots/shot");
     const QVariantMap withPage{{CoreStrings::landingPageFolder, page}};
     const QList<Part> pageThenFile{{page}, {page + QStringLiteral("/shot.png")}};
-    const QVariantMap b2File{{CoreStrings::b2FileId, QStringLiteral("f1")},
-                             {CoreStrings::b2FileName, QStringLiteral("up/shot.png")}};
+    const QVariantMap b2File{{QVB2Transport::fileIdKey, QStringLiteral("f1")},
+                             {QVB2Transport::fileNameKey, QStringLiteral("up/shot.png")}};
     QVariantMap b2WithPage = b2File;
-    b2WithPage.insert({{CoreStrings::b2LandingPageId, QStringLiteral("p1")},
-                       {CoreStrings::b2LandingPageName, QStringLiteral("up/index.html")}});
+    b2WithPage.insert({{QVB2Transport::landingPageIdKey, QStringLiteral("p1")},
+                       {QVB2Transport::landingPageNameKey, QStringLiteral("up/index.html")}});
     const Case cases[] = {
         {.what = "ssh: the file, or a landing page's folder with all in it",
          .transport = std::make_shared<QVSSHTransport>(),
@@ -73,7 +73,7 @@ TEST(DeletePartsTest, ThePageGoesFirstThenTheFileUnderIt)
          .parts = {{QStringLiteral("p1"), QStringLiteral("up/index.html")},
                    {QStringLiteral("f1"), QStringLiteral("up/shot.png")}}},
         {.what = "drive: the file by its identifier", .transport = std::make_shared<QVGoogleDriveTransport>(),
-         .additions = {{CoreStrings::driveIdentifier, QStringLiteral("d1")}}, .parts = {{QStringLiteral("d1")}}},
+         .additions = {{QVGoogleDriveTransport::fileIdKey, QStringLiteral("d1")}}, .parts = {{QStringLiteral("d1")}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 
 #include "connectors/azure/AzureHosts.h"
 #include "connectors/ConnectorSettings.h"
+#include "connectors/azure/AzureConnector.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/connections/ConnectionStore.h"
@@ -31,7 +32,7 @@ int main(int argc, char **argv)
         AzureSas::accountSas(arguments.at(1), arguments.at(2), QDateTime::currentDateTimeUtc().addSecs(4 * 3600));
     const QString key = ConnectionStore::UUIDString();
     const KeychainResult stored = Keychain::shared().setPassword(
-        ConnectionKeychain::service(), ConnectionKeychain::account(key, SecretKind::azure), sas);
+        ConnectionKeychain::service(), ConnectionKeychain::account(key, AzureConnector::secretKind), sas);
     if (!stored.ok()) {
         std::fprintf(stderr, "the keychain refused the signature: %s\n", qPrintable(stored.error));
         return 1;

@@ -1,6 +1,7 @@
 #include "tests/connectors/fwcloud/CloudFixture.h"
 
 #include "connectors/ConnectorSettings.h"
+#include "connectors/fwcloud/FWCloudConnector.h"
 #include "connectors/fwcloud/FWCloudHosts.h"
 #include "connectors/fwcloud/QVFWCloudTransport.h"
 #include "connectors/s3api/QVS3Manager.h"
@@ -74,6 +75,13 @@ void CloudFixture::SetUp()
     EngineFixture::SetUp();
     if (!hasPeers())
         return;
+    prepareAccount();
+    HttpClient::setConnectToForTesting({relayMapping()});
+    useConnection(cloudConnection());
+}
+
+void CloudFixture::prepareAccount()
+{
     api().reset();
     api().setReply(FakeCloudApi::login,
                    {200, json({{"bucket", TestEnvironment::peer("FW_TEST_S3_BUCKET")},
@@ -84,8 +92,11 @@ void CloudFixture::SetUp()
     api().setReply(FakeCloudApi::status, statusReply());
     api().setReply(FakeCloudApi::uploadKeys, keysReply());
     UserDefaults::standard().setObject(ConnectorSettings::fwcloudApiHost.key, api().host());
-    HttpClient::setConnectToForTesting({QStringLiteral("%1:443:127.0.0.1:%2").arg(s3Host()).arg(s_relay->port())});
-    useConnection(cloudConnection());
+}
+
+QString CloudFixture::relayMapping()
+{
+    return QStringLiteral("%1:443:127.0.0.1:%2").arg(s3Host()).arg(s_relay->port());
 }
 
 void CloudFixture::TearDown()
@@ -112,7 +123,7 @@ QVariantMap CloudFixture::cloudConnection(const QVariantMap &extra)
 void CloudFixture::useConnection(const QVariantMap &connection)
 {
     saveConnections({connection});
-    for (const QString &kind : {SecretKind::fwcloudSecretKey, SecretKind::fwcloudSessionToken})
+    for (const QString &kind : {FWCloudConnector::secretKeyKind, FWCloudConnector::sessionTokenKind})
         Keychain::shared().deletePassword(ConnectionKeychain::service(),
                                           ConnectionKeychain::account(QString::fromLatin1(cloudKey), kind));
 }
@@ -127,10 +138,10 @@ void CloudFixture::storeValidKeys()
                                    {"aws_validity", Clock::now().addSecs(3600)}}));
     const QString key = QString::fromLatin1(cloudKey);
     Keychain::shared().setPassword(ConnectionKeychain::service(),
-                                   ConnectionKeychain::account(key, SecretKind::fwcloudSecretKey),
+                                   ConnectionKeychain::account(key, FWCloudConnector::secretKeyKind),
                                    TestEnvironment::peer("FW_TEST_S3_SECRET"));
     Keychain::shared().setPassword(ConnectionKeychain::service(),
-                                   ConnectionKeychain::account(key, SecretKind::fwcloudSessionToken), sessionToken);
+                                   ConnectionKeychain::account(key, FWCloudConnector::sessionTokenKind), sessionToken);
 }
 
 QVariantMap CloudFixture::storedConnection()

@@ -35,6 +35,10 @@ public:
 
     static bool hasPeers();
     static FakeCloudApi &api();
+    // The account's replies and the API host setting, as every test starts.
+    static void prepareAccount();
+    // The bucket's S3 host mapped to the relay.
+    static QString relayMapping();
 
     // The connection as the sign-in leaves it: token and e-mail; extra fields replace or add.
     static QVariantMap cloudConnection(const QVariantMap &extra = {});
@@ -59,5 +63,5 @@ private:
     static std::unique_ptr<TlsRelay> s_relay;
 };
 
-#define SKIP_WITHOUT_PEERS()                                                                                           \
+#define SKIP_WITHOUT_CLOUD_PEERS()                                                                                     \
     SKIP_WITHOUT_PEER(CloudFixture::hasPeers(), "the test CA and s3rver (FW_TEST_TLS_CA, FW_TEST_S3_PORT)")

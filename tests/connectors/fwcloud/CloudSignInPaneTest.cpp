@@ -1,6 +1,7 @@
 // The sign-in pane's part after the site handed over the account: storing it, signing in through the API, fetching
 // the upload keys, and the deletes the site's pages ask for.
 #include "connectors/ConnectorSettings.h"
+#include "connectors/fwcloud/FWCloudConnector.h"
 #include "connectors/fwcloud/QVSettings_ServerCloudViewController.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
@@ -38,7 +39,7 @@ protected:
 
 TEST_F(CloudSignInPaneTest, SaveSignsInFetchesTheKeysAndClosesTheEditor)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     QSignalSpy closes(&m_pane, &QVSettings_ServerCloudViewController::closeRequested);
     m_pane.saveAndClose(FakeCloudApi::token, email);
     ASSERT_TRUE(waitFor([&] { return closes.count() == 1; })) << alertText();
@@ -48,15 +49,15 @@ TEST_F(CloudSignInPaneTest, SaveSignsInFetchesTheKeysAndClosesTheEditor)
     EXPECT_EQ(stored.value("email").toString(), email);
     EXPECT_EQ(stored.value(CoreStrings::name).toString(), email) << "a new connection is named after the account";
     EXPECT_EQ(stored.value("fwcloud_domain").toString(), domain);
-    ASSERT_TRUE(waitFor([] { return keychainItem(SecretKind::fwcloudSessionToken) == sessionToken; }));
-    EXPECT_FALSE(keychainItem(SecretKind::fwcloudSecretKey).isEmpty());
+    ASSERT_TRUE(waitFor([] { return keychainItem(FWCloudConnector::sessionTokenKind) == sessionToken; }));
+    EXPECT_FALSE(keychainItem(FWCloudConnector::secretKeyKind).isEmpty());
     EXPECT_EQ(api().requestsTo(FakeCloudApi::login).size(), 1);
     EXPECT_TRUE(alerts().isEmpty()) << alertText();
 }
 
 TEST_F(CloudSignInPaneTest, ARefusedSignInKeepsTheAccountAndTheEditorOpen)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     QSignalSpy closes(&m_pane, &QVSettings_ServerCloudViewController::closeRequested);
     api().replyNextWith(FakeCloudApi::login, {401, R"({"message":"Invalid token"})"});
     m_pane.saveAndClose(FakeCloudApi::token, email);
@@ -81,7 +82,7 @@ TEST_F(CloudSignInPaneTest, SaveWithoutAnAccountOnlyClosesTheEditor)
 
 TEST_F(CloudSignInPaneTest, TheSitesDeletesRemoveTheFileInsideThePageThenThePage)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     m_pane.setConnection(storedConnection());
     UserDefaults::standard().setObject(ConnectorSettings::suppressFWCloudDeletionAlert.key, true);
@@ -98,7 +99,7 @@ TEST_F(CloudSignInPaneTest, TheSitesDeletesRemoveTheFileInsideThePageThenThePage
 // The question opens on the pane and the delete follows its answer, after the site's request has been handled.
 TEST_F(CloudSignInPaneTest, TheSitesDeletesAskFirstUntilTheUserTurnsTheQuestionOff)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     m_pane.setConnection(storedConnection());
     const auto question = [this]() -> QMessageBox * {

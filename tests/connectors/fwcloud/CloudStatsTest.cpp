@@ -97,7 +97,7 @@ QStringList itemTexts(const QMenu *menu)
 
 TEST_F(CloudStatsTest, RowsShowTheLastKnownCountsThenTheFreshOnesAndKeepThem)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const Upload shot = addCloudUpload("a.png", 70);
     const Upload page = addCloudUpload("b.png", 80, {{CoreStrings::landingPageFolder, "lp 1"}});
     const Upload ssh = addCloudUpload("s.txt", 90, {{UploadStrings::uploadType, "scp"}});
@@ -140,7 +140,7 @@ TEST_F(CloudStatsTest, RowsShowTheLastKnownCountsThenTheFreshOnesAndKeepThem)
 
 TEST_F(CloudStatsTest, EachAccountIsAskedForItsOwnFilesAndOnlyWithAConnection)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     saveConnections({cloudConnection({{"fwcloud_s3_path", prefix}}),
                      cloudConnection({{CoreStrings::key, "other-key"},
                                       {ConnectionFields::Field::email, otherEmail},
@@ -162,7 +162,7 @@ TEST_F(CloudStatsTest, EachAccountIsAskedForItsOwnFilesAndOnlyWithAConnection)
 // A service that does not answer holds one request per account; the openings meanwhile are asked for once it ends.
 TEST_F(CloudStatsTest, ASlowServiceIsAskedOnceAtATime)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const Upload shot = addCloudUpload("a.png", 90);
     setCaches(shot.identifier, 4, 4096);
     api().replyNextWith(FakeCloudApi::fileStatsMulti, {200, {}, {}, true});
@@ -187,7 +187,7 @@ TEST_F(CloudStatsTest, ASlowServiceIsAskedOnceAtATime)
 
 TEST_F(CloudStatsTest, ACloudRowsMenuNamesTheUploadTime)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const Upload cloud = addCloudUpload("a.png");
     const Upload ssh = addCloudUpload("s.txt", 80, {{UploadStrings::uploadType, "scp"}});
     m_list.refresh(0);
@@ -205,7 +205,7 @@ TEST_F(CloudStatsTest, ACloudRowsMenuNamesTheUploadTime)
 
 TEST_F(CloudStatsTest, TheHistoryStatsSubmenuLoadsTheFilesCounts)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     struct Case
     {
         const char *name;

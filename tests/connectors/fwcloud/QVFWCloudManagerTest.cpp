@@ -1,5 +1,6 @@
 // The client against the strict fake API: what it sends, what it stores, and how it reads failures.
 #include "connectors/fwcloud/QVFWCloudManager.h"
+#include "connectors/fwcloud/FWCloudConnector.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/base/Clock.h"
@@ -40,7 +41,7 @@ TEST_F(QVFWCloudManagerTest, MakesNoClientForAnotherType)
 
 TEST_F(QVFWCloudManagerTest, SignInStoresWhereTheAccountKeepsItsFiles)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     useConnection(cloudConnection({{"fwcloud_customDomain", true}}));
     EXPECT_FALSE(client().performApiLogin().has_value());
 
@@ -58,7 +59,7 @@ TEST_F(QVFWCloudManagerTest, SignInStoresWhereTheAccountKeepsItsFiles)
 
 TEST_F(QVFWCloudManagerTest, SignInWithoutTheStorageFieldsFails)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const struct
     {
         const char *what;
@@ -81,7 +82,7 @@ TEST_F(QVFWCloudManagerTest, SignInWithoutTheStorageFieldsFails)
 // The time-out counts silence, not the whole request: a service that never answers fails after ten seconds.
 TEST_F(QVFWCloudManagerTest, AServiceThatNeverAnswersFailsAfterItsIdleTimeOut)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     api().replyNextWith(FakeCloudApi::status, {200, {}, {}, true});
     QElapsedTimer timer;
     timer.start();
@@ -94,15 +95,15 @@ TEST_F(QVFWCloudManagerTest, AServiceThatNeverAnswersFailsAfterItsIdleTimeOut)
 
 TEST_F(QVFWCloudManagerTest, UploadKeysGoToTheKeychainWithTheirValidity)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     useConnection(storedConnection());  // the storage description without keys
     QVFWCloudManager cloud = client();
     const QDateTime before = Clock::now();
     ASSERT_FALSE(cloud.fetchUploadKeys().has_value());
 
-    EXPECT_EQ(keychainItem(SecretKind::fwcloudSessionToken), sessionToken);
-    EXPECT_FALSE(keychainItem(SecretKind::fwcloudSecretKey).isEmpty());
+    EXPECT_EQ(keychainItem(FWCloudConnector::sessionTokenKind), sessionToken);
+    EXPECT_FALSE(keychainItem(FWCloudConnector::secretKeyKind).isEmpty());
     const QVariantMap stored = storedConnection();
     EXPECT_FALSE(stored.contains("aws_session_token"));
     EXPECT_FALSE(stored.contains("aws_secret_access_key"));
@@ -113,8 +114,8 @@ TEST_F(QVFWCloudManagerTest, UploadKeysGoToTheKeychainWithTheirValidity)
     EXPECT_TRUE(client().hasValidCredentials());
 
     cloud.destroyUploadKeys();
-    EXPECT_EQ(keychainItem(SecretKind::fwcloudSessionToken), QString());
-    EXPECT_EQ(keychainItem(SecretKind::fwcloudSecretKey), QString());
+    EXPECT_EQ(keychainItem(FWCloudConnector::sessionTokenKind), QString());
+    EXPECT_EQ(keychainItem(FWCloudConnector::secretKeyKind), QString());
     EXPECT_EQ(storedConnection().value("aws_access_key_id").toString(), QString());
     EXPECT_EQ(storedConnection().value("aws_validity").toDateTime(),
               QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()));
@@ -123,7 +124,7 @@ TEST_F(QVFWCloudManagerTest, UploadKeysGoToTheKeychainWithTheirValidity)
 
 TEST_F(QVFWCloudManagerTest, KeysWithoutAFutureValidityAreExpiredAtOnce)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     for (const QByteArray &validity : {QByteArray(), QByteArray("0"), QByteArray("-3600"), QByteArray("soon")}) {
         SCOPED_TRACE(validity.toStdString());
         storeValidKeys();
@@ -142,7 +143,7 @@ TEST_F(QVFWCloudManagerTest, KeysWithoutAFutureValidityAreExpiredAtOnce)
 
 TEST_F(QVFWCloudManagerTest, KeysFromTheRecordStandInForEmptyKeychainItems)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     QVariantMap record = storedConnection();
     record.insert("aws_session_token", QStringLiteral("record-token"));
@@ -155,7 +156,7 @@ TEST_F(QVFWCloudManagerTest, KeysFromTheRecordStandInForEmptyKeychainItems)
 
 TEST_F(QVFWCloudManagerTest, KeyFailuresCarryTheServiceMessageOrTheStatus)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const struct
     {
         const char *what;
@@ -175,12 +176,12 @@ TEST_F(QVFWCloudManagerTest, KeyFailuresCarryTheServiceMessageOrTheStatus)
     api().replyNextWith(FakeCloudApi::uploadKeys, keysReply("3600", {{"aws_session_token", ""}}));
     EXPECT_FALSE(client().fetchUploadKeys().has_value());
     EXPECT_FALSE(storedConnection().contains("aws_access_key_id"));
-    EXPECT_EQ(keychainItem(SecretKind::fwcloudSessionToken), QString());
+    EXPECT_EQ(keychainItem(FWCloudConnector::sessionTokenKind), QString());
 }
 
 TEST_F(QVFWCloudManagerTest, StatusDecidesTheDomainAndTheScheme)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const struct
     {
         const char *what;
@@ -213,7 +214,7 @@ TEST_F(QVFWCloudManagerTest, StatusDecidesTheDomainAndTheScheme)
 
 TEST_F(QVFWCloudManagerTest, StatusFailuresAreReportedAndStoreNothing)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     api().replyNextWith(FakeCloudApi::status, {401, R"({"message":"Please sign in again"})"});
     QVFWCloudManager::Status status = client().checkStatus(QStringLiteral("a.png"), false);
     expectError(status.error, {"fwcloud", 401, "Please sign in again"});
@@ -227,7 +228,7 @@ TEST_F(QVFWCloudManagerTest, StatusFailuresAreReportedAndStoreNothing)
 
 TEST_F(QVFWCloudManagerTest, StatisticsAndDeletesAddressFilesByTheirKey)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     api().setReply(FakeCloudApi::fileStatsMulti, {200, R"({"u/7/a b.png":{"requests":3,"bytes":9}})"});
     const QVFWCloudManager::Stats stats = client().multipleStatsFor({"a b.png", "a b.png"});
@@ -246,7 +247,7 @@ TEST_F(QVFWCloudManagerTest, StatisticsAndDeletesAddressFilesByTheirKey)
 
 TEST_F(QVFWCloudManagerTest, StatisticsAndDeleteFailures)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     api().replyNextWith(FakeCloudApi::fileStats, {200, {}});
     expectError(client().statsFor("a.png").error, {"Cloud", 200, QString()});

@@ -1,6 +1,7 @@
 // Whole uploads and deletes through the engine: the fake API says where files go and hands out keys for s3rver,
 // which checks every signature and keeps the objects and their tags.
 #include "core/connections/ConnectionKeychain.h"
+#include "connectors/fwcloud/FWCloudConnector.h"
 #include "core/CoreStrings.h"
 #include "platform/desktop/Pasteboard.h"
 #include "tests/connectors/fwcloud/CloudFixture.h"
@@ -54,7 +55,7 @@ protected:
 
 TEST_F(QVFWCloudTransportTest, UploadsToTheAccountsBucketWithTheExpiryTag)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const QByteArray content = "bytes for the cloud";
     const QVariantMap record = uploadAndWait(writeFile(QStringLiteral("note.txt"), content));
 
@@ -81,7 +82,7 @@ TEST_F(QVFWCloudTransportTest, UploadsToTheAccountsBucketWithTheExpiryTag)
 
 TEST_F(QVFWCloudTransportTest, UploadsThePageFirstAndTheFileInsideItsFolder)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const LandingPagesOn pages;
     const QVariantMap record = uploadAndWait(writeFile(QStringLiteral("paged.txt"), "file under a page"));
 
@@ -109,7 +110,7 @@ TEST_F(QVFWCloudTransportTest, UploadsThePageFirstAndTheFileInsideItsFolder)
 
 TEST_F(QVFWCloudTransportTest, ACustomDomainWithoutSslLinksOverHttpAtItsRoot)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     api().setReply(FakeCloudApi::status, statusReply({{"customDomain", true}, {"ssl", false}}));
     const QVariantMap record = uploadAndWait(writeFile(QStringLiteral("own.txt")));
     ASSERT_FALSE(record.isEmpty()) << alertText();
@@ -119,7 +120,7 @@ TEST_F(QVFWCloudTransportTest, ACustomDomainWithoutSslLinksOverHttpAtItsRoot)
 
 TEST_F(QVFWCloudTransportTest, KeysAreFetchedOnlyWhenMissingOrExpired)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const struct
     {
         const char *what;
@@ -142,7 +143,7 @@ TEST_F(QVFWCloudTransportTest, KeysAreFetchedOnlyWhenMissingOrExpired)
 
 TEST_F(QVFWCloudTransportTest, KeysThatCannotBeUsedEndTheUploadBeforeAnyTransfer)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const QString neverAlert = QStringLiteral("Ferrywing failed to obtain upload credentials from Ferrywing Cloud.");
     const QString neverText = QStringLiteral(
         "This should never happen. Please check out the log files and consult Ferrywing support. Thanks.");
@@ -182,7 +183,7 @@ TEST_F(QVFWCloudTransportTest, KeysThatCannotBeUsedEndTheUploadBeforeAnyTransfer
 
 TEST_F(QVFWCloudTransportTest, ARefusedTransferForgetsTheKeysSoTheNextUploadFetchesNewOnes)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     api().replyNextWith(FakeCloudApi::uploadKeys, keysReply("3600", {{"aws_secret_access_key", "wrong-secret"}}));
     EXPECT_TRUE(uploadAndWait(writeFile(QStringLiteral("refused.txt"))).isEmpty());
     ASSERT_EQ(alerts().size(), 1) << alertText();
@@ -190,8 +191,8 @@ TEST_F(QVFWCloudTransportTest, ARefusedTransferForgetsTheKeysSoTheNextUploadFetc
     EXPECT_EQ(alerts().first().informativeText,
               QStringLiteral("Ferrywing was unable to authenticate with Ferrywing Cloud. Please check the log files "
                              "and report this to the support staff. Thanks!"));
-    EXPECT_EQ(keychainItem(SecretKind::fwcloudSessionToken), QString());
-    EXPECT_EQ(keychainItem(SecretKind::fwcloudSecretKey), QString());
+    EXPECT_EQ(keychainItem(FWCloudConnector::sessionTokenKind), QString());
+    EXPECT_EQ(keychainItem(FWCloudConnector::secretKeyKind), QString());
 
     clearAlerts();
     EXPECT_FALSE(uploadAndWait(writeFile(QStringLiteral("retried.txt"))).isEmpty()) << alertText();
@@ -200,7 +201,7 @@ TEST_F(QVFWCloudTransportTest, ARefusedTransferForgetsTheKeysSoTheNextUploadFetc
 
 TEST_F(QVFWCloudTransportTest, DeletesThroughTheApi)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     const QString deleted = QStringLiteral("The shared file has been successfully deleted from Ferrywing Cloud.");
     const struct
     {
@@ -237,7 +238,7 @@ TEST_F(QVFWCloudTransportTest, DeletesThroughTheApi)
 
 TEST_F(QVFWCloudTransportTest, DeleteFailuresAreShownAndKeepTheEntry)
 {
-    SKIP_WITHOUT_PEERS();
+    SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     api().replyNextWith(FakeCloudApi::file, {500, R"({"message":"m"})"});
     EXPECT_EQ(deleteFromServer(historyRecord({})), false);

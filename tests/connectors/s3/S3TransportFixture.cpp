@@ -23,14 +23,18 @@ void S3TransportFixture::SetUp()
     EngineFixture::SetUp();
     if (port().isEmpty())
         return;
-    // The Amazon hosts the tests name, with the bucket's label and without, go to the server.
+    HttpClient::setConnectToForTesting(hostMappings());
+    useConnection(amazonConnection());
+}
+
+QStringList S3TransportFixture::hostMappings()
+{
     QStringList mappings;
     for (const char *host : {amazonHost, regionalHost}) {
         for (const QString &name : {QString::fromLatin1(host), bucket() + QLatin1Char('.') + QLatin1String(host)})
             mappings << QStringLiteral("%1:80:127.0.0.1:%2").arg(name, port());
     }
-    HttpClient::setConnectToForTesting(mappings);
-    useConnection(amazonConnection());
+    return mappings;
 }
 
 void S3TransportFixture::TearDown()

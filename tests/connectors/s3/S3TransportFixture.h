@@ -11,7 +11,7 @@
 // ./test.sh. Amazon host names reach it through the HTTP client's connect-to mapping.
 class S3TransportFixture : public EngineFixture
 {
-protected:
+public:
     static constexpr const char *s3Key = "s3-key";
     static constexpr const char *amazonHost = "s3.amazonaws.com";
     static constexpr const char *regionalHost = "s3-eu-west-1.amazonaws.com";
@@ -20,6 +20,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The Amazon hosts the tests name, with the bucket's label and without, mapped to the server.
+    static QStringList hostMappings();
     static QString port();
     static QString bucket();
     // The server's address as a "customs3_server".

@@ -48,9 +48,9 @@ SyncSignIn::Outcome SyncMachine::signIn(const QString &email, const QString &pas
     return *outcome;
 }
 
-QVariantMap SyncMachine::recordUpload(const QString &identifier, const QString &fileName)
+QVariantMap SyncMachine::recordUpload(const QString &identifier, const QString &fileName, const QVariantMap &extra)
 {
-    const QVariantMap record{{CoreStrings::identifier, identifier},
+    QVariantMap record{{CoreStrings::identifier, identifier},
                              {CoreStrings::originalFilename, fileName},
                              {QStringLiteral("url"), QStringLiteral("https://files.example.net/%1").arg(fileName)},
                              {CoreStrings::uploadType, QStringLiteral("scp")},
@@ -58,6 +58,7 @@ QVariantMap SyncMachine::recordUpload(const QString &identifier, const QString &
                              {CoreStrings::uploadedTo, QStringLiteral("/srv/up/%1").arg(fileName)},
                              {QStringLiteral("isImage"), true},
                              {CoreStrings::date, QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26))}};
+    record.insert(extra);
     history.newUploadFromDict(record);
     history.save();
     driver.sendUpdate(record, SyncStrings::create);

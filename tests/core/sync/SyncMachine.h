@@ -21,8 +21,9 @@ public:
 
     // Signs in as the sync pane does and waits for the answer (and for the initial set when signed in).
     SyncSignIn::Outcome signIn(const QString &email, const QString &password);
-    // A finished upload as the status-item controller records it: stored, then handed to sync.
-    QVariantMap recordUpload(const QString &identifier, const QString &fileName);
+    // A finished upload as the status-item controller records it: stored, then handed to sync. The extra fields
+    // replace or add to those of an SSH upload.
+    QVariantMap recordUpload(const QString &identifier, const QString &fileName, const QVariantMap &extra = {});
     // Pulls once and waits until the merge has ended; false when it did not end in time.
     bool pull();
     // Waits for the driver's status to show this message.

@@ -4,9 +4,14 @@
 #include "core/sync/SyncStrings.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/core/sync/SyncFixture.h"
+#include "upload/ConnectorRegistry.h"
 
 #include <QImage>
+#include <QMap>
+#include <QSet>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +74,42 @@ TEST_F(TwoMachinesTest, UploadAndDeleteOnOneMachineReachTheOther)
     ASSERT_TRUE(second->pull());
     EXPECT_FALSE(second->hasEntry(identifier));
     EXPECT_TRUE(first->waitForStatus(SyncStrings::updateFinished));
+}
+
+// Each connection type's own record keys reach the other machine, so that it can delete the upload from the server
+// too: those of the registered types, and those of a type registered only now.
+TEST_F(TwoMachinesTest, TheRecordKeysOfEveryConnectionTypeReachTheOtherMachine)
+{
+    ConnectorRegistry::shared().add(
+        {.type = QStringLiteral("ninth"), .recordKeys = {QStringLiteral("ninth_objectId")}});
+    signInBoth();
+    QMap<QString, QVariantMap> sent;
+    for (const ConnectorDescriptor &descriptor : ConnectorRegistry::shared().descriptors()) {
+        if (descriptor.recordKeys.isEmpty())
+            continue;
+        QVariantMap keys{{CoreStrings::uploadType, descriptor.type}};
+        for (const QString &key : descriptor.recordKeys)
+            keys.insert(key, key + QStringLiteral(" of ") + descriptor.type);
+        const QString identifier = QStringLiteral("keys-") + descriptor.type;
+        first->recordUpload(identifier, identifier + QStringLiteral(".png"), keys);
+        sent.insert(identifier, keys);
+    }
+    ASSERT_TRUE(sent.contains(QStringLiteral("keys-ninth")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QSet<QString> arrived;
+        for (const FakeSyncService::Change &change : service->changes())
+            arrived.insert(change.identifier);
+        return std::all_of(sent.keyBegin(), sent.keyEnd(), [&](const QString &id) { return arrived.contains(id); });
+    }, 10000));
+
+    ASSERT_TRUE(second->pull());
+    for (auto upload = sent.cbegin(); upload != sent.cend(); ++upload) {
+        SCOPED_TRACE(upload.key().toStdString());
+        ASSERT_TRUE(second->hasEntry(upload.key()));
+        const QVariantMap pulled = *second->history.uploadById(upload.key())->record();
+        for (auto key = upload.value().cbegin(); key != upload.value().cend(); ++key)
+            EXPECT_EQ(pulled.value(key.key()), key.value()) << key.key().toStdString();
+    }
 }
 
 }

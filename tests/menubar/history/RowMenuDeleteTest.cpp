@@ -1,6 +1,7 @@
 #include "app/TransportSetUp.h"
 #include "app/TrayApplication.h"
 #include "connectors/azure/AzureBlobContainer.h"
+#include "connectors/b2/QVB2Transport.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/connections/ConnectionStore.h"
@@ -184,7 +185,7 @@ protected:
     bool storedRemotely(const QVariantMap &record) const
     {
         if (GetParam().type == ConnectionFields::Type::b2)
-            return s_b2->hasFile(record.value(CoreStrings::b2FileName).toString());
+            return s_b2->hasFile(record.value(QVB2Transport::fileNameKey).toString());
         return azureStatus("GET", azureContainer + '/' + record.value(UploadStrings::uploadedTo).toString()) == 200;
     }
 

@@ -1,4 +1,8 @@
 #include "core/connections/ConnectionFields.h"
+#include "connectors/azure/AzureConnector.h"
+#include "connectors/b2/B2Connector.h"
+#include "connectors/rackspace/RackspaceConnector.h"
+#include "connectors/s3/S3Connector.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/plist/KeyedArchive.h"
@@ -201,13 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"key", key}, {"name", "R"}, {"uploadMethod", "rackspace"}, {"rackspace_container", "c"},
                     {"rackspace_username", "u"}, {"rackspace_region", "LON"}, {"rackspace_ssl", true},
                     {"rackspace_alias", "r.net"}},
-                   {{SecretKind::rackspace, "api"}}},
+                   {{RackspaceConnector::secretKind, "api"}}},
         ImportCase{"customS3FlagsStayAbsent",
                    {{"type", "customs3"}, {"key", key}, {"name", "M"}, {"customs3_server", "m:9000"},
                     {"bucket", "b"}, {"secretKey", "s"}, {"version", 2}},
                    {{"key", key}, {"name", "M"}, {"uploadMethod", "customs3"}, {"customs3_server", "m:9000"},
                     {"s3_bucket", "b"}},
-                   {{SecretKind::s3, "s"}}},
+                   {{S3Connector::secretKind, "s"}}},
         ImportCase{"noNameAndLowerCaseKey",
                    {{"type", "scp"}, {"key", key.toLower()}, {"hostname", "h"}, {"password", ""}, {"version", 2}},
                    {{"key", key.toLower()}, {"name", "Imported connection"}, {"uploadMethod", "scp"},
@@ -217,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"type", "azure"}, {"key", "../../etc/passwd"}, {"name", "A"}, {"azure_container", "c"},
                     {"azure_sasToken", "?sv"}, {"version", 2}},
                    {{"name", "A"}, {"uploadMethod", "azure"}, {"azure_container", "c"}},
-                   {{SecretKind::azure, "?sv"}}},
+                   {{AzureConnector::secretKind, "?sv"}}},
         ImportCase{"missingKeyGetsAFreshOne",
                    {{"name", "Other"}, {"version", 2}, {"password", "p"}, {"b2_appId", "x"}},
                    {{"name", "Other"}},
@@ -226,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"type", "b2"}, {"key", key}, {"name", "B"}, {"secretKey", ""}, {"b2_appId", "app"},
                     {"b2_bucketName", "bn"}, {"customDomain", "d"}, {"version", 2}},
                    {{"key", key}, {"name", "B"}, {"uploadMethod", "b2"}, {"b2_bucketName", "bn"}, {"b2_alias", "d"}},
-                   {{SecretKind::b2, "app"}}}),
+                   {{B2Connector::secretKind, "app"}}}),
     [](const testing::TestParamInfo<ImportCase> &info) { return std::string(info.param.name); });
 
 // A value of another type than the record's field is refused by the field's name, before anything is stored.

@@ -10,7 +10,7 @@
 // (password in the keychain) and a fresh remote folder of its own per test.
 class SshTransportFixture : public EngineFixture
 {
-protected:
+public:
     static constexpr const char *sshKey = "ssh-key";
     static constexpr const char *baseUrl = "https://files.example.net/up/";
 

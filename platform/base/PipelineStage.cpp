@@ -1,5 +1,7 @@
 #include "platform/base/PipelineStage.h"
 
+#include <utility>
+
 PipelineStage::PipelineStage(Consume consume, std::size_t depth)
     : m_consume(std::move(consume)),
       m_depth(depth),

@@ -1,5 +1,6 @@
 #include "platform/base/PipelineStage.h"
 
+#include <QList>
 #include <gtest/gtest.h>
 
 #include <atomic>

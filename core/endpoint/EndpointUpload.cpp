@@ -13,6 +13,8 @@ namespace {
 
 // The server hands the body over in small pieces; written one by one they cost a third more time.
 constexpr qsizetype writeSize = 256 * 1024;
+// Pieces written but not yet signed; SHA-512 is slower than the loopback and the disk, so the signing sets the pace.
+constexpr std::size_t signingDepth = 8;
 
 }
 
@@ -43,7 +45,8 @@ EndpointUpload::EndpointUpload(QString folder, QVSignature::Headers headers, QSt
       m_headers(std::move(headers)),
       m_givenSignature(std::move(givenSignature)),
       m_sharedKey(std::move(sharedKey)),
-      m_handOver(std::move(handOver))
+      m_handOver(std::move(handOver)),
+      m_signing([this](const QByteArray &piece) { m_signature.add(piece.constData(), piece.size()); }, signingDepth)
 {
 }
 
@@ -75,11 +78,8 @@ bool EndpointUpload::receive(const char *data, size_t size)
         return false;
     }
     m_pending.append(data, length);
-    if (m_pending.size() >= writeSize && !writePending())
-        return false;
-    m_signature.add(data, length);
     m_received += length;
-    return true;
+    return m_pending.size() < writeSize || writePending();
 }
 
 bool EndpointUpload::writePending()
@@ -87,7 +87,8 @@ bool EndpointUpload::writePending()
     const bool written = m_file.write(m_pending) == m_pending.size();
     if (!written)
         logFailure();
-    m_pending.resize(0);  // keeps its capacity
+    m_signing.add(std::exchange(m_pending, {}));
+    m_pending.reserve(writeSize);
     return written;
 }
 
@@ -95,6 +96,7 @@ LoopbackHttpServer::Reply EndpointUpload::finish()
 {
     const bool written = writePending();
     m_file.close();
+    m_signing.drain();
     // Gone before the refusal goes out.
     if (!written || !accepted()) {
         remove();

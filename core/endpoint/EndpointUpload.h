@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/endpoint/QVSignature.h"
+#include "platform/base/PipelineStage.h"
 #include "platform/network/LoopbackHttpServer.h"
 
 #include <QFile>
@@ -10,8 +11,8 @@
 #include <memory>
 
 // The body of one "/upload" request whose headers passed: it goes, as it arrives, into a file of its own in a fresh
-// folder inside the private temporary folder while its signature is computed. A body whose signature matches is
-// handed over; any other is removed with its folder, and so is a body cut off before its end.
+// folder inside the private temporary folder while its signature is computed on a thread of its own. A body whose
+// signature matches is handed over; any other is removed with its folder, and so is a body cut off before its end.
 class EndpointUpload final : public LoopbackHttpServer::BodyReceiver
 {
 public:
@@ -46,6 +47,7 @@ private:
     QString m_sharedKey;
     HandOver m_handOver;
     QVSignature m_signature;
+    PipelineStage m_signing;  // after m_signature, which it adds to until it is gone
     qint64 m_received = 0;
     bool m_handedOver = false;
 };

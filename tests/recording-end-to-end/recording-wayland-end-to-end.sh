@@ -114,7 +114,8 @@ record() {
   start=$(now)
   start_recording "$name" || return
   first_bytes=0
-  while [ $(($(now) - start)) -lt 30000 ]; do
+  # The desktop asks, the portal and GStreamer start: on a loaded machine that takes a while.
+  while [ $(($(now) - start)) -lt 120000 ]; do
     movie=$(movie_with_bytes)
     [ -n "$movie" ] && { first_bytes=$(now); break; }
     sleep 0.02

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -37,6 +38,8 @@
 #include <optional>
 
 #include <sys/stat.h>
+
+#include <xcb/xcb.h>
 
 // Real recordings of a real X server: this suite starts Xvfb and runs the Recorder tests of this program again
 // inside it, on the xcb platform, with a window moving about the screen.
@@ -130,9 +133,13 @@ protected:
 
     double now() const { return double(m_clock.nsecsElapsed()) / 1e9; }
 
+    // The move's time is when the X server has it: a loaded machine keeps a request waiting, and the screen shows
+    // the window where it was until then.
     void step()
     {
         m_mover.move((m_mover.x() + 40) % (screenSize.width() - m_mover.width()), m_mover.y());
+        xcb_connection_t *connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         m_lastMove = now();
     }
 

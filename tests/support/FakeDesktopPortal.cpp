@@ -449,8 +449,13 @@ bool FakeDesktopPortal::startScreenCast(const QDBusMessage &message)
         respondLater(message, request, startResponse, {});
         return true;
     }
-    const QList<FakePortalStream> streams{
-        {streamNode, {{QStringLiteral("source_type"), 1u}, {QStringLiteral("size"), QVariant::fromValue(QSize(1280, 720))}}}};
+    QVariantMap stream{{QStringLiteral("source_type"), 1u}, {QStringLiteral("size"), QVariant::fromValue(QSize(1280, 720))}};
+    if (!sharedMonitors.isEmpty()) {
+        const QRect monitor = sharedMonitors.takeFirst();
+        stream.insert(QStringLiteral("position"), QVariant::fromValue(monitor.topLeft()));
+        stream.insert(QStringLiteral("size"), QVariant::fromValue(monitor.size()));
+    }
+    const QList<FakePortalStream> streams{{streamNode, stream}};
     QVariantMap results{{QStringLiteral("streams"), QVariant::fromValue(streams)}};
     if (selectedSources.value(QStringLiteral("persist_mode")).toUInt() != 0) {
         restoreToken = QStringLiteral("restore%1").arg(++m_restoreTokens);

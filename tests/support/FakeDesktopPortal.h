@@ -5,6 +5,7 @@
 #include <QDBusVirtualObject>
 #include <QList>
 #include <QMap>
+#include <QRect>
 #include <QSet>
 #include <QStringList>
 
@@ -52,6 +53,9 @@ public:
     // Whether a screen-cast back end is installed, and what the user answers when asked to share a monitor.
     bool screenCast = true;
     uint startResponse = 0;
+    // The monitors the next screen casts share, one each, as the stream's position and size; without, a stream of
+    // 1280x720 at no position.
+    QList<QRect> sharedMonitors;
     // The options of the last SelectSources, and the restore token the last started screen cast handed out.
     QVariantMap selectedSources;
     QString restoreToken;

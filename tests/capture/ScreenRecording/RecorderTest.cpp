@@ -350,7 +350,7 @@ TEST_F(Recorder, FfmpegFailuresGiveTheirAlertsAndNeverHang)
         bool movieKept;
     } cases[] = {
         {"recording fails", FakeFfmpeg::Mode::FailRecording, false, RecordingStrings::recordingFailed, false},
-        {"no ffmpeg", FakeFfmpeg::Mode::Missing, false, RecordingStrings::recordingFailed, false},
+        {"no ffmpeg", FakeFfmpeg::Mode::Missing, false, RecordingStrings::ffmpegNotInstalled, false},
         {"MPEG-4 fails", FakeFfmpeg::Mode::FailConversion, false, RecordingStrings::mpeg4Failed, false},
         {"GIF fails", FakeFfmpeg::Mode::FailConversion, true, RecordingStrings::gifFailed, true},
         {"GIF exits 0 without a file", FakeFfmpeg::Mode::ConvertNothing, true,
@@ -379,7 +379,9 @@ TEST_F(Recorder, FfmpegFailuresGiveTheirAlertsAndNeverHang)
             EXPECT_TRUE(window()->toggleRecordingButton()->isEnabled());
             EXPECT_FALSE(window()->progress()->isVisible());
         }
-        if (c.alert == RecordingStrings::recordingFailed) {
+        if (c.mode == FakeFfmpeg::Mode::Missing)
+            EXPECT_TRUE(alerts().first().informativeText.contains("sudo apt install ffmpeg"));
+        if (c.alert == RecordingStrings::recordingFailed || c.mode == FakeFfmpeg::Mode::Missing) {
             // Back to ready: no running time, the options free again.
             ASSERT_NE(m_controller->window(), nullptr);
             EXPECT_FALSE(recording()->isRecording());

@@ -109,7 +109,8 @@ void ScreenCastRecorder::sessionStarted(const ScreenCastPortal::Started &started
         return;
     }
     // A kept answer, or the user, may share another monitor than the area's: the desktop is asked once more, without
-    // the kept answer, and the stream's own monitor is cropped where it could not be told apart.
+    // the kept answer. A stream whose monitor cannot be told (monitors of one size, no place given) counts as the
+    // area's.
     const Screen *shared = streamScreen(m_request, started.position, started.size);
     if (shared && shared->pixels != m_request.screen) {
         if (!m_askedAgain) {

@@ -46,6 +46,16 @@ QString yesNo(bool value)
     return value ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
+QList<ScreenRecorder::Screen> desktopScreens()
+{
+    QList<ScreenRecorder::Screen> screens;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        screens.append({screen->name(), screen->geometry(),
+                        RecordingArea::screenPixels(screen->geometry(), screen->devicePixelRatio())});
+    }
+    return screens;
+}
+
 }
 
 QVScreenCapture::QVScreenCapture(QVScreenRecordingWindow *window)
@@ -192,6 +202,11 @@ void QVScreenCapture::startRecording()
 {
     if (isRecording() || !m_display)
         return;
+    // Every recording becomes an MPEG-4 video or a GIF through ffmpeg, on Wayland too.
+    if (FfmpegConversion::program().isEmpty()) {
+        showFfmpegNotInstalled(RecordingStrings::ffmpegNeededInfo);
+        return;
+    }
     auto folder = std::make_unique<RecordingFolder>();
     if (folder->path().isEmpty()) {
         Alert::show({RecordingStrings::recordingFailed, folder->error()});
@@ -211,7 +226,8 @@ void QVScreenCapture::startRecording()
                     .arg(scale, 0, 'f', 6)
                     .arg(yesNo(false), yesNo(m_options.mouseCursor), yesNo(false)));
     m_isAbort = false;
-    if (m_cropRect.isEmpty() || globalCropRect().intersects(m_window->geometry()))
+    if (m_cropRect.isEmpty() || !m_recorder->knowsWindowPositions()
+        || globalCropRect().intersects(m_window->geometry()))
         m_window->hide();
     m_folder = std::move(folder);
     m_moviePath = RecordingStrings::fileFormat.arg(
@@ -219,7 +235,7 @@ void QVScreenCapture::startRecording()
     FW_LOG_INFO(QStringLiteral("Saving to: %1").arg(QUrl::fromLocalFile(m_moviePath).toString()));
     m_recorder->record({RecordingArea::screenPixels(m_display->geometry(), scale), area, m_options.mouseCursor,
                         m_window->recordMicrophone()->isChecked(), m_moviePath,
-                        SecureDefaults::shared().value(CaptureSettings::screenCastRestoreToken)});
+                        SecureDefaults::shared().value(CaptureSettings::screenCastRestoreToken), desktopScreens()});
     m_recordingStarted.start();
     m_statusItemTimer.start();
     updateStatusItem();
@@ -244,10 +260,29 @@ void QVScreenCapture::stopRecording()
     if (!isRecording())
         return;
     cancelSelection();
-    m_recordedSeconds = m_recordingStarted.elapsed() / 1000;
+    if (!m_movieEnded)
+        m_recordedSeconds = m_recordingStarted.elapsed() / 1000;
+    m_movieEnded = false;
     resetInterface();
-    m_recorder->stop();
     m_window->show();
+    if (!m_endedMovieError) {
+        m_recorder->stop();
+        return;
+    }
+    const QString error = *m_endedMovieError;
+    m_endedMovieError.reset();
+    recordingFinished(error);
+}
+
+// Where the window's place is unknown it may now cover the area: the movie ends here, before the window shows in it.
+void QVScreenCapture::windowShownAgain()
+{
+    if (!isRecording() || m_movieEnded || m_recorder->knowsWindowPositions())
+        return;
+    m_movieEnded = true;
+    m_recordedSeconds = m_recordingStarted.elapsed() / 1000;
+    m_statusItemTimer.stop();
+    m_recorder->stop();
 }
 
 // Back to ready: the options free again, no elapsed time, no recording tray item.
@@ -294,7 +329,12 @@ void QVScreenCapture::convertToGIFAction()
 void QVScreenCapture::ffmpegNotInstalled()
 {
     m_window->convertToGIF()->setChecked(false);
-    Alert::ask({RecordingStrings::ffmpegNotInstalled, RecordingStrings::ffmpegNotInstalledInfo,
+    showFfmpegNotInstalled(RecordingStrings::ffmpegNotInstalledInfo);
+}
+
+void QVScreenCapture::showFfmpegNotInstalled(const QString &informativeText)
+{
+    Alert::ask({RecordingStrings::ffmpegNotInstalled, informativeText,
                 {RecordingStrings::close, RecordingStrings::learnMore}},
                [](int answer) {
                    if (answer == 1)
@@ -311,6 +351,10 @@ void QVScreenCapture::enableOptions(bool enabled)
 
 void QVScreenCapture::recordingFinished(const QString &error)
 {
+    if (m_movieEnded) {
+        m_endedMovieError = error;
+        return;
+    }
     if (m_isAbort) {
         m_folder.reset();
         m_moviePath.clear();

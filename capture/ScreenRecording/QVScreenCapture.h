@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AreaSelectionOverlay;
 class GifConversion;
@@ -53,10 +54,12 @@ public:
     void stopRecording();
     void cancelRecording();
     void forceStop();
+    // The window is shown again while recording.
+    void windowShownAgain();
     void updateStates();
     void convertToGIFAction();
 
-    bool isRecording() const { return m_recorder->isRecording(); }
+    bool isRecording() const { return m_recorder->isRecording() || m_movieEnded; }
     const TitledStatusItem *statusItem() const { return m_statusItem.get(); }
     QMenu *recordingMenu() { return &m_recordingMenu; }
     QRect cropRect() const { return m_cropRect; }
@@ -77,6 +80,7 @@ private:
     void keepMovieOnly();
     QString keepInApplicationSupport(const QString &file);
     void ffmpegNotInstalled();
+    void showFfmpegNotInstalled(const QString &informativeText);
     void enableOptions(bool enabled);
     int conversionTimeLimitMs() const;
     QRect globalCropRect() const;
@@ -90,6 +94,9 @@ private:
     QPointer<QScreen> m_display;
     QRect m_cropRect;  // relative to the display, logical pixels; empty for the whole display
     bool m_isAbort = false;
+    // The movie ended before the user's stop or cancel, which decide what becomes of it; its end's report waits.
+    bool m_movieEnded = false;
+    std::optional<QString> m_endedMovieError;
     QString m_moviePath;
     std::unique_ptr<TitledStatusItem> m_statusItem;
     QMenu m_recordingMenu;

@@ -35,6 +35,7 @@ void QVScreenRecordWindowController::showWindow()
         windowDidLoad();
         return;
     }
+    m_recording->windowShownAgain();
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

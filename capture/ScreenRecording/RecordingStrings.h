@@ -43,6 +43,10 @@ inline const QString ffmpegNotInstalledInfo = QStringLiteral(
     "In order to upload screen recordings as GIF file, please install FFmpeg with your package manager (on Debian "
     "and Ubuntu: sudo apt install ffmpeg). FFmpeg is an open source multimedia framework that Ferrywing uses to "
     "convert the screen recording to the GIF image format.");
+inline const QString ffmpegNeededInfo = QStringLiteral(
+    "Ferrywing records the screen and converts screen recordings to MPEG-4 videos and GIF files with FFmpeg. Please "
+    "install FFmpeg with your package manager (on Debian and Ubuntu: sudo apt install ffmpeg), then start the "
+    "recording again.");
 inline const QString close = QStringLiteral("Close");
 inline const QString learnMore = QStringLiteral("Learn more...");
 inline const QString gifFailed = QStringLiteral("FFmpeg failed to convert the file from MP4 to GIF. Please try again.");

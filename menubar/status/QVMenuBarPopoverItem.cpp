@@ -78,7 +78,8 @@ void QVMenuBarPopoverItem::showStatusWindow()
 {
     FW_LOG_INFO(QStringLiteral("No system tray available, showing the status window instead"));
     m_imageView->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    m_imageView->resize(m_imageView->sizeHint());
+    // A fixed size: a tiling desktop (sway) floats such a window instead of giving it the whole screen.
+    m_imageView->setFixedSize(m_imageView->sizeHint());
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         m_imageView->move(available.right() - m_imageView->width() + 1, available.top());

@@ -30,6 +30,7 @@ public:
     void record(const Request &request) override;
     void stop() override;
     bool isRecording() const override { return m_process != nullptr; }
+    bool knowsWindowPositions() const override { return true; }
 
     // The ffmpeg arguments of a recording; sound: whether the microphone goes in.
     static QStringList arguments(const Settings &settings, bool sound);

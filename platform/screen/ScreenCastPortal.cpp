@@ -24,22 +24,42 @@ enum PersistMode : uint { UntilRevoked = 2 };
 // Restore tokens and persistence came with version 4 of the interface.
 constexpr uint persistVersion = 4;
 
-// "streams": a(ua{sv}), its first node taken: a single monitor was asked for. 0 when there is none.
-quint32 firstNode(const QVariant &streams)
+// A pair of integers, "(ii)", as the stream properties "position" and "size" carry them.
+std::optional<std::pair<int, int>> integerPair(const QVariant &value)
 {
-    quint32 node = 0;
+    if (!value.canConvert<QDBusArgument>())
+        return std::nullopt;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("(ii)"))
+        return std::nullopt;
+    int first = 0;
+    int second = 0;
+    argument.beginStructure();
+    argument >> first >> second;
+    argument.endStructure();
+    return std::pair(first, second);
+}
+
+// "streams": a(ua{sv}), its first one taken: a single monitor was asked for. Node 0 when there is none.
+ScreenCastPortal::Started firstStream(const QVariant &streams)
+{
+    ScreenCastPortal::Started stream;
     if (!streams.canConvert<QDBusArgument>())
-        return node;
+        return stream;
     const QDBusArgument argument = streams.value<QDBusArgument>();
     argument.beginArray();
     if (!argument.atEnd()) {
         QVariantMap properties;
         argument.beginStructure();
-        argument >> node >> properties;
+        argument >> stream.node >> properties;
         argument.endStructure();
+        if (const auto position = integerPair(properties.value(QStringLiteral("position"))))
+            stream.position = QPoint(position->first, position->second);
+        if (const auto size = integerPair(properties.value(QStringLiteral("size"))))
+            stream.size = QSize(size->first, size->second);
     }
     argument.endArray();
-    return node;
+    return stream;
 }
 
 }
@@ -178,15 +198,15 @@ void ScreenCastPortal::startStream()
                                 fail(Failure::Declined, {});
                                 return;
                             }
-                            const quint32 node = firstNode(answer.results.value(QStringLiteral("streams")));
-                            if (answer.response != PortalRequest::Success || node == 0) {
+                            Started stream = firstStream(answer.results.value(QStringLiteral("streams")));
+                            if (answer.response != PortalRequest::Success || stream.node == 0) {
                                 fail(Failure::Failed, QStringLiteral("the desktop started no stream."));
                                 return;
                             }
+                            stream.restoreToken = answer.results.value(QStringLiteral("restore_token")).toString();
                             const StartCompletion done = std::move(m_started);
                             m_started = nullptr;
-                            done({Failure::None, {}, node,
-                                  answer.results.value(QStringLiteral("restore_token")).toString()});
+                            done(stream);
                         }, this);
 }
 
@@ -235,6 +255,10 @@ void ScreenCastPortal::fail(Failure failure, const QString &detail)
     const StartCompletion done = std::move(m_started);
     m_started = nullptr;
     close();
-    if (done)
-        done({failure, messageFor(failure, detail), 0, {}});
+    if (!done)
+        return;
+    Started failed;
+    failed.failure = failure;
+    failed.message = messageFor(failure, detail);
+    done(failed);
 }

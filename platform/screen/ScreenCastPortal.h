@@ -5,7 +5,11 @@
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 
+#include <QPoint>
+#include <QSize>
+
 #include <functional>
+#include <optional>
 
 // A screen-cast session of the desktop portal (org.freedesktop.portal.ScreenCast) for one monitor: the desktop
 // chooses the monitor, asking the user unless a restore token from an earlier session lets it skip that, and hands
@@ -21,6 +25,8 @@ public:
         Failure failure = Failure::None;
         QString message;       // for the user when it failed
         quint32 node = 0;      // the stream's PipeWire node
+        std::optional<QPoint> position;  // the monitor's place on the desktop, when the portal tells it
+        QSize size;                      // the stream's size, when the portal tells it
         QString restoreToken;  // for the next session, when the desktop gave one
     };
     using StartCompletion = std::function<void(const Started &started)>;

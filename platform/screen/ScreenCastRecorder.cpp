@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <csignal>
 
 #include <fcntl.h>
@@ -12,6 +14,9 @@ namespace {
 const QString gstLaunch = QStringLiteral("gst-launch-1.0");
 constexpr int framesPerSecond = 30;
 const QString stoppedEarly = QStringLiteral("The recording was stopped before the desktop started it.");
+const QString otherMonitorShared =
+    QStringLiteral("The desktop shares the monitor %1, but the area to record is on %2. Start the recording again and "
+                   "choose %2 when the desktop asks which monitor to share.");
 
 // A value for gst-launch's own parser, which splits at spaces and reads quotes and backslashes.
 QString quoted(QString value)
@@ -64,12 +69,35 @@ QStringList ScreenCastRecorder::arguments(const Request &request, int fd, quint3
     return arguments;
 }
 
+const ScreenRecorder::Screen *ScreenCastRecorder::streamScreen(const Request &request,
+                                                              const std::optional<QPoint> &position, QSize size)
+{
+    const auto only = [&](const auto &fits) -> const Screen * {
+        const auto found = std::find_if(request.screens.cbegin(), request.screens.cend(), fits);
+        if (found == request.screens.cend() || std::any_of(found + 1, request.screens.cend(), fits))
+            return nullptr;
+        return &*found;
+    };
+    if (position) {
+        if (const Screen *placed = only([&](const Screen &screen) { return screen.geometry == QRect(*position, size); }))
+            return placed;
+    }
+    // Some portals (xdg-desktop-portal-wlr) place every monitor at 0,0, and give the size in device pixels.
+    return only([&](const Screen &screen) { return screen.geometry.size() == size || screen.pixels.size() == size; });
+}
+
 void ScreenCastRecorder::record(const Request &request)
 {
     m_request = request;
     m_recording = true;
     m_stopping = false;
-    m_portal.start(request.cursor, request.restoreToken,
+    m_askedAgain = false;
+    startSession(request.restoreToken);
+}
+
+void ScreenCastRecorder::startSession(const QString &restoreToken)
+{
+    m_portal.start(m_request.cursor, restoreToken,
                    [this](const ScreenCastPortal::Started &started) { sessionStarted(started); });
 }
 
@@ -78,6 +106,23 @@ void ScreenCastRecorder::sessionStarted(const ScreenCastPortal::Started &started
     if (started.failure != ScreenCastPortal::Failure::None) {
         m_recording = false;
         emit refused(started.message);
+        return;
+    }
+    // A kept answer, or the user, may share another monitor than the area's: the desktop is asked once more, without
+    // the kept answer. A stream whose monitor cannot be told (monitors of one size, no place given) counts as the
+    // area's.
+    const Screen *shared = streamScreen(m_request, started.position, started.size);
+    if (shared && shared->pixels != m_request.screen) {
+        if (!m_askedAgain) {
+            m_askedAgain = true;
+            startSession({});
+            return;
+        }
+        m_portal.close();
+        m_recording = false;
+        const auto area = std::find_if(m_request.screens.cbegin(), m_request.screens.cend(),
+                                       [this](const Screen &screen) { return screen.pixels == m_request.screen; });
+        emit refused(otherMonitorShared.arg(shared->name, area == m_request.screens.cend() ? QString() : area->name));
         return;
     }
     // A token is good for one session: the desktop hands out the next one with it.

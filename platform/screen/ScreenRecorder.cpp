@@ -12,8 +12,9 @@
 
 namespace {
 
-// Time for an encoder to finish the file once asked, then for the termination request.
-constexpr int stopStepMs = 5000;
+// Time for an encoder to finish the file once asked, then for the termination request. A loaded machine takes
+// seconds to encode the frames it grabbed before the stop, and a termination request cuts them off the movie.
+constexpr int stopStepMs = 30000;
 constexpr int errorTailBytes = 2000;
 
 }

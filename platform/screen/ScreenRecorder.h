@@ -17,6 +17,13 @@ class ScreenRecorder : public QObject
 {
     Q_OBJECT
 public:
+    // A monitor of the desktop.
+    struct Screen
+    {
+        QString name;
+        QRect geometry;  // logical pixels of the desktop
+        QRect pixels;    // device pixels of the desktop
+    };
     struct Request
     {
         QRect screen;         // the recorded screen, device pixels of the desktop
@@ -25,6 +32,7 @@ public:
         bool microphone = false;
         QString outputPath;   // replaced when present
         QString restoreToken{}; // the screen-cast portal's token of an earlier session, so it need not ask again
+        QList<Screen> screens = {};  // every monitor, the recorded one among them
     };
 
     // A running encoder is killed with the recorder.
@@ -38,6 +46,9 @@ public:
     // Ends the recording; finished() follows once the movie is complete.
     virtual void stop() = 0;
     virtual bool isRecording() const = 0;
+    // Whether the program knows where its own windows are on the recorded screen, so that it can keep them out of
+    // the area; a Wayland desktop places windows without saying where.
+    virtual bool knowsWindowPositions() const = 0;
 
 signals:
     // The microphone could not be opened; the recording goes on without sound.

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The real program on Wayland (QT_QPA_PLATFORM=wayland) in a headless sway with PipeWire and the desktop portal
 # (tests/support/wayland/session.sh) records the screen through the portal and uploads the result to the loopback
-# sshd, the way a user does it:
+# sshd, the way a user does it, on a desktop of two monitors without a tray:
+#  - the status window is a small floating window, not a tiled one filling the screen;
 #  - the recording window from `ferrywing --command screenRecordingShortcut`, a 640x280 area dragged on the
-#    overlay, about 4 s of recording while the pointer moves in the area, then the record button again: an H.264
-#    640x280 "Screen-Recording-<date>.mp4" reaches the server, lasting from its first frame to the stop (within a
-#    frame), at 30 frames a second; the portal asked which monitor to share once, and its restore token is kept;
+#    overlay of the second monitor, over the middle where the desktop puts the window, about 4 s of recording while
+#    the pointer moves in the area, the window gone meanwhile; then the command again, which brings the window back
+#    and ends the movie, and its record button: an H.264 640x280 "Screen-Recording-<date>.mp4" of the second
+#    monitor's picture and nothing of the program's windows reaches the server, lasting from its first frame to the
+#    command (within a frame), at 30 frames a second; the portal's first answer shares the first monitor, so the
+#    program asks once more and gets the second; its restore token is kept;
 #  - a second recording with the token kept records without asking again;
 #  - without the token, declining the portal's question records nothing and says so;
 #  - without a portal on the bus, the same, naming the missing portal.
@@ -55,19 +59,22 @@ with open(sys.argv[1], 'wb') as f:
     plistlib.dump(values, f, fmt=plistlib.FMT_BINARY)
 PY
 
-# The portal's question which monitor to share: each asking is counted; "decline" makes it answer none.
+# The portal's question which monitor to share: each asking is counted; "decline" makes it answer none. The first
+# answer is the first monitor, where the area will not be: the program must ask again and get the second.
 chooser="$desktop_home/chooser"
 cat >"$chooser" <<'SH'
 #!/bin/sh
 echo asked >>"$HOME/asked"
-[ -e "$HOME/decline" ] || echo HEADLESS-1
+[ -e "$HOME/decline" ] && exit 0
+[ "$(wc -l <"$HOME/asked")" -eq 1 ] && echo HEADLESS-1 || echo HEADLESS-2
 SH
 chmod 755 "$chooser"
 asked() { cat "$desktop_home/asked" 2>/dev/null | wc -l; }
 
-start_wayland_desktop 1280x720 "$chooser"
+# The second monitor, HEADLESS-2, lies right of the first, from x 1280.
+start_wayland_desktop 1280x720 "$chooser" 1024x768
 export QT_QPA_PLATFORM=wayland
-start_pointer "$pointer_program" 1280x720
+start_pointer "$pointer_program" 2304x768
 screenshot() {
   as_desktop_user grim "$desktop_home/$1.png"
   cp "$desktop_home/$1.png" "$output/$1.png"
@@ -84,6 +91,33 @@ start_program() {
   wait_for 20 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
 }
 
+# "floating WIDTH HEIGHT" of the program's status window, as sway placed it.
+status_window() {
+  as_desktop_user swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(node, floating):
+    if node.get("name") == "Ferrywing" and node.get("pid"):
+        print("floating" if floating else "tiled", node["rect"]["width"], node["rect"]["height"])
+        sys.exit(0)
+    for child in node.get("nodes", []):
+        walk(child, floating)
+    for child in node.get("floating_nodes", []):
+        walk(child, True)
+walk(json.load(sys.stdin), False)
+sys.exit(1)'
+}
+
+# The share of a movie's frame at 1 s that is not the second monitor's red background: the pointer is a few
+# hundredths of it, a window of the program a tenth and more, the first monitor's picture all of it.
+foreign_share() {
+  ffmpeg -nostdin -loglevel error -ss 1 -i "$1" -frames:v 1 -f rawvideo -pix_fmt rgb24 - | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+pixels = [data[i:i + 3] for i in range(0, len(data) - 2, 3)]
+foreign = sum(1 for p in pixels if abs(p[0] - 0xa5) + abs(p[1] - 0x3a) + abs(p[2] - 0x3a) > 60)
+print("%.3f" % (foreign / max(len(pixels), 1)))'
+}
+
 movie_with_bytes() { find "$support" -name 'Screen-Recording-*.mov' -size +0 | head -n 1; }
 has_window() { window_rect "$1" >/dev/null; }
 
@@ -98,7 +132,8 @@ start_recording() {
   if [ "$new_window" = yes ]; then
     sleep 0.5
     [ "$name" = first ] && screenshot "$name-selection"
-    drag_from_to 40 420 680 700
+    # On the second monitor, over its middle, where the desktop puts a new floating window.
+    drag_from_to 1480 300 2120 580
     sleep 0.5
   fi
   read -r x y width height < <(window_rect "Screen Recording")
@@ -114,7 +149,8 @@ record() {
   start=$(now)
   start_recording "$name" || return
   first_bytes=0
-  while [ $(($(now) - start)) -lt 30000 ]; do
+  # The desktop asks, the portal and GStreamer start: on a loaded machine that takes a while.
+  while [ $(($(now) - start)) -lt 120000 ]; do
     movie=$(movie_with_bytes)
     [ -n "$movie" ] && { first_bytes=$(now); break; }
     sleep 0.02
@@ -122,22 +158,34 @@ record() {
   [ "$first_bytes" -gt 0 ] || { fail "$name: the recording wrote nothing"; tail -n 20 "$log"; return; }
   echo "$name: first bytes $((first_bytes - clicked)) ms after the click"
   [ "$(stat -c %a "$(dirname "$movie")")" = 700 ] || fail "$name: the recording's folder is not private"
+  has_window "Screen Recording" && fail "$name: the recording window shows during the recording"
   local step=0
   while [ $(($(now) - first_bytes)) -lt "$length" ]; do
     step=$((step + 1))
-    pointer move $((60 + (step * 20) % 400)) 560
+    pointer move $((1500 + (step * 20) % 400)) 440
     sleep 0.05
   done
   [ "$name" = first ] && screenshot "$name-recording"
+  # No tray: the command brings the window back, which ends the movie, and its button stops.
   stop_chosen=$(now)
-  click_at "$record_x" "$record_y"
+  as_desktop_user "$program" --command screenRecordingShortcut >>"$log" 2>&1
+  wait_for 10 has_window "Screen Recording" || { fail "$name: the window did not come back"; return; }
+  sleep 0.5
+  read -r x y width height < <(window_rect "Screen Recording")
+  click_at $((x + 24)) $((y + 24))
 }
 
 uploaded() { find "$upload_folder" -maxdepth 1 -type f -name 'Screen-Recording-*.mp4' | sort | sed -n "${1}p"; }
 has_upload() { [ -n "$(uploaded "$1")" ]; }
 
-# The first recording: the portal asks once.
 start_program
+sleep 0.5
+screenshot status-window
+read -r placement width height < <(status_window) || fail "no status window"
+[ "$placement" = floating ] && [ "${width:-9999}" -lt 200 ] && [ "${height:-9999}" -lt 200 ] ||
+  fail "the status window is $placement at ${width}x${height}, not a small floating window"
+
+# The first recording: the portal asks once.
 record first 4000
 wait_for 120 has_upload 1 || { fail "no MPEG-4 reached the server"; tail -n 30 "$log"; }
 mp4=$(uploaded 1)
@@ -160,8 +208,14 @@ if [ -n "$mp4" ]; then
     fail "$(basename "$mp4") lasts $duration s, recorded from first bytes to stop: $recorded ms, from the click $((stop_chosen - clicked)) ms"
   awk -v d="$duration" -v f="$frames" 'BEGIN { exit !(f >= d * 30 - 1 && f <= d * 30 + 1) }' ||
     fail "$frames frames in $duration s are not 30 a second"
+  ffmpeg -nostdin -loglevel error -y -ss 1 -i "$mp4" -frames:v 1 "$output/first-recording-frame.png"
+  echo "screenshot: $output/first-recording-frame.png"
+  share=$(foreign_share "$mp4")
+  echo "not the second monitor's background: $share of the frame"
+  awk -v s="$share" 'BEGIN { exit !(s < 0.03) }' ||
+    fail "the movie shows more than the second monitor's background and the pointer: $share of it"
 fi
-[ "$(asked)" -eq 1 ] || fail "the portal asked $(asked) times for one recording"
+[ "$(asked)" -eq 2 ] || fail "the portal asked $(asked) times for one recording, not once and again for the area's monitor"
 python3 -c 'import plistlib, sys; sys.exit(not plistlib.load(open(sys.argv[1], "rb")).get("screenCastRestoreToken"))' \
   "$settings" || fail "no restore token was kept"
 [ -z "$(find "$support" -name '*.mov')" ] || fail "a .mov was left: $(ls -R "$support")"
@@ -170,7 +224,7 @@ python3 -c 'import plistlib, sys; sys.exit(not plistlib.load(open(sys.argv[1], "
 touch "$desktop_home/decline"
 record second 1000
 wait_for 120 has_upload 2 || { fail "the second recording did not reach the server"; tail -n 30 "$log"; }
-[ "$(asked)" -eq 1 ] || fail "the portal asked again although its restore token was kept"
+[ "$(asked)" -eq 2 ] || fail "the portal asked again although its restore token was kept"
 stop_program
 has_window "Screen Recording" && fail "the recording window stayed after the program ended"
 
@@ -190,7 +244,7 @@ wait_for 20 refused_after "The screen recording was not started: the request to 
   { fail "declining was not reported"; tail -n 20 "$log"; }
 sleep 0.5
 screenshot declined-alert
-[ "$(asked)" -eq 2 ] || fail "the portal was asked $(asked) times instead of twice"
+[ "$(asked)" -eq 3 ] || fail "the portal was asked $(asked) times instead of three times"
 [ -z "$(find "$support" -name '*.mov')" ] || fail "a declined recording left a movie"
 
 # No portal on the bus: the same window records again, once its alert is closed.

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSize>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -165,6 +166,25 @@ int FakeDesktopPortal::press(const QString &trigger)
         }
     }
     return pressed;
+}
+
+bool FakeDesktopPortal::waitForDelivery(QDBusConnection receiver)
+{
+    const QString markInterface = QStringLiteral("net.quorvo.Ferrywing.Test");
+    const QString markName = QStringLiteral("Mark");
+    receiver.connect(m_bus.baseService(), base, markInterface, markName, this, SLOT(markArrived(QDBusMessage)));
+    const int mark = ++m_marksSent;
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(receiver.baseService(), base, markInterface, markName);
+    signal << mark;
+    m_bus.send(signal);
+    const bool arrived = QTest::qWaitFor([&] { return m_lastMarkArrived >= mark; }, 10000);
+    receiver.disconnect(m_bus.baseService(), base, markInterface, markName, this, SLOT(markArrived(QDBusMessage)));
+    return arrived;
+}
+
+void FakeDesktopPortal::markArrived(const QDBusMessage &mark)
+{
+    m_lastMarkArrived = std::max(m_lastMarkArrived, mark.arguments().value(0).toInt());
 }
 
 QString FakeDesktopPortal::introspect(const QString &path) const
@@ -429,8 +449,13 @@ bool FakeDesktopPortal::startScreenCast(const QDBusMessage &message)
         respondLater(message, request, startResponse, {});
         return true;
     }
-    const QList<FakePortalStream> streams{
-        {streamNode, {{QStringLiteral("source_type"), 1u}, {QStringLiteral("size"), QVariant::fromValue(QSize(1280, 720))}}}};
+    QVariantMap stream{{QStringLiteral("source_type"), 1u}, {QStringLiteral("size"), QVariant::fromValue(QSize(1280, 720))}};
+    if (!sharedMonitors.isEmpty()) {
+        const QRect monitor = sharedMonitors.takeFirst();
+        stream.insert(QStringLiteral("position"), QVariant::fromValue(monitor.topLeft()));
+        stream.insert(QStringLiteral("size"), QVariant::fromValue(monitor.size()));
+    }
+    const QList<FakePortalStream> streams{{streamNode, stream}};
     QVariantMap results{{QStringLiteral("streams"), QVariant::fromValue(streams)}};
     if (selectedSources.value(QStringLiteral("persist_mode")).toUInt() != 0) {
         restoreToken = QStringLiteral("restore%1").arg(++m_restoreTokens);

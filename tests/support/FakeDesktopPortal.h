@@ -5,6 +5,7 @@
 #include <QDBusVirtualObject>
 #include <QList>
 #include <QMap>
+#include <QRect>
 #include <QSet>
 #include <QStringList>
 
@@ -52,6 +53,9 @@ public:
     // Whether a screen-cast back end is installed, and what the user answers when asked to share a monitor.
     bool screenCast = true;
     uint startResponse = 0;
+    // The monitors the next screen casts share, one each, as the stream's position and size; without, a stream of
+    // 1280x720 at no position.
+    QList<QRect> sharedMonitors;
     // The options of the last SelectSources, and the restore token the last started screen cast handed out.
     QVariantMap selectedSources;
     QString restoreToken;
@@ -62,6 +66,9 @@ public:
     // The user presses the trigger: Activated for each shortcut of an open, bound session that has it; returns
     // how many.
     int press(const QString &trigger);
+    // Waits until what the portal sent to the receiving connection so far has reached the receivers there: one
+    // sender's messages come in order, so once a mark sent now has come, every press before it has too.
+    bool waitForDelivery(QDBusConnection receiver);
 
     QString introspect(const QString &path) const override;
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
@@ -69,6 +76,9 @@ public:
 signals:
     // After every call answered, and every Response sent.
     void called(const QString &member);
+
+private slots:
+    void markArrived(const QDBusMessage &mark);
 
 private:
     bool refuse(const QDBusMessage &message, const QString &error, const QString &why);
@@ -97,4 +107,6 @@ private:
     QStringList m_refusals;
     int m_created = 0;
     int m_restoreTokens = 0;
+    int m_marksSent = 0;
+    int m_lastMarkArrived = 0;
 };

@@ -43,6 +43,7 @@ void PortalTest::SetUp()
     m_portal->bindResponse = 0;
     m_portal->screenCast = true;
     m_portal->startResponse = 0;
+    m_portal->sharedMonitors.clear();
     m_refusals = m_portal->refusals().size();
 }
 

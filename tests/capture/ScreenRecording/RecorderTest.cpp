@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -37,6 +38,8 @@
 #include <optional>
 
 #include <sys/stat.h>
+
+#include <xcb/xcb.h>
 
 // Real recordings of a real X server: this suite starts Xvfb and runs the Recorder tests of this program again
 // inside it, on the xcb platform, with a window moving about the screen.
@@ -130,9 +133,13 @@ protected:
 
     double now() const { return double(m_clock.nsecsElapsed()) / 1e9; }
 
+    // The move's time is when the X server has it: a loaded machine keeps a request waiting, and the screen shows
+    // the window where it was until then.
     void step()
     {
         m_mover.move((m_mover.x() + 40) % (screenSize.width() - m_mover.width()), m_mover.y());
+        xcb_connection_t *connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         m_lastMove = now();
     }
 
@@ -342,7 +349,7 @@ TEST_F(Recorder, FfmpegFailuresGiveTheirAlertsAndNeverHang)
         bool movieKept;
     } cases[] = {
         {"recording fails", FakeFfmpeg::Mode::FailRecording, false, RecordingStrings::recordingFailed, false},
-        {"no ffmpeg", FakeFfmpeg::Mode::Missing, false, RecordingStrings::recordingFailed, false},
+        {"no ffmpeg", FakeFfmpeg::Mode::Missing, false, RecordingStrings::ffmpegNotInstalled, false},
         {"MPEG-4 fails", FakeFfmpeg::Mode::FailConversion, false, RecordingStrings::mpeg4Failed, false},
         {"GIF fails", FakeFfmpeg::Mode::FailConversion, true, RecordingStrings::gifFailed, true},
         {"GIF exits 0 without a file", FakeFfmpeg::Mode::ConvertNothing, true,
@@ -371,7 +378,9 @@ TEST_F(Recorder, FfmpegFailuresGiveTheirAlertsAndNeverHang)
             EXPECT_TRUE(window()->toggleRecordingButton()->isEnabled());
             EXPECT_FALSE(window()->progress()->isVisible());
         }
-        if (c.alert == RecordingStrings::recordingFailed) {
+        if (c.mode == FakeFfmpeg::Mode::Missing)
+            EXPECT_TRUE(alerts().first().informativeText.contains("sudo apt install ffmpeg"));
+        if (c.alert == RecordingStrings::recordingFailed || c.mode == FakeFfmpeg::Mode::Missing) {
             // Back to ready: no running time, the options free again.
             ASSERT_NE(m_controller->window(), nullptr);
             EXPECT_FALSE(recording()->isRecording());

@@ -42,13 +42,14 @@ protected:
         });
     }
 
-    void record(bool cursor)
+    void record(bool cursor, const QRect &screen = QRect(0, 0, 1280, 720), const QRect &area = QRect(0, 0, 640, 360),
+                const QList<ScreenRecorder::Screen> &screens = {})
     {
         m_steps.clear();
         m_refused.reset();
         m_finished.reset();
         const QString kept = m_tokens.isEmpty() ? QString() : m_tokens.last();
-        m_recorder.record({QRect(0, 0, 1280, 720), QRect(0, 0, 640, 360), cursor, false, "unused.mov", kept});
+        m_recorder.record({screen, area, cursor, false, "unused.mov", kept, screens});
         EXPECT_TRUE(QTest::qWaitFor([this] { return m_refused || m_finished; }, 10000));
         QTest::qWait(100);  // nothing more follows
     }
@@ -144,6 +145,50 @@ TEST_F(ScreenCastSession, RefusedSharingEndsWithTheReasonAndRecordsNothing)
         EXPECT_EQ(refusedSinceSetUp().size() - refusals, c.refusals) << refusedSinceSetUp().join("; ").toStdString();
         EXPECT_TRUE(ourSessionsClose());
     }
+}
+
+// The recording follows the area's monitor: a kept answer or the user may share another one, and then the desktop is
+// asked once more, without the kept answer; a second wrong answer is named to the user.
+TEST_F(ScreenCastSession, RecordsTheMonitorOfTheAreaAskingAgainOnceForIt)
+{
+    const QRect first(0, 0, 1280, 720);
+    const QRect second(1280, 0, 1024, 768);
+    const QList<ScreenRecorder::Screen> screens{{"HEADLESS-1", first, first}, {"HEADLESS-2", second, second}};
+    const QStringList twice = screenCastSteps.mid(0, 4) + screenCastSteps;
+    const struct {
+        const char *what;
+        QList<QRect> shared;
+        QStringList steps;
+        const char *refusal;
+    } cases[] = {
+        {"the area's monitor", {second}, screenCastSteps, nullptr},
+        {"a portal that places every monitor at 0,0", {QRect(QPoint(0, 0), second.size())}, screenCastSteps, nullptr},
+        {"another monitor, then the area's", {first, second}, twice, nullptr},
+        {"another monitor twice", {first, first}, twice.mid(0, 8),
+         "The desktop shares the monitor HEADLESS-1, but the area to record is on HEADLESS-2. Start the recording "
+         "again and choose HEADLESS-2 when the desktop asks which monitor to share."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_portal->sharedMonitors = c.shared;
+
+        record(true, second, QRect(1300, 100, 400, 300), screens);
+
+        EXPECT_EQ(m_steps, c.steps);
+        if (c.steps.size() > screenCastSteps.size())
+            EXPECT_FALSE(m_portal->selectedSources.contains("restore_token")) << "asked again with the kept answer";
+        if (c.refusal) {
+            EXPECT_EQ(m_refused, std::optional<QString>(c.refusal));
+            EXPECT_FALSE(m_finished.has_value()) << "an encoder was started";
+        } else {
+            EXPECT_FALSE(m_refused.has_value()) << m_refused->toStdString();
+            ASSERT_TRUE(m_finished.has_value());
+            EXPECT_TRUE(m_finished->contains("gst-launch-1.0 (GStreamer) could not be started"));
+        }
+        EXPECT_FALSE(m_recorder.isRecording());
+        EXPECT_TRUE(ourSessionsClose());
+    }
+    EXPECT_EQ(refusedSinceSetUp(), QStringList());
 }
 
 }  // namespace

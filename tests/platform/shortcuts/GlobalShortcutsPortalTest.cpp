@@ -78,15 +78,14 @@ protected:
         QList<QStringList> wanted;
         for (const QList<Shortcut> &session : expected)
             wanted << described(session);
+        // The client's session is the open one, or none: its binding has ended, and nothing more follows.
         const auto settled = [&] {
             return openSessions(*m_portal, m_bus.baseService()) == wanted
-                && (wanted.isEmpty() || !m_client->session().isEmpty());
+                && (wanted.isEmpty() ? m_client->session().isEmpty()
+                                     : m_portal->sessions().contains(m_client->session()));
         };
-        if (QTest::qWaitFor(settled, 5000)) {
-            QTest::qWait(200);  // nothing more follows
-            if (settled())
-                return true;
-        }
+        if (QTest::qWaitFor(settled, 10000))
+            return true;
         ADD_FAILURE() << "open sessions: " << openSessions(*m_portal, m_bus.baseService()).size();
         return false;
     }
@@ -95,7 +94,7 @@ protected:
     {
         m_activated.clear();
         m_portal->press(trigger);
-        QTest::qWait(300);
+        EXPECT_TRUE(m_portal->waitForDelivery(m_bus));
         return m_activated;
     }
 

@@ -9,9 +9,11 @@
 #include "settings/ShortcutRecorder.h"
 #include "tests/support/PortalEnvironment.h"
 #include "tests/support/FakeDesktopPortal.h"
+#include "tests/support/MainThread.h"
 #include "tests/support/NotificationRecorder.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,11 +73,26 @@ protected:
         return false;
     }
 
-    // Presses the trigger, then waits so that a second run would show too.
+    // Presses the trigger and waits until the program has had the press and run what it runs later.
     void press(const QString &trigger)
     {
         m_portal->press(trigger);
-        QTest::qWait(300);
+        ASSERT_TRUE(m_portal->waitForDelivery(QDBusConnection::sessionBus()));
+        QCoreApplication::sendPostedEvents();
+        MainThread::flush(10000);
+    }
+
+    // Waits until the portal has handled every call the program made so far, those of a binding that starts on the
+    // next turn of the event loop included: it answers one connection's calls in order.
+    static void callsHandled()
+    {
+        QCoreApplication::sendPostedEvents();
+        QDBusMessage get = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop",
+                                                          "/org/freedesktop/portal/desktop",
+                                                          "org.freedesktop.DBus.Properties", "Get");
+        get << "org.freedesktop.portal.GlobalShortcuts" << "version";
+        QDBusPendingCallWatcher answer(QDBusConnection::sessionBus().asyncCall(get));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, 10000));
     }
 
     int m_presses = 0;
@@ -139,7 +156,7 @@ TEST_F(ThroughPortal, TheCommandsAndConnectionsOfStartUpAreBoundTogether)
 
         // Registering the connections again, as the editor does after each change, binds nothing anew.
         shortcuts.registerConnectionShortcuts();
-        QTest::qWait(300);
+        callsHandled();
         EXPECT_EQ(m_portal->sessionsCreated(), created + 1);
     }
     HotKeys::shared().unregisterHotKey(altShiftN);

@@ -64,10 +64,11 @@ start_desktop_program() {
 }
 
 # Starts the desktop at the size given ("1280x720") with the portal, whose process is portal_pid; the chooser
-# command answers the portal's question which monitor to share (its output names the monitor; none declines).
-#   start_wayland_desktop 1280x720 CHOOSER
+# command answers the portal's question which monitor to share (its output names the monitor; none declines). A
+# second size adds a second monitor, HEADLESS-2, to the right of the first, with a red background.
+#   start_wayland_desktop 1280x720 CHOOSER [1024x768]
 start_wayland_desktop() {
-  local size=$1 chooser=$2
+  local size=$1 chooser=$2 second=${3:-}
   chown -R "$desktop_user:" "$desktop_home"
   chmod 700 "$XDG_RUNTIME_DIR"
   write_bus_config "$XDG_RUNTIME_DIR/bus"
@@ -80,6 +81,8 @@ start_wayland_desktop() {
 output HEADLESS-1 resolution $size position 0 0 bg #3a6ea5 solid_color
 default_border none
 CONF
+  [ -z "$second" ] ||
+    echo "output HEADLESS-2 resolution $second position ${size%x*} 0 bg #a53a3a solid_color" >>"$XDG_CONFIG_HOME/sway/config"
   cat >"$XDG_CONFIG_HOME/xdg-desktop-portal-wlr/config" <<CONF
 [screencast]
 max_fps=30
@@ -88,7 +91,7 @@ chooser_cmd=$chooser
 CONF
   chown -R "$desktop_user:" "$XDG_CONFIG_HOME"
   export XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
-  WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+  WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=$([ -n "$second" ] && echo 2 || echo 1) WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     start_desktop_program sway sway -c "$XDG_CONFIG_HOME/sway/config"
   wait_for 20 sh -c "ls '$XDG_RUNTIME_DIR' | grep -q '^wayland-[0-9]*$'" || { cat "$work/sway.log"; echo "sway did not start"; exit 1; }
   WAYLAND_DISPLAY=$(ls "$XDG_RUNTIME_DIR" | grep '^wayland-[0-9]*$' | head -n 1)

@@ -241,8 +241,11 @@ void sendFile(UploadJob &job, QVSSHSession &session, const Credentials &credenti
     const QString remoteFile = remotePath(job.values().connection, job.values().remoteFileName());
     const QVSSHError error = transferFile(session, credentials, file, remoteFile, progressOf(job, file));
     session.disconnect();
-    if (error.isError() || job.aborted()) {
-        failUpload(job, error.isError() ? error : QVSSHError::aborted());
+    // An aborted upload has already been ended by the abort itself.
+    if (job.aborted())
+        return;
+    if (error.isError()) {
+        failUpload(job, error);
         return;
     }
     job.complete({Type::scp, remoteFile, QVSSHTransport::escapedLink(job.link()), job.link(), file, {}});

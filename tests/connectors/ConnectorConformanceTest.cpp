@@ -66,8 +66,6 @@ struct ConnectorCase
     std::function<void()> refuseCredentials = {};
     // What the record of an upload with a page names as uploaded; empty: the file's name.
     std::function<QString()> pageUploadedTo = {};
-    // Where the transport still breaks the contract of an abort, how: that case is skipped.
-    const char *abortBreak = nullptr;
 
     friend void PrintTo(const ConnectorCase &connector, std::ostream *out) { *out << connector.name; }
 };
@@ -273,8 +271,7 @@ const QList<ConnectorCase> &connectorCases()
          "<!DOCTYPE html>",
          {},
          // The record names the page's folder, which a delete removes.
-         [] { return ConnectorFixture::sshFolder() + QStringLiteral("/paged"); },
-         "an abort still ends in the alert of a failed upload"},
+         [] { return ConnectorFixture::sshFolder() + QStringLiteral("/paged"); }},
         s3Case("S3", ConnectionFields::Type::s3, QStringLiteral("Amazon S3")),
         s3Case("CustomS3", ConnectionFields::Type::customS3, S3TransportFixture::loopback()),
         {"FerrywingCloud",
@@ -448,8 +445,6 @@ TEST_P(ConnectorConformanceTest, OfflineDeleteAsksForTheNetworkAndSendsNothing)
 TEST_P(ConnectorConformanceTest, AbortMidTransferEndsWithoutRecord)
 {
     SKIP_WITHOUT_PEERS();
-    if (GetParam().abortBreak)
-        GTEST_SKIP() << GetParam().abortBreak;
     const QString path = writeFile(QStringLiteral("aborted.bin"), QByteArray(3 * 1024 * 1024, 'a'));
     std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     const NotificationCenter::Observer observer = NotificationCenter::defaultCenter().addObserver(

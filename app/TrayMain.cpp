@@ -8,6 +8,7 @@
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
 #include "platform/desktop/Alert.h"
+#include "platform/desktop/FontConfigWarmUp.h"
 #include "platform/files/FileLocations.h"
 #include "platform/plist/UserDefaults.h"
 #include "platform/process/SingleInstance.h"
@@ -29,6 +30,8 @@ constexpr int quitGraceMilliseconds = 5000;
 extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QStringList &request)
 {
     static_assert(std::is_same_v<decltype(&ferrywingTrayMain), TrayMain::Entry>);
+    // Read while Qt connects to the display and the launch runs.
+    FontConfigWarmUp::start();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrywing"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvo.net"));

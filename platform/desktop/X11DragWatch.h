@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 
-#include <memory>
+struct xcb_connection_t;
 
 // Watches every program's drag-and-drop on the X11 display: when a drag starts (a program takes the
-// "XdndSelection") and when the left mouse button goes up, wherever the pointer is. It reads on a connection of
-// its own, so it sees what the pointer grab of the dragging program keeps from the program's windows. Without
-// X11, XFixes or XInput 2 (a Wayland session) it is not available and never signals.
-class X11DragWatch : public QObject
+// "XdndSelection") and when the left mouse button goes up, wherever the pointer is. It asks for XFixes selection
+// and XInput 2 raw button events on the root window, which reach it during the dragging program's pointer grab too;
+// it reads them on Qt's own connection, so the start makes no second one. Without X11, XFixes or XInput 2 (a
+// Wayland session) it is not available and never signals.
+class X11DragWatch : public QObject, private QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
@@ -25,10 +27,16 @@ signals:
     void leftButtonReleased();
 
 private:
-    struct Connection;
-    void readEvents();
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+    void selectEvents(bool wanted);
     bool offersFiles(unsigned owner) const;
 
-    std::unique_ptr<Connection> m_connection;
+    xcb_connection_t *m_connection = nullptr;
+    unsigned m_root = 0;
+    unsigned m_dragSelection = 0;
+    unsigned m_typeList = 0;
+    unsigned m_uriList = 0;
+    unsigned char m_xfixesFirstEvent = 0;
+    unsigned char m_xinputOpcode = 0;
     unsigned m_dragOwner = 0;
 };

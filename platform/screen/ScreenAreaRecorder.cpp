@@ -5,7 +5,6 @@
 namespace {
 
 const QString ffmpeg = QStringLiteral("ffmpeg");
-const QString framesPerSecond = QStringLiteral("30");
 
 }
 
@@ -16,10 +15,11 @@ ScreenAreaRecorder::ScreenAreaRecorder(QObject *parent) : ScreenRecorder(parent)
 QStringList ScreenAreaRecorder::arguments(const Settings &settings, bool sound)
 {
     const QRect &area = settings.area;
+    const QString rate = QString::number(framesPerSecond);
     // Each frame is stamped with the time it was grabbed: x11grab's own stamps follow its schedule of 30 a second,
     // which a loaded machine falls behind, so the movie came out shorter or longer than the time recorded.
     QStringList arguments{"-hide_banner", "-loglevel", "error", "-nostats", "-y", "-use_wallclock_as_timestamps", "1",
-                          "-f", "x11grab", "-draw_mouse", settings.cursor ? "1" : "0", "-framerate", framesPerSecond,
+                          "-f", "x11grab", "-draw_mouse", settings.cursor ? "1" : "0", "-framerate", rate,
                           "-video_size", QStringLiteral("%1x%2").arg(area.width()).arg(area.height()),
                           "-i", QStringLiteral("%1+%2,%3").arg(settings.display).arg(area.x()).arg(area.y())};
     if (sound)
@@ -27,7 +27,7 @@ QStringList ScreenAreaRecorder::arguments(const Settings &settings, bool sound)
     // Every frame at a constant rate: a movie ends with its last frame, so with unchanged frames dropped the last
     // still stretch was lost. The rate is given, not guessed from the first frames, which a loaded machine grabs in
     // bursts. Nearly free to encode and lossless, so the later re-encoding starts from the screen as it was.
-    arguments << "-fps_mode" << "cfr" << "-r" << framesPerSecond << "-c:v" << "libx264" << "-preset" << "ultrafast"
+    arguments << "-fps_mode" << "cfr" << "-r" << rate << "-c:v" << "libx264" << "-preset" << "ultrafast"
               << "-qp" << "0" << "-f" << "mov" << settings.outputPath;
     return arguments;
 }

@@ -12,7 +12,6 @@
 namespace {
 
 const QString gstLaunch = QStringLiteral("gst-launch-1.0");
-constexpr int framesPerSecond = 30;
 const QString stoppedEarly = QStringLiteral("The recording was stopped before the desktop started it.");
 const QString otherMonitorShared =
     QStringLiteral("The desktop shares the monitor %1, but the area to record is on %2. Start the recording again and "

@@ -17,6 +17,8 @@ class ScreenRecorder : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int framesPerSecond = 30;
+
     // A monitor of the desktop.
     struct Screen
     {

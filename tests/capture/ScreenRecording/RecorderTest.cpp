@@ -378,8 +378,9 @@ TEST_F(Recorder, FfmpegFailuresGiveTheirAlertsAndNeverHang)
             EXPECT_TRUE(window()->toggleRecordingButton()->isEnabled());
             EXPECT_FALSE(window()->progress()->isVisible());
         }
-        if (c.mode == FakeFfmpeg::Mode::Missing)
+        if (c.mode == FakeFfmpeg::Mode::Missing) {
             EXPECT_TRUE(alerts().first().informativeText.contains("sudo apt install ffmpeg"));
+        }
         if (c.alert == RecordingStrings::recordingFailed || c.mode == FakeFfmpeg::Mode::Missing) {
             // Back to ready: no running time, the options free again.
             ASSERT_NE(m_controller->window(), nullptr);

@@ -175,8 +175,9 @@ TEST_F(ScreenCastSession, RecordsTheMonitorOfTheAreaAskingAgainOnceForIt)
         record(true, second, QRect(1300, 100, 400, 300), screens);
 
         EXPECT_EQ(m_steps, c.steps);
-        if (c.steps.size() > screenCastSteps.size())
+        if (c.steps.size() > screenCastSteps.size()) {
             EXPECT_FALSE(m_portal->selectedSources.contains("restore_token")) << "asked again with the kept answer";
+        }
         if (c.refusal) {
             EXPECT_EQ(m_refused, std::optional<QString>(c.refusal));
             EXPECT_FALSE(m_finished.has_value()) << "an encoder was started";

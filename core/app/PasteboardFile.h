@@ -10,8 +10,7 @@ class UploadStarter;
 class PasteboardFile
 {
 public:
-    enum class Write { Direct, Atomic };
-
-    // Writes the bytes and logs where; the path is returned even when writing failed, as the upload is tried anyway.
-    static QString write(const QByteArray &contents, const QString &extension, Write mode, UploadStarter &starter);
+    // Writes the bytes and logs where; empty when they could not be written whole (a full disk), which the user is
+    // told: a cut file would be uploaded as if it were the clipboard.
+    static QString write(const QByteArray &contents, const QString &extension, UploadStarter &starter);
 };

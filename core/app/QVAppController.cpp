@@ -362,7 +362,9 @@ bool QVAppController::uploadClipboardImage(const QMimeData &clipboard)
             return true;
         }
     }
-    const QString path = PasteboardFile::write(png, QStringLiteral("png"), PasteboardFile::Write::Direct, m_uploads);
+    const QString path = PasteboardFile::write(png, QStringLiteral("png"), m_uploads);
+    if (path.isEmpty())
+        return true;
     UploadStarter::Item item(path);
     item.screenshot = true;
     m_uploads.upload(item);
@@ -392,7 +394,9 @@ void QVAppController::uploadClipboardText(const QMimeData &clipboard)
         return;
     }
     FW_LOG_INFO(QStringLiteral("Found valid text data in pasteboard, uploading..."));
-    const QString path = PasteboardFile::write(text.toUtf8(), QStringLiteral("txt"), PasteboardFile::Write::Atomic, m_uploads);
+    const QString path = PasteboardFile::write(text.toUtf8(), QStringLiteral("txt"), m_uploads);
+    if (path.isEmpty())
+        return;
     UploadStarter::Item item(path);
     item.screenshot = true;
     m_uploads.upload(item);

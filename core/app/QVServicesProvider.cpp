@@ -11,6 +11,7 @@ void QVServicesProvider::uploadTextFromServicesMenu(const QString &text)
 {
     if (text.isEmpty())
         return;
-    const QString path = PasteboardFile::write(text.toUtf8(), QStringLiteral("txt"), PasteboardFile::Write::Atomic, m_uploads);
-    m_uploads.upload(UploadStarter::Item(path));
+    const QString path = PasteboardFile::write(text.toUtf8(), QStringLiteral("txt"), m_uploads);
+    if (!path.isEmpty())
+        m_uploads.upload(UploadStarter::Item(path));
 }

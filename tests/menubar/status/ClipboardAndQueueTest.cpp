@@ -8,6 +8,7 @@
 #include "menubar/status/EngineUploadStarter.h"
 #include "platform/files/FileLocations.h"
 #include "platform/plist/UserDefaults.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/upload/FakeTransport.h"
 #include "tests/menubar/status/TrayFixture.h"
 #include "upload/QVTransportRegistry.h"
@@ -22,6 +23,8 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <functional>
 
 namespace {
 
@@ -221,6 +224,44 @@ TEST_F(ClipboardAndQueueTest, UnreadableImageTellsTheUserAndUploadsNothing)
         EXPECT_EQ(delivered().first().title, "Error") << type;
         EXPECT_EQ(delivered().first().text, "The image in your pasteboard could not be read - not uploading anything.")
             << type;
+    }
+}
+
+// A clipboard cut short by a full disk is no upload of the clipboard: nothing is uploaded, and the user hears why.
+TEST_F(ClipboardAndQueueTest, AFullDiskTellsTheUserAndUploadsNothing)
+{
+    QVServicesProvider services(m_uploads);
+    const struct Case
+    {
+        const char *what;
+        std::function<void()> upload;
+    } cases[] = {
+        {"image", [] {
+             auto *data = new QMimeData;
+             data->setData("image/png", imageBytes("PNG"));
+             QGuiApplication::clipboard()->setMimeData(data);
+             NotificationCenter::defaultCenter().post(CoreStrings::uploadClipboard);
+         }},
+        {"text", [] {
+             QGuiApplication::clipboard()->setText(QString(4096, QLatin1Char('t')));
+             NotificationCenter::defaultCenter().post(CoreStrings::uploadClipboard);
+         }},
+        {"text from another program", [&services] { services.uploadTextFromServicesMenu(QString(4096, 's')); }},
+    };
+    const QDir folder(FileLocations::applicationSupportDirectory());
+    for (const Case &c : cases) {
+        stopRecording();
+        startRecording();
+        const QStringList before = folder.entryList(QDir::Files | QDir::Hidden);
+        {
+            const FullDisk disk(8);
+            c.upload();
+        }
+        EXPECT_TRUE(m_uploads.uploads.isEmpty()) << c.what;
+        ASSERT_EQ(delivered().size(), 1) << c.what;
+        EXPECT_TRUE(delivered().first().text.startsWith("Your clipboard could not be saved for the upload"))
+            << delivered().first().text.toStdString();
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), before) << c.what << ": the cut file is removed";
     }
 }
 

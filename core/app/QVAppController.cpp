@@ -201,8 +201,7 @@ void QVAppController::showIconForState(const QString &state)
 
 void QVAppController::quitApp()
 {
-    if (m_quitting)
-        return;
+    // A second request while the first waits for the transfers quits the same way.
     m_quitting = true;
     FW_LOG_INFO(QStringLiteral("Quitting: stopping the running transfers"));
     post(CoreStrings::abortUpload);

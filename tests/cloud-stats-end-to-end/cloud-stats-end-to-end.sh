@@ -85,7 +85,8 @@ wait_for 30 has_counts holiday.png "12 1048576" ||
 [ "$(cached report.pdf)" = "0 0" ] || fail "report.pdf holds $(cached report.pdf)"
 [ "$(cached notes.txt)" = "1523 734003200" ] || fail "notes.txt holds $(cached notes.txt)"
 files='files\[\]=u/7/holiday.png&files\[\]=u/7/lp-4/report.pdf&files\[\]=u/7/notes.txt'
-grep -q "^request /api/v1/file_stats_multi?$files\$" "$work/peer.log" ||
+# The peer writes down the requests it has seen every tenth of a second: the line may come after the counts.
+wait_for 10 grep -q "^request /api/v1/file_stats_multi?$files\$" "$work/peer.log" ||
   fail "unexpected statistics request: $(grep "^request" "$work/peer.log")"
 sleep 0.5
 screenshot cloud-stats-popover -crop "${pw}x${ph}+${px}+${py}" +repage

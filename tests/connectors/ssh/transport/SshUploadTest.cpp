@@ -179,7 +179,6 @@ TEST_F(SshUploadTest, AbortStopsTheTransfer)
         });
     waitUntilDone(upload(item, QString::fromLatin1(sshKey)));
     EXPECT_TRUE(posted(CoreStrings::uploadEnd).isEmpty());
-    ASSERT_EQ(alerts().size(), 1);
-    EXPECT_EQ(alerts().first().message, uploadFailed);
-    EXPECT_LT(QFileInfo(m_remoteFolder + QStringLiteral("/large.bin")).size(), size);
+    EXPECT_TRUE(alerts().isEmpty()) << "the user stopped it: no alert of a failed upload";
+    EXPECT_FALSE(QFileInfo::exists(m_remoteFolder + QStringLiteral("/large.bin")));
 }

@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install-deps.sh" --test
+"$root/scripts/check-format.sh"
 "$root/scripts/build.sh" -DFERRYWING_TESTS=ON -DFERRYWING_SANITIZE=ON -DFERRYWING_WARNINGS_AS_ERRORS=ON
 
 # Each peer script starts one server on loopback, exports where it listens and registers its own clean-up.

@@ -26,8 +26,8 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  # The style check of changed lines (scripts/check-format.sh)
-  clang-format
+  # The style check of changed lines (scripts/check-format.sh), which asks git what changed
+  clang-format git
   xvfb xauth x11-utils xdotool trayer imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
   openssh-server openssh-client sqlite3 zip unzip curl nodejs python3 openssl xclip
   iproute2 locales

@@ -59,21 +59,6 @@ upload_unsaved() {
   [ -n "$(find "$upload_folder" -name "*${name%.txt}*")" ] || fail "$name did not reach the server"
 }
 
-# Answers each alert with a click on its only button, at its bottom right, until none is left.
-close_alerts() {
-  local window left top width height
-  for ((round = 0; round < 10; round++)); do
-    window=$(alert_windows)
-    window=${window%%$'\n'*}
-    [ -n "$window" ] || return 0
-    read -r left top < <(position_of "$window")
-    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
-    xdotool mousemove $((left + width - 52)) $((top + height - 24)) click 1
-    sleep 0.3
-  done
-  fail "alerts stay open"
-}
-
 
 start_again() {
   start_launched "$program"

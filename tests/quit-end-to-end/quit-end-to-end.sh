@@ -82,21 +82,6 @@ terminate() {
   [ "$status" -eq 0 ] || fail "the program ended with status $status after SIGTERM"
 }
 
-# Answers each alert with a click on its only button, at its bottom right, until none is left.
-close_alerts() {
-  local window left top width height
-  for ((round = 0; round < 10; round++)); do
-    window=$(alert_windows)
-    window=${window%%$'\n'*}
-    [ -n "$window" ] || return 0
-    read -r left top < <(position_of "$window")
-    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
-    xdotool mousemove $((left + width - 52)) $((top + height - 24)) click 1
-    sleep 0.3
-  done
-  fail "alerts stay open"
-}
-
 # SIGTERM during an upload, with a row that only the program holds: the history file is locked by another program.
 start_again
 upload first.txt

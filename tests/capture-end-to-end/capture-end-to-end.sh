@@ -47,8 +47,12 @@ middle_colour() {
 convert -size 120x200 xc:red "$work/other-screen.png"
 convert -size 120x200 xc:lime "$work/private-screen.png"
 convert -size 120x200 xc:blue "$work/own-screen.png"
+# The other account runs its copy of the tool: the build folder may lie in a home it cannot enter.
+readable_copy "$adb_server_tool"
+chmod 755 "$REPLY"
+other_adb_tool=$REPLY
 readable_copy "$work/other-screen.png"
-runuser -u "$other" -- "$adb_server_tool" tcp "$REPLY" >"$work/other-adb.port" 2>"$work/other-adb.log" &
+runuser -u "$other" -- "$other_adb_tool" tcp "$REPLY" >"$work/other-adb.port" 2>"$work/other-adb.log" &
 other_adb=$!
 background+=("$other_adb")
 wait_for 10 test -s "$work/other-adb.port" || { cat "$work/other-adb.log"; echo "the other adb server did not start"; exit 1; }

@@ -47,11 +47,12 @@ TEST(Dispatch, WorkForAContextDeletedBeforeItRunsIsDropped)
 // A quit waits for stopped transfers this way: the main thread keeps serving the work that reports back to it.
 TEST(Dispatch, AfterGlobalWorkWaitsForRunningWorkWhileTheMainThreadServesIt)
 {
-    std::atomic<bool> release{false};
+    // Shared with the work, which may read it once more after the test has returned.
+    const auto release = std::make_shared<std::atomic<bool>>(false);
     bool reportedBack = false;
-    Dispatch::global(Dispatch::Priority::Low, [&release, &reportedBack] {
+    Dispatch::global(Dispatch::Priority::Low, [release, &reportedBack] {
         Dispatch::mainSync([&reportedBack] { reportedBack = true; });
-        while (!release)
+        while (!*release)
             std::this_thread::yield();
     });
     bool done = false;
@@ -59,19 +60,19 @@ TEST(Dispatch, AfterGlobalWorkWaitsForRunningWorkWhileTheMainThreadServesIt)
     ASSERT_TRUE(QTest::qWaitFor([&reportedBack] { return reportedBack; }, 5000));
     waitForPostedWork();
     EXPECT_FALSE(done) << "the work still runs";
-    release = true;
+    *release = true;
     EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 5000));
 }
 
 TEST(Dispatch, AfterGlobalWorkGivesUpWaitingAtItsTime)
 {
-    std::atomic<bool> release{false};
-    Dispatch::global(Dispatch::Priority::High, [&release] {
-        while (!release)
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    Dispatch::global(Dispatch::Priority::High, [release] {
+        while (!*release)
             std::this_thread::yield();
     });
     bool done = false;
     Dispatch::afterGlobalWork(50, [&done] { done = true; });
     EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 5000));
-    release = true;
+    *release = true;
 }

@@ -221,6 +221,7 @@ alert_windows() {
 }
 
 alert_shown() { [ -n "$(alert_windows)" ]; }
+alert_gone() { ! alert_windows | grep -qx "$1"; }
 
 # Answers each alert with a click on its only button, at its bottom right, until none is left.
 close_alerts() {
@@ -232,7 +233,7 @@ close_alerts() {
     read -r left top < <(position_of "$window")
     eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
     xdotool mousemove $((left + width - 52)) $((top + height - 24)) click 1
-    sleep 0.3
+    wait_for 10 alert_gone "$window" || true
   done
   fail "alerts stay open"
 }

@@ -21,16 +21,21 @@ import sys
 import time
 
 
+def read_until(connection, marker, received):
+    """Adds what arrives to the bytearray received, which keeps what came before a time-out or a reset."""
+    while marker not in received:
+        piece = connection.recv(65536)
+        if not piece:
+            break
+        received += piece
+
+
 def ask(port, request, host="127.0.0.1"):
     with socket.create_connection((host, port), timeout=10) as connection:
         connection.sendall(request.encode().decode("unicode_escape").encode("latin-1"))
-        reply = b""
+        reply = bytearray()
         try:
-            while b"\r\n" not in reply:
-                piece = connection.recv(4096)
-                if not piece:
-                    break
-                reply += piece
+            read_until(connection, b"\r\n", reply)
         except socket.timeout:
             return "timeout"
         except ConnectionResetError:
@@ -96,17 +101,13 @@ def serve(port, stop):
                 continue
             with connection:
                 connection.settimeout(2)
-                received = b""
+                received = bytearray()
                 try:
-                    while b"\r\n\r\n" not in received:
-                        piece = connection.recv(65536)
-                        if not piece:
-                            break
-                        received += piece
+                    read_until(connection, b"\r\n\r\n", received)
                     connection.sendall(reply)
                 except OSError:
                     pass
-                print(f"received {len(received)} bytes: {received[:40]!r}", flush=True)
+                print(f"received {len(received)} bytes: {bytes(received[:40])!r}", flush=True)
 
 
 if __name__ == "__main__":

@@ -61,6 +61,7 @@ TrayApplication::TrayApplication()
     m_screenshots.setAnnotationEditor(&QVScreenshotAnnotationWindowController::openEditor);
     m_statusMenu.setCaptureActions(captures);
     m_popup.setCaptureActions(captures);
+    m_popup.setQuitCommand([this] { m_controller.quitApp(); });
     setUpShortcuts(captures);
     setUpFirstRun();
     m_delegate.setConnectionChooser(

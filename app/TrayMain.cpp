@@ -14,18 +14,10 @@
 #include "platform/process/SingleInstance.h"
 #include "platform/process/TerminationSignals.h"
 #include "platform/process/WebWindowsClient.h"
-#include "upload/RunningUploads.h"
 
 #include <QApplication>
 
 #include <type_traits>
-
-namespace {
-
-// How long a quit waits for the running uploads to end.
-constexpr int quitGraceMilliseconds = 5000;
-
-}
 
 extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QStringList &request)
 {
@@ -67,12 +59,6 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     tray.handle(request);
     // Nothing before the endpoint needs the history: its file is opened once the program listens.
     Dispatch::main([] { QVCoreDataService::sharedInstance().open(); });
-    // Before anything is saved: a stopped upload keeps its item for retry, and its transport removes what it left
-    // half-written on the server while the server answers.
-    QObject::connect(&application, &QApplication::aboutToQuit, [] {
-        if (!RunningUploads::stopAll(QDeadlineTimer(quitGraceMilliseconds)))
-            FW_LOG_WARNING(QStringLiteral("Uploads still running at the quit were cut off"));
-    });
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate, &QVAppDelegate::applicationWillTerminate);
     // History rows the store file refused are written now, into the file or the store's file of unsaved rows, and
     // so are settings an earlier write could not store.

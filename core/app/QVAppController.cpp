@@ -204,8 +204,11 @@ void QVAppController::quitApp()
     // A second request while the first waits for the transfers quits the same way.
     m_quitting = true;
     FW_LOG_INFO(QStringLiteral("Quitting: stopping the running transfers"));
-    post(CoreStrings::abortUpload);
-    Dispatch::afterGlobalWork(transfersEndWithin, [] { QCoreApplication::quit(); });
+    m_uploads.stopAll(transfersEndWithin, [](bool allEnded) {
+        if (!allEnded)
+            FW_LOG_WARNING(QStringLiteral("Uploads still running at the quit were cut off"));
+        QCoreApplication::quit();
+    });
 }
 
 void QVAppController::openSettingsWindow()

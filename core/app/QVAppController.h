@@ -37,8 +37,9 @@ public:
     QString iconName() const;
     QString cachedPercentage() const;
 
-    // Menu actions. Quit stops the running upload as its abort button does and waits, a few seconds at most, for its
-    // transfer to end (which removes what it left on the server) before the program ends; nothing queued starts.
+    // Menu actions. Quit stops every running upload as its abort button does, and any that starts meanwhile, and
+    // waits, a few seconds at most, for their transfers to end (which removes what they left on their servers)
+    // before the program ends; nothing queued starts.
     void quitApp();
     void openSettingsWindow();
     void openAboutWindow();

@@ -21,7 +21,6 @@
 #include "settings/panes/PaneSettings.h"
 #include "upload/UploadStrings.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
 #include <QMenu>
@@ -277,6 +276,11 @@ void QVPopupViewController::setCaptureActions(CaptureActions actions)
 void QVPopupViewController::setShortcutReader(ShortcutReader reader)
 {
     m_shortcutReader = std::move(reader);
+}
+
+void QVPopupViewController::setQuitCommand(std::function<void()> quit)
+{
+    m_quit = std::move(quit);
 }
 
 void QVPopupViewController::setHeaderImage(const QPixmap &image)
@@ -542,7 +546,8 @@ void QVPopupViewController::menuButtonPressed()
 
 void QVPopupViewController::quitApp()
 {
-    QCoreApplication::quit();
+    if (m_quit)
+        m_quit();
 }
 
 void QVPopupViewController::openSettingsWindow()

@@ -51,6 +51,8 @@ public:
     QVMenuBarPopoverItem *statusItemPopup() const;
     void setCaptureActions(CaptureActions actions);
     void setShortcutReader(ShortcutReader reader);
+    // What the menu's Quit does: the program's quit, which stops the running transfers before it ends.
+    void setQuitCommand(std::function<void()> quit);
 
     // The popover host's header art ("Topbar", "Topbar-Right"); a null image takes the header away.
     void setHeaderImage(const QPixmap &image);
@@ -122,6 +124,7 @@ private:
     std::vector<NotificationCenter::Observer> m_observers;
     QPointer<QVMenuBarPopoverItem> m_statusItemPopup;
     CaptureActions m_captureActions;
+    std::function<void()> m_quit;
     ShortcutReader m_shortcutReader;
     PCProgressView *m_progressView = nullptr;
     QTimer m_imageTimer;

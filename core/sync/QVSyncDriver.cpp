@@ -2,7 +2,7 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncMerge.h"
 #include "core/sync/SyncSettings.h"

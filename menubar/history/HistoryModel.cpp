@@ -2,7 +2,7 @@
 
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "menubar/history/RelativeDate.h"
 #include "menubar/history/UploadIcon.h"
 #include "platform/base/Clock.h"
@@ -17,8 +17,12 @@ constexpr int pagesKept = 20;
 
 }
 
-HistoryModel::HistoryModel(QVCoreDataService &store, QObject *parent)
-    : QAbstractListModel(parent), m_store(store), m_pages(pagesKept), m_records(decodedRecordsKept), m_now(&Clock::now)
+HistoryModel::HistoryModel(HistoryStore &store, QObject *parent)
+    : QAbstractListModel(parent),
+      m_store(store),
+      m_pages(pagesKept),
+      m_records(decodedRecordsKept),
+      m_now(&Clock::now)
 {
 }
 

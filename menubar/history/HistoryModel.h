@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-class QVCoreDataService;
+class HistoryStore;
 
 // Every upload of the history store, newest first, or those whose file name contains the search text. The model holds
 // the rows' ids and folded names, and searches those; the rows' columns are read a page at a time, and records
@@ -28,7 +28,7 @@ public:
     };
     static constexpr int thumbnailSide = 40;
 
-    explicit HistoryModel(QVCoreDataService &store, QObject *parent = nullptr);
+    explicit HistoryModel(HistoryStore &store, QObject *parent = nullptr);
 
     // Reads the rows again, for a history that changed; the search stays.
     void reload();
@@ -48,7 +48,7 @@ private:
     const Upload &uploadAt(int row) const;
     QString connectionName(const QVariantMap &record) const;
 
-    QVCoreDataService &m_store;
+    HistoryStore &m_store;
     HistoryListing m_listing;
     QString m_needle;
     QList<qint64> m_rowIds;  // of the rows found by the needle

@@ -2,7 +2,7 @@
 
 #include "core/CoreSettings.h"
 #include "core/app/QVAppDelegate.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncStrings.h"
 #include "core/CoreStrings.h"
@@ -34,7 +34,7 @@ constexpr QSize initialSize(520, 600);
 class HistoryWindow : public QVWindowController
 {
 public:
-    HistoryWindow() : m_controller(QVCoreDataService::sharedInstance()) {}
+    HistoryWindow() : m_controller(HistoryStore::sharedInstance()) {}
     void showWindow() override { m_controller.showWindow(); }
 
 private:
@@ -43,9 +43,13 @@ private:
 
 }
 
-QVHistoryViewController::QVHistoryViewController(QVCoreDataService &store, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_store(store), m_model(new HistoryModel(store, this)), m_tableView(new QListView(this)),
-      m_searchField(new QLineEdit(this)), m_countLabel(new QLabel(MenubarStrings::loading, this)),
+QVHistoryViewController::QVHistoryViewController(HistoryStore &store, QWidget *parent)
+    : QWidget(parent, Qt::Window),
+      m_store(store),
+      m_model(new HistoryModel(store, this)),
+      m_tableView(new QListView(this)),
+      m_searchField(new QLineEdit(this)),
+      m_countLabel(new QLabel(MenubarStrings::loading, this)),
       m_clearButton(new QPushButton(MenubarStrings::clearHistory, this))
 {
     setObjectName(QStringLiteral("QVHistoryWindow"));

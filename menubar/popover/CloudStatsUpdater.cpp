@@ -1,7 +1,7 @@
 #include "menubar/popover/CloudStatsUpdater.h"
 
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "menubar/history/CloudStats.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
 #include "platform/base/Log.h"
@@ -64,7 +64,7 @@ void CloudStatsUpdater::received(const QString &email, const Request &request, c
                          .arg(error.description, error.domain)
                          .arg(error.code));
     } else {
-        QVCoreDataService &store = QVCoreDataService::sharedInstance();
+        HistoryStore &store = HistoryStore::sharedInstance();
         for (auto entry = stats.reply.constBegin(); entry != stats.reply.constEnd(); ++entry) {
             const QString identifier = request.identifiers.value(entry.key());
             const std::optional<CloudStats::Counts> counts = CloudStats::counts(entry.value());

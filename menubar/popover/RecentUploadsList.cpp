@@ -4,7 +4,7 @@
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/upgrade/PreferencesImport.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/CloudStats.h"
@@ -59,7 +59,7 @@ QVRecentUploadsViewController *RecentUploadsList::newRow(const QString &filename
 void RecentUploadsList::refresh(double runningPercentage)
 {
     m_recentUploadCellPerUploadIdentifier.clear();
-    const QList<Upload> history = QVCoreDataService::sharedInstance().uploadHistoryForPopup();
+    const QList<Upload> history = HistoryStore::sharedInstance().uploadHistoryForPopup();
     const QVariantList queue = SecureDefaults::shared().value(CoreSettings::queue);
     const QVariantList aborted = SecureDefaults::shared().value(CoreSettings::aborted);
     QVAppDelegate *delegate = QVAppDelegate::shared();

@@ -1,6 +1,6 @@
 #include "core/upgrade/PreferencesImport.h"
 #include "core/app/QVAppDelegate.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
 #include "menubar/ImportableSettings.h"
 #include "menubar/popover/QVImportFromFerrywing3ViewController.h"
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
-        QVCoreDataService::sharedInstance().clearDatabase();
+        HistoryStore::sharedInstance().clearDatabase();
         m_delegate.connectionStore().saveConnections({});
         UserDefaults::standard().remove("Ferrywing3PreferencesImported");
         QDir(TestEnvironment::home() + "/Library").removeRecursively();

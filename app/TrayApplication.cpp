@@ -30,11 +30,11 @@ TrayApplication::TrayApplication()
       m_upgrades(SecureDefaults::shared(), HistoryStore::sharedInstance(),
                  FileLocations::applicationSupportDirectory()),
       m_preferencesImport(SecureDefaults::shared(), ImportableSettings::all(), &Ferrywing3PreferencesPanel::choose),
-      m_drops(m_uploads),
+      m_drops(m_uploads, std::bind_front(&QVAppDelegate::showConnectionChooser, &m_delegate)),
       m_chooser(m_delegate.connectionStore(), m_drops),
       m_zone(m_drops),
-      m_statusMenu({[this] { m_controller.openSettingsWindow(); }, [this] { m_controller.openAboutWindow(); },
-                    [this] { m_controller.quitApp(); }}),
+      m_statusMenu({[this] { m_delegate.openScreenRecordingWindow(); }, [this] { m_controller.openSettingsWindow(); },
+                    [this] { m_controller.openAboutWindow(); }, [this] { m_controller.quitApp(); }}),
       m_controller(HistoryStore::sharedInstance(), m_uploads)
 {
     m_delegate.setOpenFilesUploader([this](const QStringList &paths) { uploadOpenedFiles(paths); });

@@ -51,7 +51,7 @@ protected:
     HistoryStore m_history{m_database};
     EngineUploadStarter m_engine;
     QVAppController m_controller{m_history, m_engine};
-    DropRoutine m_drops{m_engine};
+    DropRoutine m_drops{m_engine, std::bind_front(&QVAppDelegate::showConnectionChooser, &delegate())};
     FakeTransport *m_transport = nullptr;
 };
 

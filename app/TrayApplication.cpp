@@ -35,6 +35,7 @@ TrayApplication::TrayApplication()
       m_zone(m_drops),
       m_statusMenu({[this] { m_delegate.openScreenRecordingWindow(); }, [this] { m_controller.openSettingsWindow(); },
                     [this] { m_controller.openAboutWindow(); }, [this] { m_controller.quitApp(); }}),
+      m_popup(m_delegate),
       m_controller(HistoryStore::sharedInstance(), m_uploads)
 {
     m_delegate.setOpenFilesUploader([this](const QStringList &paths) { uploadOpenedFiles(paths); });

@@ -82,7 +82,7 @@ protected:
     }
 
     QScrollArea m_view;
-    RecentUploadsList m_list{&m_view};
+    RecentUploadsList m_list{&m_view, delegate()};
 };
 
 QStringList itemTexts(const QMenu *menu)

@@ -76,7 +76,7 @@ protected:
     }
 
     QScrollArea m_view;
-    RecentUploadsList m_list{&m_view};
+    RecentUploadsList m_list{&m_view, m_delegate};
 };
 
 

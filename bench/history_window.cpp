@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     PaintWatch watch;
     QElapsedTimer timer;
     timer.start();
-    QVHistoryViewController window(store);
+    QVHistoryViewController window(store, delegate.connectionStore());
     window.tableView()->viewport()->installEventFilter(&watch);
     window.showWindow();
     window.reloadHistory();

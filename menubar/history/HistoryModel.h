@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class ConnectionStore;
 class HistoryStore;
 
 // Every upload of the history store, newest first, or those whose file name contains the search text. The model holds
@@ -28,7 +29,7 @@ public:
     };
     static constexpr int thumbnailSide = 40;
 
-    explicit HistoryModel(HistoryStore &store, QObject *parent = nullptr);
+    HistoryModel(HistoryStore &store, const ConnectionStore &connections, QObject *parent = nullptr);
 
     // Reads the rows again, for a history that changed; the search stays.
     void reload();
@@ -49,6 +50,7 @@ private:
     QString connectionName(const QVariantMap &record) const;
 
     HistoryStore &m_store;
+    const ConnectionStore &m_connections;
     HistoryListing m_listing;
     QString m_needle;
     QList<qint64> m_rowIds;  // of the rows found by the needle

@@ -34,7 +34,10 @@ constexpr QSize initialSize(520, 600);
 class HistoryWindow : public QVWindowController
 {
 public:
-    HistoryWindow() : m_controller(HistoryStore::sharedInstance()) {}
+    explicit HistoryWindow(const ConnectionStore &connections)
+        : m_controller(HistoryStore::sharedInstance(), connections)
+    {
+    }
     void showWindow() override { m_controller.showWindow(); }
 
 private:
@@ -43,10 +46,12 @@ private:
 
 }
 
-QVHistoryViewController::QVHistoryViewController(HistoryStore &store, QWidget *parent)
+QVHistoryViewController::QVHistoryViewController(HistoryStore &store, const ConnectionStore &connections,
+                                                 QWidget *parent)
     : QWidget(parent, Qt::Window),
       m_store(store),
-      m_model(new HistoryModel(store, this)),
+      m_connections(connections),
+      m_model(new HistoryModel(store, connections, this)),
       m_tableView(new QListView(this)),
       m_searchField(new QLineEdit(this)),
       m_countLabel(new QLabel(MenubarStrings::loading, this)),
@@ -107,7 +112,8 @@ QVHistoryViewController::~QVHistoryViewController() = default;
 
 void QVHistoryViewController::registerWith(QVAppDelegate &delegate)
 {
-    delegate.setWindowFactory(QVAppDelegate::Window::History, [] { return std::make_unique<HistoryWindow>(); });
+    delegate.setWindowFactory(QVAppDelegate::Window::History,
+                              [&delegate] { return std::make_unique<HistoryWindow>(delegate.connectionStore()); });
 }
 
 void QVHistoryViewController::showWindow()
@@ -167,7 +173,8 @@ void QVHistoryViewController::showMenu(int row, QPoint globalPosition)
     if (const std::optional<QVariantMap> record = m_model->record(row)) {
         QMenu *menu = UploadActions::menu(m_model->upload(row), *record, UploadActions::Confirm::WhenUnsure, this);
         if (CloudStatsMenu::isShownFor(*record))
-            CloudStatsMenu::insert(menu, menu->findChild<QAction *>(QStringLiteral("shareUrl")), *record);
+            CloudStatsMenu::insert(menu, menu->findChild<QAction *>(QStringLiteral("shareUrl")), *record,
+                                   m_connections);
         menu->popup(globalPosition);
     }
 }

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class ConnectionStore;
 class HistoryModel;
 class QLabel;
 class QLineEdit;
@@ -21,7 +22,7 @@ class QVHistoryViewController : public QWidget, public QVWindowController
 {
     Q_OBJECT
 public:
-    explicit QVHistoryViewController(HistoryStore &store, QWidget *parent = nullptr);
+    QVHistoryViewController(HistoryStore &store, const ConnectionStore &connections, QWidget *parent = nullptr);
     ~QVHistoryViewController() override;
 
     // Makes the application delegate open this window for "Upload History...".
@@ -45,6 +46,7 @@ private:
     void showHistoryDeleted(bool synced);
 
     HistoryStore &m_store;
+    const ConnectionStore &m_connections;
     HistoryModel *m_model;
     QListView *m_tableView;
     QLineEdit *m_searchField;

@@ -9,7 +9,10 @@
 
 #include <QMap>
 
-CloudStatsUpdater::CloudStatsUpdater(RowLookup rowFor, QObject *parent) : QObject(parent), m_rowFor(std::move(rowFor))
+CloudStatsUpdater::CloudStatsUpdater(RowLookup rowFor, const ConnectionStore &connections, QObject *parent)
+    : QObject(parent),
+      m_rowFor(std::move(rowFor)),
+      m_connections(connections)
 {
 }
 
@@ -27,7 +30,7 @@ void CloudStatsUpdater::updateCloudStats(const QList<QVariantMap> &records)
 
 void CloudStatsUpdater::request(const QString &email, const QList<QVariantMap> &records)
 {
-    const std::optional<QVariantMap> connection = CloudStats::connectionForEmail(email);
+    const std::optional<QVariantMap> connection = CloudStats::connectionForEmail(email, m_connections);
     if (!connection) {
         FW_LOG_INFO(QStringLiteral("Did not find connection for %1").arg(email));
         return;

@@ -36,8 +36,8 @@ QString lastPathComponent(const QString &path)
 RecentUploadsList::RecentUploadsList(QScrollArea *view, QVAppDelegate &delegate)
     : m_view(view),
       m_delegate(delegate),
-      m_cloudStats(
-          std::make_unique<CloudStatsUpdater>([this](const QString &identifier) { return rowFor(identifier); }))
+      m_cloudStats(std::make_unique<CloudStatsUpdater>([this](const QString &identifier) { return rowFor(identifier); },
+                                                       delegate.connectionStore()))
 {
 }
 

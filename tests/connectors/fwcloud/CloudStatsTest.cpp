@@ -225,7 +225,7 @@ TEST_F(CloudStatsTest, TheHistoryStatsSubmenuLoadsTheFilesCounts)
          {"Error while loading stats. (off)"}, 0},
         {"no direct link", {{UploadStrings::directUrl, QString()}}, {}, {}, 0},
     };
-    QVHistoryViewController window(HistoryStore::sharedInstance());
+    QVHistoryViewController window(HistoryStore::sharedInstance(), delegate().connectionStore());
     window.show();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -40,7 +40,8 @@ protected:
     void SetUp() override
     {
         HistoryFixture::SetUp();
-        m_window = std::make_unique<QVHistoryViewController>(HistoryStore::sharedInstance());
+        m_window =
+            std::make_unique<QVHistoryViewController>(HistoryStore::sharedInstance(), m_delegate.connectionStore());
     }
 
     void open()

@@ -304,6 +304,5 @@ void QVSyncDriver::setSyncStatus(const QString &message)
         QMutexLocker lock(&m_statusMutex);
         m_syncStatus = status;
     }
-    Dispatch::onMainThread([status] { NotificationCenter::defaultCenter().post(SyncStrings::syncStatusUpdate, status); },
-                           this);
+    Dispatch::onMainThread([this, status] { emit syncStatusChanged(status); }, this);
 }

@@ -3,7 +3,7 @@
 #include "app/TransportSetUp.h"
 #include "app/WebserverSetUp.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/endpoint/QVLocalEndpoint.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
@@ -58,12 +58,12 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     defaults.releaseWrites();
     tray.handle(request);
     // Nothing before the endpoint needs the history: its file is opened once the program listens.
-    Dispatch::main([] { QVCoreDataService::sharedInstance().open(); });
+    Dispatch::main([] { HistoryStore::sharedInstance().open(); });
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate, &QVAppDelegate::applicationWillTerminate);
     // History rows the store file refused are written now, into the file or the store's file of unsaved rows, and
     // so are settings an earlier write could not store.
     QObject::connect(&application, &QApplication::aboutToQuit, [&defaults] {
-        QVCoreDataService::sharedInstance().save();
+        HistoryStore::sharedInstance().save();
         defaults.synchronize();
     });
     return application.exec();

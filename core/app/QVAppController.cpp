@@ -5,7 +5,7 @@
 #include "core/LogText.h"
 #include "core/app/PasteboardFile.h"
 #include "core/app/QVAppDelegate.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/app/RtfPlainText.h"
 #include "core/SecureDefaults.h"
 #include "core/app/UploadQueue.h"
@@ -113,8 +113,7 @@ QByteArray pngFrom(const QByteArray &imageData)
 
 }
 
-QVAppController::QVAppController(QVCoreDataService &history, UploadStarter &uploads)
-    : m_history(history), m_uploads(uploads)
+QVAppController::QVAppController(HistoryStore &history, UploadStarter &uploads) : m_history(history), m_uploads(uploads)
 {
 }
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-class QVCoreDataService;
+class HistoryStore;
 class UploadStarter;
 
 // Owns the status item: keeps its icon in step with the uploads, stores each finished upload in the history,
@@ -26,7 +26,7 @@ public:
     using StatusItemFactory =
         std::function<std::unique_ptr<StatusItemView>(const QIcon &image, const QIcon &alternateImage)>;
 
-    QVAppController(QVCoreDataService &history, UploadStarter &uploads);
+    QVAppController(HistoryStore &history, UploadStarter &uploads);
     ~QVAppController() override;
 
     // Builds the status item with the idle and "alt" icons, then observes the upload notifications.
@@ -68,7 +68,7 @@ private:
     bool uploadClipboardImage(const QMimeData &clipboard);
     void uploadClipboardText(const QMimeData &clipboard);
 
-    QVCoreDataService &m_history;
+    HistoryStore &m_history;
     UploadStarter &m_uploads;
     std::unique_ptr<StatusItemView> m_statusItemPopup;
     std::vector<NotificationCenter::Observer> m_observers;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class QVAppDelegate;
 class PCProgressView;
 class QAction;
 class QLabel;
@@ -43,7 +44,7 @@ public:
     // Reads a recorded shortcut (its stored archive) to show it beside a menu item; nullopt when unreadable.
     using ShortcutReader = std::function<std::optional<QKeySequence>(const QByteArray &archive)>;
 
-    explicit QVPopupViewController(QWidget *parent = nullptr);
+    explicit QVPopupViewController(QVAppDelegate &delegate, QWidget *parent = nullptr);
     ~QVPopupViewController() override;
 
     // The popover host; a weak reference.
@@ -119,6 +120,7 @@ private:
     void reloadPopover();
     void updateCaptureActionsVisibility();
 
+    QVAppDelegate &m_delegate;
     std::unique_ptr<Ui::PopupView> m_ui;
     std::shared_ptr<Shared> m_shared;
     std::vector<NotificationCenter::Observer> m_observers;

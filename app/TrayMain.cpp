@@ -2,6 +2,7 @@
 #include "app/TrayMain.h"
 #include "app/TransportSetUp.h"
 #include "app/WebserverSetUp.h"
+#include "connectors/ssh/QVSSHSessionPool.h"
 #include "core/CoreStrings.h"
 #include "core/history/QVCoreDataService.h"
 #include "core/endpoint/QVLocalEndpoint.h"
@@ -72,6 +73,8 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     QObject::connect(&application, &QApplication::aboutToQuit, [] {
         if (!RunningUploads::stopAll(QDeadlineTimer(quitGraceMilliseconds)))
             FW_LOG_WARNING(QStringLiteral("Uploads still running at the quit were cut off"));
+        // The server hears the goodbye of the sessions kept between uploads instead of a cut connection.
+        QVSSHSessionPool::shared().closeAll();
     });
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate, &QVAppDelegate::applicationWillTerminate);
     // History rows the store file refused are written now, into the file or the store's file of unsaved rows, and

@@ -32,6 +32,9 @@ sftp_batch() {
 }
 # shellcheck disable=SC2154 # ssh_folder is set by the sshd peer
 logins() { grep -c "Accepted publickey for $FW_TEST_SSH_USER " "$ssh_folder/all.log" || true; }
+# Sessions the server saw end; the program closes its session a few seconds after the last upload.
+goodbyes() { grep -c "Received disconnect from " "$ssh_folder/all.log" || true; }
+goodbyes_reach() { [ "$(goodbyes)" -ge "$1" ]; }
 
 # Small text files of 1-4 KB with names of their own in each run (made by the shell alone: a process per file is slow
 # on a loaded machine).
@@ -52,6 +55,8 @@ for ((run = 0; run < runs; run++)); do
   printf 'put %s\n' "${files[@]}" >"$work/batch"
   theirs+=("$(seconds_of sftp_batch "$work/batch")")
   make_files "ours$run"
+  # Each hand-over starts as a user's after a pause: without a session kept from the run before.
+  wait_for 60 goodbyes_reach "$((2 * run + 1))" || { echo "the program's session of the last run did not end" >&2; exit 1; }
   before=$(logins)
   ours+=("$(seconds_until_copied "/ours$run-F$count.txt" launch "${files[@]}")") ||
     { echo "no link of the last file was copied" >&2; exit 1; }

@@ -49,6 +49,9 @@ make_files() {
   done
 }
 
+# A session per file took about 0.7 s a file.
+# shellcheck disable=SC2034 # read by seconds_until_copied
+copy_wait_seconds=$((120 + count))
 ours=() theirs=() login_counts=()
 for ((run = 0; run < runs; run++)); do
   make_files "sftp$run"

@@ -105,8 +105,9 @@ wait_for 300 has_rows $((count + more)) || fail "after the session was killed, o
 check_each_file "a killed session"
 new_logins=$(($(logins) - logins_before))
 # The second session, and where a transfer was cut off, one more that removed its temporary file.
-[ "$new_logins" -ge 2 ] && [ "$new_logins" -le 3 ] ||
+if [ "$new_logins" -lt 2 ] || [ "$new_logins" -gt 3 ]; then
   fail "the server saw $new_logins logins for $more files whose session was killed once"
+fi
 [ -z "$(temporary_files)" ] || fail "temporary files are left: $(temporary_files)"
 alert_shown && fail "an alert is open: $(alert_windows | head -n 1 | xargs -r xdotool getwindowname)"
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended"

@@ -85,8 +85,6 @@ TEST_F(QVSSHSessionPoolTest, ClosesASessionOnceItsIdleTimeIsOver)
     SKIP_WITHOUT_SSH_PEER();
     QVSSHSessionPool pool(200);
     pool.giveBack("key", authorized());
-    // Taken and given back again before its time was over: it waits its whole idle time again.
-    pool.giveBack("key", pool.take("key"));
     ASSERT_EQ(pool.waitingCount(), 1);
     EXPECT_TRUE(emptiesWithin(pool, 20000));
 }

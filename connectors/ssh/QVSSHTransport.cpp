@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <optional>
 
 namespace Field = ConnectionFields::Field;
@@ -154,14 +155,15 @@ struct UploadSession
 };
 
 QVSSHError openUploadSession(UploadSession &opened, const Credentials &credentials, const QByteArray &key,
-                             bool mayReuse)
+                             bool mayReuse, UploadJob &job)
 {
     opened.session = mayReuse ? QVSSHSessionPool::shared().take(key) : nullptr;
     opened.reused = opened.session != nullptr;
-    if (opened.reused)
-        return checkHostKey(*opened.session);
-    opened.session = std::make_unique<QVSSHSession>(credentials.hostText, credentials.userName);
-    return openSession(*opened.session, credentials);
+    if (!opened.reused)
+        opened.session = std::make_unique<QVSSHSession>(credentials.hostText, credentials.userName);
+    // A server that stalls must not hold an aborted upload until the stall time-out.
+    opened.session->setAbortFlag(&job.engine().abortFlag());
+    return opened.reused ? checkHostKey(*opened.session) : openSession(*opened.session, credentials);
 }
 
 QString remotePath(const QVariantMap &connection, const QString &name)
@@ -322,6 +324,34 @@ void finishUpload(UploadJob &job, const Sent &sent)
         job.complete(sent.result);
     }
 }
+
+// Sends over the session an earlier upload to the server left, else a new one, and leaves the session for the next.
+void sendOverKeptSession(UploadJob &job, const Credentials &credentials,
+                         const std::function<Sent(QVSSHSession &)> &send)
+{
+    const QByteArray key = sessionKey(credentials);
+    UploadSession opened;
+    if (const QVSSHError error = openUploadSession(opened, credentials, key, true, job); error.isError()) {
+        failUpload(job, error);
+        return;
+    }
+    job.transferStarted();
+    Sent sent = send(*opened.session);
+    // A kept session the server closed meanwhile (a restart, its process ended) fails only the transfer that finds it
+    // so: the file goes again over a new session.
+    if (sent.error.isError() && opened.reused && !job.aborted() && !opened.session->isOpen()) {
+        FW_LOG_INFO(QStringLiteral("%1: the kept session ended (%2), sending over a new one")
+                        .arg(opened.session->host(), sent.error.lastError()));
+        if (const QVSSHError error = openUploadSession(opened, credentials, key, false, job); error.isError()) {
+            failUpload(job, error);
+            return;
+        }
+        sent = send(*opened.session);
+    }
+    // Before the upload ends: its end starts the next one in the queue, which takes the session.
+    QVSSHSessionPool::shared().giveBack(key, std::move(opened.session));
+    finishUpload(job, sent);
+}
 }
 
 QString QVSSHTransport::joinLink(const QString &base, const QString &name)
@@ -365,34 +395,10 @@ void QVSSHTransport::runUpload(UploadJob &job)
     if (!file)
         return;
 
-    const QByteArray key = sessionKey(credentials);
-    UploadSession opened;
-    if (const QVSSHError error = openUploadSession(opened, credentials, key, true); error.isError()) {
-        failUpload(job, error);
-        return;
-    }
-    job.transferStarted();
-    const auto send = [&](QVSSHSession &session) {
-        // A server that stalls must not hold an aborted upload until the stall time-out.
-        session.setAbortFlag(&job.engine().abortFlag());
+    sendOverKeptSession(job, credentials, [&](QVSSHSession &session) {
         return landingPage ? sendLandingPage(job, session, credentials, *landingPage, *file)
                            : sendFile(job, session, credentials, *file);
-    };
-    Sent sent = send(*opened.session);
-    // A kept session the server closed meanwhile (a restart, its process ended) fails only the transfer that finds it
-    // so: the file goes again over a new session.
-    if (sent.error.isError() && opened.reused && !job.aborted() && !opened.session->isOpen()) {
-        FW_LOG_INFO(QStringLiteral("%1: the kept session ended (%2), sending over a new one")
-                        .arg(opened.session->host(), sent.error.lastError()));
-        if (const QVSSHError error = openUploadSession(opened, credentials, key, false); error.isError()) {
-            failUpload(job, error);
-            return;
-        }
-        sent = send(*opened.session);
-    }
-    // Before the upload ends: its end starts the next one in the queue, which takes the session.
-    QVSSHSessionPool::shared().giveBack(key, std::move(opened.session));
-    finishUpload(job, sent);
+    });
 }
 
 void QVSSHTransport::testConnection(const ConnectionTarget &target)

@@ -2,6 +2,7 @@
 #include "app/TrayMain.h"
 #include "app/TransportSetUp.h"
 #include "app/WebserverSetUp.h"
+#include "connectors/ssh/QVSSHSessionPool.h"
 #include "core/CoreStrings.h"
 #include "core/history/HistoryStore.h"
 #include "core/endpoint/QVLocalEndpoint.h"
@@ -59,6 +60,8 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     tray.handle(request);
     // Nothing before the endpoint needs the history: its file is opened once the program listens.
     Dispatch::main([] { HistoryStore::sharedInstance().open(); });
+    // The server hears the goodbye of the sessions kept between uploads instead of a cut connection.
+    QObject::connect(&application, &QApplication::aboutToQuit, [] { QVSSHSessionPool::shared().closeAll(); });
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate, &QVAppDelegate::applicationWillTerminate);
     // History rows the store file refused are written now, into the file or the store's file of unsaved rows, and
     // so are settings an earlier write could not store.

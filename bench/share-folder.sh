@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `ferrywing-share FOLDER` of 2,000 small text files with the program running and its SSH connection chosen (as a
 # user picks it in the window), from the helper's start until the link is on the clipboard, against `zip -r -6`
-# followed by `curl -T sftp://` of the archive; alternating runs. Prints the times, the per-run ratios and the
-# helper's peak memory, and adds its row to bench/run-all.sh's table. Goal: at most 0.9x at the median. Runs in a
+# followed by `curl -T sftp://` of the archive; alternating runs. Prints the times, the per-run ratios, the seconds
+# until the helper's request was answered (the archive made, sent and its signature checked) and the helper's peak
+# memory, and adds its row to bench/run-all.sh's table. Goal: at most 0.9x at the median. Runs in a
 # network namespace of its own where it may (the endpoint's port is fixed), else under the lock the real-program tests
 # take. Needs root (the sshd peer), Xvfb, trayer, xdotool, zip, curl and a build with FERRYWING_TESTS=ON:
 #   FERRYWING_BUILD_DIR=... bench/share-folder.sh [runs]
@@ -59,7 +60,7 @@ zip_and_curl() {
     "sftp://$FW_TEST_SSH_USER@127.0.0.1:$FW_TEST_SSH_PORT/$remote/"
 }
 share() {
-  FERRYWING_SHARE_CONNECTION=$connection command time -f "%M" -a -o "$work/peaks" "$build_dir/share-extension/ferrywing-share" "$1" \
+  FERRYWING_SHARE_CONNECTION=$connection command time -f "%e %M" -a -o "$work/helper" "$build_dir/share-extension/ferrywing-share" "$1" \
     >>"$work/share.log" 2>&1
 }
 
@@ -75,8 +76,10 @@ for ((run = 0; run < runs; run++)); do
   rm -rf "$remote"/*.zip "$work/items"/*
 done
 
-mapfile -t peaks <"$work/peaks"
+mapfile -t answered < <(cut -d' ' -f1 "$work/helper")
+mapfile -t peaks < <(cut -d' ' -f2 "$work/helper")
 report "zip -r -6 + curl sftp:" theirs
 report "ferrywing-share FOLDER:" ours theirs
-echo "  helper peak memory: $(spread "${peaks[@]}") KiB; load: $(uptime | sed 's/.*load average: //')"
+echo "  helper answered after: $(spread "${answered[@]}") s; its peak memory: $(spread "${peaks[@]}") KiB"
+echo "  load: $(uptime | sed 's/.*load average: //')"
 ratio_row "ferrywing-share FOLDER (2,000 files) / zip + curl" 0.9 ours theirs

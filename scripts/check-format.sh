@@ -10,7 +10,8 @@ if [ "${1:-}" = "--fix" ]; then
   git clang-format --force --quiet --extensions cpp,h "$base" -- . >/dev/null
   exit 0
 fi
-wanted=$(git clang-format --quiet --diff --extensions cpp,h "$base" -- . || true)
+# It exits 0 with or without changes to make; anything else (no clang-format, a base it cannot read) fails the check.
+wanted=$(git clang-format --quiet --diff --extensions cpp,h "$base" -- .)
 if [ -n "$wanted" ] && [ "$wanted" != "no modified files to format" ]; then
   printf '%s\n' "$wanted"
   echo "check-format: the lines above do not follow .clang-format; scripts/check-format.sh --fix formats them" >&2

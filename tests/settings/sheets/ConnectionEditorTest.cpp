@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 
 namespace {
 
@@ -448,6 +449,8 @@ TEST_F(ConnectionEditorTest, aNewEditorTakesTypingInItsFirstField)
         openWindow();
         click(button);
         ASSERT_TRUE(editPanel().isVisible()) << button;
+        // The focus arrives with the sheet's activation, which a busy machine delivers late.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return editPanel().focusWidget() != nullptr; })) << button;
         const QWidget *focused = editPanel().focusWidget();
         ASSERT_NE(focused, nullptr) << button;
         const auto *layout = qobject_cast<QFormLayout *>(focused->parentWidget()->layout());

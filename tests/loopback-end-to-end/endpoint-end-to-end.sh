@@ -61,6 +61,7 @@ grep -q open= "$work/other-hold" && fail "the other account's hold ended before 
 wait_for 90 grep -q open= "$work/other-hold" || fail "the other account's hold did not end"
 grep -q "open=0 " "$work/other-hold" || fail "another account kept connections: $(cat "$work/other-hold")"
 refusal_lines=$(grep -c "not from a program of this user" "$log" || true)
+[ "$refusal_lines" -ge 1 ] || fail "the refused connections were not logged"
 [ "$refusal_lines" -le 2 ] || fail "301 refused connections took $refusal_lines lines of the log"
 
 # The user's own slow clients, more than the endpoint serves at once, are ended once their heads are overdue.

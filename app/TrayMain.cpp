@@ -43,8 +43,9 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     defaults.setWriteFailureHandler([](const QString &reason) {
         Alert::show({.message = QStringLiteral("Ferrywing could not save its settings"),
                      .informativeText =
-                         QStringLiteral("%1\n\nThe settings file keeps its earlier values. Your changes are written as "
-                                        "soon as the disk takes them; they are lost if Ferrywing quits before.")
+                         QStringLiteral("%1\n\nThe settings file keeps its earlier values. Ferrywing writes your "
+                                        "changes again with the next change and when it quits; they are lost if the "
+                                        "disk still refuses them then.")
                              .arg(reason)});
     });
     defaults.holdWrites();

@@ -25,6 +25,6 @@ public:
 
 private:
     static void runUpload(UploadJob &job);
-    static void runTest(UploadEngine &engine, const QVariantMap &connection);
+    static void runTest(TestAndDeleteFrame &frame, const QVariantMap &connection);
     static void runDelete(const DeleteTarget &target);
 };

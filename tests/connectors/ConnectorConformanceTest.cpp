@@ -18,7 +18,7 @@
 #include "tests/connectors/s3/S3TransportFixture.h"
 #include "tests/connectors/ssh/SshPeer.h"
 #include "upload/ConnectorRegistry.h"
-#include "upload/EngineUploadDeleter.h"
+#include "upload/TransportUploadDeleter.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
@@ -397,7 +397,7 @@ TEST_P(ConnectorConformanceTest, DeleteRemovesTheUploadedFile)
 
     // The history drops its row only on the delete's confirmation.
     std::optional<bool> deleted;
-    EngineUploadDeleter().deleteUpload(record, key(), [&deleted](bool confirmed) { deleted = confirmed; });
+    TransportUploadDeleter().deleteUpload(record, key(), [&deleted](bool confirmed) { deleted = confirmed; });
     ASSERT_TRUE(waitFor([this] { return lastStatusText() == QStringLiteral("Successfully deleted!"); })) << alertText();
     ASSERT_TRUE(waitFor([&deleted] { return deleted.has_value(); }));
     EXPECT_TRUE(*deleted);
@@ -434,7 +434,7 @@ TEST_P(ConnectorConformanceTest, OfflineDeleteAsksForTheNetworkAndSendsNothing)
     setOnline(false);
     clearAlerts();
 
-    EngineUploadDeleter().deleteUpload(record, key(), {});
+    TransportUploadDeleter().deleteUpload(record, key(), {});
     ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
     flushMainThread();
 

@@ -22,6 +22,7 @@
 #include "upload/ConnectorRegistry.h"
 #include "upload/QVTransportRegistry.h"
 #include "upload/RemoteNaming.h"
+#include "upload/TestAndDeleteFrame.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
@@ -262,7 +263,7 @@ QVariantMap ConnectorFixture::uploadRecord() const
 
 QVariantMap ConnectorFixture::testConnectionAndWait(const QString &connectionKey)
 {
-    UploadEngine::create()->testConnectionWith(connectionKey);
+    TestAndDeleteFrame::testConnectionWith(connectionKey);
     const auto ended = [this] {
         const QList<PostedNotification> reports = posted(UploadStrings::testProgressNotification);
         return !reports.isEmpty()

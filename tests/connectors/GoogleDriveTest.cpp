@@ -10,6 +10,7 @@
 #include "platform/base/Dispatch.h"
 #include "tests/connectors/ConnectorFixture.h"
 #include "upload/QVTransportRegistry.h"
+#include "upload/TestAndDeleteFrame.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
@@ -184,8 +185,8 @@ TEST_F(GoogleDriveTest, EngineDeleteOfAMissingFileShowsTheFixedText)
 {
     SKIP_WITHOUT_PEERS();
     std::optional<bool> deleted;
-    UploadEngine::create()->deleteUpload({QStringLiteral("never-there")}, key(),
-                                        [&deleted](bool confirmed) { deleted = confirmed; });
+    TestAndDeleteFrame::deleteUpload({QStringLiteral("never-there")}, key(),
+                                     [&deleted](bool confirmed) { deleted = confirmed; });
     ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
     ASSERT_TRUE(waitFor([&deleted] { return deleted.has_value(); }));
 
@@ -208,7 +209,7 @@ TEST_F(GoogleDriveTest, WithoutSignInNothingIsSentAndTheUserIsTold)
         client.uploadFileAtPath(writeFile(QStringLiteral("unsigned.txt")), QStringLiteral("unsigned.txt"), {});
     EXPECT_EQ(upload.text, folderFailed);
 
-    UploadEngine::create()->deleteUpload({QStringLiteral("some-file")}, key());
+    TestAndDeleteFrame::deleteUpload({QStringLiteral("some-file")}, key());
     ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
     flushMainThread();
     EXPECT_EQ(alerts().first().message, QStringLiteral("You are no longer signed into Google Drive."));

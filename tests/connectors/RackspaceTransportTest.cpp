@@ -10,7 +10,7 @@
 #include "tests/connectors/ConnectorFixture.h"
 #include "tests/connectors/SwiftPeer.h"
 #include "upload/QVTransportRegistry.h"
-#include "upload/UploadEngine.h"
+#include "upload/TestAndDeleteFrame.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -123,7 +123,7 @@ TEST_F(RackspaceTransportTest, ContainerNotPublishedOnTheCdnFailsUploadAndTestBu
 
     SwiftPeer::request("PUT", QStringLiteral("/%1/old.txt").arg(SwiftPeer::privateContainer), {}, "old");
     ASSERT_TRUE(SwiftPeer::hasObject(SwiftPeer::privateContainer, QStringLiteral("old.txt")));
-    UploadEngine::create()->deleteUpload({QStringLiteral("old.txt")}, key());
+    TestAndDeleteFrame::deleteUpload({QStringLiteral("old.txt")}, key());
     ASSERT_TRUE(waitFor([this] { return lastStatusText() == QStringLiteral("Successfully deleted!"); }));
     EXPECT_FALSE(SwiftPeer::hasObject(SwiftPeer::privateContainer, QStringLiteral("old.txt")));
 }

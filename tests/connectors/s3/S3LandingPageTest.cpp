@@ -5,6 +5,7 @@
 #include "platform/base/Dispatch.h"
 #include "platform/desktop/Pasteboard.h"
 #include "upload/QVTransportRegistry.h"
+#include "upload/TestAndDeleteFrame.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStaging.h"
@@ -53,9 +54,7 @@ protected:
 
     void deleteObject(const QString &target)
     {
-        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
-        engine->deleteUpload({target}, QString::fromLatin1(s3Key));
-        waitUntilDone(engine);
+        waitUntilDone(TestAndDeleteFrame::deleteUpload({target}, QString::fromLatin1(s3Key)));
     }
 };
 

@@ -19,7 +19,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"
 #include "settings/QVSettingsViewController.h"
-#include "upload/TestAndDeleteFrame.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/TransportUploadDeleter.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadStaging.h"

@@ -1,9 +1,9 @@
 #include "upload/TransportUploadDeleter.h"
 
 #include "core/app/QVAppDelegate.h"
-#include "upload/DeleteOutcome.h"
-#include "upload/QVTransport.h"
-#include "upload/TestAndDeleteFrame.h"
+#include "upload/contract/DeleteOutcome.h"
+#include "upload/contract/QVTransport.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 
 #include <utility>
 

@@ -13,7 +13,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "platform/desktop/UserNotifications.h"
 #include "upload/UploadBusyFlag.h"
-#include "upload/CredentialCheck.h"
+#include "upload/contract/CredentialCheck.h"
 #include "upload/LocalPaths.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/RemoteNaming.h"

@@ -16,7 +16,7 @@
 #include <optional>
 
 // The upload engine: one object per upload, never reused (a connection test or remote delete has a frame of its
-// own, upload/TestAndDeleteFrame.h).
+// own, upload/contract/TestAndDeleteFrame.h).
 // Create it with create(), set the flags that describe the item, then call one of the upload operations.
 // It lives while its caller or any work it queued holds it, and observes "abortUpload" as long as it lives.
 class UploadEngine : public std::enable_shared_from_this<UploadEngine>

@@ -13,7 +13,7 @@
 #include "platform/network/HttpRequest.h"
 #include "platform/base/Log.h"
 #include "platform/process/WebWindowsProtocol.h"
-#include "upload/TestAndDeleteFrame.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "connectors/googledrive/GoogleDriveSignIn.h"
 #include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
-#include "upload/ConnectorSignInPage.h"
+#include "upload/contract/ConnectorSignInPage.h"
 
 #include <memory>
 

@@ -9,8 +9,8 @@
 #include "core/app/QVAppDelegate.h"
 #include "platform/base/Dispatch.h"
 #include "tests/connectors/ConnectorFixture.h"
-#include "upload/QVTransportRegistry.h"
-#include "upload/TestAndDeleteFrame.h"
+#include "upload/contract/ConnectorRegistry.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
@@ -226,7 +226,7 @@ TEST_F(GoogleDriveTest, LandingPageSettingUploadsOnlyTheFile)
     const std::shared_ptr<UploadJob> job =
         landingPageJob(ConnectionFields::Type::drive, key(), writeFile(QStringLiteral("page-less.txt"), "alone"));
     const std::shared_ptr<QVTransport> transport =
-        QVTransportRegistry::shared().transportFor(ConnectionFields::Type::drive);
+        ConnectorRegistry::shared().transportFor(ConnectionFields::Type::drive);
     Dispatch::global(Dispatch::Priority::Low, [job, transport] { transport->upload(job); });
     ASSERT_TRUE(waitFor([this] { return !uploadRecord().isEmpty() || !alerts().isEmpty(); }));
     flushMainThread();
@@ -260,7 +260,7 @@ TEST_F(GoogleDriveTest, SharedFileIsUploadedUnderItsPreparedName)
     values.shared = true;
     const auto job = std::make_shared<UploadJob>(UploadEngine::create(), values);
     const std::shared_ptr<QVTransport> transport =
-        QVTransportRegistry::shared().transportFor(ConnectionFields::Type::drive);
+        ConnectorRegistry::shared().transportFor(ConnectionFields::Type::drive);
     Dispatch::global(Dispatch::Priority::Low, [job, transport] { transport->upload(job); });
     ASSERT_TRUE(waitFor([this] { return !uploadRecord().isEmpty() || !alerts().isEmpty(); }));
     flushMainThread();

@@ -3,7 +3,7 @@
 #include "core/CoreStrings.h"
 #include "tests/support/upload/DeletePartPrinter.h"
 #include "tests/support/upload/EngineFixture.h"
-#include "upload/QVTransport.h"
+#include "upload/contract/QVTransport.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 #include "core/CoreStrings.h"
 #include "platform/desktop/Pasteboard.h"
 #include "tests/support/upload/ConnectionTestReport.h"
-#include "upload/TestAndDeleteFrame.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadStrings.h"
 
 #include <QRegularExpression>

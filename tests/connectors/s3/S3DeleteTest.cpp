@@ -1,7 +1,7 @@
 #include "tests/connectors/s3/S3TransportFixture.h"
 
 #include "core/CoreStrings.h"
-#include "upload/TestAndDeleteFrame.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadStrings.h"
 
 class S3DeleteTest : public S3TransportFixture

@@ -10,9 +10,9 @@
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/MainThread.h"
 #include "tests/support/TestFiles.h"
-#include "upload/TestAndDeleteFrame.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/TransportUploadDeleter.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadSettings.h"
 
@@ -33,7 +33,7 @@ void EngineFixture::SetUpTestSuite()
     SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
     delegate().setUploadDeleter(std::make_shared<TransportUploadDeleter>());
     static const std::shared_ptr<FakeTransport> fake(&transport(), [](FakeTransport *) {});
-    QVTransportRegistry::shared().add(QStringLiteral("fake"), fake);
+    ConnectorRegistry::shared().setTransport(QStringLiteral("fake"), fake);
 }
 
 QVAppDelegate &EngineFixture::delegate()

@@ -7,7 +7,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/TestPeers.h"
 #include "tests/support/upload/ConnectionTestReport.h"
-#include "upload/TestAndDeleteFrame.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "core/CoreStrings.h"
 #include "platform/plist/UserDefaults.h"
 #include "upload/UploadBusyFlag.h"
-#include "upload/TestAndDeleteFrame.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>

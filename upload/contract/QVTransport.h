@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upload/DeleteOutcome.h"
+#include "upload/contract/DeleteOutcome.h"
 #include "upload/UploadJob.h"
 
 #include <QList>
@@ -28,9 +28,9 @@ class TestAndDeleteFrame;
 // (deleteParts()) and removes them one after the other, each through a frame of its own (below); a part is only
 // tried after the one before it was confirmed.
 //
-// Test and delete. The frame (upload/TestAndDeleteFrame.h) runs its checks (credentials, network, a running upload)
-// first and then hands itself and the connection to testConnection() or deleteUpload() on the caller's thread; a
-// step that blocks moves itself to Dispatch::global(Low). A test reports only through TransportReport::test*(); a
+// Test and delete. The frame (upload/contract/TestAndDeleteFrame.h) runs its checks (credentials, network, a running
+// upload) first and then hands itself and the connection to testConnection() or deleteUpload() on the caller's thread;
+// a step that blocks moves itself to Dispatch::global(Low). A test reports only through TransportReport::test*(); a
 // delete through TransportReport::delete*() and ends with the frame's cleanup() on its failure paths;
 // deleteSucceeded() confirms the target's outcome to the caller. Both stay quiet once the frame's abortUpload() is
 // set. A delete keeps the target no longer than it works on it.

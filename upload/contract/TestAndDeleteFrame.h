@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/base/NotificationCenter.h"
-#include "upload/DeleteOutcome.h"
-#include "upload/QVTransport.h"
+#include "upload/contract/DeleteOutcome.h"
+#include "upload/contract/QVTransport.h"
 
 #include <QString>
 #include <QVariantMap>

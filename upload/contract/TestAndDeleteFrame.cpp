@@ -1,4 +1,4 @@
-#include "upload/TestAndDeleteFrame.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
@@ -8,11 +8,10 @@
 #include "platform/base/Log.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/UserNotifications.h"
-#include "upload/ConnectorRegistry.h"
-#include "upload/CredentialCheck.h"
+#include "upload/contract/ConnectorRegistry.h"
+#include "upload/contract/CredentialCheck.h"
 #include "upload/MenuBarIcon.h"
-#include "upload/QVTransportRegistry.h"
-#include "upload/TransportReport.h"
+#include "upload/contract/TransportReport.h"
 
 namespace {
 
@@ -73,8 +72,8 @@ void TestAndDeleteFrame::cleanup()
 
 std::shared_ptr<QVTransport> TestAndDeleteFrame::transportOf(const QVariantMap &connection)
 {
-    const QString type = QVTransportRegistry::connectionType(connection);
-    std::shared_ptr<QVTransport> transport = QVTransportRegistry::shared().transportFor(type);
+    const QString type = ConnectorRegistry::connectionType(connection);
+    std::shared_ptr<QVTransport> transport = ConnectorRegistry::shared().transportFor(type);
     if (!transport)
         FW_LOG_ERROR(QStringLiteral("No transport for the connection type %1").arg(type));
     return transport;
@@ -107,7 +106,7 @@ void TestAndDeleteFrame::testChecked(bool present, const QString &connectionKey)
 
     const QVariantMap connection = connectionWithKey(connectionKey);
     // A type without a test (and an unknown one) ends after "Credentials found...".
-    if (!ConnectorRegistry::shared().descriptor(QVTransportRegistry::connectionType(connection)).hasConnectionTest)
+    if (!ConnectorRegistry::shared().descriptor(ConnectorRegistry::connectionType(connection)).hasConnectionTest)
         return;
     if (const std::shared_ptr<QVTransport> transport = transportOf(connection))
         transport->testConnection({shared_from_this(), connection});

@@ -2,7 +2,7 @@
 
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "core/app/QVAppDelegate.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncStrings.h"
 #include "platform/files/FileLocations.h"
@@ -16,7 +16,7 @@ SyncSetUp::SyncSetUp(QVAppDelegate &delegate)
     : m_delegate(delegate),
       m_context{UserDefaults::standard(),
                 SecureDefaults::shared(),
-                QVCoreDataService::sharedInstance(),
+                HistoryStore::sharedInstance(),
                 FileLocations::applicationSupportDirectory(),
                 SyncStrings::keychainService,
                 StringInflections::slugalize(QSysInfo::machineHostName()),
@@ -24,7 +24,8 @@ SyncSetUp::SyncSetUp(QVAppDelegate &delegate)
                 [&delegate] { return delegate.hasInternetConnection(); },
                 &QVLandingPageService::customLandingPage,
                 &QVLandingPageService::saveCustomLandingPage},
-      m_client(m_context), m_driver(m_client)
+      m_client(m_context),
+      m_driver(m_client)
 {
     delegate.setSyncDriver(&m_driver);
     delegate.setStep(QVAppDelegate::Step::SetUpSync, [this] { m_driver.setUpSyncAtLaunch(); });

@@ -6,7 +6,7 @@
 #include "capture/ScreenRecording/QVScreenRecordWindowController.h"
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/shortcuts/QVShortcut.h"
 #include "core/SecureDefaults.h"
 #include "menubar/ImportableSettings.h"
@@ -28,13 +28,16 @@
 
 TrayApplication::TrayApplication()
     : m_services(m_uploads),
-      m_upgrades(SecureDefaults::shared(), QVCoreDataService::sharedInstance(),
+      m_upgrades(SecureDefaults::shared(), HistoryStore::sharedInstance(),
                  FileLocations::applicationSupportDirectory()),
       m_preferencesImport(SecureDefaults::shared(), ImportableSettings::all(), &Ferrywing3PreferencesPanel::choose),
-      m_drops(m_uploads), m_chooser(m_delegate.connectionStore(), m_drops), m_zone(m_drops),
-      m_statusMenu({[this] { m_controller.openSettingsWindow(); }, [this] { m_controller.openAboutWindow(); },
-                    [this] { m_controller.quitApp(); }}),
-      m_controller(QVCoreDataService::sharedInstance(), m_uploads)
+      m_drops(m_uploads, std::bind_front(&QVAppDelegate::showConnectionChooser, &m_delegate)),
+      m_chooser(m_delegate.connectionStore(), m_drops),
+      m_zone(m_drops),
+      m_statusMenu({[this] { m_delegate.openScreenRecordingWindow(); }, [this] { m_controller.openSettingsWindow(); },
+                    [this] { m_controller.openAboutWindow(); }, [this] { m_controller.quitApp(); }}),
+      m_popup(m_delegate),
+      m_controller(HistoryStore::sharedInstance(), m_uploads)
 {
     m_delegate.setOpenFilesUploader([this](const QStringList &paths) { uploadOpenedFiles(paths); });
     m_delegate.setUploadDeleter(std::make_shared<TransportUploadDeleter>());
@@ -61,6 +64,7 @@ TrayApplication::TrayApplication()
     m_screenshots.setAnnotationEditor(&QVScreenshotAnnotationWindowController::openEditor);
     m_statusMenu.setCaptureActions(captures);
     m_popup.setCaptureActions(captures);
+    m_popup.setQuitCommand([this] { m_controller.quitApp(); });
     setUpShortcuts(captures);
     setUpFirstRun();
     m_delegate.setConnectionChooser(

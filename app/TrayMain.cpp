@@ -2,8 +2,9 @@
 #include "app/TrayMain.h"
 #include "app/TransportSetUp.h"
 #include "app/WebserverSetUp.h"
+#include "connectors/ssh/QVSSHSessionPool.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/endpoint/QVLocalEndpoint.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
@@ -14,18 +15,10 @@
 #include "platform/process/SingleInstance.h"
 #include "platform/process/TerminationSignals.h"
 #include "platform/process/WebWindowsClient.h"
-#include "upload/RunningUploads.h"
 
 #include <QApplication>
 
 #include <type_traits>
-
-namespace {
-
-// How long a quit waits for the running uploads to end.
-constexpr int quitGraceMilliseconds = 5000;
-
-}
 
 extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QStringList &request)
 {
@@ -66,18 +59,14 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     defaults.releaseWrites();
     tray.handle(request);
     // Nothing before the endpoint needs the history: its file is opened once the program listens.
-    Dispatch::main([] { QVCoreDataService::sharedInstance().open(); });
-    // Before anything is saved: a stopped upload keeps its item for retry, and its transport removes what it left
-    // half-written on the server while the server answers.
-    QObject::connect(&application, &QApplication::aboutToQuit, [] {
-        if (!RunningUploads::stopAll(QDeadlineTimer(quitGraceMilliseconds)))
-            FW_LOG_WARNING(QStringLiteral("Uploads still running at the quit were cut off"));
-    });
+    Dispatch::main([] { HistoryStore::sharedInstance().open(); });
+    // The server hears the goodbye of the sessions kept between uploads instead of a cut connection.
+    QObject::connect(&application, &QApplication::aboutToQuit, [] { QVSSHSessionPool::shared().closeAll(); });
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate, &QVAppDelegate::applicationWillTerminate);
     // History rows the store file refused are written now, into the file or the store's file of unsaved rows, and
     // so are settings an earlier write could not store.
     QObject::connect(&application, &QApplication::aboutToQuit, [&defaults] {
-        QVCoreDataService::sharedInstance().save();
+        HistoryStore::sharedInstance().save();
         defaults.synchronize();
     });
     return application.exec();

@@ -1,6 +1,6 @@
 #include "bench/HistorySeed.h"
 
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "platform/files/FileLocations.h"
 #include "upload/UploadStrings.h"
 
@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QUuid>
 
-void HistorySeed::fill(QVCoreDataService &store, int uploads)
+void HistorySeed::fill(HistoryStore &store, int uploads)
 {
     static const QStringList names = {"Screenshot %1.png", "report-%1.pdf", "holiday %1.jpg", "notes %1.txt",
                                       "recording %1.mp4"};

@@ -1,6 +1,7 @@
 // Runs the local endpoint on a free loopback port with a fresh shared key, prints "PORT KEY" and, once one upload
 // has been received and handed over, its size and the process's peak memory in KiB, then ends. Given an SSH server,
-// it first sends the received file there by SFTP, as an upload of it would. Used by endpoint-upload.sh.
+// it first sends the received file there by SFTP, as an upload of it would; the SFTP session is opened while the body
+// arrives, as soon as the endpoint announces the upload. Used by endpoint-upload.sh.
 #include "connectors/ssh/QVSFTPChannel.h"
 #include "connectors/ssh/QVSSHSession.h"
 #include "core/connections/ConnectionStore.h"
@@ -17,23 +18,39 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <future>
+#include <memory>
 
 namespace {
 
-// HOST:PORT USER PRIVATE-KEY REMOTE-FILE
-bool sendBySftp(const QStringList &server, const QString &path)
+// An SFTP session to HOST:PORT USER PRIVATE-KEY REMOTE-FILE, opened on a thread of its own.
+class SftpTarget
 {
-    QTemporaryDir folder;
-    QVSSHSession session(server[0], server[1]);
-    QVSFTPChannel sftp(session);
-    const bool sent = session.connect() && session.checkHostKey(folder.filePath("knownHosts"))
-        && session.authenticateByKeyFiles(server[2] + ".pub", server[2], {}) && sftp.connect()
-        && sftp.writeFile(path, server[3]);
-    if (!sent)
-        std::fprintf(stderr, "%s %s\n", qPrintable(session.error().lastError()), qPrintable(sftp.error().lastError()));
-    return sent;
-}
+public:
+    explicit SftpTarget(QStringList server) : m_server(std::move(server)), m_session(m_server[0], m_server[1])
+    {
+        m_opened = std::async(std::launch::async, [this] {
+            return m_session.connect() && m_session.checkHostKey(m_folder.filePath("knownHosts"))
+                   && m_session.authenticateByKeyFiles(m_server[2] + ".pub", m_server[2], {}) && m_sftp.connect();
+        });
+    }
 
+    bool send(const QString &path)
+    {
+        const bool sent = m_opened.get() && m_sftp.writeFile(path, m_server[3]);
+        if (!sent)
+            std::fprintf(stderr, "%s %s\n", qPrintable(m_session.error().lastError()),
+                         qPrintable(m_sftp.error().lastError()));
+        return sent;
+    }
+
+private:
+    QStringList m_server;
+    QTemporaryDir m_folder;
+    QVSSHSession m_session;
+    QVSFTPChannel m_sftp{m_session};
+    std::future<bool> m_opened;  // last: its thread uses the others
+};
 }
 
 int main(int argc, char **argv)
@@ -50,10 +67,16 @@ int main(int argc, char **argv)
     ConnectionStore connections(settings);
     const QString key = QVSignature::createSharedKey(defaults);
     int status = 0;
+    std::unique_ptr<SftpTarget> target;
+    const auto announce = [&](const QString &) {
+        if (!server.isEmpty() && !target)
+            target = std::make_unique<SftpTarget>(server);
+    };
     QVLocalEndpoint endpoint(
         connections,
-        [&](const QString &path, const QString &) {
-            if (!server.isEmpty() && !sendBySftp(server, path))
+        [&](const QString &path, const QString &connectionKey) {
+            announce(connectionKey);
+            if (target && !target->send(path))
                 status = 1;
             rusage usage = {};
             getrusage(RUSAGE_SELF, &usage);
@@ -62,7 +85,7 @@ int main(int argc, char **argv)
             // The reply may still be on its way.
             QTimer::singleShot(std::chrono::seconds(1), &application, &QCoreApplication::quit);
         },
-        QStringLiteral("4.0"), QStringLiteral("0"), 0);
+        QStringLiteral("4.0"), QStringLiteral("0"), 0, announce);
     if (!endpoint.start())
         return 1;
     std::printf("%u %s\n", endpoint.port(), qPrintable(key));

@@ -2,7 +2,7 @@
 //   history_seed UPLOADS
 #include "bench/HistorySeed.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "platform/files/FileLocations.h"
 
 #include <QCoreApplication>
@@ -16,7 +16,7 @@ int main(int argc, char **argv)
     // The program's own folders.
     QCoreApplication::setApplicationName(QStringLiteral("Ferrywing"));
     QDir().mkpath(FileLocations::applicationSupportDirectory());
-    QVCoreDataService store(FileLocations::applicationSupportDirectory() + CoreStrings::historyStoreFile);
+    HistoryStore store(FileLocations::applicationSupportDirectory() + CoreStrings::historyStoreFile);
     HistorySeed::fill(store, argc > 1 ? std::atoi(argv[1]) : 100000);
     return store.save() ? 1 : 0;
 }

@@ -4,7 +4,7 @@
 //   history_window [UPLOADS]
 #include "bench/HistorySeed.h"
 #include "core/app/QVAppDelegate.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "menubar/history/HistoryModel.h"
 #include "menubar/history/QVHistoryViewController.h"
 #include "platform/files/FileLocations.h"
@@ -68,7 +68,7 @@ int main(int argc, char **argv)
     const int uploads = argc > 1 ? std::atoi(argv[1]) : 10000;
     QDir().mkpath(FileLocations::applicationSupportDirectory());
     QVAppDelegate delegate;
-    QVCoreDataService store(FileLocations::applicationSupportDirectory() + "History.sqlite");
+    HistoryStore store(FileLocations::applicationSupportDirectory() + "History.sqlite");
     HistorySeed::fill(store, uploads);
     const double before = residentMegabytes();
     QElapsedTimer query;
@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     PaintWatch watch;
     QElapsedTimer timer;
     timer.start();
-    QVHistoryViewController window(store);
+    QVHistoryViewController window(store, delegate.connectionStore());
     window.tableView()->viewport()->installEventFilter(&watch);
     window.showWindow();
     window.reloadHistory();

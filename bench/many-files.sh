@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# A thousand small files handed to the running tray program at once (`ferrywing F1 ... F1000`, one SSH connection
-# per file as the program makes them), against one `sftp -b` batch of the same files plus one SSH connect per file:
-# the time until every file has its history row, and the tray program's resident memory sampled throughout.
-# Goal: under 3x the batch plus connects, and under 150 MB resident at every sample.
+# A thousand small files handed to the running tray program at once (`ferrywing F1 ... F1000`), against one `sftp -b`
+# batch of the same files plus one SSH connect per file: the time until every file has its history row, and the tray
+# program's resident memory sampled throughout. Goal: under 3x the batch plus connects, and under 150 MB resident at
+# every sample. bench/ssh-queue.sh times the same hand-over against the batch alone.
 # Needs root (the sshd peer) and a build with FERRYWING_TESTS=ON:
 #   FERRYWING_BUILD_DIR=... bench/many-files.sh [files] [longest seconds]
 # A run that passes the longest time stops there and reports how many files were uploaded by then.

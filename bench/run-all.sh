@@ -13,12 +13,15 @@
 #  - startup.sh: the first start until the endpoint answers, against the minimal Qt tray program (a ratio), and a
 #    returning user's start with a history of 1,000 uploads;
 #  - ssh-large-file.sh: `ferrywing FILE` of 1 GiB over SSH until the link, against `scp -O`;
+#  - ssh-queue.sh: 50 and 1,000 small files handed over at once (`ferrywing F1 ... FN`) until the last link, against
+#    one `sftp -b` batch of the same files;
+#  - share-folder.sh: `ferrywing-share FOLDER` of 2,000 small files until the link, against `zip -r -6` + curl sftp;
 #  - history-window.sh: over 100,000 uploads, the window's opening and each keystroke (ms, every one within its goal);
 #  - flat-memory.sh: the program's memory growth over 100 small uploads after the tenth, over the first 10 PNG
 #    uploads and the 100 after them, and over 4 GiB through the endpoint (MB).
 # Ratio rows are met by their median ratio; rows in ms or MB by their largest figure. A benchmark that fails leaves a
-# row saying so. BENCH_SKIP_SLOW=1 leaves out history-window.sh (it seeds 100,000 uploads) and flat-memory.sh (110
-# uploads and 4 GiB, some minutes).
+# row saying so. BENCH_SKIP_SLOW=1 leaves out the 1,000 files of ssh-queue.sh, history-window.sh (it seeds 100,000
+# uploads) and flat-memory.sh (110 uploads and 4 GiB, some minutes).
 # Runs in a network namespace of its own where it may (the program's endpoint port is fixed), else under the lock the
 # real-program tests take. Needs root (the sshd peer), Xvfb, trayer, xdotool, ImageMagick's import, zip, curl,
 # sqlite3, the test peers' Node packages and a build with FERRYWING_TESTS=ON:
@@ -50,7 +53,10 @@ own_rows() {
 own_rows "start (bench/startup.sh)" "$root/bench/startup.sh" "$runs"
 own_rows "returning start (bench/startup.sh)" env BENCH_HISTORY=1000 "$root/bench/startup.sh" "$runs"
 own_rows "ferrywing FILE 1 GiB over SSH (bench/ssh-large-file.sh)" "$root/bench/ssh-large-file.sh" "$runs"
+own_rows "50 files handed over at once (bench/ssh-queue.sh)" "$root/bench/ssh-queue.sh" "$runs" 50
+own_rows "ferrywing-share FOLDER (bench/share-folder.sh)" "$root/bench/share-folder.sh" "$runs"
 if [ -z "${BENCH_SKIP_SLOW:-}" ]; then
+  own_rows "1,000 files handed over at once (bench/ssh-queue.sh)" "$root/bench/ssh-queue.sh" "$runs" 1000
   own_rows "history window (bench/history-window.sh)" "$root/bench/history-window.sh" "$runs"
   own_rows "memory (bench/flat-memory.sh)" "$root/bench/flat-memory.sh"
 fi

@@ -12,13 +12,13 @@ seconds_of() {
 
 # Runs the command and prints the seconds from its start until a text containing $1 is on the X clipboard. The
 # watcher (bench/clipboard_wait, from $build_dir) is woken by the X server and ready before the clock starts: polling
-# the clipboard took CPU from the programs being timed.
+# the clipboard took CPU from the programs being timed. It waits copy_wait_seconds at most (120 when unset).
 #   seconds_until_copied TEXT COMMAND...
 # shellcheck disable=SC2154 # build_dir is set by the scripts that time the program
 seconds_until_copied() {
   local text=$1 watch line start
   shift
-  exec {watch}< <("$build_dir/bench/clipboard_wait" "$text")
+  exec {watch}< <("$build_dir/bench/clipboard_wait" "$text" "${copy_wait_seconds:-120}")
   if ! read -r -u "$watch" line || [ "$line" != ready ]; then return 1; fi
   start=$(date +%s.%N)
   "$@"

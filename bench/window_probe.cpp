@@ -1,7 +1,7 @@
 // Times a window of another program as a user sees it, on the X server: clicks or types through XTEST and watches
 // the window's pixels until they settle. A step's time runs from the click or key press to the window's final paint
-// (its top rows, where a text field's cursor blinks, left out): the last change before it stayed unchanged for 3 s,
-// so a list that fills in steps with pauses between them is timed to its last step, not to a pause.
+// (its top rows, where a text field's cursor blinks, left out): the last change before it stayed unchanged for
+// 400 ms, so a list that fills in steps with short pauses between them is timed to its last step, not to a pause.
 // The click at X Y opens the window of that title; a click into its top rows then gives the text field there the
 // keyboard, and each key (an X keysym) is typed into it.
 //   window_probe TITLE SKIP_TOP X Y [KEYSYM]...
@@ -27,8 +27,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // Long enough for a typed key to reach the field once the click gave it the keyboard.
 constexpr auto settled = std::chrono::milliseconds(400);
-// Far beyond any pause between the paints of one step.
-constexpr auto finalPaint = std::chrono::seconds(3);
+// Longer than any pause between the paints of one step.
+constexpr auto finalPaint = std::chrono::milliseconds(400);
 constexpr auto patience = std::chrono::seconds(20);
 
 class Screen

@@ -7,7 +7,7 @@ cd "$root"
 base=$(git log --diff-filter=A --format=%H -- .clang-format | tail -1)
 [ -n "$base" ] || { echo "check-format: .clang-format is not committed yet" >&2; exit 0; }
 if [ "${1:-}" = "--fix" ]; then
-  git clang-format --quiet --extensions cpp,h "$base" -- . || true
+  git clang-format --force --quiet --extensions cpp,h "$base" -- . >/dev/null
   exit 0
 fi
 wanted=$(git clang-format --quiet --diff --extensions cpp,h "$base" -- . || true)

@@ -5,7 +5,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build ccache pkg-config lld
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxkbcommon-dev libfontconfig-dev libqt6svg6 qt6-image-formats-plugins
-  qtkeychain-qt6-dev libglib2.0-dev libplist-dev libssl-dev libzip-dev zlib1g-dev
+  qtkeychain-qt6-dev libglib2.0-dev libplist-dev libssl-dev libzip-dev libarchive-dev zlib1g-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libpoppler-qt6-dev ffmpeg libspdlog-dev libcurl4-openssl-dev libsqlite3-dev
   libmicrohttpd-dev
   # X11 through xcb: key grabs for global shortcuts, and the drop zone's watch for drags in other programs

@@ -72,12 +72,12 @@ QVSettingsViewController::QVSettingsViewController(QVAppDelegate &delegate, Conn
 {
     setObjectName(QStringLiteral("Settings"));
     m_settingsViewController = new QVSettings_SettingsViewController(delegate, this);
-    m_serverViewController = new QVSettings_ServerViewController(delegate.connectionStore(), std::move(tester), this);
+    m_serverViewController = new QVSettings_ServerViewController(delegate, std::move(tester), this);
     m_panes[0] = m_settingsViewController;
     m_panes[1] = m_serverViewController;
     m_panes[2] = new QVSettings_UploadsViewController(this);
     m_panes[3] = new QVSettings_ScreenshotsViewController(delegate, this);
-    m_panes[landingPageTag] = new QVSettings_LandingPageViewController(this);
+    m_panes[landingPageTag] = new QVSettings_LandingPageViewController(delegate, this);
     if (QVSyncDriver *sync = delegate.syncDriver())
         m_panes[syncTag] = new QVSettings_SyncViewController(*sync, this);
     m_panes[6] = new QVSettings_AndroidScreenshotViewController(this);

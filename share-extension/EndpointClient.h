@@ -7,13 +7,17 @@
 #include <functional>
 
 // The client side of Ferrywing's local endpoint: the version probe, the connection list and the upload of one
-// file, the last two signed with the shared key. Callers check listener() first.
+// file, the last two signed with the shared key. Callers check listener() first. An upload is sent while it is
+// made, chunked, with its signature, which needs all of it, in the trailer.
 class EndpointClient : public QObject
 {
     Q_OBJECT
 public:
     // The answer's bytes (empty when none came) and, for a failed request, the reason.
     using Completion = std::function<void(const QByteArray &data, const QString &error)>;
+    // Fills the buffer with the body's next bytes and returns their number: 0 at its end, -1 (the reason in *error)
+    // when it cannot be had. Called on a thread of its own.
+    using BodySource = std::function<qint64(char *buffer, qint64 capacity, QString *error)>;
 
     // Who takes connections on the endpoint's port. Another account may listen there before Ferrywing starts.
     enum class Listener { None, OwnUser, OtherUser };
@@ -25,12 +29,11 @@ public:
 
     void status(Completion completion);
     void connections(Completion completion);
-    void upload(const QString &filename, const QString &connectionKey, const QString &timestamp, const QByteArray &body,
-                Completion completion);
+    // The time stamp of the body's end is the one signed.
+    void upload(const QString &filename, const QString &connectionKey, BodySource source, Completion completion);
 
 private:
-    void signRequest(QNetworkRequest &request, const QByteArray &body, const QString &filename,
-                     const QString &connectionKey, const QString &timestamp) const;
+    void signRequest(QNetworkRequest &request, const QString &timestamp) const;
     void finish(QNetworkReply *reply, Completion completion);
 
     QNetworkAccessManager m_manager;

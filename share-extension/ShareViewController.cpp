@@ -1,14 +1,12 @@
 #include "share-extension/ShareViewController.h"
 
 #include "core/endpoint/EndpointStrings.h"
-#include "core/endpoint/QVSignature.h"
 #include "platform/base/Clock.h"
 #include "platform/security/Crypto.h"
-#include "platform/files/FileLocations.h"
 #include "platform/base/Log.h"
-#include "platform/files/ZipWriter.h"
 #include "share-extension/EndpointClient.h"
 #include "share-extension/ShareStrings.h"
+#include "share-extension/ZipStream.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -16,7 +14,6 @@
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -29,9 +26,10 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent>
+#include <QSet>
 
-#include <optional>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -76,17 +74,32 @@ QPixmap preview(const QString &path)
     return QFileIconProvider().icon(QFileInfo(path)).pixmap(previewSize, previewSize);
 }
 
-template <typename Result>
-void runInBackground(QObject *context, std::function<Result()> work, std::function<void(const Result &)> done)
+// The file is opened by the first read, on the sending thread.
+EndpointClient::BodySource fileSource(const QString &path)
 {
-    auto *watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
-        done(watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    auto file = std::make_shared<QFile>(path);
+    return [file](char *buffer, qint64 capacity, QString *error) -> qint64 {
+        if (!file->isOpen() && !file->open(QIODevice::ReadOnly)) {
+            *error = file->errorString();
+            return -1;
+        }
+        const qint64 length = file->read(buffer, capacity);
+        if (length < 0)
+            *error = file->errorString();
+        return length;
+    };
 }
 
+// The archive is begun by the first read and ends, its writer stopped, with the last copy of the source.
+EndpointClient::BodySource archiveSource(const QStringList &items, const QString &root)
+{
+    auto archive = std::make_shared<std::unique_ptr<ZipStream>>();
+    return [archive, items, root](char *buffer, qint64 capacity, QString *error) {
+        if (!*archive)
+            *archive = std::make_unique<ZipStream>(items, root);
+        return (*archive)->read(buffer, capacity, error);
+    };
+}
 }
 
 ShareViewController::ShareViewController(QStringList items, EndpointClient &endpoint, QWidget *parent)
@@ -152,13 +165,6 @@ void ShareViewController::loadView()
     }
 }
 
-void ShareViewController::done(int result)
-{
-    if (!m_zipURL.isEmpty())
-        QFile::remove(m_zipURL);
-    QDialog::done(result);
-}
-
 void ShareViewController::loadItem(const QString &item)
 {
     QString error;
@@ -170,12 +176,13 @@ void ShareViewController::loadItem(const QString &item)
     }
     FW_LOG_INFO(QStringLiteral("Is %1 a dir?").arg(path));
     if (!QFileInfo(path).isDir()) {
-        showItem(path, QFileInfo(path).fileName());
+        m_sendPath = path;
+        showItem(preview(path), QFileInfo(path).fileName());
         return;
     }
     const QString archiveName = QFileInfo(path).fileName() + QStringLiteral(".zip");
     FW_LOG_INFO(QStringLiteral("Logging input directory %1 to %2").arg(path, archiveName));
-    zip({path}, {}, archiveName, [this, archiveName] { showItem(m_zipURL, archiveName); });
+    prepareArchive({path}, {}, archiveName);
 }
 
 void ShareViewController::loadItems()
@@ -183,54 +190,42 @@ void ShareViewController::loadItems()
     const QString archiveName =
         ShareStrings::multiItemArchive.arg(dateText(), Crypto::randomString(ShareStrings::archiveRandomLength));
     QStringList paths;
+    QSet<QString> names;
     for (const QString &item : std::as_const(m_items)) {
         QString error;
         paths << localPath(item, &error);
-        if (paths.last().isEmpty()) {
+        const QString name = QFileInfo(paths.last()).fileName();
+        if (!paths.last().isEmpty() && names.contains(name))
+            error = QStringLiteral("%1: An item of that name is in the archive already").arg(paths.last());
+        if (!error.isEmpty()) {
             FW_LOG_ERROR(QStringLiteral("Copy Error: %1").arg(error));
             zipError();
             return;
         }
+        names.insert(name);
     }
     // The archive holds one folder named like it, as the archive of a folder does.
-    zip(paths, QFileInfo(archiveName).completeBaseName(), archiveName, [this, archiveName] {
-        FW_LOG_INFO(QStringLiteral("Zipping successfully done to %1").arg(m_zipURL));
-        FW_LOG_INFO(QStringLiteral("Using icon for: %1").arg(m_zipURL));
-        showItem(m_zipURL, archiveName);
-        prepareConnection();
-    });
+    prepareArchive(paths, QFileInfo(archiveName).completeBaseName(), archiveName);
+    prepareConnection();
 }
 
-void ShareViewController::zip(const QStringList &paths, const QString &root, const QString &archiveName,
-                              std::function<void()> zipped)
+// Made while it is sent; only its name and icon are shown before.
+void ShareViewController::prepareArchive(const QStringList &paths, const QString &root, const QString &archiveName)
 {
-    const QString temporary = FileLocations::temporaryDirectory();
-    if (temporary.isEmpty()) {
-        zipError();
-        return;
-    }
-    const QString archive = temporary + archiveName;
-    m_zipURL = archive;
-    runInBackground<QString>(
-        this, [paths, root, archive] { return ZipWriter::write(paths, root, archive); },
-        [this, zipped = std::move(zipped)](const QString &reason) {
-            if (!reason.isEmpty()) {
-                FW_LOG_ERROR(QStringLiteral("ZIP Error: %1").arg(reason));
-                zipError();
-                return;
-            }
-            zipped();
-        });
+    m_archiveItems = paths;
+    m_archiveRoot = root;
+    FW_LOG_INFO(QStringLiteral("Using icon for: %1").arg(archiveName));
+    showItem(QFileIconProvider().icon(QFileInfo(archiveName)).pixmap(previewSize, previewSize), archiveName);
 }
 
-void ShareViewController::showItem(const QString &path, const QString &title)
+void ShareViewController::showItem(const QPixmap &picture, const QString &name)
 {
     if (m_warningShown)
         return;
     m_loadingIndicator->hide();
-    m_imageView->setPixmap(preview(path));
-    m_titleLabel->setText(title);
-    m_sendPath = path;
+    m_imageView->setPixmap(picture);
+    m_titleLabel->setText(name);
+    m_sendName = name;
     updateUploadButton();
 }
 
@@ -311,7 +306,7 @@ void ShareViewController::addConnections(const QJsonArray &entries)
 
 void ShareViewController::updateUploadButton()
 {
-    const bool ready = !m_warningShown && !m_sending && !m_sendPath.isEmpty() && m_connectionButton->count() > 0;
+    const bool ready = !m_warningShown && !m_sending && !m_sendName.isEmpty() && m_connectionButton->count() > 0;
     m_uploadButton->setEnabled(ready);
     const QString chosen = qEnvironmentVariable(ShareStrings::connectionVariable);
     if (!ready || chosen.isEmpty())
@@ -328,48 +323,49 @@ void ShareViewController::updateUploadButton()
 
 void ShareViewController::send()
 {
-    if (m_sending || m_sendPath.isEmpty() || m_connectionButton->currentIndex() < 0)
+    if (m_sending || m_sendName.isEmpty() || m_connectionButton->currentIndex() < 0)
         return;
     m_sending = true;
     updateUploadButton();
-    const QString key = m_connections.at(m_connectionButton->currentIndex()).toObject().value(EndpointStrings::key).toString();
-    // One time stamp serves every request of this send.
-    const QString timestamp = QVSignature::timestamp(Clock::now());
+    const QString key =
+        m_connections.at(m_connectionButton->currentIndex()).toObject().value(EndpointStrings::key).toString();
     auto *halfOpaque = new QGraphicsOpacityEffect(m_imageView);
     halfOpaque->setOpacity(0.5);
     m_imageView->setGraphicsEffect(halfOpaque);
     m_loadingIndicator->show();
-
-    const QString path = m_sendPath;
-    FW_LOG_INFO(QStringLiteral("Sharing Extension: Uploading url: %1").arg(QUrl::fromLocalFile(path).toString()));
-    runInBackground<std::optional<QByteArray>>(
-        this,
-        [path]() -> std::optional<QByteArray> {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                return std::nullopt;
-            return file.readAll();
-        },
-        [this, path, key, timestamp](const std::optional<QByteArray> &body) {
-            if (!body) {
-                FW_LOG_ERROR(QStringLiteral("Share helper: %1 cannot be read").arg(path));
-                invalid();
-                return;
-            }
-            post(path, *body, key, timestamp);
-        });
-}
-
-void ShareViewController::post(const QString &path, const QByteArray &body, const QString &connectionKey,
-                               const QString &timestamp)
-{
     if (!endpointIsUsersOwn())
         return;
-    m_endpoint.upload(QFileInfo(path).fileName(), connectionKey, timestamp, body,
-                      [this](const QByteArray &data, const QString &error) {
-                          FW_LOG_INFO(QStringLiteral("Host App Response: %1, %2").arg(QString::fromUtf8(data), error));
-                          accept();
-                      });
+    FW_LOG_INFO(QStringLiteral("Sharing Extension: Uploading url: %1")
+                    .arg(m_archiveItems.isEmpty() ? QUrl::fromLocalFile(m_sendPath).toString() : m_sendName));
+    auto sourceFailed = std::make_shared<std::atomic_bool>(false);
+    EndpointClient::BodySource source =
+        m_archiveItems.isEmpty() ? fileSource(m_sendPath) : archiveSource(m_archiveItems, m_archiveRoot);
+    m_endpoint.upload(
+        m_sendName, key,
+        [source = std::move(source), sourceFailed](char *buffer, qint64 capacity, QString *error) {
+            const qint64 length = source(buffer, capacity, error);
+            if (length < 0)
+                *sourceFailed = true;
+            return length;
+        },
+        [this, sourceFailed](const QByteArray &data, const QString &error) { sent(data, error, *sourceFailed); });
+}
+
+// A send cut short because the file or archive could not be read leaves nothing with Ferrywing, and says why.
+void ShareViewController::sent(const QByteArray &data, const QString &error, bool sourceFailed)
+{
+    FW_LOG_INFO(QStringLiteral("Host App Response: %1, %2").arg(QString::fromUtf8(data), error));
+    if (!sourceFailed) {
+        accept();
+        return;
+    }
+    if (m_archiveItems.isEmpty()) {
+        FW_LOG_ERROR(QStringLiteral("Share helper: %1 cannot be read").arg(m_sendPath));
+        invalid();
+    } else {
+        FW_LOG_ERROR(QStringLiteral("ZIP Error: %1").arg(error));
+        zipError();
+    }
 }
 
 void ShareViewController::zipError()

@@ -4,8 +4,6 @@
 #include <QJsonArray>
 #include <QStringList>
 
-#include <functional>
-
 class EndpointClient;
 class QComboBox;
 class QLabel;
@@ -13,8 +11,8 @@ class QProgressBar;
 class QPushButton;
 
 // The share window. It shows what is shared (one file, or the archive of a folder or of several items), asks
-// Ferrywing for its connections and sends the file to the chosen one. Accepted once a send has been answered,
-// rejected on cancel; either way its temporary files go.
+// Ferrywing for its connections and sends the file to the chosen one; an archive is made while it is sent, so it
+// never lies whole on disk or in memory. Accepted once a send has been answered, rejected on cancel.
 class ShareViewController : public QDialog
 {
     Q_OBJECT
@@ -23,15 +21,13 @@ public:
 
     // Reads the items and, once they are ready to send, asks Ferrywing for its connections.
     void loadView();
-    void done(int result) override;
 
 private:
     void buildView();
     void loadItem(const QString &item);
     void loadItems();
-    // Zips into the temporary folder; zipped runs on success, when m_zipURL is the archive.
-    void zip(const QStringList &paths, const QString &root, const QString &archiveName, std::function<void()> zipped);
-    void showItem(const QString &path, const QString &title);
+    void prepareArchive(const QStringList &paths, const QString &root, const QString &archiveName);
+    void showItem(const QPixmap &picture, const QString &name);
 
     // Shows why nothing may be sent when the endpoint's port is not Ferrywing's of this user.
     bool endpointIsUsersOwn();
@@ -40,7 +36,7 @@ private:
     void addConnections(const QJsonArray &entries);
     void updateUploadButton();
     void send();
-    void post(const QString &path, const QByteArray &body, const QString &connectionKey, const QString &timestamp);
+    void sent(const QByteArray &data, const QString &error, bool sourceFailed);
 
     void zipError();
     void invalid();
@@ -51,8 +47,10 @@ private:
 
     EndpointClient &m_endpoint;
     QStringList m_items;
-    QString m_zipURL;
-    QString m_sendPath;  // the shared file or the archive, once it is ready
+    QString m_sendName;  // the name the file or archive is sent under, once it is ready
+    QString m_sendPath;  // the shared file
+    QStringList m_archiveItems;  // or what the archive holds, below m_archiveRoot when that is set
+    QString m_archiveRoot;
     QJsonArray m_connections;
     bool m_warningShown = false;
     bool m_sending = false;

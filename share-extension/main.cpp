@@ -43,8 +43,9 @@ int main(int argc, char **argv)
                                 + ShareStrings::sharedDefaults);
     EndpointClient endpoint(QVSignature::sharedKey(defaults));
     ShareViewController controller(items, endpoint);
-    controller.show();
+    // The requests go out before the window is mapped and painted.
     controller.loadView();
+    controller.show();
     // The helper's only event loop, run from main: nothing it serves is deleted under it.
     return controller.exec() == QDialog::Accepted ? 0 : 1;
 }

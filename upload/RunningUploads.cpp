@@ -1,19 +1,21 @@
 #include "upload/RunningUploads.h"
 
+#include "platform/base/Dispatch.h"
 #include "upload/UploadEngine.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QSet>
-#include <QWaitCondition>
+#include <QTimer>
 
 namespace {
 
 struct Registry
 {
     QMutex mutex;
-    QWaitCondition ended;
     QSet<UploadEngine *> engines;
     bool stopping = false;
+    std::function<void(bool)> ended;
 };
 
 Registry &registry()
@@ -22,6 +24,18 @@ Registry &registry()
     return shared;
 }
 
+// Whichever comes first, the last upload's end or the time running out, answers; the other finds nothing to do.
+void answer(bool allEnded)
+{
+    Registry &running = registry();
+    std::function<void(bool)> ended;
+    {
+        QMutexLocker lock(&running.mutex);
+        ended = std::exchange(running.ended, nullptr);
+    }
+    if (ended)
+        ended(allEnded);
+}
 }
 
 void RunningUploads::add(UploadEngine &engine)
@@ -38,19 +52,19 @@ void RunningUploads::remove(UploadEngine &engine)
     Registry &running = registry();
     QMutexLocker lock(&running.mutex);
     running.engines.remove(&engine);
-    running.ended.wakeAll();
+    if (running.stopping && running.engines.isEmpty())
+        Dispatch::main([] { answer(true); });
 }
 
-bool RunningUploads::stopAll(QDeadlineTimer deadline)
+void RunningUploads::stopAll(int milliseconds, std::function<void(bool allEnded)> ended)
 {
     Registry &running = registry();
     QMutexLocker lock(&running.mutex);
     running.stopping = true;
+    running.ended = std::move(ended);
     for (UploadEngine *engine : std::as_const(running.engines))
         engine->setAbortUpload(true);
-    while (!running.engines.isEmpty()) {
-        if (!running.ended.wait(&running.mutex, deadline))
-            return false;
-    }
-    return true;
+    if (running.engines.isEmpty())
+        Dispatch::main([] { answer(true); });
+    QTimer::singleShot(milliseconds, QCoreApplication::instance(), [] { answer(false); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDeadlineTimer>
+#include <functional>
 
 class UploadEngine;
 
@@ -12,7 +12,7 @@ public:
     static void add(UploadEngine &engine);
     static void remove(UploadEngine &engine);
 
-    // Sets the abort flag of every running upload, and of every one that starts from now on, then waits until all
-    // have ended or the deadline has passed; false when some were still running then. Blocks.
-    static bool stopAll(QDeadlineTimer deadline);
+    // Sets the abort flag of every running upload, and of every one that starts from now on, whatever started it.
+    // Calls ended on the main thread once all have ended, with false when some still ran after the time given.
+    static void stopAll(int milliseconds, std::function<void(bool allEnded)> ended);
 };

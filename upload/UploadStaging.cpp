@@ -2,22 +2,26 @@
 
 #include "platform/security/Crypto.h"
 #include "platform/files/FileLocations.h"
+#include "platform/files/FolderListing.h"
 #include "platform/base/Log.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
 constexpr int folderNameLength = 32;
 
-bool isStagingName(const QString &name)
+bool isStagingName(std::string_view name)
 {
-    static const QRegularExpression stagingName(QStringLiteral("^[A-Za-z0-9]{%1}$").arg(folderNameLength));
-    return stagingName.match(name).hasMatch();
+    const auto letterOrDigit = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    };
+    return name.size() == folderNameLength && std::all_of(name.begin(), name.end(), letterOrDigit);
 }
 
 }
@@ -49,13 +53,11 @@ QStringList UploadStaging::existingFolders()
     const QString applicationSupport = FileLocations::applicationSupportDirectory();
     if (applicationSupport.isEmpty())
         return {};
-    const QDir folder(applicationSupport);
-    QStringList folders;
-    // Links are left alone: what they point to is not ours.
-    for (const QString &name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-        if (isStagingName(name))
-            folders.append(folder.filePath(name));
-    }
+    // The folder also holds a thumbnail of every upload: only the listing is read. Links are left alone: what they
+    // point to is not ours.
+    QStringList folders = FolderListing::subfolders(applicationSupport, isStagingName);
+    for (QString &name : folders)
+        name.prepend(applicationSupport);
     return folders;
 }
 

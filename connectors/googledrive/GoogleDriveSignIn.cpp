@@ -1,9 +1,9 @@
+#include "connectors/googledrive/GoogleDriveClient.h"
 #include "connectors/googledrive/GoogleDriveSignIn.h"
 
 #include "connectors/ConnectorSettings.h"
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleOAuthTokenEndpoint.h"
-#include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
 #include "platform/security/Crypto.h"
 #include "platform/base/Dispatch.h"
 #include "platform/network/HttpClient.h"
@@ -142,7 +142,7 @@ GoogleDriveSignIn::Result GoogleDriveSignIn::finish(const QString &code, const Q
     if (!exchanged.token)
         return {std::nullopt, exchanged.error};
     Error error;
-    exchanged.token->email = QVSettings_ServerGoogleDriveController::accountEmail(*exchanged.token, &error);
+    exchanged.token->email = GoogleDriveClient::accountEmail(*exchanged.token, &error);
     if (exchanged.token->email.isEmpty())
         return {std::nullopt, error};
     return {exchanged.token, {}};

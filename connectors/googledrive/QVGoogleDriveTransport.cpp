@@ -1,7 +1,7 @@
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
 
 #include "connectors/ConnectorRules.h"
-#include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
+#include "connectors/googledrive/GoogleDriveClient.h"
 #include "core/connections/ConnectionFields.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
@@ -21,7 +21,7 @@ const ConnectorRules QVGoogleDriveTransport::rules{QStringLiteral("Google Drive"
 
 namespace {
 
-using Client = QVSettings_ServerGoogleDriveController;
+using Client = GoogleDriveClient;
 
 QString description(const std::optional<Error> &error)
 {

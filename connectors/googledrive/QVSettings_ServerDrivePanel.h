@@ -1,7 +1,7 @@
 #pragma once
 
+#include "connectors/googledrive/GoogleDriveClient.h"
 #include "connectors/googledrive/GoogleDriveSignIn.h"
-#include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
 #include "upload/contract/ConnectorSignInPage.h"
 
 #include <memory>
@@ -35,7 +35,7 @@ public:
 private:
     void signInFinished(const GoogleDriveSignIn::Result &result);
 
-    QVSettings_ServerGoogleDriveController m_driveController;
+    GoogleDriveClient m_driveController;
     SignInFactory m_signInFactory;
     QLabel *m_driveHint = nullptr;
     QPushButton *m_driveSignIn = nullptr;

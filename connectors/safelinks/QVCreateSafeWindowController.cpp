@@ -1,6 +1,6 @@
 #include "connectors/safelinks/QVCreateSafeWindowController.h"
 
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Dispatch.h"
@@ -181,7 +181,7 @@ void QVCreateSafeWindowController::end()
 // A tracking link given earlier stays when the service makes none this time.
 void QVCreateSafeWindowController::storeInHistory(const SafeLinkRequest::Outcome &outcome)
 {
-    QVCoreDataService &store = QVCoreDataService::sharedInstance();
+    HistoryStore &store = HistoryStore::sharedInstance();
     std::optional<Upload> row = store.uploadById(m_identifier);
     if (!row) {
         FW_LOG_ERROR(QStringLiteral("Ferrywing Safe: no history row %1 for the link").arg(m_identifier));

@@ -40,7 +40,7 @@ bool QVSFTPChannel::connect()
     m_sftp = m_session.isAuthorized() ? libssh2_sftp_init(m_session.handle()) : nullptr;
     if (!m_sftp) {
         m_error = QVSSHError::transfer(QStringLiteral("Unable to start SFTP: %1").arg(m_session.lastError()));
-        m_session.abandonIfTimedOut();
+        m_session.abandonIfBroken();
         return false;
     }
     return true;
@@ -66,7 +66,7 @@ bool QVSFTPChannel::isConnected(const QString &path)
 bool QVSFTPChannel::fail(QVSSHError (*kind)(const QString &), const QString &path)
 {
     m_error = kind(describeFailure(path));
-    m_session.abandonIfTimedOut();
+    m_session.abandonIfBroken();
     return false;
 }
 

@@ -73,7 +73,7 @@ QVSSHSession::~QVSSHSession()
 
 bool QVSSHSession::fail(const QVSSHError &error)
 {
-    abandonIfTimedOut();
+    abandonIfBroken();
     m_error = error;
     return false;
 }
@@ -89,10 +89,23 @@ void QVSSHSession::abandon()
     m_connected = false;
 }
 
-void QVSSHSession::abandonIfTimedOut()
+// A connection the server closed (a killed server process, a restart) fails every later step too: ended here, it is
+// not taken for another step.
+void QVSSHSession::abandonIfBroken()
 {
-    if (m_session && libssh2_session_last_errno(m_session) == LIBSSH2_ERROR_TIMEOUT) {
+    if (!m_session) {
+        return;
+    }
+    switch (libssh2_session_last_errno(m_session)) {
+    case LIBSSH2_ERROR_TIMEOUT:
+    case LIBSSH2_ERROR_SOCKET_SEND:
+    case LIBSSH2_ERROR_SOCKET_RECV:
+    case LIBSSH2_ERROR_SOCKET_DISCONNECT:
+    case LIBSSH2_ERROR_SOCKET_TIMEOUT:
         abandon();
+        break;
+    default:
+        break;
     }
 }
 

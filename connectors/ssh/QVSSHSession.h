@@ -45,6 +45,8 @@ public:
 
     bool connect();
     bool isConnected() const { return m_connected; }
+    // Connected, and the server has not closed the connection since the last step.
+    bool isOpen() const { return m_connected && m_socket.isOpen(); }
     const QString &host() const { return m_address.host(); }
 
     // Accepts a known key, records the key of a host seen for the first time and refuses everything else.
@@ -76,8 +78,8 @@ public:
     LIBSSH2_SESSION *handle() const { return m_session; }
     // A transfer that stops half-way, stalled, aborted or broken, ends the session.
     QVSSHError sendFile(QFile &file, const Writer &write, const Progress &progress);
-    // Ends the session when libssh2 gave up waiting for the server.
-    void abandonIfTimedOut();
+    // Ends the session when libssh2 gave up waiting for the server or lost the connection.
+    void abandonIfBroken();
 
 private:
     bool fail(const QVSSHError &error);

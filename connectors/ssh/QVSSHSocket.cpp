@@ -33,6 +33,14 @@ void QVSSHSocket::close()
     }
 }
 
+// Data the peer sent before closing (a server's unasked messages after the login) would hide the close from a read:
+// the poll asks for the close itself.
+bool QVSSHSocket::isOpen() const
+{
+    pollfd socket{m_descriptor, POLLRDHUP, 0};
+    return m_descriptor >= 0 && poll(&socket, 1, 0) >= 0 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0;
+}
+
 QVSSHSocket::Result QVSSHSocket::connect(const QString &host, int port, int timeoutMilliseconds)
 {
     close();

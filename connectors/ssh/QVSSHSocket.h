@@ -18,6 +18,8 @@ public:
     void close();
 
     int descriptor() const { return m_descriptor; }
+    // Whether the peer has neither closed nor reset the connection; never waits.
+    bool isOpen() const;
     // Why the last connect failed.
     const QString &error() const { return m_error; }
 

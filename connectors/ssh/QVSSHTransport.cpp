@@ -7,6 +7,7 @@
 #include "connectors/ssh/QVSSHLandingPage.h"
 #include "connectors/ssh/QVSSHRemoteDelete.h"
 #include "connectors/ssh/QVSSHSession.h"
+#include "connectors/ssh/QVSSHSessionPool.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <optional>
 
 namespace Field = ConnectionFields::Field;
@@ -109,15 +111,22 @@ Credentials readCredentials(const QVariantMap &connection)
     return credentials;
 }
 
+QVSSHError checkHostKey(QVSSHSession &session)
+{
+    if (!SecureDefaults::shared().value(ConnectorSettings::disableSSHHostKeyValidation)
+        && !session.checkHostKey(QVSSHKnownHosts::applicationFile())) {
+        return session.error();
+    }
+    return {};
+}
+
 // Connects, checks the server's key and authenticates; the error says which of these failed.
 QVSSHError openSession(QVSSHSession &session, const Credentials &credentials)
 {
     if (!session.connect())
         return session.error();
-    if (!SecureDefaults::shared().value(ConnectorSettings::disableSSHHostKeyValidation)
-        && !session.checkHostKey(QVSSHKnownHosts::applicationFile())) {
-        return session.error();
-    }
+    if (const QVSSHError error = checkHostKey(session); error.isError())
+        return error;
     const bool authenticated = credentials.usesKeyFiles()
         ? session.authenticateByKeyFiles(credentials.publicKeyFile, credentials.privateKeyFile, credentials.password)
         : session.authenticateByPassword(credentials.password);
@@ -127,6 +136,34 @@ QVSSHError openSession(QVSSHSession &session, const Credentials &credentials)
         return session.error();
     const auto method = credentials.usesKeyFiles() ? QVSSHError::Method::PublicKey : QVSSHError::Method::Password;
     return QVSSHError::notAuthorized(method, true, session.lastError());
+}
+
+// Uploads share a kept session when they go to the same server as the same user with the same credentials.
+QByteArray sessionKey(const Credentials &credentials)
+{
+    const QStringList parts{credentials.hostText, credentials.userName, credentials.password, credentials.publicKeyFile,
+                            credentials.privateKeyFile};
+    return Crypto::digest(Crypto::Algorithm::Sha256, parts.join(QChar()).toUtf8());
+}
+
+// The session of an upload: the one kept since an earlier upload (its host key checked again against the file,
+// which the user may have changed meanwhile), else a new one.
+struct UploadSession
+{
+    std::unique_ptr<QVSSHSession> session;
+    bool reused = false;
+};
+
+QVSSHError openUploadSession(UploadSession &opened, const Credentials &credentials, const QByteArray &key,
+                             bool mayReuse, UploadJob &job)
+{
+    opened.session = mayReuse ? QVSSHSessionPool::shared().take(key) : nullptr;
+    opened.reused = opened.session != nullptr;
+    if (!opened.reused)
+        opened.session = std::make_unique<QVSSHSession>(credentials.hostText, credentials.userName);
+    // A server that stalls must not hold an aborted upload until the stall time-out.
+    opened.session->setAbortFlag(&job.engine().abortFlag());
+    return opened.reused ? checkHostKey(*opened.session) : openSession(*opened.session, credentials);
 }
 
 QString remotePath(const QVariantMap &connection, const QString &name)
@@ -236,51 +273,85 @@ QVSSHError transferFile(QVSSHSession &session, const Credentials &credentials, c
     return error;
 }
 
-void sendFile(UploadJob &job, QVSSHSession &session, const Credentials &credentials, const QString &file)
+// What a transfer sent and where it put it.
+struct Sent
+{
+    QVSSHError error;
+    UploadJob::Result result;
+};
+
+Sent sendFile(UploadJob &job, QVSSHSession &session, const Credentials &credentials, const QString &file)
 {
     const QString remoteFile = remotePath(job.values().connection, job.values().remoteFileName());
-    const QVSSHError error = transferFile(session, credentials, file, remoteFile, progressOf(job, file));
-    session.disconnect();
-    // An aborted upload has already been ended by the abort itself.
-    if (job.aborted())
-        return;
-    if (error.isError()) {
-        failUpload(job, error);
-        return;
-    }
-    job.complete({Type::scp, remoteFile, QVSSHTransport::escapedLink(job.link()), job.link(), file, {}});
+    return {transferFile(session, credentials, file, remoteFile, progressOf(job, file)),
+            {Type::scp, remoteFile, QVSSHTransport::escapedLink(job.link()), job.link(), file, {}}};
 }
 
-void sendLandingPage(UploadJob &job, QVSSHSession &session, const Credentials &credentials,
+Sent sendLandingPage(UploadJob &job, QVSSHSession &session, const Credentials &credentials,
                      const QVSSHLandingPage &page, const QString &file)
 {
     const QString remoteFolder = remotePath(job.values().connection, page.folderName());
-    if (const QVSSHError error = makeRemoteFolder(session, remoteFolder); error.isError()) {
-        // Told twice: why the folder is missing, then that the upload failed.
-        const QVSSHError::Alert folderAlert = error.uploadAlert();
-        MenuBarIcon::setStatus(UploadStrings::menuError);
-        Alert::show({folderAlert.message, folderAlert.informativeText});
-        failUpload(job, QVSSHError::transfer(error.lastError()));
-        return;
-    }
+    UploadJob::Result result;
+    result.uploadType = Type::scp;
+    result.uploadedTo = remoteFolder;
+    result.url = QVSSHTransport::escapedLink(page.link());
+    result.directUrl = page.directLink();
+    result.localUrl = file;
+    if (const QVSSHError error = makeRemoteFolder(session, remoteFolder); error.isError())
+        return {error, result};
     // Only the file's transfer decides: without its page the file is still reachable by its direct link.
     transferFile(session, credentials, QFileInfo(file).path() + QStringLiteral("/index.html"),
                  remoteFolder + QStringLiteral("/index.html"));
-    const QVSSHError error = transferFile(session, credentials, file,
-                                          remoteFolder + QLatin1Char('/') + job.values().remoteFileName(),
-                                          progressOf(job, file));
-    session.disconnect();
+    return {transferFile(session, credentials, file, remoteFolder + QLatin1Char('/') + job.values().remoteFileName(),
+                         progressOf(job, file)),
+            result};
+}
+
+void finishUpload(UploadJob &job, const Sent &sent)
+{
     // An aborted upload has already been ended by the abort itself.
     if (job.aborted())
         return;
-    if (error.isError()) {
+    if (sent.error.kind() == QVSSHError::Kind::DirectoryCreation) {
+        // Told twice: why the folder is missing, then that the upload failed.
+        const QVSSHError::Alert folderAlert = sent.error.uploadAlert();
+        MenuBarIcon::setStatus(UploadStrings::menuError);
+        Alert::show({folderAlert.message, folderAlert.informativeText});
+        failUpload(job, QVSSHError::transfer(sent.error.lastError()));
+    } else if (sent.error.isError()) {
+        failUpload(job, sent.error);
+    } else {
+        job.complete(sent.result);
+    }
+}
+
+// Sends over the session an earlier upload to the server left, else a new one, and leaves the session for the next.
+void sendOverKeptSession(UploadJob &job, const Credentials &credentials,
+                         const std::function<Sent(QVSSHSession &)> &send)
+{
+    const QByteArray key = sessionKey(credentials);
+    UploadSession opened;
+    if (const QVSSHError error = openUploadSession(opened, credentials, key, true, job); error.isError()) {
         failUpload(job, error);
         return;
     }
-    const QString link = QVSSHTransport::escapedLink(page.link());
-    job.complete({Type::scp, remoteFolder, link, page.directLink(), file, {}});
+    job.transferStarted();
+    Sent sent = send(*opened.session);
+    // A kept session the server closed meanwhile (a restart, its process ended) fails only the transfer that finds it
+    // so: the file goes again over a new session.
+    if (sent.error.isError() && opened.reused && !job.aborted() && !opened.session->isOpen()) {
+        FW_LOG_INFO(QStringLiteral("%1: the kept session ended (%2), sending over a new one")
+                        .arg(opened.session->host(), sent.error.lastError()));
+        if (const QVSSHError error = openUploadSession(opened, credentials, key, false, job); error.isError()) {
+            failUpload(job, error);
+            return;
+        }
+        sent = send(*opened.session);
+    }
+    // Before the upload ends: its end starts the next one in the queue, which takes the session.
+    QVSSHSessionPool::shared().giveBack(key, std::move(opened.session));
+    finishUpload(job, sent);
 }
-
 }
 
 QString QVSSHTransport::joinLink(const QString &base, const QString &name)
@@ -324,18 +395,10 @@ void QVSSHTransport::runUpload(UploadJob &job)
     if (!file)
         return;
 
-    QVSSHSession session(credentials.hostText, credentials.userName);
-    // A server that stalls must not hold an aborted upload until the stall time-out.
-    session.setAbortFlag(&job.engine().abortFlag());
-    if (const QVSSHError error = openSession(session, credentials); error.isError()) {
-        failUpload(job, error);
-        return;
-    }
-    job.transferStarted();
-    if (landingPage)
-        sendLandingPage(job, session, credentials, *landingPage, *file);
-    else
-        sendFile(job, session, credentials, *file);
+    sendOverKeptSession(job, credentials, [&](QVSSHSession &session) {
+        return landingPage ? sendLandingPage(job, session, credentials, *landingPage, *file)
+                           : sendFile(job, session, credentials, *file);
+    });
 }
 
 void QVSSHTransport::testConnection(const ConnectionTarget &target)

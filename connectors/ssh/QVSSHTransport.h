@@ -5,9 +5,10 @@
 #include <QString>
 
 // The connection type "scp": files go by SCP into the connection's folder on the user's own SSH server, and the
-// link is the connection's public base URL followed by the file's name. Every step runs a session of its own on
-// the low-priority pool: connect, check the host key against the application's known-hosts file, authenticate
-// with the key files of the record or the keychain password, then send, test or delete.
+// link is the connection's public base URL followed by the file's name. Every step runs on the low-priority pool
+// over a session: connect, check the host key against the application's known-hosts file, authenticate with the key
+// files of the record or the keychain password, then send, test or delete. Uploads leave their session in
+// QVSSHSessionPool for the next upload with the same credentials, which checks the host key again and goes on.
 class QVSSHTransport : public QVTransport
 {
 public:

@@ -5,7 +5,7 @@
 #include "core/LogText.h"
 #include "core/app/PasteboardFile.h"
 #include "core/app/QVAppDelegate.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/app/RtfPlainText.h"
 #include "core/SecureDefaults.h"
 #include "core/app/UploadQueue.h"
@@ -113,8 +113,7 @@ QByteArray pngFrom(const QByteArray &imageData)
 
 }
 
-QVAppController::QVAppController(QVCoreDataService &history, UploadStarter &uploads)
-    : m_history(history), m_uploads(uploads)
+QVAppController::QVAppController(HistoryStore &history, UploadStarter &uploads) : m_history(history), m_uploads(uploads)
 {
 }
 
@@ -204,8 +203,11 @@ void QVAppController::quitApp()
     // A second request while the first waits for the transfers quits the same way.
     m_quitting = true;
     FW_LOG_INFO(QStringLiteral("Quitting: stopping the running transfers"));
-    post(CoreStrings::abortUpload);
-    Dispatch::afterGlobalWork(transfersEndWithin, [] { QCoreApplication::quit(); });
+    m_uploads.stopAll(transfersEndWithin, [](bool allEnded) {
+        if (!allEnded)
+            FW_LOG_WARNING(QStringLiteral("Uploads still running at the quit were cut off"));
+        QCoreApplication::quit();
+    });
 }
 
 void QVAppController::openSettingsWindow()

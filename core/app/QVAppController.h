@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-class QVCoreDataService;
+class HistoryStore;
 class UploadStarter;
 
 // Owns the status item: keeps its icon in step with the uploads, stores each finished upload in the history,
@@ -26,7 +26,7 @@ public:
     using StatusItemFactory =
         std::function<std::unique_ptr<StatusItemView>(const QIcon &image, const QIcon &alternateImage)>;
 
-    QVAppController(QVCoreDataService &history, UploadStarter &uploads);
+    QVAppController(HistoryStore &history, UploadStarter &uploads);
     ~QVAppController() override;
 
     // Builds the status item with the idle and "alt" icons, then observes the upload notifications.
@@ -37,8 +37,9 @@ public:
     QString iconName() const;
     QString cachedPercentage() const;
 
-    // Menu actions. Quit stops the running upload as its abort button does and waits, a few seconds at most, for its
-    // transfer to end (which removes what it left on the server) before the program ends; nothing queued starts.
+    // Menu actions. Quit stops every running upload as its abort button does, and any that starts meanwhile, and
+    // waits, a few seconds at most, for their transfers to end (which removes what they left on their servers)
+    // before the program ends; nothing queued starts.
     void quitApp();
     void openSettingsWindow();
     void openAboutWindow();
@@ -67,7 +68,7 @@ private:
     bool uploadClipboardImage(const QMimeData &clipboard);
     void uploadClipboardText(const QMimeData &clipboard);
 
-    QVCoreDataService &m_history;
+    HistoryStore &m_history;
     UploadStarter &m_uploads;
     std::unique_ptr<StatusItemView> m_statusItemPopup;
     std::vector<NotificationCenter::Observer> m_observers;

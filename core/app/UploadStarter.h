@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 // How the core and the drop targets hand items to the upload engine, which sits above the core: every call
@@ -26,4 +27,11 @@ public:
     virtual void shorten(const QString &text, bool base64) = 0;
     // The engine's random names: letters and digits.
     virtual QString randomName(int length) = 0;
+    // Stops every running upload and every one handed over from now on, however it came; ended runs on the main
+    // thread once they have ended, with false when some still ran after the time given. Nothing runs by default.
+    virtual void stopAll(int milliseconds, std::function<void(bool allEnded)> ended)
+    {
+        (void)milliseconds;
+        ended(true);
+    }
 };

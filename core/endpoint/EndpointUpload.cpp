@@ -39,11 +39,12 @@ std::unique_ptr<EndpointUpload> EndpointUpload::create(const QString &name, QVSi
     return upload;
 }
 
-EndpointUpload::EndpointUpload(QString folder, QVSignature::Headers headers, QString givenSignature,
-                               QString sharedKey, HandOver handOver)
+EndpointUpload::EndpointUpload(QString folder, QVSignature::Headers headers, QString givenSignature, QString sharedKey,
+                               HandOver handOver)
     : m_folder(std::move(folder)),
       m_headers(std::move(headers)),
       m_givenSignature(std::move(givenSignature)),
+      m_signedInTrailer(m_givenSignature.isEmpty()),
       m_sharedKey(std::move(sharedKey)),
       m_handOver(std::move(handOver)),
       m_signing([this](const QByteArray &piece) { m_signature.add(piece.constData(), piece.size()); }, signingDepth)
@@ -58,7 +59,9 @@ EndpointUpload::~EndpointUpload()
 
 bool EndpointUpload::open(const QString &name)
 {
-    m_file.setFileName(QDir(m_folder).filePath(name));
+    m_name = name;
+    // Longer than the name, so never the same: under its own name only once the signature holds.
+    m_file.setFileName(QDir(m_folder).filePath(QStringLiteral(".%1.part").arg(name)));
     // Unbuffered: the pieces are gathered here into writes of a size the disk takes quickly.
     if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         m_pending.reserve(writeSize);
@@ -92,13 +95,14 @@ bool EndpointUpload::writePending()
     return written;
 }
 
-LoopbackHttpServer::Reply EndpointUpload::finish()
+LoopbackHttpServer::Reply EndpointUpload::finish(const QMap<QByteArray, QByteArray> &trailers)
 {
     const bool written = writePending();
     m_file.close();
     m_signing.drain();
+    readTrailers(trailers);
     // Gone before the refusal goes out.
-    if (!written || !accepted()) {
+    if (!written || !accepted() || !moveIntoPlace()) {
         remove();
         return EndpointReply::success(false);
     }
@@ -107,11 +111,30 @@ LoopbackHttpServer::Reply EndpointUpload::finish()
     return EndpointReply::success(true);
 }
 
+// A request signed in its header fields is judged by them alone.
+void EndpointUpload::readTrailers(const QMap<QByteArray, QByteArray> &trailers)
+{
+    if (!m_signedInTrailer)
+        return;
+    m_givenSignature = QString::fromUtf8(trailers.value(EndpointStrings::signatureHeader.toLower().toLatin1()));
+    const QByteArray endStamp = EndpointStrings::timestampHeader.toLower().toLatin1();
+    if (trailers.contains(endStamp))
+        m_headers.insert(EndpointStrings::timestampHeader, QString::fromUtf8(trailers.value(endStamp)));
+}
+
 bool EndpointUpload::accepted()
 {
     const QString expected = m_signature.signature(m_headers, m_sharedKey);
     return m_received > 0 && QVSignature::matches(expected, m_givenSignature)
         && QVSignature::isFresh(m_headers.value(EndpointStrings::timestampHeader), Clock::now());
+}
+
+bool EndpointUpload::moveIntoPlace()
+{
+    if (m_file.rename(QDir(m_folder).filePath(m_name)))
+        return true;
+    logFailure();
+    return false;
 }
 
 void EndpointUpload::remove()

@@ -60,11 +60,18 @@ bool isLoopbackHost(const QByteArray &host)
     return loopbackName.match(QString::fromLatin1(host)).hasMatch();
 }
 
+// A body sent while it is made goes chunked; its signature can only follow it, in the trailer.
+bool isChunked(const LoopbackHttpServer::Request &request)
+{
+    return request.headers.value("transfer-encoding").toLower() == "chunked";
+}
+
 // The part of the acceptance rule that the headers decide alone; the signature over the body comes after it.
-bool headersPass(const LoopbackHttpServer::Request &request, const SignedRequest &received)
+bool headersPass(const LoopbackHttpServer::Request &request, const SignedRequest &received, bool signatureMayFollow)
 {
     return isLoopbackHost(request.headers.value("host")) && !received.sharedKey.isEmpty()
-        && !received.signature.isEmpty() && QVSignature::isFresh(received.headers.value(EndpointStrings::timestampHeader), Clock::now());
+           && (!received.signature.isEmpty() || signatureMayFollow)
+           && QVSignature::isFresh(received.headers.value(EndpointStrings::timestampHeader), Clock::now());
 }
 
 LoopbackHttpServer::Reply connections(const LoopbackHttpServer::Request &request, const ConnectionStore &store)
@@ -72,7 +79,7 @@ LoopbackHttpServer::Reply connections(const LoopbackHttpServer::Request &request
     const SignedRequest received = signedRequest(request);
     // Signed over no body, whatever the request carried; that body is never read.
     const QString expected = QVSignature::signatureOf({}, received.headers, received.sharedKey);
-    if (!headersPass(request, received) || !QVSignature::matches(expected, received.signature))
+    if (!headersPass(request, received, false) || !QVSignature::matches(expected, received.signature))
         return EndpointReply::success(false);
     const QString activeKey = store.getCurrectlyActiveConnection().value(CoreStrings::key).toString();
     QJsonArray list;
@@ -108,9 +115,10 @@ bool declaredLengthFits(const LoopbackHttpServer::Request &request)
 }
 
 QVLocalEndpoint::QVLocalEndpoint(ConnectionStore &connections, Uploader uploader, QString shortVersion,
-                                 QString buildVersion, quint16 port)
+                                 QString buildVersion, quint16 port, Announcer announce)
     : m_connections(connections),
       m_uploader(std::move(uploader)),
+      m_announce(std::move(announce)),
       m_version(QStringLiteral("%1 (%2)").arg(shortVersion, buildVersion)),
       m_port(port),
       m_server([this](const LoopbackHttpServer::Request &request) { return answer(request); }, limits)
@@ -191,9 +199,11 @@ LoopbackHttpServer::Answer QVLocalEndpoint::upload(const LoopbackHttpServer::Req
 {
     SignedRequest received = signedRequest(request);
     const QString name = safeFileName(received.headers.value(EndpointStrings::filenameHeader));
-    if (!headersPass(request, received) || name.isEmpty() || !declaredLengthFits(request))
+    if (!headersPass(request, received, isChunked(request)) || name.isEmpty() || !declaredLengthFits(request))
         return EndpointReply::success(false);
     const QString connectionKey = received.headers.value(EndpointStrings::connectionHeader);
+    if (m_announce)
+        Dispatch::onMainThread([this, connectionKey] { m_announce(connectionKey); }, &m_handOverContext);
     std::unique_ptr<EndpointUpload> body = EndpointUpload::create(
         name, std::move(received.headers), std::move(received.signature), std::move(received.sharedKey),
         [this, connectionKey](const QString &path) { handOver(path, connectionKey); });

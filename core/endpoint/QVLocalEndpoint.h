@@ -17,15 +17,19 @@ class ConnectionStore;
 // The loopback HTTP endpoint through which the share helper asks for the version and the connections and hands
 // over files. It listens on 127.0.0.1 and ::1 only and answers on threads of its own, never on the main thread.
 // A signed request is judged by its headers before any body is read; an upload's body is written to disk as it
-// arrives, answered once it is complete, and only then handed to the upload engine, on the main thread.
+// arrives, answered once it is complete and its signature holds, and only then handed to the upload engine, on the
+// main thread. The engine may hear of an upload as soon as its headers pass, to get its connection ready meanwhile.
 class QVLocalEndpoint
 {
 public:
     // Starts the upload of a received file (an empty key means the active connection), on the main thread.
     using Uploader = std::function<void(const QString &path, const QString &connectionKey)>;
+    // Hears, on the main thread, that an upload to the connection (empty: the active one) is arriving. Its body may
+    // still be refused: nothing of it may reach a server before the uploader has it.
+    using Announcer = std::function<void(const QString &connectionKey)>;
 
     QVLocalEndpoint(ConnectionStore &connections, Uploader uploader, QString shortVersion, QString buildVersion,
-                    quint16 port = EndpointStrings::port);
+                    quint16 port = EndpointStrings::port, Announcer announce = {});
     QVLocalEndpoint(const QVLocalEndpoint &) = delete;
     QVLocalEndpoint &operator=(const QVLocalEndpoint &) = delete;
 
@@ -46,6 +50,7 @@ private:
 
     ConnectionStore &m_connections;
     Uploader m_uploader;
+    Announcer m_announce;
     QString m_version;
     quint16 m_port;
     QTimer m_retry;

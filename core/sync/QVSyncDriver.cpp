@@ -2,7 +2,7 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncMerge.h"
 #include "core/sync/SyncSettings.h"
@@ -304,6 +304,5 @@ void QVSyncDriver::setSyncStatus(const QString &message)
         QMutexLocker lock(&m_statusMutex);
         m_syncStatus = status;
     }
-    Dispatch::onMainThread([status] { NotificationCenter::defaultCenter().post(SyncStrings::syncStatusUpdate, status); },
-                           this);
+    Dispatch::onMainThread([this, status] { emit syncStatusChanged(status); }, this);
 }

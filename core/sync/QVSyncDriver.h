@@ -9,7 +9,7 @@
 
 // Decides when the history is exchanged with the sync service: pulls on a repeating timer and on "doSync", pushes
 // each new upload and each delete, sends the whole history after sign-in, and reports progress as a status
-// ({"date", "message"}) posted with "syncStatusUpdate". A 401 or 500 from the service stops sync and signs out.
+// ({"date", "message"}) through syncStatusChanged. A 401 or 500 from the service stops sync and signs out.
 class QVSyncDriver : public QObject
 {
     Q_OBJECT
@@ -49,6 +49,8 @@ public:
 signals:
     // The session has just ended, as sessionEnded() tells.
     void signedOutByService();
+    // A new status, as syncStatus() tells; on the main thread.
+    void syncStatusChanged(const QVariantMap &status);
 
 private:
     void sendEntries(const QList<QVariantMap> &entries);

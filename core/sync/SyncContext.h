@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class QVCoreDataService;
+class HistoryStore;
 class SecureDefaults;
 class UserDefaults;
 
@@ -14,7 +14,7 @@ struct SyncContext
 {
     UserDefaults &defaults;  // the plain settings
     SecureDefaults &secureDefaults;
-    QVCoreDataService &history;
+    HistoryStore &history;
     QString applicationSupport;  // with the trailing "/"
     QString keychainService;     // the service of the "sync" items
     QString node;                // the "Node" header: this computer's name, slugalized

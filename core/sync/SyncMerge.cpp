@@ -1,7 +1,7 @@
 #include "core/sync/SyncMerge.h"
 
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/history/QVUpload.h"
 #include "core/sync/QVSync.h"
 #include "core/sync/SyncEntryFields.h"
@@ -91,7 +91,7 @@ SyncMerge::Outcome SyncMerge::create(const QJsonObject &update, const QString &i
             record->remove(CoreStrings::date);
     }
     record->insert(CoreStrings::hasBeenSynced, true);
-    QVCoreDataService &history = m_client.context().history;
+    HistoryStore &history = m_client.context().history;
     if (!history.newUploadFromDict(*record))
         FW_LOG_ERROR(QStringLiteral("Sync: Fatal error while archiving object: %1").arg(identifier));
 
@@ -142,7 +142,7 @@ SyncMerge::Outcome SyncMerge::remove(const QJsonObject &update, const QString &i
         return Outcome::Skipped;
     }
     FW_LOG_INFO(QStringLiteral("%1 does exist in history").arg(identifier));
-    QVCoreDataService &history = m_client.context().history;
+    HistoryStore &history = m_client.context().history;
     const std::optional<Upload> row = history.uploadById(identifier);
     std::optional<QVariantMap> record = row ? row->record() : std::nullopt;
     if (!record)

@@ -2,17 +2,14 @@
 
 #include <QString>
 
-// Names of history sync: notifications, the service's routes and fields, and the texts users see. Its settings are
-// in core/sync/SyncSettings.h.
+// Names of history sync: the service's routes and fields, and the texts users see. Its settings are in
+// core/sync/SyncSettings.h.
 namespace SyncStrings {
 
 // Keychain items under the service "Ferrywing"
 inline const QString keychainService = QStringLiteral("Ferrywing");
 inline const QString passPhraseAccount = QStringLiteral("sync");
 inline const QString tokenAccount = QStringLiteral("sync-token");
-
-// Notifications
-inline const QString syncStatusUpdate = QStringLiteral("syncStatusUpdate");
 
 // Routes
 inline const QString accessTokenPath = QStringLiteral("/oauth2/access_token/");

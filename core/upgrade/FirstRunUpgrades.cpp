@@ -2,7 +2,7 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
 #include "platform/base/Log.h"
 #include "platform/files/PrivateFiles.h"
@@ -13,9 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-FirstRunUpgrades::FirstRunUpgrades(SecureDefaults &settings, QVCoreDataService &history,
-                                   QString applicationSupportFolder)
-    : m_settings(settings), m_history(history), m_applicationSupportFolder(std::move(applicationSupportFolder))
+FirstRunUpgrades::FirstRunUpgrades(SecureDefaults &settings, HistoryStore &history, QString applicationSupportFolder)
+    : m_settings(settings),
+      m_history(history),
+      m_applicationSupportFolder(std::move(applicationSupportFolder))
 {
 }
 

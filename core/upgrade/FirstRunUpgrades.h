@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class QVCoreDataService;
+class HistoryStore;
 class SecureDefaults;
 
 // What launching does once with data of earlier versions: the old history list moves into the history store (with
@@ -13,7 +13,7 @@ class SecureDefaults;
 class FirstRunUpgrades
 {
 public:
-    FirstRunUpgrades(SecureDefaults &settings, QVCoreDataService &history, QString applicationSupportFolder);
+    FirstRunUpgrades(SecureDefaults &settings, HistoryStore &history, QString applicationSupportFolder);
 
     // Runs at every launch until an old list was found and handled.
     void importOldHistory();
@@ -25,6 +25,6 @@ private:
     bool writeBackup(const QVariantList &oldHistory, const QString &path);
 
     SecureDefaults &m_settings;
-    QVCoreDataService &m_history;
+    HistoryStore &m_history;
     QString m_applicationSupportFolder;
 };

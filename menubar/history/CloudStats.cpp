@@ -2,7 +2,7 @@
 
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/connections/ConnectionStore.h"
 #include "platform/base/Dispatch.h"
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/LandingPageBuilder.h"
@@ -28,12 +28,10 @@ QString CloudStats::fileName(const QVariantMap &record)
     return folder.isEmpty() ? uploadedTo : folder + QLatin1Char('/') + uploadedTo;
 }
 
-std::optional<QVariantMap> CloudStats::connectionForEmail(const QString &email)
+std::optional<QVariantMap> CloudStats::connectionForEmail(const QString &email, const ConnectionStore &store)
 {
-    QVAppDelegate *delegate = QVAppDelegate::shared();
-    if (!delegate || email.isEmpty())
+    if (email.isEmpty())
         return std::nullopt;
-    const ConnectionStore &store = delegate->connectionStore();
     const QVariantMap connections = store.getConnections();
     for (const QVariant &value : connections) {
         const QVariantMap connection = value.toMap();
@@ -45,16 +43,12 @@ std::optional<QVariantMap> CloudStats::connectionForEmail(const QString &email)
     return std::nullopt;
 }
 
-std::optional<QVariantMap> CloudStats::connectionFor(const QVariantMap &record)
+std::optional<QVariantMap> CloudStats::connectionFor(const QVariantMap &record, const ConnectionStore &store)
 {
-    QVAppDelegate *delegate = QVAppDelegate::shared();
-    if (!delegate)
-        return std::nullopt;
-    const QVariantMap own =
-        delegate->connectionStore().getConnectionWithKey(record.value(UploadStrings::connection).toString());
+    const QVariantMap own = store.getConnectionWithKey(record.value(UploadStrings::connection).toString());
     if (!own.isEmpty())
         return own;
-    return connectionForEmail(record.value(CoreStrings::fwcEmail).toString());
+    return connectionForEmail(record.value(CoreStrings::fwcEmail).toString(), store);
 }
 
 std::optional<CloudStats::Counts> CloudStats::counts(const QJsonValue &entry)

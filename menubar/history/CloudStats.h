@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class ConnectionStore;
 class QObject;
 
 // Download statistics of uploads to a service that counts them (Ferrywing Cloud), as the popover's rows and the
@@ -31,9 +32,9 @@ public:
     // The file's name under the account's prefix; with a landing page, the page's folder comes first.
     static QString fileName(const QVariantMap &record);
     // The first connection, in key order, signed in to the account with that e-mail address.
-    static std::optional<QVariantMap> connectionForEmail(const QString &email);
+    static std::optional<QVariantMap> connectionForEmail(const QString &email, const ConnectionStore &store);
     // The record's own connection, else one signed in to its account.
-    static std::optional<QVariantMap> connectionFor(const QVariantMap &record);
+    static std::optional<QVariantMap> connectionFor(const QVariantMap &record, const ConnectionStore &store);
     // One file's entry of a statistics reply; nullopt when it is not an object.
     static std::optional<Counts> counts(const QJsonValue &entry);
     // The traffic in units of 1024 bytes; "0 KB" for none.

@@ -38,13 +38,13 @@ bool CloudStatsMenu::isShownFor(const QVariantMap &record)
 }
 
 // Without a connection of the account nothing is loading: the submenu says the statistics cannot be had.
-void CloudStatsMenu::insert(QMenu *menu, QAction *before, const QVariantMap &record)
+void CloudStatsMenu::insert(QMenu *menu, QAction *before, const QVariantMap &record, const ConnectionStore &connections)
 {
     auto *submenu = new QMenu(MenubarStrings::stats, menu);
     submenu->menuAction()->setObjectName(QStringLiteral("stats"));
     menu->insertMenu(before, submenu);
     addDisabled(submenu, MenubarStrings::loading, "loading");
-    const std::optional<QVariantMap> connection = CloudStats::connectionFor(record);
+    const std::optional<QVariantMap> connection = CloudStats::connectionFor(record, connections);
     if (!connection) {
         show(submenu, {{}, Error{QStringLiteral("Cloud"), 0, QStringLiteral("no connection")}});
         return;

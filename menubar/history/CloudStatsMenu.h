@@ -2,6 +2,7 @@
 
 #include <QVariantMap>
 
+class ConnectionStore;
 class QAction;
 class QMenu;
 
@@ -13,5 +14,5 @@ public:
     // An upload to Ferrywing Cloud, with a direct link and a connection.
     static bool isShownFor(const QVariantMap &record);
     // Inserts the submenu before the item given and asks for the statistics.
-    static void insert(QMenu *menu, QAction *before, const QVariantMap &record);
+    static void insert(QMenu *menu, QAction *before, const QVariantMap &record, const ConnectionStore &connections);
 };

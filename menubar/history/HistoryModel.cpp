@@ -1,8 +1,8 @@
 #include "menubar/history/HistoryModel.h"
 
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/connections/ConnectionStore.h"
+#include "core/history/HistoryStore.h"
 #include "menubar/history/RelativeDate.h"
 #include "menubar/history/UploadIcon.h"
 #include "platform/base/Clock.h"
@@ -17,8 +17,13 @@ constexpr int pagesKept = 20;
 
 }
 
-HistoryModel::HistoryModel(QVCoreDataService &store, QObject *parent)
-    : QAbstractListModel(parent), m_store(store), m_pages(pagesKept), m_records(decodedRecordsKept), m_now(&Clock::now)
+HistoryModel::HistoryModel(HistoryStore &store, const ConnectionStore &connections, QObject *parent)
+    : QAbstractListModel(parent),
+      m_store(store),
+      m_connections(connections),
+      m_pages(pagesKept),
+      m_records(decodedRecordsKept),
+      m_now(&Clock::now)
 {
 }
 
@@ -90,9 +95,7 @@ QString HistoryModel::connectionName(const QVariantMap &record) const
     const auto cached = m_connectionCache.constFind(key);
     if (cached != m_connectionCache.constEnd())
         return *cached;
-    QVAppDelegate *delegate = QVAppDelegate::shared();
-    const QString name =
-        delegate ? delegate->connectionStore().getConnectionWithKey(key).value(CoreStrings::name).toString() : QString();
+    const QString name = m_connections.getConnectionWithKey(key).value(CoreStrings::name).toString();
     if (!name.isEmpty())
         m_connectionCache.insert(key, name);
     return name;

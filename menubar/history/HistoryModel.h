@@ -11,7 +11,8 @@
 #include <functional>
 #include <optional>
 
-class QVCoreDataService;
+class ConnectionStore;
+class HistoryStore;
 
 // Every upload of the history store, newest first, or those whose file name contains the search text. The model holds
 // the rows' ids and folded names, and searches those; the rows' columns are read a page at a time, and records
@@ -28,7 +29,7 @@ public:
     };
     static constexpr int thumbnailSide = 40;
 
-    explicit HistoryModel(QVCoreDataService &store, QObject *parent = nullptr);
+    HistoryModel(HistoryStore &store, const ConnectionStore &connections, QObject *parent = nullptr);
 
     // Reads the rows again, for a history that changed; the search stays.
     void reload();
@@ -48,7 +49,8 @@ private:
     const Upload &uploadAt(int row) const;
     QString connectionName(const QVariantMap &record) const;
 
-    QVCoreDataService &m_store;
+    HistoryStore &m_store;
+    const ConnectionStore &m_connections;
     HistoryListing m_listing;
     QString m_needle;
     QList<qint64> m_rowIds;  // of the rows found by the needle

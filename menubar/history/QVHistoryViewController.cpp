@@ -2,7 +2,7 @@
 
 #include "core/CoreSettings.h"
 #include "core/app/QVAppDelegate.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncStrings.h"
 #include "core/CoreStrings.h"
@@ -34,7 +34,10 @@ constexpr QSize initialSize(520, 600);
 class HistoryWindow : public QVWindowController
 {
 public:
-    HistoryWindow() : m_controller(QVCoreDataService::sharedInstance()) {}
+    explicit HistoryWindow(const ConnectionStore &connections)
+        : m_controller(HistoryStore::sharedInstance(), connections)
+    {
+    }
     void showWindow() override { m_controller.showWindow(); }
 
 private:
@@ -43,9 +46,15 @@ private:
 
 }
 
-QVHistoryViewController::QVHistoryViewController(QVCoreDataService &store, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_store(store), m_model(new HistoryModel(store, this)), m_tableView(new QListView(this)),
-      m_searchField(new QLineEdit(this)), m_countLabel(new QLabel(MenubarStrings::loading, this)),
+QVHistoryViewController::QVHistoryViewController(HistoryStore &store, const ConnectionStore &connections,
+                                                 QWidget *parent)
+    : QWidget(parent, Qt::Window),
+      m_store(store),
+      m_connections(connections),
+      m_model(new HistoryModel(store, connections, this)),
+      m_tableView(new QListView(this)),
+      m_searchField(new QLineEdit(this)),
+      m_countLabel(new QLabel(MenubarStrings::loading, this)),
       m_clearButton(new QPushButton(MenubarStrings::clearHistory, this))
 {
     setObjectName(QStringLiteral("QVHistoryWindow"));
@@ -103,7 +112,8 @@ QVHistoryViewController::~QVHistoryViewController() = default;
 
 void QVHistoryViewController::registerWith(QVAppDelegate &delegate)
 {
-    delegate.setWindowFactory(QVAppDelegate::Window::History, [] { return std::make_unique<HistoryWindow>(); });
+    delegate.setWindowFactory(QVAppDelegate::Window::History,
+                              [&delegate] { return std::make_unique<HistoryWindow>(delegate.connectionStore()); });
 }
 
 void QVHistoryViewController::showWindow()
@@ -163,7 +173,8 @@ void QVHistoryViewController::showMenu(int row, QPoint globalPosition)
     if (const std::optional<QVariantMap> record = m_model->record(row)) {
         QMenu *menu = UploadActions::menu(m_model->upload(row), *record, UploadActions::Confirm::WhenUnsure, this);
         if (CloudStatsMenu::isShownFor(*record))
-            CloudStatsMenu::insert(menu, menu->findChild<QAction *>(QStringLiteral("shareUrl")), *record);
+            CloudStatsMenu::insert(menu, menu->findChild<QAction *>(QStringLiteral("shareUrl")), *record,
+                                   m_connections);
         menu->popup(globalPosition);
     }
 }

@@ -6,13 +6,14 @@
 
 #include <QWidget>
 
+class ConnectionStore;
 class HistoryModel;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
 class QVAppDelegate;
-class QVCoreDataService;
+class HistoryStore;
 
 // The upload history window: every stored upload, newest first, searched by file name as the user types, with the
 // popover rows' actions, and a button that clears the local history. Reloads on "reloadHistory", which the
@@ -21,7 +22,7 @@ class QVHistoryViewController : public QWidget, public QVWindowController
 {
     Q_OBJECT
 public:
-    explicit QVHistoryViewController(QVCoreDataService &store, QWidget *parent = nullptr);
+    QVHistoryViewController(HistoryStore &store, const ConnectionStore &connections, QWidget *parent = nullptr);
     ~QVHistoryViewController() override;
 
     // Makes the application delegate open this window for "Upload History...".
@@ -44,7 +45,8 @@ private:
     void showMenu(int row, QPoint globalPosition);
     void showHistoryDeleted(bool synced);
 
-    QVCoreDataService &m_store;
+    HistoryStore &m_store;
+    const ConnectionStore &m_connections;
     HistoryModel *m_model;
     QListView *m_tableView;
     QLineEdit *m_searchField;

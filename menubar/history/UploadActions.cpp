@@ -2,7 +2,7 @@
 
 #include "connectors/safelinks/QVCreateSafeWindowController.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/history/QVUpload.h"
 #include "core/SecureDefaults.h"
 #include "menubar/MenuText.h"
@@ -235,7 +235,7 @@ void UploadActions::startDelete(const QVariantMap &record)
 // Not while the file is still out there: its record must stay findable.
 void UploadActions::removeFromHistory(const QString &identifier)
 {
-    QVCoreDataService &store = QVCoreDataService::sharedInstance();
+    HistoryStore &store = HistoryStore::sharedInstance();
     if (const std::optional<Upload> upload = store.uploadById(identifier)) {
         store.deleteObject(*upload);
         store.save();

@@ -1,7 +1,7 @@
 #include "menubar/popover/CloudStatsUpdater.h"
 
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "menubar/history/CloudStats.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
 #include "platform/base/Log.h"
@@ -9,7 +9,10 @@
 
 #include <QMap>
 
-CloudStatsUpdater::CloudStatsUpdater(RowLookup rowFor, QObject *parent) : QObject(parent), m_rowFor(std::move(rowFor))
+CloudStatsUpdater::CloudStatsUpdater(RowLookup rowFor, const ConnectionStore &connections, QObject *parent)
+    : QObject(parent),
+      m_rowFor(std::move(rowFor)),
+      m_connections(connections)
 {
 }
 
@@ -27,7 +30,7 @@ void CloudStatsUpdater::updateCloudStats(const QList<QVariantMap> &records)
 
 void CloudStatsUpdater::request(const QString &email, const QList<QVariantMap> &records)
 {
-    const std::optional<QVariantMap> connection = CloudStats::connectionForEmail(email);
+    const std::optional<QVariantMap> connection = CloudStats::connectionForEmail(email, m_connections);
     if (!connection) {
         FW_LOG_INFO(QStringLiteral("Did not find connection for %1").arg(email));
         return;
@@ -64,7 +67,7 @@ void CloudStatsUpdater::received(const QString &email, const Request &request, c
                          .arg(error.description, error.domain)
                          .arg(error.code));
     } else {
-        QVCoreDataService &store = QVCoreDataService::sharedInstance();
+        HistoryStore &store = HistoryStore::sharedInstance();
         for (auto entry = stats.reply.constBegin(); entry != stats.reply.constEnd(); ++entry) {
             const QString identifier = request.identifiers.value(entry.key());
             const std::optional<CloudStats::Counts> counts = CloudStats::counts(entry.value());

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class ConnectionStore;
 class QVRecentUploadsViewController;
 
 // Fresh download statistics for the popover's Ferrywing Cloud rows: one request per account, written into the rows
@@ -23,7 +24,7 @@ public:
     // The row shown now for a history upload, by its identifier; null when none is.
     using RowLookup = std::function<QVRecentUploadsViewController *(const QString &identifier)>;
 
-    explicit CloudStatsUpdater(RowLookup rowFor, QObject *parent = nullptr);
+    CloudStatsUpdater(RowLookup rowFor, const ConnectionStore &connections, QObject *parent = nullptr);
 
     // The records of the history rows just shown, in list order.
     void updateCloudStats(const QList<QVariantMap> &records);
@@ -42,6 +43,7 @@ private:
     void received(const QString &email, const Request &request, const DownloadStats::Reply &stats);
 
     RowLookup m_rowFor;
+    const ConnectionStore &m_connections;
     QSet<QString> m_running;
     QHash<QString, Request> m_waiting;
 };

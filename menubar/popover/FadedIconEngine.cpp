@@ -20,7 +20,14 @@ QPixmap faded(const QPixmap &pixmap)
 
 }
 
-FadedIconEngine::FadedIconEngine(QIcon art) : m_art(std::move(art)) {}
+FadedIconEngine::FadedIconEngine(std::function<QIcon()> readArt) : m_readArt(std::move(readArt)) {}
+
+const QIcon &FadedIconEngine::art()
+{
+    if (m_art.isNull())
+        m_art = m_readArt();
+    return m_art;
+}
 
 void FadedIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state)
 {
@@ -30,16 +37,18 @@ void FadedIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mo
 // Sizes are in device pixels: a scaled icon asks for its pixmap at its size times the scale.
 QPixmap FadedIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state)
 {
-    const QPixmap art = m_art.pixmap(size, 1.0, QIcon::Normal, state);
-    return mode == QIcon::Disabled ? faded(art) : art;
+    const QPixmap drawn = art().pixmap(size, 1.0, QIcon::Normal, state);
+    return mode == QIcon::Disabled ? faded(drawn) : drawn;
 }
 
 QSize FadedIconEngine::actualSize(const QSize &size, QIcon::Mode, QIcon::State state)
 {
-    return m_art.actualSize(size, QIcon::Normal, state);
+    return art().actualSize(size, QIcon::Normal, state);
 }
 
 QIconEngine *FadedIconEngine::clone() const
 {
-    return new FadedIconEngine(m_art);
+    auto *copy = new FadedIconEngine(m_readArt);
+    copy->m_art = m_art;
+    return copy;
 }

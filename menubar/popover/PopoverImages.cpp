@@ -40,7 +40,7 @@ QIcon PopoverImages::icon(const QString &name)
     static auto *made = new QHash<QString, QIcon>;
     auto found = made->find(name);
     if (found == made->end())
-        found = made->insert(name, QIcon(new FadedIconEngine(art(name))));
+        found = made->insert(name, QIcon(new FadedIconEngine([name] { return art(name); })));
     return *found;
 }
 

@@ -6,8 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QVImportFromFerrywing3ViewController::QVImportFromFerrywing3ViewController(QWidget *parent)
-    : QWidget(parent), m_importButton(new QPushButton(QStringLiteral("Import"), this))
+QVImportFromFerrywing3ViewController::QVImportFromFerrywing3ViewController(QVAppDelegate &delegate, QWidget *parent)
+    : QWidget(parent),
+      m_delegate(delegate),
+      m_importButton(new QPushButton(QStringLiteral("Import"), this))
 {
     setObjectName(QStringLiteral("Import3View"));
     auto *title = new QLabel(QStringLiteral("Preferences of Ferrywing 3 found"), this);
@@ -34,6 +36,5 @@ QVImportFromFerrywing3ViewController::QVImportFromFerrywing3ViewController(QWidg
 
 void QVImportFromFerrywing3ViewController::importAction()
 {
-    if (QVAppDelegate *delegate = QVAppDelegate::shared())
-        delegate->importFerrywing3Preferences();
+    m_delegate.importFerrywing3Preferences();
 }

@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QVMoreUploadsInHistoryViewController::QVMoreUploadsInHistoryViewController(QWidget *parent)
-    : QWidget(parent), m_button(new QPushButton(MenuText::escaped(MenubarStrings::moreUploadsInHistory), this))
+QVMoreUploadsInHistoryViewController::QVMoreUploadsInHistoryViewController(QVAppDelegate &delegate, QWidget *parent)
+    : QWidget(parent),
+      m_delegate(delegate),
+      m_button(new QPushButton(MenuText::escaped(MenubarStrings::moreUploadsInHistory), this))
 {
     setObjectName(QStringLiteral("MoreUploadsInHistory"));
     setFixedHeight(height);
@@ -27,6 +29,5 @@ QVMoreUploadsInHistoryViewController::QVMoreUploadsInHistoryViewController(QWidg
 void QVMoreUploadsInHistoryViewController::openHistoryWindow()
 {
     NotificationCenter::defaultCenter().post(CoreStrings::closePopover);
-    if (QVAppDelegate *delegate = QVAppDelegate::shared())
-        delegate->openHistoryWindow();
+    m_delegate.openHistoryWindow();
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QVAppDelegate;
 class QPushButton;
 
 // The footer of the recent-uploads list: a grey, centred "More Uploads in Upload History..." that opens the
@@ -10,7 +11,7 @@ class QVMoreUploadsInHistoryViewController : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QVMoreUploadsInHistoryViewController(QWidget *parent = nullptr);
+    explicit QVMoreUploadsInHistoryViewController(QVAppDelegate &delegate, QWidget *parent = nullptr);
 
     static constexpr int height = 26;
 
@@ -18,5 +19,6 @@ public:
     void openHistoryWindow();
 
 private:
+    QVAppDelegate &m_delegate;
     QPushButton *m_button;
 };

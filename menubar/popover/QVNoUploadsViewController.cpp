@@ -25,8 +25,10 @@ QString messageFor(QVNoUploadsViewController::Form form)
 
 }
 
-QVNoUploadsViewController::QVNoUploadsViewController(Form form, QWidget *parent)
-    : QWidget(parent), m_arrow(new QLabel(this))
+QVNoUploadsViewController::QVNoUploadsViewController(Form form, QVAppDelegate &delegate, QWidget *parent)
+    : QWidget(parent),
+      m_delegate(delegate),
+      m_arrow(new QLabel(this))
 {
     setObjectName(form == Form::NoUploadsView ? QStringLiteral("NoUploadsView") : QStringLiteral("NoUploadsView2"));
     m_arrow->setObjectName(QStringLiteral("arrow"));
@@ -66,8 +68,7 @@ QPushButton *QVNoUploadsViewController::linkButton(const QString &title, const Q
 
 void QVNoUploadsViewController::openConnectionPreferences()
 {
-    if (QVAppDelegate *delegate = QVAppDelegate::shared())
-        delegate->openConnectionSettings();
+    m_delegate.openConnectionSettings();
 }
 
 void QVNoUploadsViewController::openUserGuide()

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QVAppDelegate;
 class QLabel;
 class QPushButton;
 
@@ -13,7 +14,7 @@ class QVNoUploadsViewController : public QWidget
 public:
     enum class Form { NoUploadsView, NoUploadsView2 };
 
-    explicit QVNoUploadsViewController(Form form, QWidget *parent = nullptr);
+    QVNoUploadsViewController(Form form, QVAppDelegate &delegate, QWidget *parent = nullptr);
 
     QLabel *arrow() const { return m_arrow; }
 
@@ -23,5 +24,6 @@ public:
 private:
     QPushButton *linkButton(const QString &title, const QString &objectName);
 
+    QVAppDelegate &m_delegate;
     QLabel *m_arrow;
 };

@@ -21,7 +21,6 @@
 #include "settings/panes/PaneSettings.h"
 #include "upload/UploadStrings.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
 #include <QMenu>
@@ -48,11 +47,6 @@ constexpr int tipEveryOpenings = 25;
 constexpr int connectionsMenuTag = 1;
 constexpr double delayBeforeCapture = 0.5;
 
-QVAppDelegate *delegate()
-{
-    return QVAppDelegate::shared();
-}
-
 QVariantMap withoutKey(QVariantMap record)
 {
     record.remove(CoreStrings::key);
@@ -61,12 +55,15 @@ QVariantMap withoutKey(QVariantMap record)
 
 }
 
-QVPopupViewController::QVPopupViewController(QWidget *parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::PopupView>()), m_shared(std::make_shared<Shared>())
+QVPopupViewController::QVPopupViewController(QVAppDelegate &delegate, QWidget *parent)
+    : QWidget(parent),
+      m_delegate(delegate),
+      m_ui(std::make_unique<Ui::PopupView>()),
+      m_shared(std::make_shared<Shared>())
 {
     m_shared->controller = this;
     m_ui->setupUi(this);
-    m_recentUploads = std::make_unique<RecentUploadsList>(m_ui->recentUploadsView);
+    m_recentUploads = std::make_unique<RecentUploadsList>(m_ui->recentUploadsView, m_delegate);
     setUpViews();
     setUpMenus();
     m_imageTimer.setSingleShot(true);
@@ -279,6 +276,11 @@ void QVPopupViewController::setShortcutReader(ShortcutReader reader)
     m_shortcutReader = std::move(reader);
 }
 
+void QVPopupViewController::setQuitCommand(std::function<void()> quit)
+{
+    m_quit = std::move(quit);
+}
+
 void QVPopupViewController::setHeaderImage(const QPixmap &image)
 {
     m_ui->headerImageView->setPixmap(image);
@@ -369,9 +371,7 @@ void QVPopupViewController::rebuildConnectionsMenu()
 {
     QMenu *menu = m_connectionsMenuItem->menu();
     menu->clear();
-    if (!delegate())
-        return;
-    const ConnectionStore &store = delegate()->connectionStore();
+    const ConnectionStore &store = m_delegate.connectionStore();
     const QVariantList connections = store.getConnectionsDictionaryCorrectlySorted();
     if (connections.isEmpty()) {
         QAction *none = menu->addAction(MenubarStrings::noConnectionsAvailable);
@@ -478,7 +478,7 @@ void QVPopupViewController::setStatus(const QString &text)
 // otherwise stay at its last value as if the transfer still went on.
 void QVPopupViewController::reloadPopover()
 {
-    if (delegate() && delegate()->uploadInProgress().isEmpty())
+    if (m_delegate.uploadInProgress().isEmpty())
         m_progressView->hide();
     refresh();
 }
@@ -507,9 +507,7 @@ void QVPopupViewController::updateActiveConnection(int tag)
 // The list is read again: the menu may be older than the last change of the connections.
 void QVPopupViewController::makeConnectionActive(int tag)
 {
-    if (!delegate())
-        return;
-    ConnectionStore &store = delegate()->connectionStore();
+    ConnectionStore &store = m_delegate.connectionStore();
     const QVariantList connections = store.getConnectionsDictionaryCorrectlySorted();
     if (tag < 0 || tag >= connections.size()) {
         FW_LOG_INFO(MenubarStrings::failedToUpdateActiveConnection.arg(
@@ -542,25 +540,23 @@ void QVPopupViewController::menuButtonPressed()
 
 void QVPopupViewController::quitApp()
 {
-    QCoreApplication::quit();
+    if (m_quit)
+        m_quit();
 }
 
 void QVPopupViewController::openSettingsWindow()
 {
-    if (delegate())
-        delegate()->openSettingsWindow();
+    m_delegate.openSettingsWindow();
 }
 
 void QVPopupViewController::openAboutWindow()
 {
-    if (delegate())
-        delegate()->openAboutWindow();
+    m_delegate.openAboutWindow();
 }
 
 void QVPopupViewController::openHistoryWindow()
 {
-    if (delegate())
-        delegate()->openHistoryWindow();
+    m_delegate.openHistoryWindow();
 }
 
 void QVPopupViewController::help()
@@ -577,16 +573,15 @@ void QVPopupViewController::uploadFromClipboard()
 
 void QVPopupViewController::captureScreenRecording()
 {
-    if (delegate())
-        delegate()->openScreenRecordingWindow();
+    m_delegate.openScreenRecordingWindow();
 }
 
 void QVPopupViewController::composeNote()
 {
     closePopover();
-    Dispatch::main([] {
-        if (delegate())
-            delegate()->composeNote();
+    Dispatch::main([delegate = QPointer<QVAppDelegate>(&m_delegate)] {
+        if (delegate)
+            delegate->composeNote();
     });
 }
 

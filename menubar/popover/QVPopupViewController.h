@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class QVAppDelegate;
 class PCProgressView;
 class QAction;
 class QLabel;
@@ -43,7 +44,7 @@ public:
     // Reads a recorded shortcut (its stored archive) to show it beside a menu item; nullopt when unreadable.
     using ShortcutReader = std::function<std::optional<QKeySequence>(const QByteArray &archive)>;
 
-    explicit QVPopupViewController(QWidget *parent = nullptr);
+    explicit QVPopupViewController(QVAppDelegate &delegate, QWidget *parent = nullptr);
     ~QVPopupViewController() override;
 
     // The popover host; a weak reference.
@@ -51,6 +52,8 @@ public:
     QVMenuBarPopoverItem *statusItemPopup() const;
     void setCaptureActions(CaptureActions actions);
     void setShortcutReader(ShortcutReader reader);
+    // What the menu's Quit does: the program's quit, which stops the running transfers before it ends.
+    void setQuitCommand(std::function<void()> quit);
 
     // The popover host's header art ("Topbar", "Topbar-Right"); a null image takes the header away.
     void setHeaderImage(const QPixmap &image);
@@ -117,11 +120,13 @@ private:
     void reloadPopover();
     void updateCaptureActionsVisibility();
 
+    QVAppDelegate &m_delegate;
     std::unique_ptr<Ui::PopupView> m_ui;
     std::shared_ptr<Shared> m_shared;
     std::vector<NotificationCenter::Observer> m_observers;
     QPointer<QVMenuBarPopoverItem> m_statusItemPopup;
     CaptureActions m_captureActions;
+    std::function<void()> m_quit;
     ShortcutReader m_shortcutReader;
     PCProgressView *m_progressView = nullptr;
     QTimer m_imageTimer;

@@ -70,7 +70,9 @@ void post(const QString &name)
 
 }
 
-QVRecentUploadsViewController::QVRecentUploadsViewController(QWidget *parent) : QWidget(parent)
+QVRecentUploadsViewController::QVRecentUploadsViewController(QVAppDelegate &delegate, QWidget *parent)
+    : QWidget(parent),
+      m_delegate(delegate)
 {
     setObjectName(QStringLiteral("RecentUploadView"));
     setFixedHeight(height);
@@ -260,11 +262,10 @@ void QVRecentUploadsViewController::setUpImage()
 void QVRecentUploadsViewController::prepareConnection()
 {
     m_connectionLabel->clear();
-    QVAppDelegate *delegate = QVAppDelegate::shared();
     const QString key = m_upload.value(UploadStrings::connection).toString();
-    if (!delegate || key.isEmpty() || delegate->connectionStore().getConnections().size() < 2)
+    if (key.isEmpty() || m_delegate.connectionStore().getConnections().size() < 2)
         return;
-    const QVariantMap connection = delegate->connectionStore().getConnectionWithKey(key);
+    const QVariantMap connection = m_delegate.connectionStore().getConnectionWithKey(key);
     m_connectionLabel->setText(connection.value(CoreStrings::name).toString());
 }
 
@@ -373,8 +374,7 @@ void QVRecentUploadsViewController::removeFromRetries()
 
 void QVRecentUploadsViewController::abortUpload()
 {
-    if (QVAppDelegate *delegate = QVAppDelegate::shared())
-        delegate->setUploadInProgress({});
+    m_delegate.setUploadInProgress({});
     post(CoreStrings::abortUpload);
     post(CoreStrings::uploadQueue);
 }

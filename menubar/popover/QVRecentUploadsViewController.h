@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QVAppDelegate;
 class QLabel;
 class QProgressBar;
 class QToolButton;
@@ -24,7 +25,7 @@ public:
 
     static constexpr int height = 59;
 
-    explicit QVRecentUploadsViewController(QWidget *parent = nullptr);
+    explicit QVRecentUploadsViewController(QVAppDelegate &delegate, QWidget *parent = nullptr);
     ~QVRecentUploadsViewController() override;
 
     void setFilenameStr(const QString &filename) { m_filenameStr = filename; }
@@ -88,6 +89,7 @@ private:
     void popUpMenu(QPoint globalPosition);
 
     QString m_filenameStr;
+    QVAppDelegate &m_delegate;
     QVariantMap m_upload;
     std::optional<Upload> m_uploadObj;
     double m_uploadPercentage = 0.0;

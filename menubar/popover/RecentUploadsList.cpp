@@ -4,7 +4,7 @@
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/upgrade/PreferencesImport.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/CloudStats.h"
@@ -33,9 +33,11 @@ QString lastPathComponent(const QString &path)
 
 }
 
-RecentUploadsList::RecentUploadsList(QScrollArea *view)
-    : m_view(view), m_cloudStats(std::make_unique<CloudStatsUpdater>(
-                        [this](const QString &identifier) { return rowFor(identifier); }))
+RecentUploadsList::RecentUploadsList(QScrollArea *view, QVAppDelegate &delegate)
+    : m_view(view),
+      m_delegate(delegate),
+      m_cloudStats(std::make_unique<CloudStatsUpdater>([this](const QString &identifier) { return rowFor(identifier); },
+                                                       delegate.connectionStore()))
 {
 }
 
@@ -49,7 +51,7 @@ QVRecentUploadsViewController *RecentUploadsList::rowFor(const QString &identifi
 QVRecentUploadsViewController *RecentUploadsList::newRow(const QString &filename, const QVariantMap &upload,
                                                          double percentage)
 {
-    auto *row = new QVRecentUploadsViewController;
+    auto *row = new QVRecentUploadsViewController(m_delegate);
     row->setFilenameStr(filename);
     row->setUpload(upload);
     row->setUploadPercentage(percentage);
@@ -59,11 +61,10 @@ QVRecentUploadsViewController *RecentUploadsList::newRow(const QString &filename
 void RecentUploadsList::refresh(double runningPercentage)
 {
     m_recentUploadCellPerUploadIdentifier.clear();
-    const QList<Upload> history = QVCoreDataService::sharedInstance().uploadHistoryForPopup();
+    const QList<Upload> history = HistoryStore::sharedInstance().uploadHistoryForPopup();
     const QVariantList queue = SecureDefaults::shared().value(CoreSettings::queue);
     const QVariantList aborted = SecureDefaults::shared().value(CoreSettings::aborted);
-    QVAppDelegate *delegate = QVAppDelegate::shared();
-    const QVariantMap running = delegate ? delegate->uploadInProgress() : QVariantMap();
+    const QVariantMap running = m_delegate.uploadInProgress();
     if (running.isEmpty() && history.isEmpty() && queue.isEmpty() && aborted.isEmpty()) {
         showEmptyState();
         return;
@@ -114,7 +115,7 @@ void RecentUploadsList::refresh(double runningPercentage)
         rows.insert(position, queued);
     }
     if (history.size() >= popupLimit)
-        rows << new QVMoreUploadsInHistoryViewController;
+        rows << new QVMoreUploadsInHistoryViewController(m_delegate);
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("recentUploadsContent"));
@@ -137,13 +138,13 @@ void RecentUploadsList::refresh(double runningPercentage)
 void RecentUploadsList::showEmptyState()
 {
     if (PreferencesImport::isOffered(SecureDefaults::shared())) {
-        install(new QVImportFromFerrywing3ViewController);
+        install(new QVImportFromFerrywing3ViewController(m_delegate));
         return;
     }
-    QVAppDelegate *delegate = QVAppDelegate::shared();
-    const bool connections = delegate && !delegate->connectionStore().getConnectionsDictionaryCorrectlySorted().isEmpty();
+    const bool connections = !m_delegate.connectionStore().getConnectionsDictionaryCorrectlySorted().isEmpty();
     install(new QVNoUploadsViewController(connections ? QVNoUploadsViewController::Form::NoUploadsView2
-                                                                : QVNoUploadsViewController::Form::NoUploadsView));
+                                                      : QVNoUploadsViewController::Form::NoUploadsView,
+                                          m_delegate));
 }
 
 // A row's own button may have started this rebuild, so the old rows go once their code has returned.

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QVAppDelegate;
 class QScrollArea;
 class QWidget;
 class CloudStatsUpdater;
@@ -19,7 +20,7 @@ class QVRecentUploadsViewController;
 class RecentUploadsList
 {
 public:
-    explicit RecentUploadsList(QScrollArea *view);
+    RecentUploadsList(QScrollArea *view, QVAppDelegate &delegate);
     ~RecentUploadsList();
 
     // runningPercentage: the running upload's progress so far, in percent.
@@ -33,6 +34,7 @@ private:
     QVRecentUploadsViewController *newRow(const QString &filename, const QVariantMap &upload, double percentage);
 
     QScrollArea *m_view;
+    QVAppDelegate &m_delegate;
     QHash<QString, QPointer<QVRecentUploadsViewController>> m_recentUploadCellPerUploadIdentifier;
     std::unique_ptr<CloudStatsUpdater> m_cloudStats;
 };

@@ -2,7 +2,6 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "core/app/UploadQueue.h"
 #include "core/app/UploadStarter.h"
@@ -35,7 +34,9 @@ bool readsAsUrlWithPath(const QString &text)
 
 }
 
-DropRoutine::DropRoutine(UploadStarter &uploads) : m_uploads(uploads)
+DropRoutine::DropRoutine(UploadStarter &uploads, QVAppDelegate::ConnectionChooser chooseConnection)
+    : m_uploads(uploads),
+      m_chooseConnection(std::move(chooseConnection))
 {
 }
 
@@ -86,11 +87,10 @@ void DropRoutine::draggingEnded(const DropPayload &payload, Qt::KeyboardModifier
         actuallyPerformDragOperation(payload, QString(), false, false);
         return;
     }
-    QVAppDelegate::shared()->showConnectionChooser(
-        [this, payload](const QString &connectionKey, bool landingPage, bool shortener) {
-            if (!connectionKey.isEmpty())
-                actuallyPerformDragOperation(payload, connectionKey, !landingPage, !shortener);
-        });
+    m_chooseConnection([this, payload](const QString &connectionKey, bool landingPage, bool shortener) {
+        if (!connectionKey.isEmpty())
+            actuallyPerformDragOperation(payload, connectionKey, !landingPage, !shortener);
+    });
 }
 
 void DropRoutine::actuallyPerformDragOperation(const DropPayload &payload, const QString &connectionKey,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/QVAppDelegate.h"
 #include "menubar/status/DropPayload.h"
 
 #include <QObject>
@@ -19,7 +20,8 @@ class UploadStarter;
 class DropRoutine
 {
 public:
-    explicit DropRoutine(UploadStarter &uploads);
+    // chooseConnection asks the user for the connection of a drop made with Ctrl held.
+    DropRoutine(UploadStarter &uploads, QVAppDelegate::ConnectionChooser chooseConnection);
 
     // Whether a drag is welcome: it offers files, URLs or text.
     static bool accepts(const QMimeData &data);
@@ -39,6 +41,7 @@ private:
                         bool skipURLShortener);
 
     UploadStarter &m_uploads;
+    QVAppDelegate::ConnectionChooser m_chooseConnection;
     // The context of a drop's deferred half, so that it never runs after the routine is gone.
     QObject m_deferred;
 };

@@ -1,5 +1,6 @@
 #include "menubar/status/EngineUploadStarter.h"
 
+#include "upload/RunningUploads.h"
 #include "upload/UploadEngine.h"
 
 void EngineUploadStarter::upload(const Item &item)
@@ -21,4 +22,9 @@ void EngineUploadStarter::shorten(const QString &text, bool base64)
 QString EngineUploadStarter::randomName(int length)
 {
     return UploadEngine::genRandStringLength(length);
+}
+
+void EngineUploadStarter::stopAll(int milliseconds, std::function<void(bool allEnded)> ended)
+{
+    RunningUploads::stopAll(milliseconds, std::move(ended));
 }

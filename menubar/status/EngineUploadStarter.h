@@ -9,4 +9,5 @@ public:
     void upload(const Item &item) override;
     void shorten(const QString &text, bool base64) override;
     QString randomName(int length) override;
+    void stopAll(int milliseconds, std::function<void(bool allEnded)> ended) override;
 };

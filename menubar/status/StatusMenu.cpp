@@ -1,7 +1,6 @@
 #include "menubar/status/StatusMenu.h"
 
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "menubar/MenuText.h"
 #include "menubar/MenubarStrings.h"
 #include "platform/base/Dispatch.h"
@@ -35,7 +34,7 @@ StatusMenu::StatusMenu(Commands commands, QObject *parent) : QObject(parent)
         if (m_capture.captureiOSScreenshot)
             m_capture.captureiOSScreenshot();
     });
-    addQuickAction(MenubarStrings::captureScreenRecording, [this] { uploadScreenRecording(); });
+    addQuickAction(MenubarStrings::captureScreenRecording, std::move(commands.openScreenRecordingWindow));
     m_menu.addSeparator();
     addItem(MenubarStrings::preferences, std::move(commands.openSettingsWindow));
     addItem(MenubarStrings::aboutFerrywing, std::move(commands.openAboutWindow));
@@ -96,9 +95,4 @@ void StatusMenu::uploadAnnotateScreenshot()
 {
     if (m_capture.captureAndAnnotate)
         m_capture.captureAndAnnotate();
-}
-
-void StatusMenu::uploadScreenRecording()
-{
-    QVAppDelegate::shared()->openScreenRecordingWindow();
 }

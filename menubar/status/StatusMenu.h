@@ -17,6 +17,7 @@ public:
     // The status-item controller's menu actions.
     struct Commands
     {
+        std::function<void()> openScreenRecordingWindow;
         std::function<void()> openSettingsWindow;
         std::function<void()> openAboutWindow;
         std::function<void()> quitApp;
@@ -34,7 +35,6 @@ private:
     void uploadFullScreenshot();
     void uploadSelectionScreenshot();
     void uploadAnnotateScreenshot();
-    void uploadScreenRecording();
 
     QMenu m_menu;
     CaptureActions m_capture;

@@ -1,7 +1,6 @@
 #include "platform/base/Dispatch.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -60,22 +59,6 @@ void Dispatch::after(double seconds, Work work)
 void Dispatch::global(Priority priority, Work work)
 {
     poolFor(priority).start(std::move(work));
-}
-
-void Dispatch::afterGlobalWork(int milliseconds, Work done)
-{
-    // A thread of its own waits, so the main thread goes on serving the work that reports back to it.
-    QThread *waiter = QThread::create([milliseconds] {
-        const QDeadlineTimer deadline(milliseconds);
-        for (const Priority priority : {Priority::Low, Priority::High})
-            poolFor(priority).waitForDone(int(deadline.remainingTime()));
-    });
-    QObject::connect(waiter, &QThread::finished, QCoreApplication::instance(), [waiter, done = std::move(done)] {
-        waiter->wait();
-        delete waiter;
-        done();
-    });
-    waiter->start();
 }
 
 bool Dispatch::isMainThread()

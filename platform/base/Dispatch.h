@@ -21,7 +21,5 @@ public:
     static void onMainThread(Work work, QObject *context = nullptr);
     static void after(double seconds, Work work);
     static void global(Priority priority, Work work);
-    // Runs done on the main thread once no work given to global() runs any more, or after the time given.
-    static void afterGlobalWork(int milliseconds, Work done);
     static bool isMainThread();
 };

@@ -1,41 +1,25 @@
 #include "platform/files/ZipWriter.h"
 
+#include "platform/files/ArchiveItems.h"
 #include "platform/files/ZipDeflater.h"
 
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace {
 
 using Archive = std::unique_ptr<zip_t, decltype(&zip_discard)>;
 
-QString systemError(const QString &path)
+QString archiveError(const QByteArray &path, zip_t *archive)
 {
-    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-QString archiveError(const QString &path, zip_t *archive)
-{
-    return QStringLiteral("%1: %2").arg(path, QString::fromUtf8(zip_strerror(archive)));
-}
-
-// "photos" for both "/a/photos" and "/a/photos/".
-QString itemName(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return QFileInfo(path).fileName();
+    return QStringLiteral("%1: %2").arg(QFile::decodeName(path), QString::fromUtf8(zip_strerror(archive)));
 }
 
 bool setMode(zip_t *archive, zip_int64_t index, mode_t mode)
@@ -98,37 +82,6 @@ bool addEntry(zip_t *archive, ZipDeflater &deflater, const QString &name, const 
     return true;
 }
 
-QString addFolderContents(zip_t *archive, ZipDeflater &deflater, const QString &name, const QString &folder)
-{
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    // Without FollowSymlinks the walk never enters a linked folder.
-    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QString path = walk.next();
-        const QByteArray localPath = QFile::encodeName(path);
-        struct stat status{};
-        if (::lstat(localPath.constData(), &status) != 0)
-            return systemError(path);
-        if (!addEntry(archive, deflater, name + QLatin1Char('/') + path.mid(prefix.size()), localPath, status))
-            return archiveError(path, archive);
-    }
-    return {};
-}
-
-QString addItem(zip_t *archive, ZipDeflater &deflater, const QString &name, const QString &item)
-{
-    const QByteArray localPath = QFile::encodeName(item);
-    struct stat status{};
-    if (::stat(localPath.constData(), &status) != 0)
-        return systemError(item);
-    if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode))
-        return QStringLiteral("%1: Not a file or folder").arg(item);
-    if (!addEntry(archive, deflater, name, localPath, status))
-        return archiveError(item, archive);
-    return S_ISDIR(status.st_mode) ? addFolderContents(archive, deflater, name, item) : QString();
-}
-
 QString openError(const QString &destination, int errorCode)
 {
     zip_error_t error;
@@ -149,18 +102,17 @@ QString ZipWriter::write(const QStringList &items, const QString &root, const QS
                     zip_discard);
     if (!archive)
         return openError(destination, errorCode);
-    if (!root.isEmpty() && !addDirectory(archive.get(), root, S_IFDIR | 0755))
-        return QString::fromUtf8(zip_strerror(archive.get()));
-    const QString prefix = root.isEmpty() ? QString() : root + QLatin1Char('/');
-    for (const QString &item : items) {
-        const QString reason = addItem(archive.get(), deflater, prefix + itemName(item), item);
-        if (!reason.isEmpty())
-            return reason;
-    }
-    if (zip_close(archive.get()) != 0) {
-        const QString reason = QString::fromUtf8(zip_strerror(archive.get()));
-        QFile::remove(destination);
+    const QString reason =
+        ArchiveItems::walk(items, root, [&](const QString &name, const QByteArray &path, const struct stat &status) {
+            return addEntry(archive.get(), deflater, name, path, status) ? QString()
+                                                                         : archiveError(path, archive.get());
+        });
+    if (!reason.isEmpty())
         return reason;
+    if (zip_close(archive.get()) != 0) {
+        const QString closeError = QString::fromUtf8(zip_strerror(archive.get()));
+        QFile::remove(destination);
+        return closeError;
     }
     archive.release();
     return {};

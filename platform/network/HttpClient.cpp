@@ -40,8 +40,15 @@ struct Transfer
 
     Transfer(const HttpClient &client, const HttpClient::UploadProgress &progress, HttpResponse &response,
              const HttpRequest &request)
-        : client(client), progress(progress), response(response), memoryBody(request.body),
-          watchBody(request.watchBody), bodyTotal(request.bodyLength()), replyDeadline(request.replyDeadlineSeconds),
+        : client(client),
+          progress(progress),
+          response(response),
+          memoryBody(request.body),
+          source(request.bodySource),
+          trailers(request.trailers),
+          watchBody(request.watchBody),
+          bodyTotal(request.bodyLength()),
+          replyDeadline(request.replyDeadlineSeconds),
           maximumReplySize(request.maximumReplySize)
     {
     }
@@ -62,6 +69,9 @@ struct Transfer
     QFile file;
     QByteArray memoryBody;
     qint64 memoryOffset = 0;
+    const std::function<qint64(char *, qint64, QString *)> &source;
+    const std::function<HttpHeaders()> &trailers;
+    bool sourceEnded = false;
     const std::function<bool(const char *, qint64)> &watchBody;
     qint64 bodyTotal = 0;
     qint64 handedOver = 0;
@@ -96,7 +106,12 @@ size_t readBody(char *buffer, size_t size, size_t count, void *data)
         return CURL_READFUNC_ABORT;
     const qint64 capacity = static_cast<qint64>(size * count);
     qint64 length = 0;
-    if (transfer->file.isOpen()) {
+    if (transfer->source) {
+        length = transfer->source(buffer, capacity, &transfer->readError);
+        if (length < 0)
+            return CURL_READFUNC_ABORT;
+        transfer->sourceEnded = length == 0;
+    } else if (transfer->file.isOpen()) {
         length = readFile(*transfer, buffer, capacity);
         if (length < 0)
             return CURL_READFUNC_ABORT;
@@ -146,7 +161,8 @@ int reportProgress(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t up
     if (transfer->client.isAborted())
         return 1;
     const Transfer::Clock::time_point now = Transfer::Clock::now();
-    if (!transfer->replyStart && uploaded >= transfer->bodyTotal)
+    const bool bodySent = transfer->source ? transfer->sourceEnded : uploaded >= transfer->bodyTotal;
+    if (!transfer->replyStart && bodySent)
         transfer->replyStart = now;
     if (transfer->replyStart && now - *transfer->replyStart > transfer->replyDeadline) {
         transfer->stopReason =
@@ -160,6 +176,15 @@ int reportProgress(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t up
     return 0;
 }
 
+int addTrailers(curl_slist **list, void *data)
+{
+    const auto *transfer = static_cast<const Transfer *>(data);
+    const HttpHeaders trailer = transfer->trailers();
+    for (const auto &[name, value] : trailer.fields())
+        *list = curl_slist_append(*list, (name.toUtf8() + ": " + value.toUtf8()).constData());
+    return CURL_TRAILERFUNC_OK;
+}
+
 Slist headerList(const HttpRequest &request)
 {
     curl_slist *list = nullptr;
@@ -168,6 +193,8 @@ Slist headerList(const HttpRequest &request)
         const QByteArray line = value.isEmpty() ? name.toUtf8() + ';' : name.toUtf8() + ": " + value.toUtf8();
         list = curl_slist_append(list, line.constData());
     }
+    if (request.bodySource)
+        list = curl_slist_append(list, "Transfer-Encoding: chunked");
     if (!request.headers.contains(QStringLiteral("Expect")))
         list = curl_slist_append(list, "Expect:");  // no 100-continue round trip before the body
     return Slist(list);
@@ -184,8 +211,8 @@ Slist connectToList()
 
 bool sendsBody(const HttpRequest &request)
 {
-    return request.hasBodyFile() || !request.body.isEmpty() || request.method == "PUT" || request.method == "POST"
-           || request.method == "PATCH";
+    return request.bodySource || request.hasBodyFile() || !request.body.isEmpty() || request.method == "PUT"
+           || request.method == "POST" || request.method == "PATCH";
 }
 
 }
@@ -277,6 +304,10 @@ HttpResponse HttpClient::send(const HttpRequest &request, const UploadProgress &
         curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(transfer.bodyTotal));
         curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, readBody);
         curl_easy_setopt(m_curl, CURLOPT_READDATA, &transfer);
+        if (request.trailers) {
+            curl_easy_setopt(m_curl, CURLOPT_TRAILERFUNCTION, addTrailers);
+            curl_easy_setopt(m_curl, CURLOPT_TRAILERDATA, &transfer);
+        }
     }
     if (request.method != "GET" && request.method != "HEAD")
         curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, request.method.constData());

@@ -9,7 +9,8 @@
 
 #include <functional>
 
-// One request for HttpClient. The body comes from memory, or is streamed from bodyFile when that is set.
+// One request for HttpClient. The body comes from memory, is streamed from bodyFile when that is set, or from
+// bodySource, chunked, when its length is not known before its end.
 struct HttpRequest
 {
     QByteArray method = "GET";
@@ -17,6 +18,11 @@ struct HttpRequest
     HttpHeaders headers;
     QByteArray body;
     QString bodyFile;
+    // Fills the buffer with the body's next bytes and returns their number: 0 at its end, -1 (the reason in *error)
+    // when it cannot be had.
+    std::function<qint64(char *buffer, qint64 capacity, QString *error)> bodySource;
+    // Header fields sent after a chunked body, asked for once it has ended: what only its end can tell.
+    std::function<HttpHeaders()> trailers;
     // Sees each piece of the body in order as it is handed to the connection; returning false stops the request.
     std::function<bool(const char *data, qint64 size)> watchBody;
     // Seconds without any progress (connecting, sending or receiving) before the request fails.
@@ -27,5 +33,6 @@ struct HttpRequest
     qint64 maximumReplySize = 8 * 1024 * 1024;
 
     bool hasBodyFile() const { return !bodyFile.isEmpty(); }
-    qint64 bodyLength() const { return hasBodyFile() ? QFileInfo(bodyFile).size() : body.size(); }
+    // -1 for a body from bodySource.
+    qint64 bodyLength() const { return bodySource ? -1 : hasBodyFile() ? QFileInfo(bodyFile).size() : body.size(); }
 };

@@ -144,7 +144,9 @@ MHD_Result handleRequest(void *daemon, MHD_Connection *connection, const char *u
         *uploadDataSize = 0;
         return more ? MHD_YES : MHD_NO;
     }
-    return answered(server, connection, state->receiver->finish());
+    Headers trailers;
+    MHD_get_connection_values(connection, MHD_FOOTER_KIND, collectHeader, &trailers);
+    return answered(server, connection, state->receiver->finish(trailers.fields));
 }
 
 void requestEnded(void *, MHD_Connection *, void **requestState, MHD_RequestTerminationCode)

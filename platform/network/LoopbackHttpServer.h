@@ -53,14 +53,15 @@ public:
     };
 
     // Takes the body of one request. receive() gets the pieces in order and returns false to stop: the connection
-    // is then closed without a reply. finish() gives the reply once the whole body has arrived. A receiver is
-    // destroyed after its reply went out, or without finish() when either side cut the request off.
+    // is then closed without a reply. finish() gives the reply once the whole body has arrived, with the trailer
+    // fields of a chunked body (names in lower case). A receiver is destroyed after its reply went out, or without
+    // finish() when either side cut the request off.
     class BodyReceiver
     {
     public:
         virtual ~BodyReceiver() = default;
         virtual bool receive(const char *data, size_t size) = 0;
-        virtual Reply finish() = 0;
+        virtual Reply finish(const QMap<QByteArray, QByteArray> &trailers) = 0;
     };
 
     using Answer = std::variant<Reply, std::unique_ptr<BodyReceiver>>;

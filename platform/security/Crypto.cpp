@@ -4,11 +4,12 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/random.h>
 
 namespace {
 
@@ -170,8 +171,13 @@ QString Crypto::randomString(int length, QStringView alphabet)
 QByteArray Crypto::randomBytes(int count)
 {
     QByteArray random(qMax(count, 0), Qt::Uninitialized);
-    // Names and keys must never come from a weak source, so a failing CSPRNG stops the program.
-    if (RAND_bytes(bytes(random), static_cast<int>(random.size())) != 1)
-        qFatal("The system's random number generator failed");
+    // The kernel's generator answers at once; OpenSSL's first reads its configuration and seeds a generator of its
+    // own. Names and keys must never come from a weak source, so a failure stops the program.
+    for (qsizetype filled = 0; filled < random.size();) {
+        const ssize_t got = getrandom(random.data() + filled, size_t(random.size() - filled), 0);
+        if (got < 0 && errno != EINTR)
+            qFatal("The system's random number generator failed");
+        filled += qMax<ssize_t>(got, 0);
+    }
     return random;
 }

@@ -10,7 +10,7 @@
 
 struct evp_md_ctx_st;
 
-// Digests, HMAC, AES and random numbers over OpenSSL's EVP interface.
+// Digests, HMAC and AES over OpenSSL's EVP interface; random numbers from the kernel.
 class Crypto
 {
 public:

@@ -67,7 +67,9 @@ QString readFile(const QString &path)
 
 }
 
-QVSettings_LandingPageViewController::QVSettings_LandingPageViewController(QWidget *parent) : QWidget(parent)
+QVSettings_LandingPageViewController::QVSettings_LandingPageViewController(QVAppDelegate &delegate, QWidget *parent)
+    : QWidget(parent),
+      m_delegate(delegate)
 {
     setObjectName(QStringLiteral("QVSettings_LandingPageViewController"));
     m_landingPageSwitch = new QCheckBox(QStringLiteral("Create a landing page for each upload"));
@@ -274,7 +276,7 @@ void QVSettings_LandingPageViewController::saveLandingPage(const QString &text)
 {
     m_previewTimer.stop();
     QVLandingPageService::saveCustomLandingPage(text);
-    if (QVSyncDriver *sync = QVAppDelegate::shared() ? QVAppDelegate::shared()->syncDriver() : nullptr)
+    if (QVSyncDriver *sync = m_delegate.syncDriver())
         sync->client().doSyncLandingPage();
 }
 

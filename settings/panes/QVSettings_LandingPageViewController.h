@@ -13,6 +13,7 @@ class QButtonGroup;
 class QCheckBox;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
+class QVAppDelegate;
 class QPushButton;
 
 // The landing-page pane: landing pages on or off, the default or the custom design, a preview of the design and
@@ -27,7 +28,7 @@ public:
     static const QString previewPopover;
     static constexpr int previewDelayMs = 200;
 
-    explicit QVSettings_LandingPageViewController(QWidget *parent = nullptr);
+    explicit QVSettings_LandingPageViewController(QVAppDelegate &delegate, QWidget *parent = nullptr);
     ~QVSettings_LandingPageViewController() override;
 
     // Action of the switch (fromSwitch) and of the design choice.
@@ -67,6 +68,7 @@ private:
     QButtonGroup *m_landingPageDesign = nullptr;
     QPushButton *m_previewBtn = nullptr;
     QPushButton *m_editBtn = nullptr;
+    QVAppDelegate &m_delegate;
     WebWindowsClient m_webWindows;
     QTimer m_previewTimer;
     QString m_pendingPreview;

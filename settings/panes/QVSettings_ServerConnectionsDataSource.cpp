@@ -27,11 +27,19 @@ constexpr int rowHeight = 33;
 
 }
 
-QVSettings_ServerConnectionsDataSource::QVSettings_ServerConnectionsDataSource(
-    ConnectionRecords &records, ConnectionStore &store, QListWidget *tableView, QWidget *mainView, QWidget *infoView,
-    QMenu *connectionMenu, QObject *parent)
-    : QObject(parent), m_records(records), m_store(store), m_tableView(tableView), m_mainView(mainView),
-      m_infoView(infoView), m_connectionMenu(connectionMenu)
+QVSettings_ServerConnectionsDataSource::QVSettings_ServerConnectionsDataSource(ConnectionRecords &records,
+                                                                               QVAppDelegate &delegate,
+                                                                               QListWidget *tableView,
+                                                                               QWidget *mainView, QWidget *infoView,
+                                                                               QMenu *connectionMenu, QObject *parent)
+    : QObject(parent),
+      m_records(records),
+      m_delegate(delegate),
+      m_store(delegate.connectionStore()),
+      m_tableView(tableView),
+      m_mainView(mainView),
+      m_infoView(infoView),
+      m_connectionMenu(connectionMenu)
 {
     connect(m_tableView, &QListWidget::itemSelectionChanged, this,
             &QVSettings_ServerConnectionsDataSource::tableViewSelectionDidChange);
@@ -167,8 +175,7 @@ void QVSettings_ServerConnectionsDataSource::deleteConnection(bool force)
 
 void QVSettings_ServerConnectionsDataSource::remove(const ConnectionRecord &record, int row)
 {
-    if (QVAppDelegate *delegate = QVAppDelegate::shared())
-        delegate->unregisterShortcutForConnection(record.key());
+    m_delegate.unregisterShortcutForConnection(record.key());
     if (m_records.deleteConnection(record.key()))
         Alert::show({Editor::activeDeleted, Editor::activePromoted});
     reloadData();

@@ -10,6 +10,7 @@
 class ConnectionRecord;
 class ConnectionRecords;
 class ConnectionStore;
+class QVAppDelegate;
 class QListWidget;
 class QMenu;
 
@@ -22,7 +23,7 @@ public:
     static constexpr int notFound = -1;
 
     // mainView holds the table and is shown while there are connections, infoView instead of it otherwise.
-    QVSettings_ServerConnectionsDataSource(ConnectionRecords &records, ConnectionStore &store, QListWidget *tableView,
+    QVSettings_ServerConnectionsDataSource(ConnectionRecords &records, QVAppDelegate &delegate, QListWidget *tableView,
                                            QWidget *mainView, QWidget *infoView, QMenu *connectionMenu,
                                            QObject *parent);
 
@@ -51,6 +52,7 @@ private:
     void addRowView(const QVariantMap &record, int row, const QString &activeKey);
 
     ConnectionRecords &m_records;
+    QVAppDelegate &m_delegate;
     ConnectionStore &m_store;
     QListWidget *m_tableView;
     QWidget *m_mainView;

@@ -1,5 +1,6 @@
 #include "settings/panes/QVSettings_ServerViewController.h"
 
+#include "core/app/QVAppDelegate.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/connections/ConnectionStore.h"
@@ -70,9 +71,13 @@ QString keyTitle(const ConnectionRecord &record, const QString &field, const QSt
 
 }
 
-QVSettings_ServerViewController::QVSettings_ServerViewController(ConnectionStore &store, ConnectionTester tester,
+QVSettings_ServerViewController::QVSettings_ServerViewController(QVAppDelegate &delegate, ConnectionTester tester,
                                                                  QWidget *parent)
-    : QWidget(parent), m_store(store), m_records(store), m_tester(std::move(tester))
+    : QWidget(parent),
+      m_delegate(delegate),
+      m_store(delegate.connectionStore()),
+      m_records(m_store),
+      m_tester(std::move(tester))
 {
     setObjectName(QStringLiteral("QVSettings_ServerViewController"));
     buildView();
@@ -81,7 +86,10 @@ QVSettings_ServerViewController::QVSettings_ServerViewController(ConnectionStore
     m_renamePanel = new QVConnectionRenamePanel(this);
     m_exchangeSheets = new QVConnectionExchangeSheets(m_records, [this] { return getSelectedConnection(); }, this);
     m_shortcutPanel = new QVConnectionShortcutPanel([this] { return getSelectedConnection(); },
-                                                    [this](const ConnectionRecord &record) { saveConnection(record); },
+                                                    [this](const ConnectionRecord &record) {
+                                                        saveConnection(record);
+                                                        m_delegate.registerConnectionShortcuts();
+                                                    },
                                                     this);
     connect(m_editPanel, &QVConnectionEditPanel::shortcutRequested, m_shortcutPanel,
             &QVConnectionShortcutPanel::shortcut);
@@ -213,8 +221,8 @@ QWidget *QVSettings_ServerViewController::buildTableArea()
     bar->addWidget(exportButton);
 
     m_connectionMenu = buildConnectionMenu();
-    m_connectionDelegate = new QVSettings_ServerConnectionsDataSource(m_records, m_store, m_tableView, m_mainView,
-                                                                     m_infoView, m_connectionMenu, this);
+    m_connectionDelegate = new QVSettings_ServerConnectionsDataSource(m_records, m_delegate, m_tableView, m_mainView,
+                                                                      m_infoView, m_connectionMenu, this);
     layout->addWidget(m_mainView, 1);
     layout->addWidget(m_infoView, 1);
     layout->addLayout(bar);

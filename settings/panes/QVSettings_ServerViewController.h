@@ -11,6 +11,7 @@
 #include <vector>
 
 class ConnectionStore;
+class QVAppDelegate;
 class QListWidget;
 class QMenu;
 class QVConnectionEditPanel;
@@ -29,7 +30,7 @@ public:
     // Starts the connection test of the stored connection; its reports arrive as "testProgressNotification".
     using ConnectionTester = std::function<void(const QString &connectionKey)>;
 
-    QVSettings_ServerViewController(ConnectionStore &store, ConnectionTester tester, QWidget *parent = nullptr);
+    QVSettings_ServerViewController(QVAppDelegate &delegate, ConnectionTester tester, QWidget *parent = nullptr);
     ~QVSettings_ServerViewController() override;
 
     QVSettings_ServerConnectionsDataSource *connectionDelegate() const;
@@ -85,6 +86,7 @@ private:
     bool anySheetVisible() const;
     static bool isUploading();
 
+    QVAppDelegate &m_delegate;
     ConnectionStore &m_store;
     ConnectionRecords m_records;
     ConnectionTester m_tester;

@@ -155,10 +155,8 @@ void QVSettings_SyncViewController::awakeFromNib()
         if (intervals[item] == seconds)
             m_syncInterval->setCurrentIndex(item);
     }
-    m_statusObserver = NotificationCenter::defaultCenter().addObserver(
-        SyncStrings::syncStatusUpdate, [this](const Notification &notification) {
-            syncStatusUpdate(notification.userInfo);
-        });
+    connect(&m_driver, &QVSyncDriver::syncStatusChanged, this, &QVSettings_SyncViewController::syncStatusUpdate,
+            Qt::UniqueConnection);
     syncStatusUpdate(m_driver.syncStatus());
     showSignedIn(m_driver.client().isSignedIn());
     if (m_driver.client().isSignedIn())

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/base/NotificationCenter.h"
-
 #include <QVariantMap>
 #include <QWidget>
 
@@ -45,7 +43,6 @@ private:
     void setBusy(bool busy);
 
     QVSyncDriver &m_driver;
-    NotificationCenter::Observer m_statusObserver;
     QWidget *m_loginView = nullptr;
     QWidget *m_loggedInView = nullptr;
     QLineEdit *m_emailAddress = nullptr;

@@ -1,7 +1,6 @@
 #include "settings/sheets/QVConnectionShortcutPanel.h"
 
 #include "core/connections/ConnectionFields.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/CoreStrings.h"
 #include "core/shortcuts/GlobalShortcuts.h"
 #include "settings/ShortcutRecorder.h"
@@ -52,8 +51,6 @@ void QVConnectionShortcutPanel::closeShortcut()
         else
             fields.insert(ConnectionFields::Field::shortcutData, data);
         m_save(ConnectionRecord(fields));
-        if (QVAppDelegate *delegate = QVAppDelegate::shared())
-            delegate->registerConnectionShortcuts();
     }
     accept();
 }

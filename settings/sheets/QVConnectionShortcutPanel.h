@@ -20,7 +20,8 @@ public:
 
     // Opens the sheet on the selected connection's shortcut; nothing without a selected connection.
     void shortcut();
-    // Stores what the recorder holds in the record, registers the connections' shortcuts again and closes.
+    // Hands the record with what the recorder holds to save (which stores it and registers the connections'
+    // shortcuts again) and closes.
     void closeShortcut();
 
 private:

@@ -7,7 +7,7 @@
 #include "core/connections/ConnectionFields.h"
 #include "connectors/ConnectorSettings.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "connectors/fwcloud/FWCloudHosts.h"
 #include "platform/base/Clock.h"
 #include "platform/plist/UserDefaults.h"
@@ -43,7 +43,7 @@ struct Entry
 
 void writeHistory(const QString &path)
 {
-    QVCoreDataService store(path);
+    HistoryStore store(path);
     const Entry entries[] = {{"holiday.png", "", 120, 3, 2048},
                              {"report.pdf", "lp-4", 4000, -1, -1},
                              {"notes.txt", "", 200000, 7, 40960}};

@@ -3,8 +3,8 @@
 #include "connectors/ConnectorRules.h"
 #include "connectors/azure/QVAzureTransport.h"
 #include "connectors/b2/QVB2Transport.h"
+#include "connectors/googledrive/GoogleDriveClient.h"
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
-#include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
 #include "connectors/rackspace/QVRackspaceTransport.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
@@ -81,7 +81,7 @@ QByteArray fetchB2(const QString &link)
 
 QByteArray fetchDrive(const QString &link)
 {
-    const QString prefix = QVSettings_ServerGoogleDriveController::publicUrlWithFileId({});
+    const QString prefix = GoogleDriveClient::publicUrlWithFileId({});
     return link.startsWith(prefix) ? ConnectorFixture::drive().sharedContent(link.mid(prefix.size())) : QByteArray();
 }
 

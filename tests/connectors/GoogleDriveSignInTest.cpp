@@ -1,10 +1,10 @@
 // The sign-in runs its real flow against the fake Google: a stand-in browser follows the authorization page's
 // redirect to the program's loopback listener, as a person's browser would after "Allow".
 #include "connectors/ConnectorSettings.h"
+#include "connectors/googledrive/GoogleDriveClient.h"
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleDriveSignIn.h"
 #include "connectors/googledrive/GoogleDriveToken.h"
-#include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
 #include "platform/base/Dispatch.h"
 #include "platform/network/HttpClient.h"
 #include "platform/plist/UserDefaults.h"
@@ -77,7 +77,7 @@ TEST_F(GoogleDriveSignInTest, SignInInTheBrowserSignsTheConnectionInWithoutResta
     SKIP_WITHOUT_PEERS();
     saveConnections({driveConnection()});
     GoogleDriveToken::remove(key());
-    QVSettings_ServerGoogleDriveController controller(driveConnection());
+    GoogleDriveClient controller(driveConnection());
     ASSERT_FALSE(controller.isSignedIn());
 
     const GoogleDriveSignIn::Result result = GoogleDriveSignIn(browser()).run();
@@ -92,7 +92,7 @@ TEST_F(GoogleDriveSignInTest, SignInInTheBrowserSignsTheConnectionInWithoutResta
     EXPECT_TRUE(controller.isSignedIn());
     EXPECT_EQ(controller.signedInUsername(), FakeGoogleDrive::email);
     // Read back from the keychain, as every upload's client does.
-    EXPECT_EQ(QVSettings_ServerGoogleDriveController(driveConnection()).signedInUsername(), FakeGoogleDrive::email);
+    EXPECT_EQ(GoogleDriveClient(driveConnection()).signedInUsername(), FakeGoogleDrive::email);
     const FakeGoogleDrive::Request authorization = drive().requestsTo("GET", "/o/oauth2/v2/auth").last();
     EXPECT_EQ(authorization.query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded),
               QStringLiteral("https://www.googleapis.com/auth/drive.file"));

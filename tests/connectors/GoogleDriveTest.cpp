@@ -1,9 +1,9 @@
 // What the Google Drive client and transport add of their own: the application folder and its identifier in the
 // connection store, the shared file and its type, token refresh, retries, the failure sentences, deletes that find
 // the file first, and what happens without a sign-in.
+#include "connectors/googledrive/GoogleDriveClient.h"
 #include "connectors/googledrive/GoogleDriveToken.h"
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
-#include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-using Client = QVSettings_ServerGoogleDriveController;
+using Client = GoogleDriveClient;
 
 const QString folderFailed = QStringLiteral("Ferrywing was unable to create the Ferrywing folder in Google Drive.");
 const QString uploadFailed = QStringLiteral(

@@ -10,10 +10,17 @@
                                      SECS; prints "ended N" each time the server has ended N in all, goes on until the
                                      server has ended them all or for 45 s more at most, and prints
                                      "open=... closed=..." (closed: ended by the server)
+  local-client.py post PORT KEY FORM SIGNATURE NAME CONNECTION
+                                     posts a random body of 1 MiB as NAME for CONNECTION, signed with the shared
+                                     KEY in its header fields (FORM "header") or chunked in two pieces with the
+                                     signature in the trailer (FORM "chunked"); SIGNATURE "wrong" signs a body with
+                                     its last byte changed; prints the reply's body
   local-client.py serve PORT STOP    listens on PORT in the program's place, prints "listening", then
                                      for each connection the bytes it received; answers every request with a list of
                                      one connection; ends once the file STOP exists
 """
+import base64
+import hashlib
 import os
 import select
 import socket
@@ -21,16 +28,21 @@ import sys
 import time
 
 
+def read_until(connection, marker, received):
+    """Adds what arrives to the bytearray received, which keeps what came before a time-out or a reset."""
+    while marker not in received:
+        piece = connection.recv(65536)
+        if not piece:
+            break
+        received += piece
+
+
 def ask(port, request, host="127.0.0.1"):
     with socket.create_connection((host, port), timeout=10) as connection:
         connection.sendall(request.encode().decode("unicode_escape").encode("latin-1"))
-        reply = b""
+        reply = bytearray()
         try:
-            while b"\r\n" not in reply:
-                piece = connection.recv(4096)
-                if not piece:
-                    break
-                reply += piece
+            read_until(connection, b"\r\n", reply)
         except socket.timeout:
             return "timeout"
         except ConnectionResetError:
@@ -82,6 +94,30 @@ def hold(port, count, seconds):
     print(f"open={len(open_ones)} closed={count - len(open_ones)}")
 
 
+def post(port, key, form, signature, name, connection):
+    body = os.urandom(1 << 20)
+    stamp = "%.6f" % (time.time() - 978307200)
+    signed = body if signature == "right" else body[:-1] + bytes([body[-1] ^ 1])
+    digest = base64.b64encode(hashlib.sha512(signed + (name + connection + stamp + key).encode()).digest())
+    head = (f"POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Ferrywing-Filename: {name}\r\n"
+            f"X-Ferrywing-Connection: {connection}\r\nX-Ferrywing-Timestamp: {stamp}\r\n").encode()
+    if form == "header":
+        request = head + b"X-Ferrywing-Signature: %s\r\nContent-Length: %d\r\n\r\n%s" % (digest, len(body), body)
+    else:
+        chunks = b"".join(b"%x\r\n%s\r\n" % (len(piece), piece) for piece in (body[:300000], body[300000:]))
+        request = (head + b"Transfer-Encoding: chunked\r\nTrailer: X-Ferrywing-Signature\r\n\r\n" + chunks
+                   + b"0\r\nX-Ferrywing-Signature: %s\r\n\r\n" % digest)
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as connection_:
+        connection_.sendall(request)
+        reply = b""
+        while True:
+            piece = connection_.recv(65536)
+            if not piece:
+                break
+            reply += piece
+    print(reply.split(b"\r\n\r\n", 1)[-1].decode())
+
+
 def serve(port, stop):
     fake = b'[{"name":"Fake","key":"FAKE","active":true}]'
     reply = b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: %d\r\n\r\n%s" % (
@@ -96,22 +132,20 @@ def serve(port, stop):
                 continue
             with connection:
                 connection.settimeout(2)
-                received = b""
+                received = bytearray()
                 try:
-                    while b"\r\n\r\n" not in received:
-                        piece = connection.recv(65536)
-                        if not piece:
-                            break
-                        received += piece
+                    read_until(connection, b"\r\n\r\n", received)
                     connection.sendall(reply)
                 except OSError:
                     pass
-                print(f"received {len(received)} bytes: {received[:40]!r}", flush=True)
+                print(f"received {len(received)} bytes: {bytes(received[:40])!r}", flush=True)
 
 
 if __name__ == "__main__":
     if sys.argv[1] == "ask":
         print(ask(int(sys.argv[2]), sys.argv[3], *sys.argv[4:5]))
+    elif sys.argv[1] == "post":
+        post(int(sys.argv[2]), *sys.argv[3:8])
     elif sys.argv[1] == "serve":
         serve(int(sys.argv[2]), sys.argv[3])
     else:

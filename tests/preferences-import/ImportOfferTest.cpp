@@ -1,6 +1,6 @@
 #include "core/upgrade/PreferencesImport.h"
 #include "core/app/QVAppDelegate.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
 #include "menubar/ImportableSettings.h"
 #include "menubar/popover/QVImportFromFerrywing3ViewController.h"
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
-        QVCoreDataService::sharedInstance().clearDatabase();
+        HistoryStore::sharedInstance().clearDatabase();
         m_delegate.connectionStore().saveConnections({});
         UserDefaults::standard().remove("Ferrywing3PreferencesImported");
         QDir(TestEnvironment::home() + "/Library").removeRecursively();
@@ -50,7 +50,7 @@ protected:
                                    ADD_FAILURE() << "the panel opened though the file is at its place";
                                }};
     QScrollArea m_view;
-    RecentUploadsList m_list{&m_view};
+    RecentUploadsList m_list{&m_view, m_delegate};
     AlertLog m_alerts;
 };
 

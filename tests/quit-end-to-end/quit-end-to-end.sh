@@ -106,6 +106,10 @@ timeout 10 "$program" "$work/large.bin"
 wait_for 60 large_started || fail "the large upload did not start"
 terminate
 grep -q 'Received SIGTERM' "$log" || fail "the program did not log the signal"
+[ "$(logged 'Quitting: stopping the running transfers')" -ge 1 ] || fail "SIGTERM did not stop the transfers as Quit does"
+[ "$(logged 'Uploads still running at the quit were cut off')" -eq 0 ] || fail "the stopped transfer did not end in time"
+[ -z "$(find "$upload_folder" -name '.ferrywing-*')" ] ||
+  fail "the stopped transfer left its temporary file on the server: $(find "$upload_folder" -name '.ferrywing-*')"
 [ -z "$(find "$upload_folder" -type f -size "$(stat -c %s "$work/large.bin")c")" ] || fail "the transfer went on to its end after SIGTERM"
 [ "$(stat -c %a "$unsaved" 2>/dev/null)" = 600 ] || fail "the row the history did not take was lost at SIGTERM"
 echo "ROLLBACK;" >&7

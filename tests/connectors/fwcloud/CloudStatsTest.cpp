@@ -3,7 +3,7 @@
 // "Stats" submenu.
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "menubar/history/HistoryModel.h"
 #include "menubar/history/QVHistoryViewController.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
@@ -31,7 +31,7 @@ protected:
         if (!hasPeers())
             return;
         useConnection(cloudConnection({{"fwcloud_s3_path", prefix}}));
-        QVCoreDataService::sharedInstance().clearDatabase();
+        HistoryStore::sharedInstance().clearDatabase();
     }
 
     // A history entry uploaded age seconds ago to the signed-in account; extra replaces or adds.
@@ -47,7 +47,7 @@ protected:
                            {UploadStrings::connection, QString::fromLatin1(cloudKey)},
                            {CoreStrings::fwcEmail, email}};
         record.insert(extra);
-        QVCoreDataService &store = QVCoreDataService::sharedInstance();
+        HistoryStore &store = HistoryStore::sharedInstance();
         const std::optional<Upload> upload = store.newUploadFromDict(record);
         EXPECT_TRUE(upload.has_value());
         store.save();
@@ -56,8 +56,8 @@ protected:
 
     static void setCaches(const QString &identifier, qint64 requests, qint64 bytes)
     {
-        QVCoreDataService::sharedInstance().setRequestsCache(requests, identifier);
-        QVCoreDataService::sharedInstance().setBytesCache(bytes, identifier);
+        HistoryStore::sharedInstance().setRequestsCache(requests, identifier);
+        HistoryStore::sharedInstance().setBytesCache(bytes, identifier);
     }
 
     static FakeCloudApi::Reply statsReply(const QByteArray &json) { return {200, json}; }
@@ -82,7 +82,7 @@ protected:
     }
 
     QScrollArea m_view;
-    RecentUploadsList m_list{&m_view};
+    RecentUploadsList m_list{&m_view, delegate()};
 };
 
 QStringList itemTexts(const QMenu *menu)
@@ -122,7 +122,7 @@ TEST_F(CloudStatsTest, RowsShowTheLastKnownCountsThenTheFreshOnesAndKeepThem)
     ASSERT_EQ(requests.size(), 1);
     // Newest first, as the rows stand; only the product cloud's files.
     EXPECT_EQ(requestedFiles(requests.first()), QStringList({"u/7/a.png", "u/7/lp 1/b.png"}));
-    QVCoreDataService &store = QVCoreDataService::sharedInstance();
+    HistoryStore &store = HistoryStore::sharedInstance();
     EXPECT_EQ(store.requestsCacheForUpload(shot.identifier), 12);
     EXPECT_EQ(store.bytesCacheForUpload(shot.identifier), 1048576);
     EXPECT_EQ(store.requestsCacheForUpload(page.identifier), 0);
@@ -225,12 +225,12 @@ TEST_F(CloudStatsTest, TheHistoryStatsSubmenuLoadsTheFilesCounts)
          {"Error while loading stats. (off)"}, 0},
         {"no direct link", {{UploadStrings::directUrl, QString()}}, {}, {}, 0},
     };
-    QVHistoryViewController window(QVCoreDataService::sharedInstance());
+    QVHistoryViewController window(HistoryStore::sharedInstance(), delegate().connectionStore());
     window.show();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         api().reset();
-        QVCoreDataService::sharedInstance().clearDatabase();
+        HistoryStore::sharedInstance().clearDatabase();
         api().setReply(FakeCloudApi::fileStats, c.reply);
         addCloudUpload("a b.png", 90, c.record);
         window.reloadHistory();

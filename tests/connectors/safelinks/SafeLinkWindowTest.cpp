@@ -1,7 +1,7 @@
 #include "connectors/ConnectorSettings.h"
 #include "connectors/safelinks/QVCreateSafeWindowController.h"
 #include "connectors/safelinks/SafeLinkRequest.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "platform/base/Clock.h"
 #include "platform/desktop/Pasteboard.h"
 #include "platform/plist/UserDefaults.h"
@@ -103,7 +103,7 @@ protected:
         UserDefaults::standard().setObject(UploadSettings::productRequestKey.key, serviceKey);
         UserDefaults::standard().setObject(ConnectorSettings::safeServiceAddress.key,
                                            QStringLiteral("http://") + QString::fromLatin1(m_server.origin()));
-        QVCoreDataService &store = QVCoreDataService::sharedInstance();
+        HistoryStore &store = HistoryStore::sharedInstance();
         store.clearDatabase();
         std::optional<Upload> row = store.newUploadFromDict({{"identifier", identifier},
                                                              {"directUrl", directUrl},
@@ -138,7 +138,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, 10000));
     }
 
-    static Upload row() { return QVCoreDataService::sharedInstance().uploadById(identifier).value_or(Upload{}); }
+    static Upload row() { return HistoryStore::sharedInstance().uploadById(identifier).value_or(Upload{}); }
 
     FakeHttpServer m_server;
     QVCreateSafeWindowController m_window;

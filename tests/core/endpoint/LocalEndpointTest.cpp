@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QSemaphore>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -109,6 +110,7 @@ protected:
     ConnectionStore store{settings};
     QMutex uploadsMutex;
     QList<Upload> uploads;
+    QStringList announced;  // on the main thread
     std::unique_ptr<QVLocalEndpoint> endpoint;
 
     QString sharedKey;
@@ -119,7 +121,8 @@ protected:
         sharedKey = QVSignature::createSharedKey(UserDefaults::standard());
         Clock::setNowForTesting([] { return fixedNow; });
         endpoint = std::make_unique<QVLocalEndpoint>(
-            store, [this](const QString &path, const QString &key) { recordUpload(path, key); }, "4.0", "4123", 0);
+            store, [this](const QString &path, const QString &key) { recordUpload(path, key); }, "4.0", "4123", 0,
+            [this](const QString &key) { announced << key; });
         ASSERT_TRUE(endpoint->start());
     }
 
@@ -196,6 +199,26 @@ protected:
             + "\r\nX-Ferrywing-Connection: \r\nX-Ferrywing-Timestamp: " + timestamp.toUtf8()
             + "\r\nX-Ferrywing-Signature: " + signature.toUtf8() + "\r\nContent-Length: "
             + QByteArray::number(contentLength < 0 ? body.size() : contentLength) + "\r\n\r\n" + body;
+    }
+
+    // A body sent while it was made: chunked in two pieces, its signature (over the time stamp of its end, when the
+    // trailer has one) after it.
+    QByteArray rawChunkedUpload(const QString &filename, const QByteArray &body, const QByteArray &trailer)
+    {
+        const qsizetype half = body.size() / 2;
+        return "POST /upload HTTP/1.1\r\nHost: localhost\r\nX-Ferrywing-Filename: " + filename.toUtf8()
+               + "\r\nX-Ferrywing-Connection: KEY-A\r\nX-Ferrywing-Timestamp: " + timestampSecondsAgo(30).toUtf8()
+               + "\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(half, 16) + "\r\n" + body.left(half)
+               + "\r\n" + QByteArray::number(body.size() - half, 16) + "\r\n" + body.mid(half) + "\r\n0\r\n" + trailer
+               + "\r\n";
+    }
+
+    QByteArray signatureTrailer(const QByteArray &signedBody, const QString &filename, const QString &timestamp,
+                                bool withTimestamp)
+    {
+        const QString signature = referenceSignature(signedBody, filename, "KEY-A", timestamp, sharedKey);
+        return "X-Ferrywing-Signature: " + signature.toUtf8() + "\r\n"
+               + (withTimestamp ? "X-Ferrywing-Timestamp: " + timestamp.toUtf8() + "\r\n" : QByteArray());
     }
 
     // Uploads are handed over on the main thread once their reply is out.
@@ -588,6 +611,80 @@ TEST_F(LocalEndpointTest, EveryReplyClosesItsConnection)
         EXPECT_TRUE(reply.data.toLower().contains("\r\nconnection: close\r\n")) << reply.data.constData();
         EXPECT_TRUE(reply.closedByServer);
     }
+}
+
+// The share helper zips while it sends, so only the body's end tells its signature: a chunked body without one in its
+// header fields is judged by its trailer, with the time stamp of its end when the trailer has one. Under its own name
+// only once that holds; refused, it leaves nothing behind and starts nothing. The engine hears of it at its start.
+TEST_F(LocalEndpointTest, AChunkedBodyIsJudgedByTheSignatureInItsTrailer)
+{
+    const QString temporary = FileLocations::temporaryDirectory();
+    const QByteArray body = QByteArray(200000, 'z') + "end";
+    const QString sentAt = timestampSecondsAgo(30);
+    struct Case
+    {
+        const char *what;
+        QByteArray trailer;
+        bool accepted;
+    };
+    const QList<Case> cases = {
+        {"signed with the time stamp of its end", signatureTrailer(body, "stream.zip", timestampSecondsAgo(0), true),
+         true},
+        {"signed with the time stamp of its start", signatureTrailer(body, "stream.zip", sentAt, false), true},
+        {"a wrong signature", signatureTrailer(body + "!", "stream.zip", timestampSecondsAgo(0), true), false},
+        {"no trailer", {}, false},
+        {"its end signed 121 s ago", signatureTrailer(body, "stream.zip", timestampSecondsAgo(121), true), false},
+        {"the end's time stamp not the one signed",
+         signatureTrailer(body, "stream.zip", timestampSecondsAgo(0), false)
+             + "X-Ferrywing-Timestamp: " + timestampSecondsAgo(1).toUtf8() + "\r\n",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = folderEntries(temporary);
+        const RawHttp::Reply reply =
+            RawHttp::exchange(endpoint->port(), rawChunkedUpload("stream.zip", body, c.trailer), 10000);
+        const QList<Upload> started = takeUploads();
+        EXPECT_EQ(std::exchange(announced, {}), QStringList{"KEY-A"});
+        if (!c.accepted) {
+            EXPECT_EQ(reply.body(), R"({"success":false})");
+            EXPECT_TRUE(started.isEmpty());
+            EXPECT_EQ(folderEntries(temporary), before);
+            continue;
+        }
+        EXPECT_EQ(reply.body(), R"({"success":true})");
+        ASSERT_EQ(started.size(), 1);
+        EXPECT_EQ(QFileInfo(started.first().path).fileName(), "stream.zip");
+        EXPECT_EQ(started.first().content, body);
+        EXPECT_EQ(QDir(QFileInfo(started.first().path).path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"stream.zip"});
+    }
+}
+
+// Until its signature holds, what has arrived of a body lies under another name than the one asked for.
+TEST_F(LocalEndpointTest, AnArrivingBodyIsNotUnderItsNameBeforeItIsJudged)
+{
+    const QString temporary = FileLocations::temporaryDirectory();
+    const QByteArray request = rawChunkedUpload("report.pdf", QByteArray(600000, 'p'), {});
+    const QStringList before = filesUnder(temporary);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, endpoint->port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write(request.left(request.size() - 100));
+    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+    const auto arriving = [&] {
+        QStringList files = filesUnder(temporary);
+        files.removeIf([&](const QString &path) { return before.contains(path); });
+        return files;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !arriving().isEmpty(); }, 5000));
+    for (const QString &path : arriving())
+        EXPECT_NE(QFileInfo(path).fileName(), "report.pdf") << path.toStdString();
+    // Without a signature in its trailer it is refused at its end.
+    socket.write(request.right(100));
+    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+    EXPECT_TRUE(socket.waitForDisconnected(5000));
+    EXPECT_TRUE(socket.readAll().endsWith(R"({"success":false})"));
 }
 
 TEST_F(LocalEndpointTest, ABodyCutOffLeavesNothingBehind)

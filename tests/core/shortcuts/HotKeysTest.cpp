@@ -45,6 +45,18 @@ void press(const QString &keys)
     xdotool({QStringLiteral("key"), keys});
 }
 
+// Gives the recorder the keyboard focus, presses the keys and waits until it has taken them.
+void recordPress(ShortcutRecorder &recorder, const QString &keys)
+{
+    recorder.show();
+    recorder.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&recorder));
+    recorder.setFocus();
+    QSignalSpy finished(&recorder, &ShortcutRecorder::editingFinished);
+    press(keys);
+    ASSERT_TRUE(finished.wait(3000)) << "the recorder saw no press";
+}
+
 // Waits for what a press runs, then a little longer, so that a second run would show too.
 bool settlesAt(const std::function<int()> &count, int expected)
 {
@@ -177,13 +189,7 @@ TEST_F(OnX11, ARecorderWithTheFocusRecordsAHotKeyInsteadOfRunningIt)
 {
     ASSERT_TRUE(HotKeys::shared().registerHotKey(altShiftU, "test", [this] { ++m_presses; }));
     auto recorder = std::make_unique<ShortcutRecorder>("shortcutView", QString(), QStringLiteral("shortcut"));
-    recorder->show();
-    recorder->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(recorder.get()));
-    recorder->setFocus();
-    QSignalSpy finished(recorder.get(), &ShortcutRecorder::editingFinished);
-    press("alt+shift+u");
-    ASSERT_TRUE(finished.wait(3000)) << "the recorder saw no press";
+    ASSERT_NO_FATAL_FAILURE(recordPress(*recorder, "alt+shift+u"));
     EXPECT_EQ(recorder->shortcutData(), QVShortcut(Qt::Key_U, Qt::AltModifier | Qt::ShiftModifier).archive());
     EXPECT_EQ(m_presses, 0);
 
@@ -316,13 +322,7 @@ TEST_F(OnX11Connections, ACommandAndAConnectionOnOneCombination)
 
     auto recorder = std::make_unique<ShortcutRecorder>("shortcutView", QString(), QStringLiteral("shortcut"));
     recorder->setHolder(GlobalShortcuts::connectionHolder("A"));
-    recorder->show();
-    recorder->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(recorder.get()));
-    recorder->setFocus();
-    QSignalSpy finished(recorder.get(), &ShortcutRecorder::editingFinished);
-    press("alt+shift+u");
-    ASSERT_TRUE(finished.wait(3000)) << "the recorder saw no press";
+    ASSERT_NO_FATAL_FAILURE(recordPress(*recorder, "alt+shift+u"));
     EXPECT_TRUE(recorder->shortcutData().isEmpty()) << "a combination the command holds was recorded for a connection";
     EXPECT_TRUE(recorder->keySequence().isEmpty());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/QVSync.h"
 #include "core/sync/QVSyncDriver.h"
@@ -38,7 +38,7 @@ public:
     QTemporaryDir root;
     UserDefaults defaults;
     SecureDefaults secureDefaults;
-    QVCoreDataService history;
+    HistoryStore history;
     std::atomic_bool online{true};
     SyncContext context;
     QVSync client;

@@ -1,7 +1,7 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/upgrade/FirstRunUpgrades.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/upgrade/QVWelcomeFerrywing4WindowController.h"
 #include "core/SecureDefaults.h"
 #include "platform/plist/PropertyList.h"
@@ -60,7 +60,7 @@ protected:
     QTemporaryDir m_folder;
     UserDefaults m_defaults{m_folder.filePath("defaults.plist")};
     SecureDefaults m_settings{m_defaults};
-    QVCoreDataService m_history{m_folder.filePath("History.sqlite")};
+    HistoryStore m_history{m_folder.filePath("History.sqlite")};
     FirstRunUpgrades m_upgrades{m_settings, m_history, support()};
 };
 

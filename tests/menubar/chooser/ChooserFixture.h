@@ -46,7 +46,7 @@ protected:
 
     QVAppDelegate m_delegate;
     UploadRecorder m_uploads;
-    DropRoutine m_drops{m_uploads};
+    DropRoutine m_drops{m_uploads, std::bind_front(&QVAppDelegate::showConnectionChooser, &m_delegate)};
     ConnectionChooser m_chooser{m_delegate.connectionStore(), m_drops};
     QList<Choice> m_choices;
 };

@@ -2,7 +2,7 @@
 #include "tests/menubar/history/HistoryFixture.h"
 
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
 #include "menubar/MenubarSettings.h"
 #include "platform/files/FileLocations.h"
@@ -15,8 +15,8 @@
 void HistoryFixture::SetUp()
 {
     SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
-    QVCoreDataService::sharedInstance().clearDatabase();
-    QVCoreDataService::sharedInstance().save();
+    HistoryStore::sharedInstance().clearDatabase();
+    HistoryStore::sharedInstance().save();
     UserDefaults &defaults = UserDefaults::standard();
     for (const QString &key : {CoreSettings::queue.key, CoreSettings::aborted.key, CoreSettings::isUploading.key,
                                MenubarSettings::suppressDeletionAlert.key})
@@ -59,7 +59,7 @@ Upload HistoryFixture::addUpload(const QString &name, qint64 age, const QVariant
                        {UploadStrings::uploadType, QStringLiteral("scp")}};
     for (auto entry = extra.begin(); entry != extra.end(); ++entry)
         record.insert(entry.key(), entry.value());
-    QVCoreDataService &store = QVCoreDataService::sharedInstance();
+    HistoryStore &store = HistoryStore::sharedInstance();
     const std::optional<Upload> upload = store.newUploadFromDict(record);
     EXPECT_TRUE(upload.has_value());
     store.save();
@@ -75,7 +75,7 @@ void HistoryFixture::writeThumbnail(const Upload &upload, const QImage &image)
 QStringList HistoryFixture::storedNames()
 {
     QStringList names;
-    for (const Upload &upload : QVCoreDataService::sharedInstance().uploadHistory())
+    for (const Upload &upload : HistoryStore::sharedInstance().uploadHistory())
         names << upload.originalFilename;
     return names;
 }

@@ -1,6 +1,6 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/sync/SyncStrings.h"
 #include "menubar/MenubarSettings.h"
 #include "menubar/MenubarStrings.h"
@@ -40,7 +40,8 @@ protected:
     void SetUp() override
     {
         HistoryFixture::SetUp();
-        m_window = std::make_unique<QVHistoryViewController>(QVCoreDataService::sharedInstance());
+        m_window =
+            std::make_unique<QVHistoryViewController>(HistoryStore::sharedInstance(), m_delegate.connectionStore());
     }
 
     void open()
@@ -128,7 +129,7 @@ TEST_F(HistoryWindowTest, AChangedHistoryIsSearchedWithTheSameText)
     EXPECT_EQ(shownNames(), (QStringList{"notes.txt", "shot.png"}));
 
     addUpload("photo.png", 100);
-    QVCoreDataService::sharedInstance().deleteObject(notes);
+    HistoryStore::sharedInstance().deleteObject(notes);
     NotificationCenter::defaultCenter().post(CoreStrings::reloadHistory);
     QCoreApplication::processEvents();
     EXPECT_EQ(m_window->searchField()->text(), "o");
@@ -172,8 +173,8 @@ TEST_F(HistoryWindowTest, PayloadThatCannotBeDecodedShowsByNameWithoutActions)
     Upload broken = addUpload("broken.png", 200);
     addUpload("after.txt", 100);
     broken.payload = "bplist00 but not really";
-    QVCoreDataService::sharedInstance().updateUpload(broken);
-    QVCoreDataService::sharedInstance().save();
+    HistoryStore::sharedInstance().updateUpload(broken);
+    HistoryStore::sharedInstance().save();
     open();
     ASSERT_EQ(shownNames(), (QStringList{"after.txt", "broken.png", "before.txt"}));
     EXPECT_EQ(m_window->countLabel()->text(), "3 uploads");
@@ -281,7 +282,7 @@ TEST_F(HistoryWindowTest, ClearingTheHistory)
         EXPECT_EQ(storedNames().isEmpty(), c.cleared);
         EXPECT_EQ(m_window->isVisible(), !c.cleared) << "the window closes after clearing";
         EXPECT_EQ(urls.urls, c.opened);
-        QVCoreDataService::sharedInstance().clearDatabase();
+        HistoryStore::sharedInstance().clearDatabase();
     }
 }
 

@@ -2,7 +2,7 @@
 #include "app/TrayApplication.h"
 #include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "menubar/history/QVHistoryViewController.h"
 #include "menubar/history/UploadIcon.h"
 #include "menubar/popover/QVPreviewImageView.h"
@@ -93,7 +93,7 @@ protected:
         ConnectionStore &store = s_tray->delegate().connectionStore();
         store.saveConnections({{key, connection}});
         store.setActiveConnection(key);
-        QVCoreDataService::sharedInstance().clearDatabase();
+        HistoryStore::sharedInstance().clearDatabase();
         startRecording();
     }
 
@@ -115,10 +115,10 @@ protected:
         } else {
             ASSERT_TRUE(image.save(path));
         }
-        const qsizetype before = QVCoreDataService::sharedInstance().uploadHistory().size();
+        const qsizetype before = HistoryStore::sharedInstance().uploadHistory().size();
         UploadEngine::create()->upload(path);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return QVCoreDataService::sharedInstance().uploadHistory().size() == before + 1; }, waitMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return HistoryStore::sharedInstance().uploadHistory().size() == before + 1; },
+                                    waitMs))
             << "alerts: " << alerts().size() << (alerts().isEmpty() ? "" : alerts().first().message.toStdString());
         // The engine ends its session after storing the entry.
         ASSERT_TRUE(QTest::qWaitFor([] { return s_tray->delegate().uploadInProgress().isEmpty(); }, waitMs));
@@ -214,9 +214,9 @@ TEST_F(RealProgram, EmptyHistoryShowsTheEmptyState)
     ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(popover, &drop);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QVCoreDataService::sharedInstance().uploadHistory().isEmpty(); }, waitMs));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !HistoryStore::sharedInstance().uploadHistory().isEmpty(); }, waitMs));
     EXPECT_TRUE(QTest::qWaitFor([] { return s_tray->delegate().uploadInProgress().isEmpty(); }, waitMs));
-    QVCoreDataService::sharedInstance().clearDatabase();
+    HistoryStore::sharedInstance().clearDatabase();
 }
 
 // Three uploads to the sshd show newest first, pictures with their thumbnails; copying a row puts its link on the
@@ -256,8 +256,7 @@ TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
     NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
     ASSERT_TRUE(QTest::qWaitFor([] { return shownRows().size() == 3; }, waitMs));
     shownRows().at(1)->trashButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([] { return QVCoreDataService::sharedInstance().uploadHistory().size() == 2; },
-                                waitMs));
+    EXPECT_TRUE(QTest::qWaitFor([] { return HistoryStore::sharedInstance().uploadHistory().size() == 2; }, waitMs));
     NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
     EXPECT_TRUE(QTest::qWaitFor([] { return shownNames() == QStringList{"last picture.png", "first picture.png"}; },
                                 waitMs))
@@ -281,7 +280,7 @@ TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
     QFile::setPermissions(m_folder, permissions);
     ASSERT_EQ(alerts().size(), 2);
     EXPECT_EQ(alerts().at(1).message, "An error occurred!");
-    EXPECT_EQ(QVCoreDataService::sharedInstance().uploadHistory().size(), 2);
+    EXPECT_EQ(HistoryStore::sharedInstance().uploadHistory().size(), 2);
     NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
     EXPECT_TRUE(QTest::qWaitFor([] { return shownNames() == QStringList{"last picture.png", "first picture.png"}; },
                                 waitMs))
@@ -307,7 +306,7 @@ TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
 TEST_F(RealProgram, ARowWhoseConnectionWasRemovedLeavesTheHistoryAfterSayingSo)
 {
     upload("orphan.txt");
-    const std::optional<QVariantMap> record = QVCoreDataService::sharedInstance().uploadHistory().first().record();
+    const std::optional<QVariantMap> record = HistoryStore::sharedInstance().uploadHistory().first().record();
     ASSERT_TRUE(record.has_value());
     const QString remote = record->value(UploadStrings::uploadedTo).toString();
     s_tray->delegate().connectionStore().saveConnections({});
@@ -316,8 +315,7 @@ TEST_F(RealProgram, ARowWhoseConnectionWasRemovedLeavesTheHistoryAfterSayingSo)
     ASSERT_TRUE(QTest::qWaitFor([] { return shownRows().size() == 1; }, waitMs));
     shownRows().first()->trashButton()->click();
 
-    EXPECT_TRUE(QTest::qWaitFor([] { return QVCoreDataService::sharedInstance().uploadHistory().isEmpty(); },
-                                waitMs));
+    EXPECT_TRUE(QTest::qWaitFor([] { return HistoryStore::sharedInstance().uploadHistory().isEmpty(); }, waitMs));
     NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
     EXPECT_TRUE(QTest::qWaitFor([] { return shownRows().isEmpty(); }, waitMs)) << shownNames().join(", ").toStdString();
     ASSERT_EQ(alerts().size(), 2);

@@ -1,6 +1,6 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/UploadIcon.h"
 #include "menubar/popover/QVMoreUploadsInHistoryViewController.h"
@@ -76,7 +76,7 @@ protected:
     }
 
     QScrollArea m_view;
-    RecentUploadsList m_list{&m_view};
+    RecentUploadsList m_list{&m_view, m_delegate};
 };
 
 
@@ -101,7 +101,7 @@ TEST_F(RecentUploadsListTest, RunningQueuedFailedThenTheHistoryNewestFirst)
     EXPECT_EQ(row(3)->timestamp()->text(), "Click to retry");
     for (QWidget *widget : shown())
         EXPECT_EQ(widget->height(), QVRecentUploadsViewController::height);
-    EXPECT_NE(m_list.rowFor(QVCoreDataService::sharedInstance().uploadHistory().first().identifier), nullptr);
+    EXPECT_NE(m_list.rowFor(HistoryStore::sharedInstance().uploadHistory().first().identifier), nullptr);
 }
 
 TEST_F(RecentUploadsListTest, TenUploadsGetTheFooterAndNothingAtAllTheEmptyState)
@@ -123,7 +123,7 @@ TEST_F(RecentUploadsListTest, TenUploadsGetTheFooterAndNothingAtAllTheEmptyState
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        QVCoreDataService::sharedInstance().clearDatabase();
+        HistoryStore::sharedInstance().clearDatabase();
         for (int i = 0; i < c.uploads; ++i)
             addUpload(QStringLiteral("file%1.txt").arg(i), 1000 - i);
         QMap<QString, QVariant> connections;

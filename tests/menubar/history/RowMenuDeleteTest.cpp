@@ -6,7 +6,7 @@
 #include "core/connections/ConnectionKeychain.h"
 #include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "menubar/history/HistoryModel.h"
 #include "menubar/history/QVHistoryViewController.h"
 #include "platform/network/HttpClient.h"
@@ -125,7 +125,7 @@ protected:
         ASSERT_TRUE(created == 201 || created == 409) << created;
         m_key = ConnectionStore::UUIDString();
         saveConnection();
-        QVCoreDataService::sharedInstance().clearDatabase();
+        HistoryStore::sharedInstance().clearDatabase();
         startRecording();
     }
 
@@ -173,12 +173,12 @@ protected:
         file.write("deleted through the row menu\n");
         file.close();
         UploadEngine::create()->upload(path);
-        const bool stored = QTest::qWaitFor(
-            [] { return QVCoreDataService::sharedInstance().uploadHistory().size() == 1; }, waitMs);
+        const bool stored =
+            QTest::qWaitFor([] { return HistoryStore::sharedInstance().uploadHistory().size() == 1; }, waitMs);
         EXPECT_TRUE(stored) << "alerts: " << alerts().size()
                             << (alerts().isEmpty() ? "" : alerts().first().message.toStdString());
         EXPECT_TRUE(QTest::qWaitFor([] { return s_tray->delegate().uploadInProgress().isEmpty(); }, waitMs));
-        return stored ? QVCoreDataService::sharedInstance().uploadHistory().first().record().value_or(QVariantMap())
+        return stored ? HistoryStore::sharedInstance().uploadHistory().first().record().value_or(QVariantMap())
                       : QVariantMap();
     }
 
@@ -275,8 +275,7 @@ TEST_P(RowMenuDelete, DeletesTheUploadAndItsRowTwentyTimesInARow)
 
         deleteThroughTheRowMenu(history, round % 2 == 1);
 
-        EXPECT_TRUE(QTest::qWaitFor([] { return QVCoreDataService::sharedInstance().uploadHistory().isEmpty(); },
-                                    waitMs));
+        EXPECT_TRUE(QTest::qWaitFor([] { return HistoryStore::sharedInstance().uploadHistory().isEmpty(); }, waitMs));
         EXPECT_TRUE(QTest::qWaitFor([&] { return history.countLabel()->text() == "0 uploads"; }, waitMs))
             << history.countLabel()->text().toStdString();
         EXPECT_FALSE(storedRemotely(record));

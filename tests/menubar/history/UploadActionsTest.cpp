@@ -1,6 +1,6 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "menubar/MenubarSettings.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/UploadActions.h"
@@ -111,7 +111,7 @@ TEST_F(UploadActionsTest, DeleteRemovesTheRecordOnlyWhenTheServerConfirms)
 {
     for (const bool confirms : {true, false}) {
         SCOPED_TRACE(confirms ? "confirmed" : "refused");
-        QVCoreDataService::sharedInstance().clearDatabase();
+        HistoryStore::sharedInstance().clearDatabase();
         addUpload("keep.txt");
         const Upload doomed = addUpload("doomed.png", 30, {{UploadStrings::uploadType, "s3"}});
         m_serverConfirms = confirms;
@@ -154,7 +154,7 @@ TEST_F(UploadActionsTest, SshDeletesAskFirstAndCancelKeepsEverything)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        QVCoreDataService::sharedInstance().clearDatabase();
+        HistoryStore::sharedInstance().clearDatabase();
         const Upload upload = addUpload("file.bin", 60, c.extra);
         UserDefaults::standard().setObject(MenubarSettings::suppressDeletionAlert.key, c.suppressed);
         QList<AlertRequest> questions;

@@ -138,13 +138,17 @@ TEST(ListFooterAndEmptyStates, OpenWhatTheySay)
         QStringList events;
     };
     using Form = QVNoUploadsViewController::Form;
-    const auto noConnection = [] { return new QVNoUploadsViewController(Form::NoUploadsView); };
-    const auto noUploads = [] { return new QVNoUploadsViewController(Form::NoUploadsView2); };
+    const auto noConnection = [&] { return new QVNoUploadsViewController(Form::NoUploadsView, delegate); };
+    const auto noUploads = [&] { return new QVNoUploadsViewController(Form::NoUploadsView2, delegate); };
     const QString guide = "url:" + CoreStrings::supportSite;
     const QList<Case> cases = {
-        {"footer", [] { return new QVMoreUploadsInHistoryViewController; }, "button",
+        {"footer",
+         [&] { return new QVMoreUploadsInHistoryViewController(delegate); },
+         "button",
          {"closePopover", "closePopover", "window:History"}},
-        {"no connection: set one up", noConnection, "connectionButton",
+        {"no connection: set one up",
+         noConnection,
+         "connectionButton",
          {"closePopover", "window:Settings", "section:connections"}},
         {"no connection: user guide", noConnection, "userGuideButton", {"closePopover", guide}},
         {"no uploads: user guide", noUploads, "userGuideButton", {"closePopover", guide}},
@@ -158,8 +162,8 @@ TEST(ListFooterAndEmptyStates, OpenWhatTheySay)
         button->click();
         EXPECT_EQ(events, c.events);
     }
-    QVMoreUploadsInHistoryViewController footer;
+    QVMoreUploadsInHistoryViewController footer(delegate);
     EXPECT_EQ(footer.button()->text(), MenubarStrings::moreUploadsInHistory);
-    QVNoUploadsViewController uploadsExist(QVNoUploadsViewController::Form::NoUploadsView2);
+    QVNoUploadsViewController uploadsExist(QVNoUploadsViewController::Form::NoUploadsView2, delegate);
     EXPECT_EQ(uploadsExist.findChild<QPushButton *>("connectionButton"), nullptr);
 }

@@ -148,7 +148,8 @@ TEST_F(PopoverActionsTest, MenuButtonOpensTheMainMenu)
 
 TEST(PopoverWithoutCaptures, CaptureActionsStayHidden)
 {
-    QVPopupViewController popover;
+    QVAppDelegate delegate;
+    QVPopupViewController popover(delegate);
     EXPECT_TRUE(popover.findChild<QWidget *>("captureScreenshotButton")->isHidden());
     for (const char *name : {"captureAndUploadMenu", "captureAndUploadSelectionMenu", "captureAndAnnotateMenu",
                              "captureAndAnnotateMenuButton", "captureAndroidMenu", "captureiOSMenu"})

@@ -46,7 +46,7 @@ protected:
 
     QVAppDelegate m_delegate;
     NoUploads m_uploads;
-    DropRoutine m_drops{m_uploads};
+    DropRoutine m_drops{m_uploads, std::bind_front(&QVAppDelegate::showConnectionChooser, &m_delegate)};
     QMenu m_statusMenu;
     std::unique_ptr<QVPopupViewController> m_popover;
     // After the popover: the host lets go of its content when it goes first.

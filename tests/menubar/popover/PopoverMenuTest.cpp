@@ -189,4 +189,13 @@ TEST_F(PopoverMenuTest, RecordedShortcutsAreShownBesideQuickActions)
     UserDefaults::standard().remove(CoreStrings::Shortcut::pasteboardUpload);
 }
 
+// The popover's Quit stops the running transfers as the tray menu's does, instead of ending the program at once.
+TEST_F(PopoverMenuTest, QuitIsTheProgramsQuit)
+{
+    int quits = 0;
+    m_popover->setQuitCommand([&quits] { ++quits; });
+    item("quitAppMenuItem")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&quits] { return quits == 1; }));
+}
+
 }  // namespace

@@ -2,7 +2,7 @@
 #include "tests/support/BuildTree.h"
 
 #include "core/CoreStrings.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "menubar/MenubarSettings.h"
 #include "menubar/popover/AnimatedSetString.h"
 #include "menubar/popover/PCProgressView.h"
@@ -28,7 +28,7 @@ using PopoverScreenshotTest = PopoverFixture;
 // Three finished uploads, two of them pictures with thumbnails.
 void addRecentUploads()
 {
-    QVCoreDataService &store = QVCoreDataService::sharedInstance();
+    HistoryStore &store = HistoryStore::sharedInstance();
     const QList<std::pair<QString, QColor>> uploads = {
         {"report.pdf", QColor()}, {"Beach.png", QColor(70, 150, 220)}, {"Screenshot 12.png", QColor(240, 160, 60)}};
     qint64 age = 7200;
@@ -120,7 +120,7 @@ TEST_F(PopoverScreenshotTest, MainStates)
         ASSERT_TRUE(m_popover->grab().save(path));
         std::cout << "popover screenshot: " << path.toStdString() << std::endl;
     }
-    QVCoreDataService::sharedInstance().clearDatabase();
+    HistoryStore::sharedInstance().clearDatabase();
 }
 
 // With two connections a row names its connection; neither a long name nor a long file name may push the row's
@@ -130,7 +130,7 @@ TEST_F(PopoverScreenshotTest, LongNamesLeaveTheRowButtonsInSight)
     saveConnections({{{CoreStrings::key, "long"},
                       {CoreStrings::name, "Production storage of the marketing department (Frankfurt)"}},
                      {{CoreStrings::key, "short"}, {CoreStrings::name, "Home"}}});
-    QVCoreDataService &store = QVCoreDataService::sharedInstance();
+    HistoryStore &store = HistoryStore::sharedInstance();
     store.newUploadFromDict({{UploadStrings::originalFilename, "Quarterly report of the marketing department 2027.pdf"},
                              {UploadStrings::identifier, "long-names"},
                              {UploadStrings::date, QDateTime::currentDateTime().addSecs(-60)},

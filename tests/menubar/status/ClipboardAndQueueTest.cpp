@@ -2,7 +2,7 @@
 #include "core/CoreStrings.h"
 #include "core/app/QVAppController.h"
 #include "core/app/QVAppDelegate.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/app/QVServicesProvider.h"
 #include "core/SecureDefaults.h"
 #include "menubar/status/EngineUploadStarter.h"
@@ -56,7 +56,7 @@ protected:
     }
 
     QTemporaryDir m_storeFolder;
-    QVCoreDataService m_history{m_storeFolder.filePath("History.sqlite")};
+    HistoryStore m_history{m_storeFolder.filePath("History.sqlite")};
     RecordingStarter m_uploads;
     QVAppController m_controller{m_history, m_uploads};
 };

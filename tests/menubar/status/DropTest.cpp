@@ -168,7 +168,7 @@ protected:
 
     QString m_a, m_b, m_c, m_folder;
     RecordingStarter m_starter;
-    DropRoutine m_drops{m_starter};
+    DropRoutine m_drops{m_starter, std::bind_front(&QVAppDelegate::showConnectionChooser, &delegate())};
 };
 
 
@@ -247,7 +247,8 @@ TEST_F(DropTest, ADropWhoseRoutineIsGoneBeforeItsLaterHalfDoesNothing)
 {
     QMimeData data;
     files({m_a})(data);
-    auto drops = std::make_unique<DropRoutine>(m_starter);
+    auto drops =
+        std::make_unique<DropRoutine>(m_starter, std::bind_front(&QVAppDelegate::showConnectionChooser, &delegate()));
     QDropEvent dropEvent(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, {});
     drops->drop(&dropEvent);
     EXPECT_TRUE(dropEvent.isAccepted());

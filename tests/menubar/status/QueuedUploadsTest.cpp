@@ -2,7 +2,7 @@
 #include "core/CoreStrings.h"
 #include "core/app/QVAppController.h"
 #include "core/app/QVAppDelegate.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "menubar/status/DropRoutine.h"
 #include "menubar/status/EngineUploadStarter.h"
 #include "platform/plist/UserDefaults.h"
@@ -48,10 +48,10 @@ protected:
 
     QTemporaryDir m_storeFolder;
     QString m_database = m_storeFolder.filePath("History.sqlite");
-    QVCoreDataService m_history{m_database};
+    HistoryStore m_history{m_database};
     EngineUploadStarter m_engine;
     QVAppController m_controller{m_history, m_engine};
-    DropRoutine m_drops{m_engine};
+    DropRoutine m_drops{m_engine, std::bind_front(&QVAppDelegate::showConnectionChooser, &delegate())};
     FakeTransport *m_transport = nullptr;
 };
 

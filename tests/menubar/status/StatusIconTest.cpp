@@ -2,7 +2,7 @@
 #include "core/CoreStrings.h"
 #include "core/app/QVAppController.h"
 #include "core/app/QVAppDelegate.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "platform/desktop/AppearanceMonitor.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/TestPeers.h"
@@ -72,7 +72,7 @@ protected:
     }
 
     QTemporaryDir m_storeFolder;
-    QVCoreDataService m_history{m_storeFolder.filePath("History.sqlite")};
+    HistoryStore m_history{m_storeFolder.filePath("History.sqlite")};
     RecordingStarter m_uploads;
     QVAppController m_controller{m_history, m_uploads};
     FakeStatusItem *m_item = nullptr;

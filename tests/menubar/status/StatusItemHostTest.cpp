@@ -29,7 +29,7 @@ protected:
     bool shows(const QIcon &icon) const { return m_item.getImageView()->shownImage().cacheKey() == icon.cacheKey(); }
 
     RecordingStarter m_starter;
-    DropRoutine m_drops{m_starter};
+    DropRoutine m_drops{m_starter, std::bind_front(&QVAppDelegate::showConnectionChooser, &delegate())};
     QMenu m_menu;
     QLabel m_content{"popover"};
     const QIcon m_idle = colouredIcon(Qt::black);

@@ -4,7 +4,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -42,37 +41,4 @@ TEST(Dispatch, WorkForAContextDeletedBeforeItRunsIsDropped)
     context.reset();
     waitForPostedWork();
     EXPECT_EQ(runs, 10);
-}
-
-// A quit waits for stopped transfers this way: the main thread keeps serving the work that reports back to it.
-TEST(Dispatch, AfterGlobalWorkWaitsForRunningWorkWhileTheMainThreadServesIt)
-{
-    // Shared with the work, which may read it once more after the test has returned.
-    const auto release = std::make_shared<std::atomic<bool>>(false);
-    bool reportedBack = false;
-    Dispatch::global(Dispatch::Priority::Low, [release, &reportedBack] {
-        Dispatch::mainSync([&reportedBack] { reportedBack = true; });
-        while (!*release)
-            std::this_thread::yield();
-    });
-    bool done = false;
-    Dispatch::afterGlobalWork(60000, [&done] { done = Dispatch::isMainThread(); });
-    ASSERT_TRUE(QTest::qWaitFor([&reportedBack] { return reportedBack; }, 5000));
-    waitForPostedWork();
-    EXPECT_FALSE(done) << "the work still runs";
-    *release = true;
-    EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 5000));
-}
-
-TEST(Dispatch, AfterGlobalWorkGivesUpWaitingAtItsTime)
-{
-    const auto release = std::make_shared<std::atomic<bool>>(false);
-    Dispatch::global(Dispatch::Priority::High, [release] {
-        while (!*release)
-            std::this_thread::yield();
-    });
-    bool done = false;
-    Dispatch::afterGlobalWork(50, [&done] { done = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 5000));
-    *release = true;
 }

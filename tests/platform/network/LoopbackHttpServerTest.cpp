@@ -22,6 +22,7 @@ struct Received
 {
     QMutex mutex;
     QList<size_t> pieces;
+    QMap<QByteArray, QByteArray> trailers;
     std::atomic<bool> finished = false;
     std::atomic<bool> destroyed = false;
 };
@@ -40,8 +41,10 @@ public:
         m_total += size;
         return m_total <= m_stopAfter;
     }
-    LoopbackHttpServer::Reply finish() override
+    LoopbackHttpServer::Reply finish(const QMap<QByteArray, QByteArray> &trailers) override
     {
+        QMutexLocker lock(&m_received.mutex);
+        m_received.trailers = trailers;
         m_received.finished = true;
         return {200, {}, QByteArray::number(qulonglong(m_total))};
     }
@@ -85,6 +88,20 @@ TEST_F(LoopbackHttpServerTest, ABodyArrivesInPiecesAsItComes)
     QMutexLocker lock(&m_received.mutex);
     EXPECT_GT(m_received.pieces.size(), 1);
     EXPECT_LE(*std::max_element(m_received.pieces.cbegin(), m_received.pieces.cend()), size_t(1) << 20);
+}
+
+// What only the body's end can tell, a signature over it, comes after it.
+TEST_F(LoopbackHttpServerTest, AChunkedBodysTrailerArrivesWithItsEnd)
+{
+    const RawHttp::Reply reply =
+        RawHttp::exchange(m_server.port(),
+                          "POST /body HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n"
+                          "Trailer: X-Signature\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n"
+                          "X-Signature: c2lnbmVk\r\n\r\n",
+                          10000);
+    EXPECT_EQ(reply.body(), "5");
+    QMutexLocker lock(&m_received.mutex);
+    EXPECT_EQ(m_received.trailers, (QMap<QByteArray, QByteArray>{{"x-signature", "c2lnbmVk"}}));
 }
 
 // The path comes without its query; the query's arguments come decoded, as a redirect back from a browser has them.

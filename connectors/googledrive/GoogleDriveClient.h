@@ -13,11 +13,11 @@
 
 class QObject;
 
-// The client of one Google Drive connection: its sign-in from the keychain, the application folder in the user's
-// Drive, uploads into that folder shared with anyone who has the link, and deletes. Drive's REST interface
-// (version 3) with automatic retries on refusals that pass; the access token is refreshed when it runs out. Every
-// request blocks its worker thread; one client runs one operation at a time.
-class QVSettings_ServerGoogleDriveController
+// The client of one Google Drive connection (QVSettings_ServerGoogleDriveController): its sign-in from the
+// keychain, the application folder in the user's Drive, uploads into that folder shared with anyone who has the link,
+// and deletes. Drive's REST interface (version 3) with automatic retries on refusals that pass; the access token is
+// refreshed when it runs out. Every request blocks its worker thread; one client runs one operation at a time.
+class GoogleDriveClient
 {
 public:
     // Failure: the error and the sentence for the user. Success: the public link (twice) and the file's identifier.
@@ -44,7 +44,7 @@ public:
     static inline const QString defaultMimeType = QStringLiteral("binary/octet-stream");
     static inline const QString errorDomain = QStringLiteral("com.google.GTLRErrorObjectDomain");
 
-    explicit QVSettings_ServerGoogleDriveController(const QVariantMap &connection = {});
+    explicit GoogleDriveClient(const QVariantMap &connection = {});
 
     // Reads the connection's saved sign-in; without one the client is not signed in. Blocks: worker threads.
     void setConnection(const QVariantMap &connection);

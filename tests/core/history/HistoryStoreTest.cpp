@@ -1,6 +1,6 @@
 #include "core/app/QVAppController.h"
 #include "core/app/QVAppDelegate.h"
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 #include "core/app/UploadStarter.h"
 #include "platform/desktop/Alert.h"
 #include "platform/plist/KeyedArchive.h"
@@ -30,7 +30,9 @@ const QDateTime start = QDateTime::fromString("2024-03-01T12:00:00Z", Qt::ISODat
 
 QVariantMap record(const QString &identifier, const QString &name, int minutes)
 {
-    return {{"identifier", identifier}, {"originalFilename", name}, {"url", "https://x/" + identifier},
+    return {{"identifier", identifier},
+            {"originalFilename", name},
+            {"url", "https://x/" + identifier},
             {"date", start.addSecs(minutes * 60)}};
 }
 
@@ -101,7 +103,7 @@ private:
     std::optional<FailingDisk> m_disk;
 };
 
-class QVCoreDataServiceTest : public testing::Test
+class HistoryStoreTest : public testing::Test
 {
 protected:
     Upload add(const QString &identifier, const QString &name, int minutes)
@@ -126,11 +128,10 @@ protected:
     QTemporaryDir m_folder;
     QTemporaryDir m_logs;
     QString m_path = m_folder.filePath("History.sqlite");
-    std::unique_ptr<QVCoreDataService> m_store = std::make_unique<QVCoreDataService>(m_path);
+    std::unique_ptr<HistoryStore> m_store = std::make_unique<HistoryStore>(m_path);
 };
 
-
-TEST_F(QVCoreDataServiceTest, ListsSearchAndLookUps)
+TEST_F(HistoryStoreTest, ListsSearchAndLookUps)
 {
     add("a", "photo.png", 1);
     add("b", "Été à Paris.JPG", 3);
@@ -145,7 +146,8 @@ TEST_F(QVCoreDataServiceTest, ListsSearchAndLookUps)
     EXPECT_EQ(identifiers(m_store->uploadHistory()), QStringList({"d", "b", "c", "a"}));
     EXPECT_EQ(identifiers(m_store->uploadHistoryForPopup()), QStringList({"d", "b", "c", "a"}));
 
-    struct Case {
+    struct Case
+    {
         QString term;
         QStringList found;
     };
@@ -170,7 +172,7 @@ TEST_F(QVCoreDataServiceTest, ListsSearchAndLookUps)
 
 // The window's list reads ids first and rows later; it lists and finds what the store's own lists and search do,
 // in the same order, rows renamed since and rows the lists skip included.
-TEST_F(QVCoreDataServiceTest, TheWindowsListingAndSearch)
+TEST_F(HistoryStoreTest, TheWindowsListingAndSearch)
 {
     add("a", "photo.png", 1);
     add("b", "Été à Paris.JPG", 3);
@@ -191,7 +193,8 @@ TEST_F(QVCoreDataServiceTest, TheWindowsListingAndSearch)
     add("h2", "same minute a.png", 8);
     ASSERT_FALSE(m_store->save());
 
-    struct Case {
+    struct Case
+    {
         QString term;
         QStringList listed;
     };
@@ -227,7 +230,7 @@ TEST_F(QVCoreDataServiceTest, TheWindowsListingAndSearch)
 }
 
 // A store written before the search kept folded names is found by the same search once opened.
-TEST_F(QVCoreDataServiceTest, AStoreOfAnEarlierVersionIsSearchedAlike)
+TEST_F(HistoryStoreTest, AStoreOfAnEarlierVersionIsSearchedAlike)
 {
     m_store.reset();
     QFile::remove(m_path);
@@ -257,7 +260,7 @@ TEST_F(QVCoreDataServiceTest, AStoreOfAnEarlierVersionIsSearchedAlike)
     }
     sqlite3_close(db);
 
-    m_store = std::make_unique<QVCoreDataService>(m_path);
+    m_store = std::make_unique<HistoryStore>(m_path);
     EXPECT_EQ(identifiers(m_store->uploadsUnread(m_store->listing().rowIds("ete"))), QStringList{"a"});
     EXPECT_EQ(identifiers(m_store->uploadHistoryWithSearchTerm("NOTES")), QStringList{"b"});
     EXPECT_EQ(identifiers(m_store->uploadsUnread(m_store->listing().rowIds(QString()))), QStringList({"c", "b", "a"}));
@@ -266,7 +269,7 @@ TEST_F(QVCoreDataServiceTest, AStoreOfAnEarlierVersionIsSearchedAlike)
     EXPECT_EQ(identifiers(m_store->uploadsUnread(m_store->listing().rowIds("ETE"))), QStringList({"d", "a"}));
 }
 
-TEST_F(QVCoreDataServiceTest, PopoverListHoldsTheTenNewest)
+TEST_F(HistoryStoreTest, PopoverListHoldsTheTenNewest)
 {
     for (int minute = 0; minute < 12; ++minute)
         add(QString::number(minute), "file", minute);
@@ -276,17 +279,17 @@ TEST_F(QVCoreDataServiceTest, PopoverListHoldsTheTenNewest)
     EXPECT_EQ(m_store->uploadHistory().size(), 12);
 }
 
-TEST_F(QVCoreDataServiceTest, SavedRowsSurviveAReopenUnsavedOnesDoNot)
+TEST_F(HistoryStoreTest, SavedRowsSurviveAReopenUnsavedOnesDoNot)
 {
     add("kept", "kept.png", 1);
     m_store->save();
     add("dropped", "dropped.png", 2);
-    m_store = std::make_unique<QVCoreDataService>(m_path);
+    m_store = std::make_unique<HistoryStore>(m_path);
     EXPECT_EQ(identifiers(m_store->uploadHistory()), QStringList{"kept"});
     EXPECT_EQ(QFile::permissions(m_path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 }
 
-TEST_F(QVCoreDataServiceTest, ClearEmptiesTheStoreAndStatisticsNeedARow)
+TEST_F(HistoryStoreTest, ClearEmptiesTheStoreAndStatisticsNeedARow)
 {
     add("a", "a.png", 1);
     m_store->save();
@@ -307,11 +310,12 @@ TEST_F(QVCoreDataServiceTest, ClearEmptiesTheStoreAndStatisticsNeedARow)
     EXPECT_FALSE(m_store->uploadById("a"));
 }
 
-TEST_F(QVCoreDataServiceTest, UnreadablePayloadsAreSkippedWithALogLine)
+TEST_F(HistoryStoreTest, UnreadablePayloadsAreSkippedWithALogLine)
 {
     Log::setUp(m_logs.path());
     add("good", "good.png", 1);
-    struct Case {
+    struct Case
+    {
         const char *identifier;
         QByteArray payload;
     };
@@ -335,16 +339,16 @@ TEST_F(QVCoreDataServiceTest, UnreadablePayloadsAreSkippedWithALogLine)
         EXPECT_TRUE(log.contains(QStringLiteral("Skipping history item %1").arg(c.identifier))) << c.identifier;
 }
 
-TEST_F(QVCoreDataServiceTest, RecordsThatCannotBeArchivedMakeNoRow)
+TEST_F(HistoryStoreTest, RecordsThatCannotBeArchivedMakeNoRow)
 {
     EXPECT_FALSE(m_store->newUploadFromDict({{"identifier", "x"}, {"size", QVariant(QSize(1, 1))}}));
     EXPECT_TRUE(m_store->uploadHistoryWithSearchTerm("x").isEmpty());
     EXPECT_FALSE(m_store->uploadById("x"));
 }
 
-TEST_F(QVCoreDataServiceTest, AStoreThatCannotBeOpenedFindsNothing)
+TEST_F(HistoryStoreTest, AStoreThatCannotBeOpenedFindsNothing)
 {
-    QVCoreDataService store(m_folder.filePath("missing/folder/History.sqlite"));
+    HistoryStore store(m_folder.filePath("missing/folder/History.sqlite"));
     const std::optional<Upload> kept = store.newUploadFromDict(record("a", "a.png", 1));
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->rowId, 0);  // in memory until a file takes it
@@ -353,7 +357,7 @@ TEST_F(QVCoreDataServiceTest, AStoreThatCannotBeOpenedFindsNothing)
     EXPECT_EQ(store.bytesCacheForUpload("a"), -1);
 }
 
-TEST_F(QVCoreDataServiceTest, UseFromSeveralThreadsAtOnce)
+TEST_F(HistoryStoreTest, UseFromSeveralThreadsAtOnce)
 {
     constexpr int threads = 8;
     constexpr int rowsPerThread = 25;
@@ -372,17 +376,19 @@ TEST_F(QVCoreDataServiceTest, UseFromSeveralThreadsAtOnce)
     EXPECT_EQ(m_store->uploadHistory().size(), threads * rowsPerThread);
 }
 
-TEST_F(QVCoreDataServiceTest, RowsTheFileRefusesAreKeptUntilItTakesThemAgain)
+TEST_F(HistoryStoreTest, RowsTheFileRefusesAreKeptUntilItTakesThemAgain)
 {
     Log::setUp(m_logs.path());
-    const QString refusedAtInsert = "Failed to insert history item refused, it is kept until the history file takes it: ";
+    const QString refusedAtInsert =
+        "Failed to insert history item refused, it is kept until the history file takes it: ";
     // A disk that refuses the commit rolls the whole transaction back.
-    const QString rolledBack = "1 new history item(s) were rolled back, they are kept until the history file takes them: ";
+    const QString rolledBack =
+        "1 new history item(s) were rolled back, they are kept until the history file takes them: ";
     const struct
     {
         StoreFault::Kind kind;
-        const char *reason;       // what the log names as the cause
-        QString logLine;          // before the reason
+        const char *reason;  // what the log names as the cause
+        QString logLine;  // before the reason
         bool earlierRowsSurvive;  // a damaged file is replaced, its rows with it
     } cases[] = {
         {StoreFault::Kind::Locked, "database is locked", refusedAtInsert, true},
@@ -395,14 +401,14 @@ TEST_F(QVCoreDataServiceTest, RowsTheFileRefusesAreKeptUntilItTakesThemAgain)
         m_store.reset();
         QDir(m_folder.path()).removeRecursively();
         QDir().mkpath(m_folder.path());
-        m_store = std::make_unique<QVCoreDataService>(m_path);
+        m_store = std::make_unique<HistoryStore>(m_path);
         add("earlier", "earlier.png", 1);
         ASSERT_FALSE(m_store->save());
         m_store.reset();
 
         StoreFault fault(c.kind, m_path);
         fault.make();
-        m_store = std::make_unique<QVCoreDataService>(m_path);
+        m_store = std::make_unique<HistoryStore>(m_path);
         const std::optional<Upload> refused = m_store->newUploadFromDict(record("refused", "refused.png", 2));
         ASSERT_TRUE(refused.has_value()) << c.reason;
         const std::optional<QString> error = m_store->save();
@@ -414,36 +420,36 @@ TEST_F(QVCoreDataServiceTest, RowsTheFileRefusesAreKeptUntilItTakesThemAgain)
         fault.undo();
         add("later", "later.png", 3);
         EXPECT_FALSE(m_store->save()) << c.reason;
-        m_store = std::make_unique<QVCoreDataService>(m_path);
-        const QStringList expected = c.earlierRowsSurvive ? QStringList{"later", "refused", "earlier"}
-                                                          : QStringList{"later", "refused"};
+        m_store = std::make_unique<HistoryStore>(m_path);
+        const QStringList expected =
+            c.earlierRowsSurvive ? QStringList{"later", "refused", "earlier"} : QStringList{"later", "refused"};
         EXPECT_EQ(identifiers(m_store->uploadHistory()), expected) << c.reason;
     }
 }
 
 // The program makes its store before it answers on the endpoint and opens the file after: making one touches nothing.
-TEST_F(QVCoreDataServiceTest, TheFileIsOpenedByOpenOrTheFirstOperation)
+TEST_F(HistoryStoreTest, TheFileIsOpenedByOpenOrTheFirstOperation)
 {
     const struct
     {
         const char *what;
-        std::function<void(QVCoreDataService &)> use;
+        std::function<void(HistoryStore &)> use;
     } cases[] = {
-        {"open", [](QVCoreDataService &store) { store.open(); }},
-        {"a query", [](QVCoreDataService &store) { store.uploadHistoryForPopup(); }},
-        {"a new row", [](QVCoreDataService &store) { store.newUploadFromDict(record("new", "new.png", 1)); }},
-        {"a save", [](QVCoreDataService &store) { store.save(); }},
+        {"open", [](HistoryStore &store) { store.open(); }},
+        {"a query", [](HistoryStore &store) { store.uploadHistoryForPopup(); }},
+        {"a new row", [](HistoryStore &store) { store.newUploadFromDict(record("new", "new.png", 1)); }},
+        {"a save", [](HistoryStore &store) { store.save(); }},
     };
     for (const auto &c : cases) {
         const QString path = m_folder.filePath(QStringLiteral("%1.sqlite").arg(c.what));
-        QVCoreDataService store(path);
+        HistoryStore store(path);
         EXPECT_FALSE(QFile::exists(path)) << c.what;
         c.use(store);
         EXPECT_TRUE(QFile::exists(path)) << c.what;
     }
 }
 
-TEST_F(QVCoreDataServiceTest, KeptRowsOutliveTheProgramAndComeBackOnce)
+TEST_F(HistoryStoreTest, KeptRowsOutliveTheProgramAndComeBackOnce)
 {
     const QString keptFile = m_folder.filePath("History-unsaved.plist");
     const StoreFault::Kind kinds[] = {StoreFault::Kind::DiskFull, StoreFault::Kind::DiskFailing,
@@ -453,12 +459,12 @@ TEST_F(QVCoreDataServiceTest, KeptRowsOutliveTheProgramAndComeBackOnce)
         m_store.reset();
         QDir(m_folder.path()).removeRecursively();
         QDir().mkpath(m_folder.path());
-        m_store = std::make_unique<QVCoreDataService>(m_path);
+        m_store = std::make_unique<HistoryStore>(m_path);
         m_store->open();
         m_store.reset();
         StoreFault fault(kind, m_path);
         fault.make();
-        m_store = std::make_unique<QVCoreDataService>(m_path);
+        m_store = std::make_unique<HistoryStore>(m_path);
         add("second", "second.png", 2);
         add("first", "first.png", 1);
         EXPECT_TRUE(m_store->save().has_value()) << kindNumber;
@@ -466,25 +472,25 @@ TEST_F(QVCoreDataServiceTest, KeptRowsOutliveTheProgramAndComeBackOnce)
         EXPECT_EQ(TestFiles::mode(keptFile), 0600u) << kindNumber;
 
         // The program ends and starts again while the fault lasts, then once it is gone.
-        m_store = std::make_unique<QVCoreDataService>(m_path);
+        m_store = std::make_unique<HistoryStore>(m_path);
         EXPECT_TRUE(m_store->uploadHistory().isEmpty()) << kindNumber;
         m_store.reset();
         fault.undo();
         const QByteArray keptRows = contentsOf(keptFile);
-        m_store = std::make_unique<QVCoreDataService>(m_path);
+        m_store = std::make_unique<HistoryStore>(m_path);
         EXPECT_EQ(identifiers(m_store->uploadHistory()), QStringList({"second", "first"})) << kindNumber;
         EXPECT_FALSE(QFile::exists(keptFile)) << kindNumber;
 
         // A run that ended after writing them, before it could remove the file, does not bring them twice.
         m_store.reset();
         TestFiles::write(keptFile, keptRows);
-        m_store = std::make_unique<QVCoreDataService>(m_path);
+        m_store = std::make_unique<HistoryStore>(m_path);
         EXPECT_EQ(identifiers(m_store->uploadHistory()), QStringList({"second", "first"})) << kindNumber;
         EXPECT_FALSE(QFile::exists(keptFile)) << kindNumber;
     }
 }
 
-TEST_F(QVCoreDataServiceTest, AnUnreadableFileOfKeptRowsIsSetAside)
+TEST_F(HistoryStoreTest, AnUnreadableFileOfKeptRowsIsSetAside)
 {
     Log::setUp(m_logs.path());
     const QString keptFile = m_folder.filePath("History-unsaved.plist");
@@ -506,7 +512,7 @@ TEST_F(QVCoreDataServiceTest, AnUnreadableFileOfKeptRowsIsSetAside)
         for (const QString &name : folder.entryList({"History-unsaved.plist*"}))
             folder.remove(name);
         TestFiles::write(keptFile, c.contents);
-        m_store = std::make_unique<QVCoreDataService>(m_path);
+        m_store = std::make_unique<HistoryStore>(m_path);
         EXPECT_EQ(identifiers(m_store->uploadHistory()), QStringList{"stored"}) << c.what;
         const QStringList aside = folder.entryList({"History-unsaved.plist.unreadable-*"});
         ASSERT_EQ(aside.size(), 1) << c.what;
@@ -526,7 +532,7 @@ public:
     QString randomName(int) override { return {}; }
 };
 
-TEST_F(QVCoreDataServiceTest, AnUploadTheHistoryRefusesIsReportedAndSavedLater)
+TEST_F(HistoryStoreTest, AnUploadTheHistoryRefusesIsReportedAndSavedLater)
 {
     Log::setUp(m_logs.path());
     QStringList alerts;
@@ -549,7 +555,7 @@ TEST_F(QVCoreDataServiceTest, AnUploadTheHistoryRefusesIsReportedAndSavedLater)
         m_store.reset();
         QDir(m_folder.path()).removeRecursively();
         QDir().mkpath(m_folder.path());
-        m_store = std::make_unique<QVCoreDataService>(m_path);
+        m_store = std::make_unique<HistoryStore>(m_path);
         {
             QVAppController controller(*m_store, uploads);
             controller.uploadEnd(record("first", "first.png", 1));
@@ -558,7 +564,7 @@ TEST_F(QVCoreDataServiceTest, AnUploadTheHistoryRefusesIsReportedAndSavedLater)
 
         StoreFault fault(c.kind, m_path);
         fault.make();
-        m_store = std::make_unique<QVCoreDataService>(m_path);
+        m_store = std::make_unique<HistoryStore>(m_path);
         QVAppController refusing(*m_store, uploads);
         QVariantMap second = record("second", "second.png", 2);
         second.insert("url", "https://example.com/private-link");
@@ -576,8 +582,8 @@ TEST_F(QVCoreDataServiceTest, AnUploadTheHistoryRefusesIsReportedAndSavedLater)
         QCoreApplication::processEvents();
         EXPECT_EQ(alerts.size(), 1) << c.reason;
         const QStringList expected = c.kind == StoreFault::Kind::Damaged ? QStringList({"third", "second"})
-                                                                          : QStringList({"third", "second", "first"});
-        EXPECT_EQ(identifiers(QVCoreDataService(m_path).uploadHistory()), expected) << c.reason;
+                                                                         : QStringList({"third", "second", "first"});
+        EXPECT_EQ(identifiers(HistoryStore(m_path).uploadHistory()), expected) << c.reason;
     }
     Alert::setPresenter({});
 }

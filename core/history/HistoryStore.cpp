@@ -1,4 +1,4 @@
-#include "core/history/QVCoreDataService.h"
+#include "core/history/HistoryStore.h"
 
 #include "core/CoreStrings.h"
 #include "core/LogText.h"
@@ -53,7 +53,8 @@ const char *const selectUnfolded = "SELECT 1 FROM Upload WHERE foldedFilename IS
 const char *const foldUnfolded = "UPDATE Upload SET foldedFilename = fw_fold(originalFilename)"
                                  " WHERE foldedFilename IS NULL AND originalFilename IS NOT NULL";
 
-#define UPLOAD_COLUMNS "rowid, cache_bytes, cache_requests, date, identifier, originalFilename, payload, restrictedUrl, trackingUrl"
+#define UPLOAD_COLUMNS                                                                                                 \
+    "rowid, cache_bytes, cache_requests, date, identifier, originalFilename, payload, restrictedUrl, trackingUrl"
 #define NEWEST_FIRST " ORDER BY date DESC, rowid DESC"
 
 // A list that reads its rows as it shows them: every row's id and folded name, and the ids of the listable rows, each
@@ -66,7 +67,8 @@ const char *const selectUnread = "SELECT rowid, cache_bytes, cache_requests, dat
                                  " restrictedUrl, trackingUrl FROM Upload WHERE rowid = ?1";
 const char *const selectById = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE identifier = ?1 LIMIT 1";
 const char *const selectListable = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE " LISTABLE NEWEST_FIRST;
-const char *const selectMatching = "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE instr(foldedFilename, ?1) > 0" NEWEST_FIRST;
+const char *const selectMatching =
+    "SELECT " UPLOAD_COLUMNS " FROM Upload WHERE instr(foldedFilename, ?1) > 0" NEWEST_FIRST;
 
 // The folded name of a row without a name stays null, so that no search finds it.
 QString foldedFilename(const QString &originalFilename)
@@ -157,32 +159,32 @@ bool readable(const Upload &upload)
     QString error;
     if (upload.record(&error))
         return true;
-    FW_LOG_ERROR(QStringLiteral("Skipping history item %1, its payload cannot be read: %2").arg(upload.identifier, error));
+    FW_LOG_ERROR(
+        QStringLiteral("Skipping history item %1, its payload cannot be read: %2").arg(upload.identifier, error));
     return false;
 }
 
 }
 
-QVCoreDataService &QVCoreDataService::sharedInstance()
+HistoryStore &HistoryStore::sharedInstance()
 {
-    static QVCoreDataService *instance =
-        new QVCoreDataService(FileLocations::applicationSupportDirectory() + CoreStrings::historyStoreFile);
+    static HistoryStore *instance =
+        new HistoryStore(FileLocations::applicationSupportDirectory() + CoreStrings::historyStoreFile);
     return *instance;
 }
 
-QVCoreDataService::QVCoreDataService(const QString &storePath)
-    : m_storePath(storePath), m_keptRowsFile(keptRowsPath(storePath))
+HistoryStore::HistoryStore(const QString &storePath) : m_storePath(storePath), m_keptRowsFile(keptRowsPath(storePath))
 {
 }
 
-void QVCoreDataService::open()
+void HistoryStore::open()
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
 }
 
 // The file is opened by the first operation, so that making the store costs a start nothing.
-void QVCoreDataService::openLocked()
+void HistoryStore::openLocked()
 {
     if (m_opened)
         return;
@@ -192,7 +194,7 @@ void QVCoreDataService::openLocked()
 }
 
 // Rows an earlier run could not write come back as kept rows and go into the store now.
-void QVCoreDataService::takeKeptRowsFileLocked()
+void HistoryStore::takeKeptRowsFileLocked()
 {
     QString error;
     const std::optional<QList<Upload>> rows = m_keptRowsFile.read(&error);
@@ -209,12 +211,12 @@ void QVCoreDataService::takeKeptRowsFileLocked()
     saveLocked();
 }
 
-QVCoreDataService::~QVCoreDataService()
+HistoryStore::~HistoryStore()
 {
     sqlite3_close(m_db);
 }
 
-bool QVCoreDataService::initCoreData()
+bool HistoryStore::initCoreData()
 {
     FW_LOG_INFO(QStringLiteral("Using database at %1").arg(m_storePath));
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
@@ -244,7 +246,7 @@ bool QVCoreDataService::initCoreData()
 
 // Stores of earlier versions have no folded names, and their rows need them. A store another program holds locked
 // opens all the same; its rows are folded at a later start.
-bool QVCoreDataService::addFoldedFilenamesLocked()
+bool HistoryStore::addFoldedFilenamesLocked()
 {
     {
         Statement column(m_db, "SELECT foldedFilename FROM Upload LIMIT 0");
@@ -263,7 +265,7 @@ bool QVCoreDataService::addFoldedFilenamesLocked()
 }
 
 // A store that could not be opened, or only for reading, may take rows again once the file is fixed.
-void QVCoreDataService::reopenLocked()
+void HistoryStore::reopenLocked()
 {
     sqlite3_close(m_db);
     m_db = nullptr;
@@ -271,12 +273,12 @@ void QVCoreDataService::reopenLocked()
     initCoreData();
 }
 
-QString QVCoreDataService::lastErrorLocked() const
+QString HistoryStore::lastErrorLocked() const
 {
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : m_openError;
 }
 
-bool QVCoreDataService::execLocked(const char *sql, QString *error)
+bool HistoryStore::execLocked(const char *sql, QString *error)
 {
     char *message = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
@@ -288,7 +290,7 @@ bool QVCoreDataService::execLocked(const char *sql, QString *error)
 }
 
 // Changes collect in one open transaction, as in a context, until save() commits them.
-bool QVCoreDataService::beginChangesLocked()
+bool HistoryStore::beginChangesLocked()
 {
     if (!m_db || sqlite3_db_readonly(m_db, "main") == 1)
         reopenLocked();
@@ -297,14 +299,14 @@ bool QVCoreDataService::beginChangesLocked()
     return !sqlite3_get_autocommit(m_db) || execLocked("BEGIN");
 }
 
-std::optional<QString> QVCoreDataService::save()
+std::optional<QString> HistoryStore::save()
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
     return saveLocked();
 }
 
-std::optional<QString> QVCoreDataService::saveLocked()
+std::optional<QString> HistoryStore::saveLocked()
 {
     const bool tryKeptRows = !m_writeFailed;
     m_writeFailed = false;
@@ -324,7 +326,7 @@ std::optional<QString> QVCoreDataService::saveLocked()
 }
 
 // A commit that fails leaves no transaction half done: it is rolled back, and its new rows are kept.
-std::optional<QString> QVCoreDataService::commitLocked()
+std::optional<QString> HistoryStore::commitLocked()
 {
     keepRolledBackRowsLocked();
     if (!m_db || sqlite3_get_autocommit(m_db))
@@ -342,7 +344,7 @@ std::optional<QString> QVCoreDataService::commitLocked()
 }
 
 // The new row's id; nullopt, with the reason kept, when the file does not take the row.
-std::optional<qint64> QVCoreDataService::insertLocked(const Upload &upload)
+std::optional<qint64> HistoryStore::insertLocked(const Upload &upload)
 {
     if (beginChangesLocked()) {
         Statement insert(m_db, "INSERT INTO Upload (date, identifier, originalFilename, payload, foldedFilename)"
@@ -362,7 +364,7 @@ std::optional<qint64> QVCoreDataService::insertLocked(const Upload &upload)
 }
 
 // The same row, payload and all, is in the file already: written by a run that ended before it could say so.
-bool QVCoreDataService::isStoredLocked(const Upload &upload)
+bool HistoryStore::isStoredLocked(const Upload &upload)
 {
     if (!m_db)
         return false;
@@ -374,7 +376,7 @@ bool QVCoreDataService::isStoredLocked(const Upload &upload)
 
 // A failed write may roll back the whole transaction (a full disk does, at the commit): its new rows join the kept
 // ones, after them, as they are newer.
-void QVCoreDataService::keepRolledBackRowsLocked()
+void HistoryStore::keepRolledBackRowsLocked()
 {
     if (m_uncommittedRows.isEmpty() || (m_db && !sqlite3_get_autocommit(m_db)))
         return;
@@ -392,7 +394,7 @@ void QVCoreDataService::keepRolledBackRowsLocked()
 }
 
 // In a transaction of their own, so that they meet the file as it is now, and all or none of them.
-std::optional<QString> QVCoreDataService::writeKeptRowsLocked()
+std::optional<QString> HistoryStore::writeKeptRowsLocked()
 {
     for (const Upload &row : std::as_const(m_keptRows)) {
         if (!isStoredLocked(row) && !insertLocked(row)) {
@@ -409,7 +411,7 @@ std::optional<QString> QVCoreDataService::writeKeptRowsLocked()
 }
 
 // The file holds the kept rows, or is gone when there are none; a disk that refuses it now is tried again later.
-void QVCoreDataService::writeKeptRowsFileLocked()
+void HistoryStore::writeKeptRowsFileLocked()
 {
     if (!m_keptRowsFileStale)
         return;
@@ -422,7 +424,7 @@ void QVCoreDataService::writeKeptRowsFileLocked()
                      .arg(m_keptRowsFile.path(), error));
 }
 
-Upload QVCoreDataService::newUpload()
+Upload HistoryStore::newUpload()
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
@@ -435,7 +437,7 @@ Upload QVCoreDataService::newUpload()
     return upload;
 }
 
-std::optional<Upload> QVCoreDataService::newUploadFromDict(const QVariantMap &record)
+std::optional<Upload> HistoryStore::newUploadFromDict(const QVariantMap &record)
 {
     QString error;
     const QByteArray payload = KeyedArchive::archive(record, &error);
@@ -464,7 +466,7 @@ std::optional<Upload> QVCoreDataService::newUploadFromDict(const QVariantMap &re
     return upload;
 }
 
-void QVCoreDataService::updateUpload(const Upload &upload)
+void HistoryStore::updateUpload(const Upload &upload)
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
@@ -489,7 +491,7 @@ void QVCoreDataService::updateUpload(const Upload &upload)
     }
 }
 
-void QVCoreDataService::deleteObject(const Upload &upload)
+void HistoryStore::deleteObject(const Upload &upload)
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
@@ -503,7 +505,7 @@ void QVCoreDataService::deleteObject(const Upload &upload)
     }
 }
 
-std::optional<QList<Upload>> QVCoreDataService::fetchLocked(const char *sql, const QString &argument, int limit, Rows rows)
+std::optional<QList<Upload>> HistoryStore::fetchLocked(const char *sql, const QString &argument, int limit, Rows rows)
 {
     if (!m_db)
         return QList<Upload>();
@@ -524,7 +526,7 @@ std::optional<QList<Upload>> QVCoreDataService::fetchLocked(const char *sql, con
     return uploads;
 }
 
-QList<Upload> QVCoreDataService::historyLocked(const char *sql, const QString &argument, int limit)
+QList<Upload> HistoryStore::historyLocked(const char *sql, const QString &argument, int limit)
 {
     const std::optional<QList<Upload>> uploads = fetchLocked(sql, argument, limit, Rows::SkipUnreadable);
     if (!uploads) {
@@ -534,7 +536,7 @@ QList<Upload> QVCoreDataService::historyLocked(const char *sql, const QString &a
     return *uploads;
 }
 
-std::optional<Upload> QVCoreDataService::uploadById(const QString &identifier)
+std::optional<Upload> HistoryStore::uploadById(const QString &identifier)
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
@@ -548,21 +550,21 @@ std::optional<Upload> QVCoreDataService::uploadById(const QString &identifier)
     return found->first();
 }
 
-QList<Upload> QVCoreDataService::uploadHistoryForPopup()
+QList<Upload> HistoryStore::uploadHistoryForPopup()
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
     return historyLocked(selectListable, QString(), popupLimit);
 }
 
-QList<Upload> QVCoreDataService::uploadHistory()
+QList<Upload> HistoryStore::uploadHistory()
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
     return historyLocked(selectListable, QString(), noLimit);
 }
 
-QList<Upload> QVCoreDataService::uploadHistoryWithSearchTerm(const QString &term)
+QList<Upload> HistoryStore::uploadHistoryWithSearchTerm(const QString &term)
 {
     // As in a "contains" predicate, an empty term is contained nowhere.
     if (term.isEmpty())
@@ -572,7 +574,7 @@ QList<Upload> QVCoreDataService::uploadHistoryWithSearchTerm(const QString &term
     return historyLocked(selectMatching, HistoryListing::fold(term), noLimit);
 }
 
-HistoryListing QVCoreDataService::listing()
+HistoryListing HistoryStore::listing()
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
@@ -602,7 +604,7 @@ HistoryListing QVCoreDataService::listing()
     return listing;
 }
 
-QList<Upload> QVCoreDataService::uploadsUnread(const QList<qint64> &rowIds)
+QList<Upload> HistoryStore::uploadsUnread(const QList<qint64> &rowIds)
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
@@ -621,7 +623,7 @@ QList<Upload> QVCoreDataService::uploadsUnread(const QList<qint64> &rowIds)
     return uploads;
 }
 
-void QVCoreDataService::clearDatabase()
+void HistoryStore::clearDatabase()
 {
     QMutexLocker lock(&m_mutex);
     openLocked();
@@ -636,7 +638,7 @@ void QVCoreDataService::clearDatabase()
     saveLocked();
 }
 
-void QVCoreDataService::setCacheColumn(const char *column, qint64 value, const QString &identifier)
+void HistoryStore::setCacheColumn(const char *column, qint64 value, const QString &identifier)
 {
     const std::optional<Upload> upload = uploadById(identifier);
     if (!upload)
@@ -645,7 +647,8 @@ void QVCoreDataService::setCacheColumn(const char *column, qint64 value, const Q
     openLocked();
     if (!beginChangesLocked())
         return;
-    Statement update(m_db, QByteArray("UPDATE Upload SET ").append(column).append(" = ?1 WHERE rowid = ?2").constData());
+    Statement update(m_db,
+                     QByteArray("UPDATE Upload SET ").append(column).append(" = ?1 WHERE rowid = ?2").constData());
     update.bind(1, value);
     update.bind(2, upload->rowId);
     if (!update.prepared() || !update.run()) {
@@ -655,23 +658,23 @@ void QVCoreDataService::setCacheColumn(const char *column, qint64 value, const Q
     saveLocked();
 }
 
-void QVCoreDataService::setBytesCache(qint64 bytes, const QString &identifier)
+void HistoryStore::setBytesCache(qint64 bytes, const QString &identifier)
 {
     setCacheColumn("cache_bytes", bytes, identifier);
 }
 
-void QVCoreDataService::setRequestsCache(qint64 requests, const QString &identifier)
+void HistoryStore::setRequestsCache(qint64 requests, const QString &identifier)
 {
     setCacheColumn("cache_requests", requests, identifier);
 }
 
-qint64 QVCoreDataService::bytesCacheForUpload(const QString &identifier)
+qint64 HistoryStore::bytesCacheForUpload(const QString &identifier)
 {
     const std::optional<Upload> upload = uploadById(identifier);
     return upload ? upload->cache_bytes : -1;
 }
 
-qint64 QVCoreDataService::requestsCacheForUpload(const QString &identifier)
+qint64 HistoryStore::requestsCacheForUpload(const QString &identifier)
 {
     const std::optional<Upload> upload = uploadById(identifier);
     return upload ? upload->cache_requests : -1;

@@ -1,4 +1,4 @@
-#include "connectors/googledrive/QVSettings_ServerGoogleDriveController.h"
+#include "connectors/googledrive/GoogleDriveClient.h"
 
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleOAuthTokenEndpoint.h"
@@ -20,8 +20,8 @@ namespace {
 constexpr int requestTimeoutSeconds = 30;
 constexpr int attempts = 3;
 const QString folderFailedText = QStringLiteral("Ferrywing was unable to create the Ferrywing folder in Google Drive.");
-const QString uploadFailedText = QStringLiteral(
-    "Ferrywing was unable to upload the file to Google Drive. Are you still logged in to Google Drive?");
+const QString uploadFailedText =
+    QStringLiteral("Ferrywing was unable to upload the file to Google Drive. Are you still logged in to Google Drive?");
 const QString permissionFailedText = QStringLiteral("Ferrywing was unable to set public permissions to the uploaded "
                                                     "file. Please contact support if this keeps happening.");
 const QString notSignedInText = QStringLiteral("Not signed in to Google Drive.");
@@ -47,12 +47,12 @@ QString text(const std::optional<Error> &error)
 
 }
 
-QVSettings_ServerGoogleDriveController::QVSettings_ServerGoogleDriveController(const QVariantMap &connection)
+GoogleDriveClient::GoogleDriveClient(const QVariantMap &connection)
 {
     setConnection(connection);
 }
 
-void QVSettings_ServerGoogleDriveController::setConnection(const QVariantMap &connection)
+void GoogleDriveClient::setConnection(const QVariantMap &connection)
 {
     m_connection = connection;
     m_token.reset();
@@ -60,25 +60,24 @@ void QVSettings_ServerGoogleDriveController::setConnection(const QVariantMap &co
         m_token = GoogleDriveToken::read(m_connection.value(CoreStrings::key).toString());
 }
 
-QString QVSettings_ServerGoogleDriveController::keychainItem() const
+QString GoogleDriveClient::keychainItem() const
 {
     return ConnectionKeychain::googleDriveAccount(m_connection.value(CoreStrings::key).toString());
 }
 
-QString QVSettings_ServerGoogleDriveController::signedInUsername() const
+QString GoogleDriveClient::signedInUsername() const
 {
     if (!m_token || !m_token->canAuthorize())
         return {};
     return m_token->email;
 }
 
-bool QVSettings_ServerGoogleDriveController::isSignedIn() const
+bool GoogleDriveClient::isSignedIn() const
 {
     return !signedInUsername().isEmpty();
 }
 
-void QVSettings_ServerGoogleDriveController::setConnection(const QVariantMap &connection, std::function<void()> read,
-                                                           QObject *context)
+void GoogleDriveClient::setConnection(const QVariantMap &connection, std::function<void()> read, QObject *context)
 {
     m_connection = connection;
     m_token.reset();
@@ -97,41 +96,40 @@ void QVSettings_ServerGoogleDriveController::setConnection(const QVariantMap &co
         context);
 }
 
-void QVSettings_ServerGoogleDriveController::takeSignIn(const GoogleDriveToken &token, GoogleDriveToken::Written taken,
-                                                        QObject *context)
+void GoogleDriveClient::takeSignIn(const GoogleDriveToken &token, GoogleDriveToken::Written taken, QObject *context)
 {
     m_token = token;
     token.write(m_connection.value(CoreStrings::key).toString(), std::move(taken), context);
 }
 
-void QVSettings_ServerGoogleDriveController::signOut(std::function<void()> signedOut)
+void GoogleDriveClient::signOut(std::function<void()> signedOut)
 {
     GoogleDriveToken::remove(m_connection.value(CoreStrings::key).toString(), std::move(signedOut));
     m_token.reset();
 }
 
-void QVSettings_ServerGoogleDriveController::cancelUploadFileTicket()
+void GoogleDriveClient::cancelUploadFileTicket()
 {
     m_http.abort();
 }
 
-QString QVSettings_ServerGoogleDriveController::publicUrlWithFileId(const QString &fileId)
+QString GoogleDriveClient::publicUrlWithFileId(const QString &fileId)
 {
     return QStringLiteral("https://%1/open?id=%2").arg(GoogleDriveSettings::webHost, fileId);
 }
 
-QString QVSettings_ServerGoogleDriveController::MIMETypeFileName(const QString &fileName, const QString &defaultType)
+QString GoogleDriveClient::MIMETypeFileName(const QString &fileName, const QString &defaultType)
 {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
     return type.isDefault() ? defaultType : type.name();
 }
 
-QString QVSettings_ServerGoogleDriveController::ferrywingFolderName()
+QString GoogleDriveClient::ferrywingFolderName()
 {
     return QStringLiteral("Ferrywing for Linux @ %1").arg(QSysInfo::machineHostName());
 }
 
-std::optional<Error> QVSettings_ServerGoogleDriveController::refreshAccessToken()
+std::optional<Error> GoogleDriveClient::refreshAccessToken()
 {
     if (!m_token || !m_token->canAuthorize())
         return Error{errorDomain, 401, notSignedInText};
@@ -145,8 +143,7 @@ std::optional<Error> QVSettings_ServerGoogleDriveController::refreshAccessToken(
     return std::nullopt;
 }
 
-QVSettings_ServerGoogleDriveController::Reply
-QVSettings_ServerGoogleDriveController::send(HttpRequest request, const HttpClient::UploadProgress &progress)
+GoogleDriveClient::Reply GoogleDriveClient::send(HttpRequest request, const HttpClient::UploadProgress &progress)
 {
     request.timeoutSeconds = requestTimeoutSeconds;
     bool refreshedAfterRefusal = false;
@@ -170,8 +167,8 @@ QVSettings_ServerGoogleDriveController::send(HttpRequest request, const HttpClie
     }
 }
 
-QVSettings_ServerGoogleDriveController::Reply
-QVSettings_ServerGoogleDriveController::sendOnce(const HttpRequest &request, const HttpClient::UploadProgress &progress)
+GoogleDriveClient::Reply GoogleDriveClient::sendOnce(const HttpRequest &request,
+                                                     const HttpClient::UploadProgress &progress)
 {
     const HttpResponse response = m_http.send(request, progress);
     Reply reply{response.statusCode, QJsonDocument::fromJson(response.body).object(),
@@ -188,8 +185,8 @@ QVSettings_ServerGoogleDriveController::sendOnce(const HttpRequest &request, con
     return reply;
 }
 
-QVSettings_ServerGoogleDriveController::Reply
-QVSettings_ServerGoogleDriveController::sendJson(const QByteArray &method, const QString &url, const QJsonObject &body)
+GoogleDriveClient::Reply GoogleDriveClient::sendJson(const QByteArray &method, const QString &url,
+                                                     const QJsonObject &body)
 {
     HttpRequest request;
     request.method = method;
@@ -201,13 +198,13 @@ QVSettings_ServerGoogleDriveController::sendJson(const QByteArray &method, const
     return send(request);
 }
 
-void QVSettings_ServerGoogleDriveController::waitBeforeRetry(int attempt) const
+void GoogleDriveClient::waitBeforeRetry(int attempt) const
 {
     for (int tenth = 0; tenth < attempt * 10 && !m_http.isAborted(); ++tenth)
         QThread::msleep(100);
 }
 
-std::optional<Error> QVSettings_ServerGoogleDriveController::createFerrywingFolderIfNeccessary()
+std::optional<Error> GoogleDriveClient::createFerrywingFolderIfNeccessary()
 {
     const QString folder = m_connection.value(folderField).toString();
     if (folder.isEmpty())
@@ -221,11 +218,11 @@ std::optional<Error> QVSettings_ServerGoogleDriveController::createFerrywingFold
     return std::nullopt;
 }
 
-std::optional<Error> QVSettings_ServerGoogleDriveController::createFerrywingFolder()
+std::optional<Error> GoogleDriveClient::createFerrywingFolder()
 {
-    const Reply reply = sendJson("POST", filesUrl() + QStringLiteral("?fields=id"),
-                                 {{QStringLiteral("name"), ferrywingFolderName()},
-                                  {QStringLiteral("mimeType"), folderMimeType}});
+    const Reply reply =
+        sendJson("POST", filesUrl() + QStringLiteral("?fields=id"),
+                 {{QStringLiteral("name"), ferrywingFolderName()}, {QStringLiteral("mimeType"), folderMimeType}});
     const QString folder = reply.json.value(QStringLiteral("id")).toString();
     if (reply.error || folder.isEmpty()) {
         const Error error = reply.error.value_or(Error{errorDomain, reply.statusCode, QStringLiteral("No folder id")});
@@ -238,7 +235,7 @@ std::optional<Error> QVSettings_ServerGoogleDriveController::createFerrywingFold
 }
 
 // Only the folder changes: the user may have edited the connection meanwhile, or deleted it.
-void QVSettings_ServerGoogleDriveController::saveFolderIntoStore() const
+void GoogleDriveClient::saveFolderIntoStore() const
 {
     ConnectionStore &store = QVAppDelegate::shared()->connectionStore();
     QVariantMap connections = store.getConnections();
@@ -251,16 +248,16 @@ void QVSettings_ServerGoogleDriveController::saveFolderIntoStore() const
     store.saveConnections(connections);
 }
 
-QVSettings_ServerGoogleDriveController::UploadResult
-QVSettings_ServerGoogleDriveController::uploadFileAtPath(const QString &path, const QString &fileName,
-                                                         const Progress &progress)
+GoogleDriveClient::UploadResult GoogleDriveClient::uploadFileAtPath(const QString &path, const QString &fileName,
+                                                                    const Progress &progress)
 {
     if (const std::optional<Error> error = createFerrywingFolderIfNeccessary())
         return {error, folderFailedText, {}, {}, {}};
     Reply created = uploadContent(path, fileName, progress);
     const QString fileId = created.json.value(QStringLiteral("id")).toString();
     if (created.error || fileId.isEmpty()) {
-        const Error error = created.error.value_or(Error{errorDomain, created.statusCode, QStringLiteral("No file id")});
+        const Error error =
+            created.error.value_or(Error{errorDomain, created.statusCode, QStringLiteral("No file id")});
         FW_LOG_ERROR(QStringLiteral("Error while uploading to Google Drive: %1").arg(error.description));
         return {error, uploadFailedText, {}, {}, {}};
     }
@@ -277,9 +274,8 @@ QVSettings_ServerGoogleDriveController::uploadFileAtPath(const QString &path, co
 }
 
 // A resumable session, its content in one request streamed from the file.
-QVSettings_ServerGoogleDriveController::Reply
-QVSettings_ServerGoogleDriveController::uploadContent(const QString &path, const QString &fileName,
-                                                      const Progress &progress)
+GoogleDriveClient::Reply GoogleDriveClient::uploadContent(const QString &path, const QString &fileName,
+                                                          const Progress &progress)
 {
     const QString mimeType = MIMETypeFileName(fileName, defaultMimeType);
     const qint64 size = QFileInfo(path).size();
@@ -302,8 +298,8 @@ QVSettings_ServerGoogleDriveController::uploadContent(const QString &path, const
     });
 }
 
-QVSettings_ServerGoogleDriveController::Reply
-QVSettings_ServerGoogleDriveController::startUploadSession(const QString &fileName, const QString &mimeType, qint64 size)
+GoogleDriveClient::Reply GoogleDriveClient::startUploadSession(const QString &fileName, const QString &mimeType,
+                                                               qint64 size)
 {
     HttpRequest request;
     request.method = "POST";
@@ -312,15 +308,14 @@ QVSettings_ServerGoogleDriveController::startUploadSession(const QString &fileNa
     request.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=UTF-8"));
     request.headers.set(QStringLiteral("X-Upload-Content-Type"), mimeType);
     request.headers.set(QStringLiteral("X-Upload-Content-Length"), QString::number(size));
-    request.body = QJsonDocument(QJsonObject{{QStringLiteral("name"), fileName},
-                                             {QStringLiteral("parents"),
-                                              QJsonArray{m_connection.value(folderField).toString()}}})
-                       .toJson(QJsonDocument::Compact);
+    request.body =
+        QJsonDocument(QJsonObject{{QStringLiteral("name"), fileName},
+                                  {QStringLiteral("parents"), QJsonArray{m_connection.value(folderField).toString()}}})
+            .toJson(QJsonDocument::Compact);
     return send(request);
 }
 
-QVSettings_ServerGoogleDriveController::DeleteResult
-QVSettings_ServerGoogleDriveController::deleteFileWithIdentifier(const QString &fileId)
+GoogleDriveClient::DeleteResult GoogleDriveClient::deleteFileWithIdentifier(const QString &fileId)
 {
     const Reply found = sendJson("GET", filesUrl(fileId) + QStringLiteral("?fields=id"));
     if (found.error)
@@ -333,12 +328,12 @@ QVSettings_ServerGoogleDriveController::deleteFileWithIdentifier(const QString &
     return {};
 }
 
-QString QVSettings_ServerGoogleDriveController::accountEmail(const GoogleDriveToken &token, Error *error)
+QString GoogleDriveClient::accountEmail(const GoogleDriveToken &token, Error *error)
 {
-    QVSettings_ServerGoogleDriveController probe;
+    GoogleDriveClient probe;
     probe.m_token = token;
-    const Reply reply =
-        probe.sendJson("GET", GoogleDriveSettings::apiHost() + QStringLiteral("/drive/v3/about?fields=user(emailAddress)"));
+    const Reply reply = probe.sendJson("GET", GoogleDriveSettings::apiHost()
+                                                  + QStringLiteral("/drive/v3/about?fields=user(emailAddress)"));
     const QString email =
         reply.json.value(QStringLiteral("user")).toObject().value(QStringLiteral("emailAddress")).toString();
     if (email.isEmpty() && error)

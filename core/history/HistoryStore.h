@@ -13,22 +13,22 @@
 
 struct sqlite3;
 
-// The upload history: the entity "Upload" in the SQLite file "History.sqlite" of the application-support folder.
-// Changes (new rows, updates, deletes) become durable on the next save(); queries see them at once. No operation
-// fails towards its caller: errors are logged and show as nothing, an empty list or -1. A new row the file does not
-// take (locked, read-only, damaged, missing, full, failing) is kept and written again by the next save(); until then
-// queries do not see it and save() reports it. Kept rows also go to a small private file beside the store, which
-// the next store over the same file takes them from, so that they outlive the program. Safe from any thread.
-class QVCoreDataService
+// The upload history (QVCoreDataService): the entity "Upload" in the SQLite file "History.sqlite" of the application-
+// support folder. Changes (new rows, updates, deletes) become durable on the next save(); queries see them at once. No
+// operation fails towards its caller: errors are logged and show as nothing, an empty list or -1. A new row the file
+// does not take (locked, read-only, damaged, missing, full, failing) is kept and written again by the next save();
+// until then queries do not see it and save() reports it. Kept rows also go to a small private file beside the store,
+// which the next store over the same file takes them from, so that they outlive the program. Safe from any thread.
+class HistoryStore
 {
 public:
-    static QVCoreDataService &sharedInstance();
+    static HistoryStore &sharedInstance();
     // A store over the file at storePath; sharedInstance() uses the application-support folder. The file is opened
     // by open() or by the first operation.
-    explicit QVCoreDataService(const QString &storePath);
-    ~QVCoreDataService();
-    QVCoreDataService(const QVCoreDataService &) = delete;
-    QVCoreDataService &operator=(const QVCoreDataService &) = delete;
+    explicit HistoryStore(const QString &storePath);
+    ~HistoryStore();
+    HistoryStore(const HistoryStore &) = delete;
+    HistoryStore &operator=(const HistoryStore &) = delete;
 
     void open();
     // The error, already logged, or nullopt when everything is on disk.
@@ -59,7 +59,7 @@ public:
 
     void setBytesCache(qint64 bytes, const QString &identifier);
     void setRequestsCache(qint64 requests, const QString &identifier);
-    qint64 bytesCacheForUpload(const QString &identifier);     // -1 when there is no such row
+    qint64 bytesCacheForUpload(const QString &identifier);  // -1 when there is no such row
     qint64 requestsCacheForUpload(const QString &identifier);  // -1 when there is no such row
 
 private:

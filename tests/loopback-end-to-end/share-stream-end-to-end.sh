@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The share helper and the real program under Xvfb, uploading to the SSH peer of ./test.sh:
+#  - a folder shared with ferrywing-share is zipped while it is sent, chunked and signed in the trailer; the archive
+#    lands on the server whole and its link is on the clipboard;
+#  - a chunked body whose trailer carries a wrong signature is refused: nothing of it stays in the program's
+#    temporary folder and nothing reaches the server;
+#  - a body signed in its header fields, as other senders send it, is still taken and uploaded.
+# Exit 77 (skipped) without Xvfb, trayer, xdotool, xclip, unzip, python3 or the SSH peer and Secret Service of
+# ./test.sh.
+#   share-stream-end-to-end.sh FERRYWING FERRYWING_SHARE SETTINGS_TOOL
+set -euo pipefail
+program=$1
+share=$2
+settings_tool=$3
+client="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/local-client.py"
+port=34344
+
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+require_tools Xvfb trayer xdotool xclip unzip python3
+require_ssh_peer
+start_run share-stream
+start_display_and_home 1024x768
+log="$work/ferrywing.log"
+settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
+connect_to_ssh_peer "$settings_tool" share-stream >"$work/connection-key"
+key=$(cat "$work/connection-key")
+start_launched "$program"
+wait_for 60 grep -q "Interface listening on port $port" "$log" || { cat "$log"; echo "the endpoint did not start"; exit 1; }
+
+# A folder of a few hundred files, some of them too large for one piece of the stream.
+mkdir -p "$work/items/Holiday notes/sub"
+for i in $(seq 1 300); do printf 'note %s\n%.0s' "$i" $(seq 1 "$i") >"$work/items/Holiday notes/note-$i.txt"; done
+head -c $((3 << 20)) /dev/urandom >"$work/items/Holiday notes/sub/photo.bin"
+FERRYWING_SHARE_CONNECTION=$key timeout 60 "$share" "$work/items/Holiday notes" >"$work/share.log" 2>&1 ||
+  fail "ferrywing-share: $(tail -n 5 "$work/share.log")"
+uploaded() { find "$upload_folder" -type f -not -name ".*" | sort; }
+some_uploaded() { [ -n "$(uploaded)" ]; }
+wait_for 60 some_uploaded || fail "the shared folder did not reach the SSH peer"
+archive=$(uploaded | head -n 1)
+# The link names the file on the server.
+copied() { xclip -o -selection clipboard 2>/dev/null; }
+link_copied() { copied | grep -q "^https://files.example/share-stream/"; }
+wait_for 30 link_copied || fail "the clipboard holds \"$(copied)\" instead of the archive's link"
+linked=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(sys.argv[1].rsplit("/", 1)[-1]))' "$(copied)")
+[ "$linked" = "$(basename "$archive")" ] || fail "the link names $linked, the server holds $(basename "$archive")"
+mkdir -p "$work/unzipped"
+unzip -q "$archive" -d "$work/unzipped" || fail "the archive on the server does not unpack"
+diff -r "$work/items/Holiday notes" "$work/unzipped/Holiday notes" >/dev/null || fail "the archive's files differ from the folder's"
+
+# Raw requests, signed with the key the program made, as the helper and other senders send them.
+shared_key=$(python3 -c 'import plistlib, sys; print(plistlib.load(open(sys.argv[1], "rb"))["localEndpointSharedKey"])' "$settings")
+post() { python3 "$client" post "$port" "$shared_key" "$@"; }
+received() { grep -c "Shared file received: .*/$1, " "$log" || true; }
+leftovers() { find "$TMPDIR" -path "*/Ferrywing-run-*/shared-*" -type f -print; }
+
+answer=$(post chunked wrong forged.bin "$key")
+[ "$answer" = '{"success":false}' ] || fail "a wrong trailer signature was answered $answer"
+[ -z "$(leftovers)" ] || fail "the refused body left $(leftovers)"
+[ "$(received forged.bin)" -eq 0 ] || fail "the refused body was handed to the upload engine"
+
+answer=$(post header right signed.bin "$key")
+[ "$answer" = '{"success":true}' ] || fail "a body signed in its header fields was answered $answer"
+two_uploaded() { [ "$(uploaded | wc -l)" -eq 2 ]; }
+wait_for 60 two_uploaded || fail "the header-signed body did not reach the SSH peer: $(uploaded)"
+[ "$(received signed.bin)" -eq 1 ] || fail "the header-signed body was not handed to the upload engine"
+
+stop_program
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 40 "$log"; exit 1; }
+echo "share stream end-to-end: the streamed folder, the refused trailer and the header-signed body all behaved"

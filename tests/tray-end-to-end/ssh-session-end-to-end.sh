@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with trayer as the tray host, handed many small files at once (`ferrywing F1 ... FN`)
+# for an sshd of this run, whose log (LogLevel VERBOSE) counts the logins:
+#  - the files of one hand-over share one login, and each has its own history row with its own link;
+#  - the session waiting after the last file is closed once its idle time is over: the server hears the goodbye;
+#  - the processes serving the session killed in the middle of a hand-over: a new session takes the files that are
+#    left, and every one of them lands, with no temporary file left behind.
+# Exit 77 (skipped) without Xvfb, trayer, xdotool, sqlite3 or the SSH peer and Secret Service of ./test.sh.
+#   ssh-session-end-to-end.sh FERRYWING SETTINGS_TOOL
+set -euo pipefail
+program=$1
+settings_tool=$2
+
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+require_tools Xvfb trayer xdotool sqlite3
+require_ssh_peer
+start_run ssh-session
+start_display_and_home 1280x800
+log="$work/ferrywing.log"
+history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
+sshd_log="$work/sshd.log"
+
+# An sshd of this run alone, set up as the peer's server that offers every method, on a free port.
+start_own_sshd() {
+  local attempt
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    sshd_port=$((20000 + (RANDOM * 32768 + RANDOM + attempt) % 30000))
+    sed "s/^Port .*/Port $sshd_port/" "$(dirname "$FW_TEST_SSH_HOME")/all.conf" >"$work/sshd.conf"
+    /usr/sbin/sshd -D -f "$work/sshd.conf" -E "$sshd_log" </dev/null >/dev/null 2>&1 &
+    sshd_pid=$!
+    background+=("$sshd_pid")
+    wait_for 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$sshd_port" && return 0
+  done
+  echo "could not start sshd: $(cat "$sshd_log")"
+  exit 1
+}
+
+logins() { grep -c "Accepted publickey for $FW_TEST_SSH_USER " "$sshd_log" || true; }
+goodbyes() { grep -c "Received disconnect from .*Normal Shutdown" "$sshd_log" || true; }
+rows() { sqlite3 "file:$history?mode=ro" 'SELECT count(*) FROM Upload' 2>/dev/null || echo 0; }
+has_rows() { [ "$(rows)" -ge "$1" ]; }
+more_goodbyes_than() { [ "$(goodbyes)" -gt "$1" ]; }
+temporary_files() { find "$upload_folder" -name '.ferrywing-*' | sed 's|.*/||'; }
+
+# Small files with distinct contents, named $1-F1.txt ... (made by the shell alone: a process per file is slow on a
+# loaded machine).
+make_files() {
+  local i
+  files=()
+  for ((i = 1; i <= $2; i++)); do
+    printf '%s %d\n%s\n' "$1" "$i" "$(head -c 600 /dev/urandom | base64 -w 0)" >"$work/$1-F$i.txt"
+    files+=("$work/$1-F$i.txt")
+  done
+}
+
+# Each file of the hand-over has its row, whose record holds the file's own link, and its contents on the server.
+check_each_file() {
+  local file name
+  for file in "${files[@]}"; do
+    name=$(basename "$file")
+    [ "$(sqlite3 "file:$history?mode=ro" "SELECT count(*) FROM Upload WHERE originalFilename = '$name' AND
+      instr(payload, CAST('https://files.example/session/$name' AS BLOB)) > 0")" -eq 1 ] ||
+      fail "$1: $name has no history row of its own with its link"
+    cmp -s "$file" "$upload_folder/$name" || fail "$1: $name on the server differs from the file"
+  done
+}
+
+start_own_sshd
+upload_folder="$FW_TEST_SSH_HOME/ssh-session-$(basename "$work")"
+leftovers+=("$upload_folder")
+mkdir -p "$upload_folder"
+chown "$FW_TEST_SSH_USER:" "$upload_folder"
+"$settings_tool" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "127.0.0.1:$sshd_port" "$FW_TEST_SSH_USER" \
+  "$upload_folder" "https://files.example/session" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+start_launched "$program"
+wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+
+# One hand-over, one login; the session ends on its own once it has waited its idle time.
+count=30
+make_files first "$count"
+goodbyes_before=$(goodbyes)
+timeout 60 "$program" "${files[@]}" || fail "the hand-over of $count files did not return"
+wait_for 300 has_rows "$count" || fail "only $(rows) of $count uploads were stored"
+check_each_file "one hand-over"
+[ "$(logins)" -eq 1 ] || fail "the server saw $(logins) logins for $count files handed over at once, not 1"
+wait_for 60 more_goodbyes_than "$goodbyes_before" || fail "the idle session was not closed"
+grep -q "closing the idle session" "$log" || fail "the program did not log the idle session's end"
+
+# The session killed on the server in the middle of the next hand-over.
+more=40
+make_files second "$more"
+logins_before=$(logins)
+timeout 60 "$program" "${files[@]}" || fail "the hand-over of $more files did not return"
+wait_for 120 has_rows $((count + 5)) || fail "the second hand-over did not start"
+serving=$(pgrep -P "$sshd_pid" || true)
+[ -n "$serving" ] || fail "no process of the server serves the session"
+for pid in $serving; do
+  # The session's own process as the user, below the privileged one.
+  for child in $(pgrep -P "$pid" || true); do kill -KILL "$child" 2>/dev/null || true; done
+  kill -KILL "$pid" 2>/dev/null || true
+done
+wait_for 300 has_rows $((count + more)) || fail "after the session was killed, only $(rows) of $((count + more)) stored"
+check_each_file "a killed session"
+new_logins=$(($(logins) - logins_before))
+# The second session, and where a transfer was cut off, one more that removed its temporary file.
+if [ "$new_logins" -lt 2 ] || [ "$new_logins" -gt 3 ]; then
+  fail "the server saw $new_logins logins for $more files whose session was killed once"
+fi
+[ -z "$(temporary_files)" ] || fail "temporary files are left: $(temporary_files)"
+alert_shown && fail "an alert is open: $(alert_windows | head -n 1 | xargs -r xdotool getwindowname)"
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
+
+stop_program
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 60 "$log"; exit 1; }
+echo "ssh session end-to-end: $count files over one login, the idle session closed, the killed session reopened"

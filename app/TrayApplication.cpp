@@ -19,7 +19,8 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"
 #include "settings/QVSettingsViewController.h"
-#include "upload/EngineUploadDeleter.h"
+#include "upload/contract/TestAndDeleteFrame.h"
+#include "upload/TransportUploadDeleter.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadStaging.h"
 
@@ -39,7 +40,7 @@ TrayApplication::TrayApplication()
       m_controller(HistoryStore::sharedInstance(), m_uploads)
 {
     m_delegate.setOpenFilesUploader([this](const QStringList &paths) { uploadOpenedFiles(paths); });
-    m_delegate.setUploadDeleter(std::make_shared<EngineUploadDeleter>());
+    m_delegate.setUploadDeleter(std::make_shared<TransportUploadDeleter>());
     m_delegate.setLandingPageImporter(&QVLandingPageService::saveCustomLandingPage);
     m_delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [this] { m_screenshotDetection.reloadObserverStatus(); });
     m_delegate.setStep(QVAppDelegate::Step::StopScreenshotQuery, [this] { m_screenshotDetection.stopQuery(); });
@@ -48,8 +49,7 @@ TrayApplication::TrayApplication()
     QVCreditsWindowController::registerWith(m_delegate);
     QVComposeNoteWindowController::registerWith(m_delegate);
     QVScreenRecordWindowController::registerWith(m_delegate);
-    QVSettingsViewController::registerWith(m_delegate,
-                                           [](const QString &key) { UploadEngine::create()->testConnectionWith(key); });
+    QVSettingsViewController::registerWith(m_delegate, &TestAndDeleteFrame::testConnectionWith);
     const QVPopupViewController::CaptureActions captures{
         [this](bool selection) { m_screenshots.captureAndUploadScreenshot(selection); },
         [this] { m_screenshots.captureAndAnnotate(); },

@@ -1,7 +1,7 @@
 #include "connectors/ConnectorSecret.h"
 
 #include "core/CoreStrings.h"
-#include "upload/CredentialCheck.h"
+#include "upload/contract/CredentialCheck.h"
 
 ConnectorSecret ConnectorSecret::read(const QVariantMap &connection, const QString &kind)
 {

@@ -1,6 +1,6 @@
 #include "settings/SettingsImages.h"
 
-#include "upload/ConnectorRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -13,8 +13,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "platform/desktop/UserNotifications.h"
 #include "upload/UploadBusyFlag.h"
-#include "upload/CredentialCheck.h"
-#include "upload/QVConnectionCheck.h"
+#include "upload/contract/CredentialCheck.h"
 #include "upload/LocalPaths.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/RemoteNaming.h"
@@ -329,10 +328,7 @@ void UploadEngine::start(const QString &connectionKey, const QVariantMap &connec
 
 QVariantMap UploadEngine::connectionWithKey(const QString &connectionKey) const
 {
-    QVariantMap connection = QVAppDelegate::shared()->connectionStore().getConnectionWithKey(connectionKey);
-    if (!connection.isEmpty() && connection.value(CoreStrings::key).toString().isEmpty())
-        connection.insert(CoreStrings::key, connectionKey);
-    return connection;
+    return QVAppDelegate::shared()->connectionStore().connectionWithKey(connectionKey);
 }
 
 void UploadEngine::askForConnection(const QString &path)
@@ -394,24 +390,6 @@ void UploadEngine::checkCredentialsWith(const QString &connectionKey, std::funct
                            [checked = std::move(checked)](const CredentialCheck::Result &result) {
                                checked(result.status == CredentialCheck::Status::Present);
                            });
-}
-
-void UploadEngine::testConnection()
-{
-    const QString activeKey = activeConnectionKey();
-    if (!activeKey.isEmpty())
-        testConnectionWith(activeKey);
-}
-
-void UploadEngine::testConnectionWith(const QString &connectionKey)
-{
-    QVConnectionCheck::testConnection(shared_from_this(), connectionKey);
-}
-
-void UploadEngine::deleteUpload(const QVTransport::DeletePart &part, const QString &connectionKey,
-                               DeleteOutcome::Finished finished)
-{
-    QVConnectionCheck::deleteUpload(shared_from_this(), connectionKey, part, std::move(finished));
 }
 
 void UploadEngine::copySuccessUrl(const QString &url, bool shortener, const QString &hash)

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "platform/base/NotificationCenter.h"
-#include "upload/DeleteOutcome.h"
 #include "upload/LinkShortener.h"
-#include "upload/QVTransport.h"
 #include "upload/UploadStaging.h"
 
 #include <QHash>
@@ -17,7 +15,8 @@
 #include <memory>
 #include <optional>
 
-// The upload engine: one object per upload, connection test or remote delete, never reused.
+// The upload engine: one object per upload, never reused (a connection test or remote delete has a frame of its
+// own, upload/contract/TestAndDeleteFrame.h).
 // Create it with create(), set the flags that describe the item, then call one of the upload operations.
 // It lives while its caller or any work it queued holds it, and observes "abortUpload" as long as it lives.
 class UploadEngine : public std::enable_shared_from_this<UploadEngine>
@@ -73,16 +72,6 @@ public:
     void checkCredentialsWith(const QString &connectionKey, std::function<void(bool present)> checked) const;
     // The record stored under the key, with its "key" filled in; empty when there is none.
     QVariantMap connectionWithKey(const QString &connectionKey) const;
-
-    // Connection test: reports only through "testProgressNotification". Without a key: the active connection, and
-    // nothing at all when none is active.
-    void testConnection();
-    void testConnectionWith(const QString &connectionKey);
-    // Remote delete of one part of an earlier upload (a history record's delete removes each of its transport's
-    // deleteParts() so). The outcome reaches the user through the status icon, alerts and notifications; finished,
-    // when given, also tells the caller, on the main thread, whether the server confirmed.
-    void deleteUpload(const QVTransport::DeletePart &part, const QString &connectionKey,
-                      DeleteOutcome::Finished finished = {});
 
     // Puts the link (with "#" and the hash when one is given) on the clipboard; with shortener, replaces it a
     // moment later by its short link, which this engine remembers for the next copy of the same link.

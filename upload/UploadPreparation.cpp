@@ -16,8 +16,8 @@
 #include "upload/LocalPaths.h"
 #include "upload/MarkdownPage.h"
 #include "upload/MenuBarIcon.h"
-#include "upload/QVTransport.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/QVTransport.h"
+#include "upload/contract/ConnectorRegistry.h"
 #include "upload/RemoteNaming.h"
 #include "upload/StringInflections.h"
 #include "upload/TypeIdentifiers.h"
@@ -54,7 +54,7 @@ UploadPreparation::UploadPreparation(std::shared_ptr<UploadEngine> engine, const
 {
     m_values.connection = connection;
     m_values.connectionKey = connection.value(CoreStrings::key).toString();
-    m_values.connectionType = QVTransportRegistry::connectionType(connection);
+    m_values.connectionType = ConnectorRegistry::connectionType(connection);
 }
 
 void UploadPreparation::run()
@@ -232,7 +232,7 @@ void UploadPreparation::recordInProgress()
 void UploadPreparation::dispatch()
 {
     auto job = std::make_shared<UploadJob>(m_engine, m_values);
-    const std::shared_ptr<QVTransport> transport = QVTransportRegistry::shared().transportFor(m_values.connectionType);
+    const std::shared_ptr<QVTransport> transport = ConnectorRegistry::shared().transportFor(m_values.connectionType);
     if (!transport) {
         // Ending here keeps the busy flag from staying set; the item is kept for retry.
         FW_LOG_ERROR(QStringLiteral("No transport for the connection type %1").arg(m_values.connectionType));

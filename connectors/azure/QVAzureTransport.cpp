@@ -12,10 +12,10 @@
 #include "platform/desktop/Pasteboard.h"
 #include "upload/LandingPageBuilder.h"
 #include "upload/MenuBarIcon.h"
-#include "upload/QVConnectionCheck.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/RemoteNaming.h"
 #include "upload/TestConnectionPage.h"
-#include "upload/TransportReport.h"
+#include "upload/contract/TransportReport.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
@@ -192,7 +192,7 @@ void QVAzureTransport::runTest(const ConnectionTarget &target)
     }
     const std::optional<Failure> uploadFailure = made->uploadBlockBlob(blob, page, htmlContentType);
     QFile::remove(page);
-    if (target.engine->abortUpload())
+    if (target.frame->abortUpload())
         return;
     if (uploadFailure) {
         FW_LOG_ERROR(QStringLiteral("Failed to upload to Azure: %1").arg(uploadFailure->description));
@@ -202,7 +202,7 @@ void QVAzureTransport::runTest(const ConnectionTarget &target)
         return;
     }
     setPropertiesAndLog(*made, blob, htmlContentType);
-    if (target.engine->abortUpload())
+    if (target.frame->abortUpload())
         return;
     MenuBarIcon::setStatus(UploadStrings::menuSuccess);
     TransportReport::testSuccess(TestConnectionPage::uploadedText);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "connectors/ConnectorRules.h"
-#include "upload/QVTransport.h"
+#include "upload/contract/QVTransport.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upload/ConnectorDescriptor.h"
+#include "upload/contract/ConnectorDescriptor.h"
 
 // Backblaze B2, the connection type "b2".
 class B2Connector

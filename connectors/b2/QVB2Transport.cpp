@@ -11,10 +11,10 @@
 #include "platform/desktop/Pasteboard.h"
 #include "upload/LandingPageBuilder.h"
 #include "upload/MenuBarIcon.h"
-#include "upload/QVConnectionCheck.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/RemoteNaming.h"
 #include "upload/TestConnectionPage.h"
-#include "upload/TransportReport.h"
+#include "upload/contract/TransportReport.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
@@ -173,10 +173,10 @@ void QVB2Transport::runTest(const ConnectionTarget &target)
         MenuBarIcon::setStatus(UploadStrings::menuError);
         TransportReport::testFailure(QStringLiteral("Ferrywing was unable to authorize with Backblaze. Please check "
                                                     "the log files for more information."));
-        target.engine->cleanup();
+        target.frame->cleanup();
         return;
     }
-    client->setAbortFlag(&target.engine->abortFlag());
+    client->setAbortFlag(&target.frame->abortFlag());
     TransportReport::testStep(QStringLiteral("Uploading test file..."));
     const QString page = TestConnectionPage::writeToTemporaryFile();
     if (page.isEmpty()) {
@@ -188,7 +188,7 @@ void QVB2Transport::runTest(const ConnectionTarget &target)
     const QVB2Client::UploadResult result =
         client->uploadFile(page, QStringLiteral("test-connection.html"), {}, connection.alias);
     QFile::remove(page);
-    if (target.engine->abortUpload())
+    if (target.frame->abortUpload())
         return;
     if (result.failed()) {
         MenuBarIcon::setStatus(UploadStrings::menuError);
@@ -225,7 +225,7 @@ void QVB2Transport::runDelete(const DeleteTarget &target)
     const ConnectorSecret secret = ConnectorSecret::read(target.connection, B2Connector::secretKind);
     if (!secret.keychainError.isEmpty()) {
         TransportReport::deleteFailed(ConnectorSecret::unavailableText, secret.keychainError);
-        target.engine->cleanup();
+        target.frame->cleanup();
         return;
     }
     const B2Connection connection(target.connection, secret.value);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upload/ConnectorDescriptor.h"
+#include "upload/contract/ConnectorDescriptor.h"
 
 // Ferrywing Cloud, the connection type "fwcloud".
 class FWCloudConnector

@@ -10,7 +10,7 @@
 #include "platform/network/HttpClient.h"
 #include "platform/security/Keychain.h"
 #include "platform/base/Log.h"
-#include "upload/CredentialCheck.h"
+#include "upload/contract/CredentialCheck.h"
 
 #include <QJsonDocument>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/base/Error.h"
-#include "upload/DownloadStats.h"
+#include "upload/contract/DownloadStats.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -10,7 +10,8 @@
 #include "upload/LandingPageBuilder.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/RemoteNaming.h"
-#include "upload/TransportReport.h"
+#include "upload/contract/TestAndDeleteFrame.h"
+#include "upload/contract/TransportReport.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
@@ -284,7 +285,7 @@ void QVFWCloudTransport::runDelete(const DeleteTarget &target)
 {
     std::optional<QVFWCloudManager> cloud = QVFWCloudManager::initWithConnection(target.connection);
     if (!cloud) {
-        target.engine->cleanup();
+        target.frame->cleanup();
         return;
     }
     // The service's delete does not use the keys; it is fetched here as for an upload all the same.
@@ -292,8 +293,8 @@ void QVFWCloudTransport::runDelete(const DeleteTarget &target)
         FW_LOG_INFO(QStringLiteral("FWCloud: Invalid credentials, updating..."));
         if (const std::optional<Error> error = cloud->fetchUploadKeys()) {
             Alert::show({QStringLiteral("An error occurred!"), keysFailureText.arg(error->description)});
-            target.engine->setAbortUpload(true);
-            target.engine->cleanup();
+            target.frame->setAbortUpload(true);
+            target.frame->cleanup();
             return;
         }
     }

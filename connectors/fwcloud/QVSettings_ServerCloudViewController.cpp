@@ -13,7 +13,7 @@
 #include "platform/network/HttpRequest.h"
 #include "platform/base/Log.h"
 #include "platform/process/WebWindowsProtocol.h"
-#include "upload/UploadEngine.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -240,7 +240,6 @@ void QVSettings_ServerCloudViewController::deleteInTurn(QStringList names, const
     if (names.isEmpty())
         return;
     const QString name = names.takeFirst();
-    UploadEngine::create()->deleteUpload({name}, connectionKey, [names, connectionKey](bool) {
-        deleteInTurn(names, connectionKey);
-    });
+    TestAndDeleteFrame::deleteUpload({name}, connectionKey,
+                                     [names, connectionKey](bool) { deleteInTurn(names, connectionKey); });
 }

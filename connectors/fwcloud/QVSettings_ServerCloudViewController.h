@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/base/Error.h"
-#include "upload/ConnectorSignInPage.h"
+#include "upload/contract/ConnectorSignInPage.h"
 #include "platform/process/WebWindowsClient.h"
 
 #include <QJsonObject>

@@ -9,7 +9,8 @@
 #include "platform/desktop/Pasteboard.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/TestConnectionPage.h"
-#include "upload/TransportReport.h"
+#include "upload/contract/TestAndDeleteFrame.h"
+#include "upload/contract/TransportReport.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
@@ -79,7 +80,7 @@ void QVGoogleDriveTransport::runTest(const ConnectionTarget &target)
     const Client::UploadResult result = client.uploadFileAtPath(page, TestConnectionPage::imageName, {});
     QFile::remove(page);
     if (result.error) {
-        if (target.engine->abortUpload())
+        if (target.frame->abortUpload())
             return;
         MenuBarIcon::setStatus(UploadStrings::menuError);
         TransportReport::testFailure(result.text, result.error->description);
@@ -112,14 +113,14 @@ void QVGoogleDriveTransport::runDelete(const DeleteTarget &target)
         Alert::run({QStringLiteral("You are no longer signed into Google Drive."),
                     QStringLiteral("It seems that you are no longer signed in to Google Drive. Please go to the "
                                    "connection preferences and sign in again.")});
-        target.engine->cleanup();
+        target.frame->cleanup();
         return;
     }
     const Client::DeleteResult result = client.deleteFileWithIdentifier(target.target);
     if (result.error) {
         // The alert keeps to a fixed text; the log keeps the reason.
         FW_LOG_ERROR(QStringLiteral("%1 %2").arg(result.text, description(result.error)));
-        if (!target.engine->abortUpload())
+        if (!target.frame->abortUpload())
             TransportReport::deleteFailed(QStringLiteral("An error occurred!"),
                                           QStringLiteral("The shared file could not be deleted from Google Drive."));
         return;

@@ -2,7 +2,7 @@
 
 #include "connectors/ConnectorRules.h"
 #include "core/CoreStrings.h"
-#include "upload/QVTransport.h"
+#include "upload/contract/QVTransport.h"
 
 #include <QString>
 

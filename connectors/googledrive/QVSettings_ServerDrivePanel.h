@@ -2,7 +2,7 @@
 
 #include "connectors/googledrive/GoogleDriveClient.h"
 #include "connectors/googledrive/GoogleDriveSignIn.h"
-#include "upload/ConnectorSignInPage.h"
+#include "upload/contract/ConnectorSignInPage.h"
 
 #include <memory>
 

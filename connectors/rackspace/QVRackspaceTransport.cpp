@@ -15,7 +15,8 @@
 #include "upload/MenuBarIcon.h"
 #include "upload/RemoteNaming.h"
 #include "upload/TestConnectionPage.h"
-#include "upload/TransportReport.h"
+#include "upload/contract/TestAndDeleteFrame.h"
+#include "upload/contract/TransportReport.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
@@ -253,7 +254,7 @@ void QVRackspaceTransport::runTest(const ConnectionTarget &target)
         RSContainerLookup::find(client, connection.container, RSContainerLookup::Cdn::MustBeEnabled);
     if (lookup.step != Step::Found) {
         if (lookup.step == Step::ContainerMissing || lookup.step == Step::CdnContainerMissing
-            || !target.engine->abortUpload()) {
+            || !target.frame->abortUpload()) {
             const auto [text, originalError] = testFailure(lookup, connection.container);
             reportTestFailure(text, originalError);
         }
@@ -270,7 +271,7 @@ void QVRackspaceTransport::runTest(const ConnectionTarget &target)
         {}};
     const std::optional<RSClient::Failure> failure = client.uploadObject(connection.container, object, page);
     QFile::remove(page);
-    if (target.engine->abortUpload())
+    if (target.frame->abortUpload())
         return;
     if (failure) {
         reportTestFailure(QStringLiteral("Ferrywing was unable to upload the test file to Rackspace Cloud Files. "

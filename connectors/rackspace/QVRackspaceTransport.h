@@ -1,7 +1,7 @@
 #pragma once
 
 #include "connectors/ConnectorRules.h"
-#include "upload/QVTransport.h"
+#include "upload/contract/QVTransport.h"
 
 // The connection type "rackspace": files go to one CDN-enabled container of a Rackspace Cloud Files account and are
 // linked through the container's CDN address or the connection's alias. Every operation authenticates anew and

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upload/ConnectorDescriptor.h"
+#include "upload/contract/ConnectorDescriptor.h"
 
 // Rackspace Cloud Files, the connection type "rackspace".
 class RackspaceConnector

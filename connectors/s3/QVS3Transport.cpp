@@ -12,10 +12,11 @@
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
 #include "platform/desktop/Pasteboard.h"
-#include "upload/CredentialCheck.h"
+#include "upload/contract/CredentialCheck.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/TestConnectionPage.h"
-#include "upload/TransportReport.h"
+#include "upload/contract/TestAndDeleteFrame.h"
+#include "upload/contract/TransportReport.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
@@ -209,8 +210,8 @@ void QVS3Transport::runTest(const ConnectionTarget &target)
         + QStringLiteral("test-connection-%1.html").arg(Crypto::randomString(testNameRandomLength));
     const QString link = connection.linkBase(*client) + QLatin1Char('/') + key;
 
-    const auto reportFailure = [engine = target.engine, serverName](const QString &errorDescription) {
-        if (engine->abortUpload())
+    const auto reportFailure = [frame = target.frame, serverName](const QString &errorDescription) {
+        if (frame->abortUpload())
             return;
         MenuBarIcon::setStatus(UploadStrings::menuError);
         TransportReport::testFailure(QVS3ErrorMessage::forFailure(errorDescription, serverName, Request::PageOrTest));
@@ -220,10 +221,10 @@ void QVS3Transport::runTest(const ConnectionTarget &target)
         reportFailure(TestConnectionPage::unwritableText);
         return;
     }
-    // The callbacks hold the engine until the answer has been reported.
+    // The callbacks hold the frame until the answer has been reported.
     client->putObjectWithFile(
         page, key, {},
-        [engine = target.engine, page, link](const HttpResponse &) {
+        [frame = target.frame, page, link](const HttpResponse &) {
             QFile::remove(page);
             MenuBarIcon::setStatus(UploadStrings::menuSuccess);
             TransportReport::testSuccess(TestConnectionPage::uploadedText);
@@ -248,7 +249,7 @@ void QVS3Transport::runDelete(const DeleteTarget &target)
     const Secret secret = readSecret(target.connection);
     if (!secret.keychainError.isEmpty()) {
         TransportReport::deleteFailed(keychainUnavailable, secret.keychainError);
-        target.engine->cleanup();
+        target.frame->cleanup();
         return;
     }
     // A file uploaded without a landing page is recorded by its name alone; it lies under the connection's folder.
@@ -260,15 +261,15 @@ void QVS3Transport::runDelete(const DeleteTarget &target)
         return;
     }
     const std::shared_ptr<QVS3Manager> client = connection.makeClient(secret.value, false);
-    // The callbacks hold the engine until the answer has been reported.
+    // The callbacks hold the frame until the answer has been reported.
     client->deleteObjectWithPath(
         key,
-        [engine = target.engine, outcome = target.outcome, serverName](const HttpResponse &) {
+        [frame = target.frame, outcome = target.outcome, serverName](const HttpResponse &) {
             TransportReport::deleteSucceeded(
                 *outcome, QStringLiteral("The shared file has been successfully deleted from %1.").arg(serverName));
         },
-        [engine = target.engine, notDeleted](const Error &error) {
-            if (engine->abortUpload())
+        [frame = target.frame, notDeleted](const Error &error) {
+            if (frame->abortUpload())
                 return;
             FW_LOG_ERROR(QStringLiteral("error: %1").arg(error.description));
             TransportReport::deleteFailed(QStringLiteral("An error occurred!"), notDeleted);

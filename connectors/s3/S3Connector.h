@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upload/ConnectorDescriptor.h"
+#include "upload/contract/ConnectorDescriptor.h"
 
 // Amazon S3 ("s3") and S3-compatible servers ("customs3").
 class S3Connector

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "upload/ConnectorExport.h"
-#include "upload/ConnectorForm.h"
+#include "upload/contract/ConnectorExport.h"
+#include "upload/contract/ConnectorForm.h"
 
 // The pages of Amazon S3 and of S3-compatible servers in the editor and in export files. Both show the same record
 // fields; a custom S3 connection takes them from its own page.

@@ -19,12 +19,12 @@
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/desktop/Pasteboard.h"
-#include "upload/CredentialCheck.h"
+#include "upload/contract/CredentialCheck.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/StringInflections.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/TestConnectionPage.h"
-#include "upload/TransportReport.h"
-#include "upload/UploadBusyFlag.h"
+#include "upload/contract/TransportReport.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
@@ -403,22 +403,22 @@ void QVSSHTransport::runUpload(UploadJob &job)
 
 void QVSSHTransport::testConnection(const ConnectionTarget &target)
 {
-    Dispatch::global(Dispatch::Priority::Low, [target] { runTest(*target.engine, target.connection); });
+    Dispatch::global(Dispatch::Priority::Low, [target] { runTest(*target.frame, target.connection); });
 }
 
-void QVSSHTransport::runTest(UploadEngine &engine, const QVariantMap &connection)
+void QVSSHTransport::runTest(TestAndDeleteFrame &frame, const QVariantMap &connection)
 {
     const Credentials credentials = readCredentials(connection);
     if (credentials.keyFileError.isError()) {
         reportTestFailure(credentials.keyFileError);
-        engine.setAbortUpload(true);
-        engine.cleanup();
+        frame.setAbortUpload(true);
+        frame.cleanup();
         return;
     }
     if (!credentials.keychainError.isEmpty()) {
         showTestIcon(QStringLiteral("error"));
         TransportReport::testFailure(keychainUnavailable, credentials.keychainError);
-        engine.cleanup();
+        frame.cleanup();
         return;
     }
 
@@ -447,7 +447,7 @@ void QVSSHTransport::runTest(UploadEngine &engine, const QVariantMap &connection
         TransportReport::testSuccess(TestConnectionPage::uploadedText);
         Pasteboard::setString(link);
     }
-    engine.cleanup();
+    frame.cleanup();
 }
 
 void QVSSHTransport::deleteUpload(const DeleteTarget &target)
@@ -467,19 +467,19 @@ QString QVSSHTransport::noNetworkText(const QVariantMap &) const
 
 void QVSSHTransport::runDelete(const DeleteTarget &target)
 {
-    UploadEngine &engine = *target.engine;
+    TestAndDeleteFrame &frame = *target.frame;
     const QVariantMap &connection = target.connection;
     const Credentials credentials = readCredentials(connection);
     if (credentials.keyFileError.isError()) {
         const QVSSHError::Alert alert = credentials.keyFileError.deleteAlert();
         Alert::run({alert.message, alert.informativeText});
-        engine.setAbortUpload(true);
-        engine.cleanup();
+        frame.setAbortUpload(true);
+        frame.cleanup();
         return;
     }
     if (!credentials.keychainError.isEmpty()) {
         TransportReport::deleteFailed(keychainUnavailable, credentials.keychainError);
-        engine.cleanup();
+        frame.cleanup();
         return;
     }
 
@@ -491,11 +491,9 @@ void QVSSHTransport::runDelete(const DeleteTarget &target)
 
     if (error.isError()) {
         reportDeleteFailure(error);
-        engine.cleanup();
+        frame.cleanup();
         return;
     }
     TransportReport::deleteSucceeded(*target.outcome,
                                      QStringLiteral("The shared file has been successfully deleted from the server."));
-    // Only what this engine took: the busy flag may belong to an upload running meanwhile.
-    UploadBusyFlag::releaseLater(engine.busyTicket());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upload/QVTransport.h"
+#include "upload/contract/QVTransport.h"
 
 #include <QString>
 
@@ -26,6 +26,6 @@ public:
 
 private:
     static void runUpload(UploadJob &job);
-    static void runTest(UploadEngine &engine, const QVariantMap &connection);
+    static void runTest(TestAndDeleteFrame &frame, const QVariantMap &connection);
     static void runDelete(const DeleteTarget &target);
 };

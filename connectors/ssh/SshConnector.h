@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upload/ConnectorDescriptor.h"
+#include "upload/contract/ConnectorDescriptor.h"
 
 // SSH servers through SCP / SFTP, the connection type "scp".
 class SshConnector

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "upload/ConnectorExport.h"
-#include "upload/ConnectorForm.h"
+#include "upload/contract/ConnectorExport.h"
+#include "upload/contract/ConnectorForm.h"
 
 // The SSH connection's page in the editor and in export files.
 class SshForm

@@ -3,7 +3,7 @@
 #include <QString>
 
 // The kind of secret an SSH connection keeps in the keychain; every other service declares its own with its
-// descriptor (upload/ConnectorDescriptor.h).
+// descriptor (upload/contract/ConnectorDescriptor.h).
 namespace SecretKind {
 inline const QString scp = QStringLiteral("scp");
 }

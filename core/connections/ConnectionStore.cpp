@@ -43,6 +43,14 @@ QVariantMap ConnectionStore::getConnectionWithKey(const QString &key) const
     return getConnections().value(key).toMap();
 }
 
+QVariantMap ConnectionStore::connectionWithKey(const QString &key) const
+{
+    QVariantMap connection = getConnectionWithKey(key);
+    if (!connection.isEmpty() && connection.value(CoreStrings::key).toString().isEmpty())
+        connection.insert(CoreStrings::key, key);
+    return connection;
+}
+
 void ConnectionStore::setActiveConnection(const QString &key)
 {
     m_settings.setValue(CoreSettings::activeConnection, key);

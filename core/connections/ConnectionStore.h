@@ -20,6 +20,8 @@ public:
     // Replaces the record under key, or adds it.
     void saveConnection(const QString &key, const QVariantMap &record);
     QVariantMap getConnectionWithKey(const QString &key) const;  // empty when missing
+    // The same with its "key" filled in, as uploads, tests and deletes hand it on.
+    QVariantMap connectionWithKey(const QString &key) const;
     void setActiveConnection(const QString &key);
     QString activeConnectionKey() const;
     QVariantMap getCurrectlyActiveConnection() const;  // empty when none

@@ -13,7 +13,7 @@ class SyncEntryFields
 {
 public:
     // Texts a connection type keeps in its uploads' records, for deleting them later: its registration adds them
-    // (upload/ConnectorRegistry.h), so that another machine can delete the upload too.
+    // (upload/contract/ConnectorRegistry.h), so that another machine can delete the upload too.
     static void carry(const QStringList &fields);
     // The entry's known fields as history values; nothing, with the field named in *refused, when one is of
     // another kind.

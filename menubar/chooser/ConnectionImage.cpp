@@ -2,14 +2,13 @@
 
 #include "menubar/popover/PopoverImages.h"
 #include "settings/SettingsImages.h"
-#include "upload/ConnectorRegistry.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 namespace {
 
 ConnectorDescriptor connectorOf(const QVariantMap &record)
 {
-    return ConnectorRegistry::shared().descriptor(QVTransportRegistry::connectionType(record));
+    return ConnectorRegistry::shared().descriptor(ConnectorRegistry::connectionType(record));
 }
 
 }
@@ -31,5 +30,5 @@ QPixmap ConnectionImage::pixmap(const QString &name, const QVariantMap &record, 
     // The product's own logo is the status icon; every other service shows its badge.
     if (name == QLatin1String("menu") || name == QLatin1String("Ferrywing-Logo"))
         return PopoverImages::pixmap(QStringLiteral("menu"), QSize(size, size));
-    return SettingsImages::connectionImage(QVTransportRegistry::connectionType(record), size);
+    return SettingsImages::connectionImage(ConnectorRegistry::connectionType(record), size);
 }

@@ -4,7 +4,7 @@
 #include "core/CoreStrings.h"
 #include "core/connections/ConnectionStore.h"
 #include "platform/base/Dispatch.h"
-#include "upload/ConnectorRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 #include "upload/LandingPageBuilder.h"
 #include "upload/UploadStrings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upload/DownloadStats.h"
+#include "upload/contract/DownloadStats.h"
 
 #include <QJsonValue>
 #include <QString>

@@ -14,7 +14,7 @@
 #include "platform/desktop/Pasteboard.h"
 #include "platform/plist/UserDefaults.h"
 #include "platform/desktop/UserNotifications.h"
-#include "upload/ConnectorRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 #include "upload/ShortLinkRequest.h"
 #include "upload/UploadStrings.h"
 

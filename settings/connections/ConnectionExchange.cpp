@@ -12,7 +12,7 @@
 #include "settings/connections/ConnectionRecordSecrets.h"
 #include "settings/connections/ConnectionRecords.h"
 #include "settings/SettingsStrings.h"
-#include "upload/ConnectorRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
-#include "upload/ConnectorRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "settings/connections/ConnectionFormReader.h"
 
-#include "upload/ConnectorRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 using Kind = ConnectorForm::Field::Kind;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/connections/ConnectionRecord.h"
-#include "upload/ConnectionForm.h"
+#include "upload/contract/ConnectionForm.h"
 
 // What the connection editor shows for a record: its fields on every registered type's page, and the secret of its
 // type from the keychain.

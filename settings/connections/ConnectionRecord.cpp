@@ -4,7 +4,7 @@
 #include "core/CoreStrings.h"
 #include "platform/base/Clock.h"
 #include "settings/SettingsStrings.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 ConnectionRecord::ConnectionRecord(QVariantMap fields) : m_fields(std::move(fields))
 {
@@ -42,7 +42,7 @@ void ConnectionRecord::setName(const QString &name)
 
 QString ConnectionRecord::type() const
 {
-    return QVTransportRegistry::connectionType(m_fields);
+    return ConnectorRegistry::connectionType(m_fields);
 }
 
 QString ConnectionRecord::string(const QString &field) const

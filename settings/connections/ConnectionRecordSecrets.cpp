@@ -4,7 +4,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/security/Keychain.h"
 #include "settings/SettingsStrings.h"
-#include "upload/ConnectorRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "settings/connections/ConnectionRecordValidator.h"
 
-#include "upload/ConnectorRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 #include <algorithm>
 

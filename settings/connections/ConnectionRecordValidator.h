@@ -1,12 +1,12 @@
 #pragma once
 
 #include "settings/connections/ConnectionRecord.h"
-#include "upload/ConnectionForm.h"
+#include "upload/contract/ConnectionForm.h"
 
 #include <optional>
 
 // The checks a connection's form must pass before it is saved, and the automatic names of new connections, as each
-// type's page declares them (upload/ConnectorForm.h).
+// type's page declares them (upload/contract/ConnectorForm.h).
 class ConnectionRecordValidator
 {
 public:

@@ -7,7 +7,7 @@
 #include "settings/connections/ConnectionRecordSecrets.h"
 #include "settings/connections/ConnectionRecordValidator.h"
 #include "settings/SettingsStrings.h"
-#include "upload/ConnectorRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 using Kind = ConnectorForm::Field::Kind;
 using OtherTypes = ConnectorForm::Field::OtherTypes;

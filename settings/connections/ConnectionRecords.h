@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/connections/ConnectionRecord.h"
-#include "upload/ConnectionForm.h"
+#include "upload/contract/ConnectionForm.h"
 
 class ConnectionStore;
 

@@ -10,7 +10,7 @@
 #include "settings/connections/ConnectionRecords.h"
 #include "settings/panes/QVConnectionTableImageCellView.h"
 #include "settings/SettingsStrings.h"
-#include "upload/ConnectorRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 #include <QListWidget>
 #include <QMenu>

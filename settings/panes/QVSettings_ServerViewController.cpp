@@ -20,9 +20,8 @@
 #include "settings/sheets/QVConnectionTestPanel.h"
 #include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
 #include "settings/SettingsStrings.h"
-#include "upload/ConnectorRegistry.h"
-#include "upload/ConnectorSignInPage.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
+#include "upload/contract/ConnectorSignInPage.h"
 #include "upload/UploadStrings.h"
 
 #include <QDesktopServices>
@@ -52,7 +51,7 @@ namespace {
 // A type can upload once the upload engine has its transport.
 bool canUpload(const QString &type)
 {
-    return QVTransportRegistry::shared().transportFor(type) != nullptr;
+    return ConnectorRegistry::shared().transportFor(type) != nullptr;
 }
 
 // A record nobody has touched since the list created it.

@@ -2,8 +2,8 @@
 
 #include "settings/SettingsImages.h"
 #include "settings/SettingsStrings.h"
-#include "upload/ConnectorRegistry.h"
-#include "upload/ConnectorSignInPage.h"
+#include "upload/contract/ConnectorRegistry.h"
+#include "upload/contract/ConnectorSignInPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "upload/ConnectionForm.h"
-#include "upload/ConnectorForm.h"
+#include "upload/contract/ConnectionForm.h"
+#include "upload/contract/ConnectorForm.h"
 
 #include <QDialog>
 #include <QHash>
@@ -16,8 +16,8 @@ class QTabBar;
 class QTimer;
 
 // The sheet in which one connection is edited: a page per connection type, built from what each type declares
-// (upload/ConnectorForm.h), the type tabs, and the buttons that save, test, close and cancel. It only shows and
-// collects; the connection pane decides.
+// (upload/contract/ConnectorForm.h), the type tabs, and the buttons that save, test, close and cancel. It only shows
+// and collects; the connection pane decides.
 class QVConnectionEditPanel : public QDialog
 {
     Q_OBJECT

@@ -10,7 +10,7 @@
 #include "platform/network/Reachability.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/MainThread.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 #include "upload/UploadSettings.h"
 
 #include <QDir>
@@ -34,7 +34,7 @@ void CaptureFixture::SetUpTestSuite()
     SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
     delegate();
     static const std::shared_ptr<FakeUploadTransport> fake(&transport(), [](FakeUploadTransport *) {});
-    QVTransportRegistry::shared().add(QStringLiteral("capturetest"), fake);
+    ConnectorRegistry::shared().setTransport(QStringLiteral("capturetest"), fake);
 }
 
 void CaptureFixture::SetUp()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upload/QVTransport.h"
+#include "upload/contract/QVTransport.h"
 
 #include <QByteArray>
 #include <QList>

@@ -17,9 +17,8 @@
 #include "tests/connectors/fwcloud/CloudFixture.h"
 #include "tests/connectors/s3/S3TransportFixture.h"
 #include "tests/connectors/ssh/SshPeer.h"
-#include "upload/ConnectorRegistry.h"
-#include "upload/EngineUploadDeleter.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
+#include "upload/TransportUploadDeleter.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
@@ -357,7 +356,7 @@ TEST_P(ConnectorConformanceTest, UploadsThePageFirstAndTheFileUnderIt)
     const QByteArray content = "file under a page";
     const std::shared_ptr<UploadJob> job =
         landingPageJob(GetParam().type, key(), writeFile(QStringLiteral("paged.txt"), content));
-    const std::shared_ptr<QVTransport> transport = QVTransportRegistry::shared().transportFor(GetParam().type);
+    const std::shared_ptr<QVTransport> transport = ConnectorRegistry::shared().transportFor(GetParam().type);
     Dispatch::global(Dispatch::Priority::Low, [job, transport] { transport->upload(job); });
     ASSERT_TRUE(waitFor([this] { return !uploadRecord().isEmpty() || !alerts().isEmpty(); }));
     flushMainThread();
@@ -397,7 +396,7 @@ TEST_P(ConnectorConformanceTest, DeleteRemovesTheUploadedFile)
 
     // The history drops its row only on the delete's confirmation.
     std::optional<bool> deleted;
-    EngineUploadDeleter().deleteUpload(record, key(), [&deleted](bool confirmed) { deleted = confirmed; });
+    TransportUploadDeleter().deleteUpload(record, key(), [&deleted](bool confirmed) { deleted = confirmed; });
     ASSERT_TRUE(waitFor([this] { return lastStatusText() == QStringLiteral("Successfully deleted!"); })) << alertText();
     ASSERT_TRUE(waitFor([&deleted] { return deleted.has_value(); }));
     EXPECT_TRUE(*deleted);
@@ -434,7 +433,7 @@ TEST_P(ConnectorConformanceTest, OfflineDeleteAsksForTheNetworkAndSendsNothing)
     setOnline(false);
     clearAlerts();
 
-    EngineUploadDeleter().deleteUpload(record, key(), {});
+    TransportUploadDeleter().deleteUpload(record, key(), {});
     ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
     flushMainThread();
 

@@ -19,9 +19,9 @@
 #include "tests/connectors/s3/S3TransportFixture.h"
 #include "tests/connectors/ssh/transport/SshTransportFixture.h"
 #include "tests/support/TestEnvironment.h"
-#include "upload/ConnectorRegistry.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 #include "upload/RemoteNaming.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
@@ -44,7 +44,7 @@ void ConnectorFixture::SetUpTestSuite()
                                                 TestEnvironment::peer("FW_TEST_TLS_KEY"));
     CloudFixture::SetUpTestSuite();
     for (const ConnectorDescriptor &descriptor : ConnectorRegistry::shared().descriptors())
-        QVTransportRegistry::shared().add(descriptor.type, descriptor.transport());
+        ConnectorRegistry::shared().setTransport(descriptor.type, descriptor.transport());
     if (!hasPeers())
         return;
     mapHosts();
@@ -262,7 +262,7 @@ QVariantMap ConnectorFixture::uploadRecord() const
 
 QVariantMap ConnectorFixture::testConnectionAndWait(const QString &connectionKey)
 {
-    UploadEngine::create()->testConnectionWith(connectionKey);
+    TestAndDeleteFrame::testConnectionWith(connectionKey);
     const auto ended = [this] {
         const QList<PostedNotification> reports = posted(UploadStrings::testProgressNotification);
         return !reports.isEmpty()

@@ -1,6 +1,6 @@
 // The program's list of services: what a new service must hand over before the rest of the program can offer it.
 #include "app/Connectors.h"
-#include "upload/QVTransport.h"
+#include "upload/contract/QVTransport.h"
 
 #include <gtest/gtest.h>
 

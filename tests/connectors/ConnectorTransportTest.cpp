@@ -7,7 +7,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "tests/connectors/ConnectorFixture.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
@@ -31,7 +31,7 @@ protected:
     QVariantMap uploadWithPageAndWait(const QString &type, const QString &key, const QString &path)
     {
         const std::shared_ptr<UploadJob> job = landingPageJob(type, key, path);
-        const std::shared_ptr<QVTransport> transport = QVTransportRegistry::shared().transportFor(type);
+        const std::shared_ptr<QVTransport> transport = ConnectorRegistry::shared().transportFor(type);
         Dispatch::global(Dispatch::Priority::Low, [job, transport] { transport->upload(job); });
         EXPECT_TRUE(waitFor([this] { return !uploadRecord().isEmpty() || !alerts().isEmpty(); }));
         flushMainThread();

@@ -9,7 +9,8 @@
 #include "core/app/QVAppDelegate.h"
 #include "platform/base/Dispatch.h"
 #include "tests/connectors/ConnectorFixture.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
@@ -184,8 +185,8 @@ TEST_F(GoogleDriveTest, EngineDeleteOfAMissingFileShowsTheFixedText)
 {
     SKIP_WITHOUT_PEERS();
     std::optional<bool> deleted;
-    UploadEngine::create()->deleteUpload({QStringLiteral("never-there")}, key(),
-                                        [&deleted](bool confirmed) { deleted = confirmed; });
+    TestAndDeleteFrame::deleteUpload({QStringLiteral("never-there")}, key(),
+                                     [&deleted](bool confirmed) { deleted = confirmed; });
     ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
     ASSERT_TRUE(waitFor([&deleted] { return deleted.has_value(); }));
 
@@ -208,7 +209,7 @@ TEST_F(GoogleDriveTest, WithoutSignInNothingIsSentAndTheUserIsTold)
         client.uploadFileAtPath(writeFile(QStringLiteral("unsigned.txt")), QStringLiteral("unsigned.txt"), {});
     EXPECT_EQ(upload.text, folderFailed);
 
-    UploadEngine::create()->deleteUpload({QStringLiteral("some-file")}, key());
+    TestAndDeleteFrame::deleteUpload({QStringLiteral("some-file")}, key());
     ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
     flushMainThread();
     EXPECT_EQ(alerts().first().message, QStringLiteral("You are no longer signed into Google Drive."));
@@ -225,7 +226,7 @@ TEST_F(GoogleDriveTest, LandingPageSettingUploadsOnlyTheFile)
     const std::shared_ptr<UploadJob> job =
         landingPageJob(ConnectionFields::Type::drive, key(), writeFile(QStringLiteral("page-less.txt"), "alone"));
     const std::shared_ptr<QVTransport> transport =
-        QVTransportRegistry::shared().transportFor(ConnectionFields::Type::drive);
+        ConnectorRegistry::shared().transportFor(ConnectionFields::Type::drive);
     Dispatch::global(Dispatch::Priority::Low, [job, transport] { transport->upload(job); });
     ASSERT_TRUE(waitFor([this] { return !uploadRecord().isEmpty() || !alerts().isEmpty(); }));
     flushMainThread();
@@ -259,7 +260,7 @@ TEST_F(GoogleDriveTest, SharedFileIsUploadedUnderItsPreparedName)
     values.shared = true;
     const auto job = std::make_shared<UploadJob>(UploadEngine::create(), values);
     const std::shared_ptr<QVTransport> transport =
-        QVTransportRegistry::shared().transportFor(ConnectionFields::Type::drive);
+        ConnectorRegistry::shared().transportFor(ConnectionFields::Type::drive);
     Dispatch::global(Dispatch::Priority::Low, [job, transport] { transport->upload(job); });
     ASSERT_TRUE(waitFor([this] { return !uploadRecord().isEmpty() || !alerts().isEmpty(); }));
     flushMainThread();

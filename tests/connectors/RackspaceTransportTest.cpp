@@ -9,8 +9,8 @@
 #include "platform/plist/UserDefaults.h"
 #include "tests/connectors/ConnectorFixture.h"
 #include "tests/connectors/SwiftPeer.h"
-#include "upload/QVTransportRegistry.h"
-#include "upload/UploadEngine.h"
+#include "upload/contract/ConnectorRegistry.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -123,7 +123,7 @@ TEST_F(RackspaceTransportTest, ContainerNotPublishedOnTheCdnFailsUploadAndTestBu
 
     SwiftPeer::request("PUT", QStringLiteral("/%1/old.txt").arg(SwiftPeer::privateContainer), {}, "old");
     ASSERT_TRUE(SwiftPeer::hasObject(SwiftPeer::privateContainer, QStringLiteral("old.txt")));
-    UploadEngine::create()->deleteUpload({QStringLiteral("old.txt")}, key());
+    TestAndDeleteFrame::deleteUpload({QStringLiteral("old.txt")}, key());
     ASSERT_TRUE(waitFor([this] { return lastStatusText() == QStringLiteral("Successfully deleted!"); }));
     EXPECT_FALSE(SwiftPeer::hasObject(SwiftPeer::privateContainer, QStringLiteral("old.txt")));
 }
@@ -146,7 +146,7 @@ TEST_F(RackspaceTransportTest, LandingPageIsAnHtmlObjectNamedLikeItsFolder)
     const std::shared_ptr<UploadJob> job =
         landingPageJob(ConnectionFields::Type::rackspace, key(), writeFile(QStringLiteral("shown.txt"), "shown"));
     const std::shared_ptr<QVTransport> transport =
-        QVTransportRegistry::shared().transportFor(ConnectionFields::Type::rackspace);
+        ConnectorRegistry::shared().transportFor(ConnectionFields::Type::rackspace);
     Dispatch::global(Dispatch::Priority::Low, [job, transport] { transport->upload(job); });
     ASSERT_TRUE(waitFor([this] { return !uploadRecord().isEmpty() || !alerts().isEmpty(); }));
     flushMainThread();

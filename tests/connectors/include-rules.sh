@@ -2,7 +2,8 @@
 # The layers of connectors/README.md, checked on every source's includes: a service's folder includes platform/,
 # core/, upload/ and connectors/ itself, never another service's folder; what serves every service (connectors/'s own
 # files, landing pages, safe links, the S3 protocol client) and the layers below it include no service; outside
-# connectors/, only app/ (which registers them), the tests and the benchmarks name a service.
+# connectors/, only app/ (which registers them), the tests and the benchmarks name a service; the connector contract
+# (upload/contract/) does not reach into the upload engine.
 # Prints each forbidden include and fails when there is one.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -32,6 +33,9 @@ while IFS= read -r source; do
   while IFS= read -r included; do
     top=${included%%/*}
     [ -d "$top" ] || continue
+    if [[ $source == upload/contract/* && $included == upload/UploadEngine.h ]]; then
+      refuse "$source" "$included" "the contract does not reach into the upload engine"
+    fi
     if [ "$top" = connectors ]; then
       rest=${included#connectors/}
       target=${rest%%/*}

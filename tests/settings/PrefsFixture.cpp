@@ -15,7 +15,7 @@
 #include "tests/support/BuildTree.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/upload/FakeTransport.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -39,7 +39,7 @@ void PrefsFixture::SetUp()
     const auto transport = std::make_shared<FakeTransport>();
     namespace Type = ConnectionFields::Type;
     for (const QString &type : {Type::scp, Type::s3, Type::customS3, Type::b2, Type::azure, Type::drive})
-        QVTransportRegistry::shared().add(type, transport);
+        ConnectorRegistry::shared().setTransport(type, transport);
     Alert::setPresenter([this](const AlertRequest &alert) {
         QMutexLocker lock(&m_mutex);
         m_alerts << alert;

@@ -14,7 +14,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/TestEnvironment.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,7 +51,7 @@ void CloudFixture::SetUpTestSuite()
     const QString key = TestEnvironment::peer("FW_TEST_TLS_KEY");
     s_api = std::make_unique<FakeCloudApi>(certificate, key);
     s_relay = std::make_unique<TlsRelay>(certificate, key, TestEnvironment::peer("FW_TEST_S3_PORT").toUShort());
-    QVTransportRegistry::shared().add(ConnectionFields::Type::fwcloud, std::make_shared<QVFWCloudTransport>());
+    ConnectorRegistry::shared().setTransport(ConnectionFields::Type::fwcloud, std::make_shared<QVFWCloudTransport>());
 }
 
 void CloudFixture::TearDownTestSuite()

@@ -3,7 +3,7 @@
 #include "core/CoreStrings.h"
 #include "platform/desktop/Pasteboard.h"
 #include "tests/support/upload/ConnectionTestReport.h"
-#include "upload/UploadEngine.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadStrings.h"
 
 #include <QRegularExpression>
@@ -68,9 +68,7 @@ TEST_F(S3ConnectionTestTest, UploadsATestPageAndReports)
         SetUp();
         Pasteboard::setString(QStringLiteral("before"));
         useConnection(c.connection, c.secret);
-        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
-        engine->testConnectionWith(QString::fromLatin1(s3Key));
-        waitUntilDone(engine);
+        waitUntilDone(TestAndDeleteFrame::testConnectionWith(QString::fromLatin1(s3Key)));
 
         EXPECT_EQ(reports(), c.reports);
         EXPECT_TRUE(alerts().isEmpty());
@@ -99,9 +97,7 @@ TEST_F(S3ConnectionTestTest, EachRunLeavesAPageOfItsOwn)
     SKIP_WITHOUT_S3RVER();
     QStringList links;
     for (int run = 0; run < 2; ++run) {
-        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
-        engine->testConnectionWith(QString::fromLatin1(s3Key));
-        waitUntilDone(engine);
+        waitUntilDone(TestAndDeleteFrame::testConnectionWith(QString::fromLatin1(s3Key)));
         links << Pasteboard::string();
     }
     EXPECT_NE(links[0], links[1]);

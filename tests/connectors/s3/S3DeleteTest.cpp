@@ -1,7 +1,7 @@
 #include "tests/connectors/s3/S3TransportFixture.h"
 
 #include "core/CoreStrings.h"
-#include "upload/UploadEngine.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadStrings.h"
 
 class S3DeleteTest : public S3TransportFixture
@@ -9,9 +9,7 @@ class S3DeleteTest : public S3TransportFixture
 protected:
     void deleteObject(const QString &target)
     {
-        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
-        engine->deleteUpload({target}, QString::fromLatin1(s3Key));
-        waitUntilDone(engine);
+        waitUntilDone(TestAndDeleteFrame::deleteUpload({target}, QString::fromLatin1(s3Key)));
     }
 
     // Uploads a file and returns the record's "uploadedTo".

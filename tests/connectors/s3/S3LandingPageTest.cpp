@@ -4,7 +4,8 @@
 #include "core/CoreStrings.h"
 #include "platform/base/Dispatch.h"
 #include "platform/desktop/Pasteboard.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStaging.h"
@@ -45,7 +46,7 @@ protected:
     {
         std::shared_ptr<UploadEngine> engine = UploadEngine::create();
         auto job = std::make_shared<UploadJob>(engine, values);
-        std::shared_ptr<QVTransport> transport = QVTransportRegistry::shared().transportFor(values.connectionType);
+        std::shared_ptr<QVTransport> transport = ConnectorRegistry::shared().transportFor(values.connectionType);
         Dispatch::global(Dispatch::Priority::Low, [transport, job]() mutable { transport->upload(job); });
         job.reset();
         waitUntilDone(engine);
@@ -53,9 +54,7 @@ protected:
 
     void deleteObject(const QString &target)
     {
-        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
-        engine->deleteUpload({target}, QString::fromLatin1(s3Key));
-        waitUntilDone(engine);
+        waitUntilDone(TestAndDeleteFrame::deleteUpload({target}, QString::fromLatin1(s3Key)));
     }
 };
 

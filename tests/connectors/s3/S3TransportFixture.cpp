@@ -8,14 +8,14 @@
 #include "platform/network/HttpClient.h"
 #include "platform/security/Keychain.h"
 #include "tests/support/TestEnvironment.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 void S3TransportFixture::SetUpTestSuite()
 {
     EngineFixture::SetUpTestSuite();
     const auto transport = std::make_shared<QVS3Transport>();
-    QVTransportRegistry::shared().add(ConnectionFields::Type::s3, transport);
-    QVTransportRegistry::shared().add(ConnectionFields::Type::customS3, transport);
+    ConnectorRegistry::shared().setTransport(ConnectionFields::Type::s3, transport);
+    ConnectorRegistry::shared().setTransport(ConnectionFields::Type::customS3, transport);
 }
 
 void S3TransportFixture::SetUp()

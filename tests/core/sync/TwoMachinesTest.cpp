@@ -4,7 +4,7 @@
 #include "core/sync/SyncStrings.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/core/sync/SyncFixture.h"
-#include "upload/ConnectorRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 #include <QImage>
 #include <QMap>

@@ -18,7 +18,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"
 #include "tests/support/VirtualDisplay.h"
-#include "upload/ConnectorRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 

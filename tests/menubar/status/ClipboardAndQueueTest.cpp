@@ -11,7 +11,7 @@
 #include "tests/support/FullDisk.h"
 #include "tests/support/upload/FakeTransport.h"
 #include "tests/menubar/status/TrayFixture.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 #include "upload/UploadSettings.h"
 
 #include <QBuffer>
@@ -73,7 +73,7 @@ protected:
         static const std::shared_ptr<FakeTransport> fake = std::make_shared<FakeTransport>();
         m_transport = fake.get();
         m_transport->reset(FakeTransport::Outcome::Succeed);
-        QVTransportRegistry::shared().add(QStringLiteral("fake"), fake);
+        ConnectorRegistry::shared().setTransport(QStringLiteral("fake"), fake);
         const QString key = QStringLiteral("fake-key");
         ConnectionStore &store = delegate().connectionStore();
         store.saveConnections({{key, QVariantMap{{CoreStrings::key, key}, {CoreStrings::name, "Test"},

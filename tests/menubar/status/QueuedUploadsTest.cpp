@@ -8,7 +8,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "tests/menubar/status/TrayFixture.h"
 #include "tests/support/upload/FakeTransport.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -38,7 +38,7 @@ protected:
         static const std::shared_ptr<FakeTransport> fake = std::make_shared<FakeTransport>();
         m_transport = fake.get();
         m_transport->reset(FakeTransport::Outcome::Succeed, {30, 60, 100});
-        QVTransportRegistry::shared().add(QStringLiteral("fake"), fake);
+        ConnectorRegistry::shared().setTransport(QStringLiteral("fake"), fake);
         ConnectionStore &store = delegate().connectionStore();
         store.saveConnections({{fakeKey, QVariantMap{{CoreStrings::key, fakeKey}, {CoreStrings::name, "Test"},
                                                      {CoreStrings::uploadMethod, "fake"}}}});

@@ -16,7 +16,7 @@
 #include "tests/support/PlistReference.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
-#include "upload/ConnectorRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 #include <QDialog>
 #include <QFile>

@@ -18,7 +18,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPeers.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
@@ -50,7 +50,7 @@ protected:
             GTEST_SKIP() << "runs as prefs_xvfb under Xvfb";
         SKIP_WITHOUT_PEER(!TestEnvironment::peer("FW_TEST_SSH_PORT").isEmpty(), "the sshd peer (FW_TEST_SSH_PORT)");
         PrefsFixture::SetUp();
-        QVTransportRegistry::shared().add(ConnectionFields::Type::scp, std::make_shared<QVSSHTransport>());
+        ConnectorRegistry::shared().setTransport(ConnectionFields::Type::scp, std::make_shared<QVSSHTransport>());
         Reachability::shared().forceStatus(Reachability::Status::ReachableViaWan);
         delegate.reachabilityCheck();
         UserDefaults &defaults = UserDefaults::standard();

@@ -7,8 +7,8 @@
 #include "settings/panes/QVSettings_ServerViewController.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"
-#include "upload/QVTransportRegistry.h"
-#include "upload/UploadEngine.h"
+#include "upload/contract/ConnectorRegistry.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -30,9 +30,9 @@ protected:
             GTEST_SKIP() << "runs as prefs_live_ssh under Xvfb";
         SKIP_WITHOUT_PEER(!TestEnvironment::peer("FW_TEST_SSH_PORT").isEmpty(), "the sshd peer (FW_TEST_SSH_PORT)");
         PrefsFixture::SetUp();
-        // What the application wires at start-up: the SSH transport, and a fresh engine for each test.
-        QVTransportRegistry::shared().add(ConnectionFields::Type::scp, std::make_shared<QVSSHTransport>());
-        tester = [](const QString &key) { UploadEngine::create()->testConnectionWith(key); };
+        // What the application wires at start-up: the SSH transport and the test frame.
+        ConnectorRegistry::shared().setTransport(ConnectionFields::Type::scp, std::make_shared<QVSSHTransport>());
+        tester = &TestAndDeleteFrame::testConnectionWith;
         Reachability::shared().forceStatus(Reachability::Status::ReachableViaWan);
         delegate.reachabilityCheck();
     }

@@ -1,5 +1,5 @@
 #include "app/Connectors.h"
-#include "upload/ConnectorRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 #include <gtest/gtest.h>
 

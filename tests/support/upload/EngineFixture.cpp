@@ -10,8 +10,9 @@
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/MainThread.h"
 #include "tests/support/TestFiles.h"
-#include "upload/EngineUploadDeleter.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/TestAndDeleteFrame.h"
+#include "upload/TransportUploadDeleter.h"
+#include "upload/contract/ConnectorRegistry.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadSettings.h"
 
@@ -30,9 +31,9 @@ constexpr int waitLimitMs = 60000;
 void EngineFixture::SetUpTestSuite()
 {
     SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
-    delegate().setUploadDeleter(std::make_shared<EngineUploadDeleter>());
+    delegate().setUploadDeleter(std::make_shared<TransportUploadDeleter>());
     static const std::shared_ptr<FakeTransport> fake(&transport(), [](FakeTransport *) {});
-    QVTransportRegistry::shared().add(QStringLiteral("fake"), fake);
+    ConnectorRegistry::shared().setTransport(QStringLiteral("fake"), fake);
 }
 
 QVAppDelegate &EngineFixture::delegate()
@@ -128,6 +129,12 @@ std::shared_ptr<UploadEngine> EngineFixture::upload(const QString &path, const Q
 void EngineFixture::waitUntilDone(const std::shared_ptr<UploadEngine> &engine)
 {
     EXPECT_TRUE(waitFor([&engine] { return engine.use_count() == 1; }));
+    flushMainThread();
+}
+
+void EngineFixture::waitUntilDone(const std::weak_ptr<const TestAndDeleteFrame> &frame)
+{
+    EXPECT_TRUE(waitFor([&frame] { return frame.expired(); }));
     flushMainThread();
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QVAppDelegate;
+class TestAndDeleteFrame;
 class UploadEngine;
 
 // Whole uploads through the engine to the fake transport of the connection type "fake", with every alert,
@@ -43,7 +44,9 @@ protected:
     // Waits until nothing but the caller holds the engine any more (its preparation, transport and completion
     // have ended) and the main thread has run what they queued.
     static void waitUntilDone(const std::shared_ptr<UploadEngine> &engine);
-    // Deletes a history entry from its server through the engine, as the history does; the answer, which must come
+    // The same for a connection test or a remote delete: until its frame has expired.
+    static void waitUntilDone(const std::weak_ptr<const TestAndDeleteFrame> &frame);
+    // Deletes a history entry from its server through its transport, as the history does; the answer, which must come
     // once (nullopt when none came).
     static std::optional<bool> deleteFromServer(const QVariantMap &record);
     static bool waitFor(const std::function<bool()> &condition);

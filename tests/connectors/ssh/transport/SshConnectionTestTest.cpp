@@ -7,7 +7,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/TestPeers.h"
 #include "tests/support/upload/ConnectionTestReport.h"
-#include "upload/UploadEngine.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
@@ -106,9 +106,7 @@ TEST_F(SshConnectionTestTest, ReportsEachStepInOrder)
         }
         SetUp();
         c.arrange();
-        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
-        engine->testConnectionWith(QString::fromLatin1(sshKey));
-        waitUntilDone(engine);
+        waitUntilDone(TestAndDeleteFrame::testConnectionWith(QString::fromLatin1(sshKey)));
         EXPECT_EQ(reports(), c.reports);
         EXPECT_TRUE(alerts().isEmpty());
         const bool succeeded = c.reports.last().state == QLatin1String("success");

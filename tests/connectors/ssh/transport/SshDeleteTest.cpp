@@ -5,7 +5,7 @@
 #include "core/CoreStrings.h"
 #include "platform/plist/UserDefaults.h"
 #include "upload/UploadBusyFlag.h"
-#include "upload/UploadEngine.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
@@ -24,9 +24,7 @@ class SshDeleteTest : public SshTransportFixture
 protected:
     void deleteUpload(const QString &uploadedTo)
     {
-        std::shared_ptr<UploadEngine> engine = UploadEngine::create();
-        engine->deleteUpload({uploadedTo}, QString::fromLatin1(sshKey));
-        waitUntilDone(engine);
+        waitUntilDone(TestAndDeleteFrame::deleteUpload({uploadedTo}, QString::fromLatin1(sshKey)));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/base/Dispatch.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStaging.h"
@@ -67,9 +68,7 @@ TEST_F(SshLandingPageTest, SendsThePageAndItsFileIntoOneFolderThatDeleteRemoves)
               QStringLiteral("https://files.example.net/up/Holiday-photo/Holiday-photo.png"));
     EXPECT_TRUE(waitFor([] { return UploadStaging::existingFolders().isEmpty(); }));
 
-    std::shared_ptr<UploadEngine> engine = UploadEngine::create();
-    engine->deleteUpload({folder}, QString::fromLatin1(sshKey));
-    waitUntilDone(engine);
+    waitUntilDone(TestAndDeleteFrame::deleteUpload({folder}, QString::fromLatin1(sshKey)));
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_TRUE(alerts().isEmpty());
 }

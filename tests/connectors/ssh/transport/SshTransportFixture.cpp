@@ -11,7 +11,7 @@
 #include "core/CoreStrings.h"
 #include "platform/security/Keychain.h"
 #include "platform/plist/UserDefaults.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,7 @@
 void SshTransportFixture::SetUpTestSuite()
 {
     EngineFixture::SetUpTestSuite();
-    QVTransportRegistry::shared().add(ConnectionFields::Type::scp, std::make_shared<QVSSHTransport>());
+    ConnectorRegistry::shared().setTransport(ConnectionFields::Type::scp, std::make_shared<QVSSHTransport>());
 }
 
 void SshTransportFixture::SetUp()

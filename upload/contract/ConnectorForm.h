@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upload/ConnectionForm.h"
+#include "upload/contract/ConnectionForm.h"
 
 #include <QList>
 #include <QString>

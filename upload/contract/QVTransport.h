@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upload/DeleteOutcome.h"
+#include "upload/contract/DeleteOutcome.h"
 #include "upload/UploadJob.h"
 
 #include <QList>
@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class UploadEngine;
+class TestAndDeleteFrame;
 
 // One storage service as the upload engine drives it: upload, connection test and remote delete.
 //
@@ -25,26 +25,27 @@ class UploadEngine;
 // The job keeps the engine alive; a transport that continues on other threads keeps the job (a shared_ptr).
 //
 // Delete. A history record's delete asks the transport of its connection which parts of the upload to remove
-// (deleteParts()) and removes them one after the other, each with a new engine through the frame of checks below;
-// a part is only tried after the one before it was confirmed.
+// (deleteParts()) and removes them one after the other, each through a frame of its own (below); a part is only
+// tried after the one before it was confirmed.
 //
-// Test and delete. The frame of checks (credentials, network, a running upload) runs first and then hands the
-// engine and the connection to testConnection() or deleteUpload() on the caller's thread; a step that blocks
-// moves itself to Dispatch::global(Low). A test reports only through TransportReport::test*(); a delete through
-// TransportReport::delete*() and ends with the engine's cleanup() on its failure paths; deleteSucceeded() confirms
-// the target's outcome to the caller. A delete keeps the target no longer than it works on it.
+// Test and delete. The frame (upload/contract/TestAndDeleteFrame.h) runs its checks (credentials, network, a running
+// upload) first and then hands itself and the connection to testConnection() or deleteUpload() on the caller's thread;
+// a step that blocks moves itself to Dispatch::global(Low). A test reports only through TransportReport::test*(); a
+// delete through TransportReport::delete*() and ends with the frame's cleanup() on its failure paths;
+// deleteSucceeded() confirms the target's outcome to the caller. Both stay quiet once the frame's abortUpload() is
+// set. A delete keeps the target no longer than it works on it.
 class QVTransport
 {
 public:
     struct ConnectionTarget
     {
-        std::shared_ptr<UploadEngine> engine;
+        std::shared_ptr<TestAndDeleteFrame> frame;
         QVariantMap connection;
     };
 
     struct DeleteTarget
     {
-        std::shared_ptr<UploadEngine> engine;
+        std::shared_ptr<TestAndDeleteFrame> frame;
         QVariantMap connection;
         QString target;  // "uploadedTo", the object path, the Drive file identifier, the blob name or the B2 file id
         QString fileName;  // B2: the file version's name

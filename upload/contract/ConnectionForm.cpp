@@ -1,4 +1,4 @@
-#include "upload/ConnectionForm.h"
+#include "upload/contract/ConnectionForm.h"
 
 QString ConnectionForm::text(const QString &name) const
 {

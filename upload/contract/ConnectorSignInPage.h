@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// The editor page of a connection type that signs in instead of showing fields (upload/ConnectorForm.h). The
+// The editor page of a connection type that signs in instead of showing fields (upload/contract/ConnectorForm.h). The
 // connection editor hands it the connection being edited and asks it before it closes; its own Save and test reach
 // the editor through its signals.
 class ConnectorSignInPage : public QWidget

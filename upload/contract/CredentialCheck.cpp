@@ -1,9 +1,8 @@
-#include "upload/CredentialCheck.h"
+#include "upload/contract/CredentialCheck.h"
 
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "upload/ConnectorRegistry.h"
-#include "upload/QVTransportRegistry.h"
+#include "upload/contract/ConnectorRegistry.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -28,7 +27,7 @@ std::optional<CredentialCheck::Result> resultWithoutSecret(const QVariantMap &co
     if (connection.isEmpty())
         return CredentialCheck::Result{};
     const ConnectorDescriptor connector =
-        ConnectorRegistry::shared().descriptor(QVTransportRegistry::connectionType(connection));
+        ConnectorRegistry::shared().descriptor(ConnectorRegistry::connectionType(connection));
     if (!hasFields(connection, connector.requiredFields))
         return CredentialCheck::Result{};
     if (!connector.secretRequired)
@@ -43,13 +42,12 @@ void CredentialCheck::check(const QVariantMap &connection, Checked checked, QObj
     if (const std::optional<Result> result = resultWithoutSecret(connection)) {
         // Later all the same, as the keyring's answer would come: the caller's handler returns first.
         QMetaObject::invokeMethod(
-            context ? context : QCoreApplication::instance(), [checked = std::move(checked), result = *result] {
-                checked(result);
-            }, Qt::QueuedConnection);
+            context ? context : QCoreApplication::instance(),
+            [checked = std::move(checked), result = *result] { checked(result); }, Qt::QueuedConnection);
         return;
     }
     const QString kind =
-        ConnectorRegistry::shared().descriptor(QVTransportRegistry::connectionType(connection)).secretKind;
+        ConnectorRegistry::shared().descriptor(ConnectorRegistry::connectionType(connection)).secretKind;
     Keychain::shared().password(
         ConnectionKeychain::service(), ConnectionKeychain::account(connection.value(CoreStrings::key).toString(), kind),
         [checked = std::move(checked)](const KeychainResult &secret) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "upload/ConnectorExport.h"
-#include "upload/ConnectorForm.h"
-#include "upload/DownloadStats.h"
+#include "upload/contract/ConnectorExport.h"
+#include "upload/contract/ConnectorForm.h"
+#include "upload/contract/DownloadStats.h"
 
 #include <QColor>
 #include <QString>
@@ -13,8 +13,8 @@
 
 class QVTransport;
 
-// What the program outside a service's folder needs to know of one connection type: each service describes its
-// types in connectors/<service>/ and app/ registers them (upload/ConnectorRegistry.h). Only data and the transport's
+// What the program outside a service's folder needs to know of one connection type: each service describes its types in
+// connectors/<service>/ and app/ registers them (upload/contract/ConnectorRegistry.h). Only data and the transport's
 // factory: the layers that read it (upload, menu bar, settings) stay apart from the services. Members left out of a
 // descriptor are empty or false.
 struct ConnectorDescriptor

@@ -1,4 +1,4 @@
-#include "upload/QVTransport.h"
+#include "upload/contract/QVTransport.h"
 
 #include "core/CoreStrings.h"
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-// Download statistics of a service that counts the downloads of its files (upload/ConnectorDescriptor.h). Each call
-// blocks its thread and asks for the files of one connection by the names the history gives them.
+// Download statistics of a service that counts the downloads of its files (upload/contract/ConnectorDescriptor.h). Each
+// call blocks its thread and asks for the files of one connection by the names the history gives them.
 struct DownloadStats
 {
     struct Reply

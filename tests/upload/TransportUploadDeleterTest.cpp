@@ -3,7 +3,7 @@
 #include "core/CoreStrings.h"
 #include "tests/support/upload/DeletePartPrinter.h"
 #include "tests/support/upload/EngineFixture.h"
-#include "upload/QVTransport.h"
+#include "upload/contract/QVTransport.h"
 
 #include <optional>
 
@@ -11,12 +11,10 @@ namespace {
 
 using Part = QVTransport::DeletePart;
 
-class EngineUploadDeleterTest : public EngineFixture
-{
-};
+class TransportUploadDeleterTest : public EngineFixture
+{};
 
-
-TEST_F(EngineUploadDeleterTest, DeletesThePartsInTurnAndAnswersOnce)
+TEST_F(TransportUploadDeleterTest, DeletesThePartsInTurnAndAnswersOnce)
 {
     struct Case
     {
@@ -33,14 +31,26 @@ TEST_F(EngineUploadDeleterTest, DeletesThePartsInTurnAndAnswersOnce)
     const QVariantMap withPage{{CoreStrings::landingPageFolder, page}};
     const Case cases[] = {
         {.what = "a file", .asked = {{QStringLiteral("shot.png")}}, .deleted = true},
-        {.what = "a landing page: the page, then the file in it", .additions = withPage,
-         .asked = {{page}, {file}}, .deleted = true},
-        {.what = "the page refused: the file is not asked for", .additions = withPage, .serverAnswers = {false},
-         .asked = {{page}}, .deleted = false},
-        {.what = "the file refused after the page", .additions = withPage, .serverAnswers = {true, false},
-         .asked = {{page}, {file}}, .deleted = false},
-        {.what = "offline: nothing is asked, and the alert names the service", .additions = withPage,
-         .online = false, .asked = {}, .deleted = false, .alertTexts = {FakeTransport::noNetwork}},
+        {.what = "a landing page: the page, then the file in it",
+         .additions = withPage,
+         .asked = {{page}, {file}},
+         .deleted = true},
+        {.what = "the page refused: the file is not asked for",
+         .additions = withPage,
+         .serverAnswers = {false},
+         .asked = {{page}},
+         .deleted = false},
+        {.what = "the file refused after the page",
+         .additions = withPage,
+         .serverAnswers = {true, false},
+         .asked = {{page}, {file}},
+         .deleted = false},
+        {.what = "offline: nothing is asked, and the alert names the service",
+         .additions = withPage,
+         .online = false,
+         .asked = {},
+         .deleted = false,
+         .alertTexts = {FakeTransport::noNetwork}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,7 +73,7 @@ TEST_F(EngineUploadDeleterTest, DeletesThePartsInTurnAndAnswersOnce)
 }
 
 // No transport can say what the upload left: nothing is sent, and the entry stays.
-TEST_F(EngineUploadDeleterTest, AConnectionWithoutTransportDeletesNothing)
+TEST_F(TransportUploadDeleterTest, AConnectionWithoutTransportDeletesNothing)
 {
     QVariantMap orphan = fakeConnection(QStringLiteral("orphan-key"));
     orphan.insert(CoreStrings::uploadMethod, QStringLiteral("unknown"));

@@ -1,4 +1,4 @@
-#include "upload/TransportReport.h"
+#include "upload/contract/TransportReport.h"
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
@@ -7,7 +7,7 @@
 #include "platform/base/Dispatch.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/desktop/UserNotifications.h"
-#include "upload/DeleteOutcome.h"
+#include "upload/contract/DeleteOutcome.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/UploadStrings.h"
 

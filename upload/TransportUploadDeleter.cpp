@@ -1,10 +1,9 @@
-#include "upload/EngineUploadDeleter.h"
+#include "upload/TransportUploadDeleter.h"
 
 #include "core/app/QVAppDelegate.h"
-#include "upload/DeleteOutcome.h"
-#include "upload/QVConnectionCheck.h"
-#include "upload/QVTransport.h"
-#include "upload/UploadEngine.h"
+#include "upload/contract/DeleteOutcome.h"
+#include "upload/contract/QVTransport.h"
+#include "upload/contract/TestAndDeleteFrame.h"
 
 #include <utility>
 
@@ -21,7 +20,7 @@ void deleteInOrder(QList<Part> parts, const QString &connectionKey, std::shared_
         return;
     }
     const Part part = parts.takeFirst();
-    UploadEngine::create()->deleteUpload(
+    TestAndDeleteFrame::deleteUpload(
         part, connectionKey,
         [parts = std::move(parts), connectionKey, outcome = std::move(outcome)](bool deleted) mutable {
             if (deleted)
@@ -31,12 +30,12 @@ void deleteInOrder(QList<Part> parts, const QString &connectionKey, std::shared_
 
 }
 
-void EngineUploadDeleter::deleteUpload(const QVariantMap &record, const QString &connectionKey, Finished finished)
+void TransportUploadDeleter::deleteUpload(const QVariantMap &record, const QString &connectionKey, Finished finished)
 {
     // Answers when the last part's delete lets go of it: confirmed only once every part was.
     auto outcome = std::make_shared<DeleteOutcome>(std::move(finished));
-    const std::shared_ptr<QVTransport> transport = QVConnectionCheck::transportOf(
-        QVAppDelegate::shared()->connectionStore().getConnectionWithKey(connectionKey));
+    const std::shared_ptr<QVTransport> transport =
+        TestAndDeleteFrame::transportOf(QVAppDelegate::shared()->connectionStore().getConnectionWithKey(connectionKey));
     if (transport)
         deleteInOrder(transport->deleteParts(record), connectionKey, std::move(outcome));
 }

@@ -1,12 +1,10 @@
-#include "upload/DeleteOutcome.h"
+#include "upload/contract/DeleteOutcome.h"
 
 #include "platform/base/Dispatch.h"
 
 #include <utility>
 
-DeleteOutcome::DeleteOutcome(Finished finished) : m_finished(std::move(finished))
-{
-}
+DeleteOutcome::DeleteOutcome(Finished finished) : m_finished(std::move(finished)) {}
 
 DeleteOutcome::~DeleteOutcome()
 {

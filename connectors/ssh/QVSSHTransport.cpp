@@ -352,6 +352,25 @@ void sendOverKeptSession(UploadJob &job, const Credentials &credentials,
     QVSSHSessionPool::shared().giveBack(key, std::move(opened.session));
     finishUpload(job, sent);
 }
+
+// A session opened before the upload that needs it; when it cannot be opened, the upload tries again and tells why.
+void openSessionAhead(const QVariantMap &connection)
+{
+    const Credentials credentials = readCredentials(connection);
+    if (credentials.keyFileError.isError() || !credentials.keychainError.isEmpty())
+        return;
+    const QByteArray key = sessionKey(credentials);
+    QVSSHSessionPool &pool = QVSSHSessionPool::shared();
+    if (std::unique_ptr<QVSSHSession> kept = pool.take(key)) {
+        pool.giveBack(key, std::move(kept));
+        return;
+    }
+    auto session = std::make_unique<QVSSHSession>(credentials.hostText, credentials.userName);
+    if (openSession(*session, credentials).isError())
+        return;
+    FW_LOG_INFO(QStringLiteral("%1: session opened while the upload's file arrives").arg(session->host()));
+    pool.giveBack(key, std::move(session));
+}
 }
 
 QString QVSSHTransport::joinLink(const QString &base, const QString &name)
@@ -399,6 +418,11 @@ void QVSSHTransport::runUpload(UploadJob &job)
         return landingPage ? sendLandingPage(job, session, credentials, *landingPage, *file)
                            : sendFile(job, session, credentials, *file);
     });
+}
+
+void QVSSHTransport::prepare(const QVariantMap &connection)
+{
+    Dispatch::global(Dispatch::Priority::Low, [connection] { openSessionAhead(connection); });
 }
 
 void QVSSHTransport::testConnection(const ConnectionTarget &target)

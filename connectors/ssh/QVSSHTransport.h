@@ -15,6 +15,8 @@ public:
     void upload(const std::shared_ptr<UploadJob> &job) override;
     void testConnection(const ConnectionTarget &target) override;
     void deleteUpload(const DeleteTarget &target) override;
+    // Opens a session for the upload on its way and leaves it in QVSSHSessionPool.
+    void prepare(const QVariantMap &connection) override;
     // The record's "uploadedTo": the file, or the folder of a landing page with everything in it.
     QList<DeletePart> deleteParts(const QVariantMap &record) const override;
     QString noNetworkText(const QVariantMap &connection) const override;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The share helper and the real program under Xvfb, uploading to the SSH peer of ./test.sh:
 #  - a folder shared with ferrywing-share is zipped while it is sent, chunked and signed in the trailer; the archive
-#    lands on the server whole and its link is on the clipboard;
+#    lands on the server whole and its link is on the clipboard; the program opens its SSH session while it arrives;
 #  - a chunked body whose trailer carries a wrong signature is refused: nothing of it stays in the program's
 #    temporary folder and nothing reaches the server;
 #  - a body signed in its header fields, as other senders send it, is still taken and uploaded.
@@ -48,6 +48,8 @@ linked=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(sys.ar
 mkdir -p "$work/unzipped"
 unzip -q "$archive" -d "$work/unzipped" || fail "the archive on the server does not unpack"
 diff -r "$work/items/Holiday notes" "$work/unzipped/Holiday notes" >/dev/null || fail "the archive's files differ from the folder's"
+wait_for 30 grep -q "session opened while the upload's file arrives" "$log" ||
+  fail "the program did not open its SSH session while the shared folder arrived"
 
 # Raw requests, signed with the key the program made, as the helper and other senders send them.
 shared_key=$(python3 -c 'import plistlib, sys; print(plistlib.load(open(sys.argv[1], "rb"))["localEndpointSharedKey"])' "$settings")

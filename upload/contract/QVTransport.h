@@ -66,6 +66,9 @@ public:
     virtual void upload(const std::shared_ptr<UploadJob> &job) = 0;
     virtual void testConnection(const ConnectionTarget &target) = 0;
     virtual void deleteUpload(const DeleteTarget &target) = 0;
+    // An upload to this connection is on its way, its file still arriving: a transport may open its connection
+    // meanwhile, on a pool, so that the upload finds it ready. Returns at once; nothing by default.
+    virtual void prepare(const QVariantMap &connection) { (void)connection; }
 
     // What deleting the upload of this history record removes, in order.
     virtual QList<DeletePart> deleteParts(const QVariantMap &record) const = 0;

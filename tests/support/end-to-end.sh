@@ -161,10 +161,7 @@ start_launched() {
 # runs while the menu is open (a screenshot of it).
 #   quit_from_tray [COMMAND...]
 quit_from_tray() {
-  local x y
-  read -r x y < <(position_of "$(icon_windows | head -n 1)")
-  xdotool mousemove $((x + 11)) $((y + 11)) click 3
-  sleep 0.7
+  open_tray_menu
   [ "$#" -eq 0 ] || "$@"
   xdotool key Up Return
   wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
@@ -210,8 +207,8 @@ icon_windows() {
 
 has_icon() { [ -n "$(icon_windows)" ]; }
 
-# Visible windows of the program larger than its tray icon: its alerts.
-alert_windows() {
+# Visible windows of the program larger than its tray icon: its popover, menus and alerts.
+program_windows() {
   local window width height
   for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
     eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
@@ -220,6 +217,10 @@ alert_windows() {
   return 0
 }
 
+program_window_shown() { [ -n "$(program_windows)" ]; }
+
+# With neither the popover nor a menu open, the program's large windows are its alerts.
+alert_windows() { program_windows; }
 alert_shown() { [ -n "$(alert_windows)" ]; }
 alert_gone() { ! alert_windows | grep -qx "$1"; }
 
@@ -237,6 +238,59 @@ close_alerts() {
   done
   fail "alerts stay open"
 }
+
+# The program's visible popups, its menus and popover: windows that bypass the window manager, larger than its icon.
+popup_windows() {
+  local window
+  for window in $(program_windows); do
+    xwininfo -id "$window" | grep -q 'Override Redirect State: yes' && echo "$window"
+  done
+  return 0
+}
+
+popup_shown() { [ -n "$(popup_windows)" ]; }
+
+# Opens the tray menu with a right click on the icon and waits until it has painted; its window goes to tray_menu.
+open_tray_menu() {
+  local x y
+  read -r x y < <(position_of "$(icon_windows | head -n 1)")
+  xdotool mousemove $((x + 11)) $((y + 11)) click 3
+  wait_for 10 popup_shown || { fail "a right click on the tray icon opened no menu"; return 1; }
+  tray_menu=$(popup_windows | head -n 1)
+  wait_settled "$tray_menu"
+}
+
+# "COLOURS SIGNATURE" of what window $1 shows now: how many colours, and a hash of its pixels.
+window_look() {
+  import -window "$1" miff:- 2>/dev/null | convert - -format '%k %#' info: 2>/dev/null
+}
+
+# Whether window $1 shows a painted picture (more than one colour) that equals the one seen at the last call.
+look_unchanged() {
+  local look
+  look=$(window_look "$1") || return 1
+  [ -n "$look" ] && [ "${look%% *}" -gt 1 ] && [ "$look" = "${last_look:-}" ] && return 0
+  last_look=$look
+  return 1
+}
+
+# Waits until window $1 has painted and its picture stops changing.
+wait_settled() {
+  last_look=
+  wait_for "${2:-10}" look_unchanged "$1" || echo "note: window $1 did not settle"
+}
+
+# Waits until window $1 shows something other than look $2 (from window_look before an action), then settles.
+wait_changed() {
+  local window=$1 before=$2
+  look_changed() { [ "$(window_look "$window")" != "$before" ]; }
+  wait_for 10 look_changed || echo "note: window $window did not change"
+  wait_settled "$window"
+}
+
+# The visible window with the title given, and whether none is left.
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+no_window_named() { [ -z "$(window_named "$1")" ]; }
 
 # "X Y" of a window's top left corner.
 position_of() {

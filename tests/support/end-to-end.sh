@@ -197,12 +197,15 @@ start_display_and_home() {
   use_private_home
 }
 
-# The program's tray icons, as trayer embeds them (Qt's own 1x1 windows of the class are none).
+# The program's tray icons, as trayer embeds them: Qt's own 1x1 windows of the class are none, nor are its windows
+# larger than an icon (popover, menus, alerts).
 icon_windows() {
-  local window
-  for window in $(xdotool search --classname '^ferrywing$'); do
-    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1x1' || echo "$window"
+  local window width height
+  for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
+    [ "$width" -gt 1 ] && [ "$width" -lt 100 ] && echo "$window"
   done
+  return 0
 }
 
 has_icon() { [ -n "$(icon_windows)" ]; }
@@ -255,37 +258,51 @@ open_tray_menu() {
   local x y
   read -r x y < <(position_of "$(icon_windows | head -n 1)")
   xdotool mousemove $((x + 11)) $((y + 11)) click 3
-  wait_for 10 popup_shown || { fail "a right click on the tray icon opened no menu"; return 1; }
+  tray_menu=
+  wait_for 10 popup_shown || { fail "a right click on the tray icon opened no menu"; return 0; }
   tray_menu=$(popup_windows | head -n 1)
   wait_settled "$tray_menu"
 }
 
-# "COLOURS SIGNATURE" of what window $1 shows now: how many colours, and a hash of its pixels.
+# "COLOURS SIGNATURE" of what window $1 shows now, or the part of it given as $2 ("WxH+X+Y"): how many colours, and
+# a hash of the pixels.
 window_look() {
-  import -window "$1" miff:- 2>/dev/null | convert - -format '%k %#' info: 2>/dev/null
+  import -window "$1" ${2:+-crop "$2"} miff:- 2>/dev/null | convert - +repage -format '%k %#' info: 2>/dev/null
 }
 
-# Whether window $1 shows a painted picture (more than one colour) that equals the one seen at the last call.
+# Whether window $1 (or its part $2) shows something painted: more than one colour.
+look_painted() {
+  local look
+  look=$(window_look "$@") && [ -n "$look" ] && [ "${look%% *}" -gt 1 ]
+}
+
+# Whether window $1 (or its part $2) shows something painted that equals what it showed at the last call.
 look_unchanged() {
   local look
-  look=$(window_look "$1") || return 1
+  look=$(window_look "$@") || return 1
   [ -n "$look" ] && [ "${look%% *}" -gt 1 ] && [ "$look" = "${last_look:-}" ] && return 0
   last_look=$look
   return 1
 }
 
-# Waits until window $1 has painted and its picture stops changing.
-wait_settled() {
-  last_look=
-  wait_for "${2:-10}" look_unchanged "$1" || echo "note: window $1 did not settle"
+# Waits until window $1 (or its part $2) has painted, without waiting for it to stop changing.
+wait_painted() {
+  wait_for 10 look_painted "$@" || echo "note: window $1 did not paint"
 }
 
-# Waits until window $1 shows something other than look $2 (from window_look before an action), then settles.
+# Waits until window $1 (or its part $2) has painted and its picture stops changing.
+wait_settled() {
+  last_look=
+  wait_for 10 look_unchanged "$@" || echo "note: window $1 did not settle"
+}
+
+# Waits until window $1 (or its part $3) shows something other than look $2 (window_look before an action), then
+# until it settles.
 wait_changed() {
-  local window=$1 before=$2
-  look_changed() { [ "$(window_look "$window")" != "$before" ]; }
+  local window=$1 before=$2 part=${3:-}
+  look_changed() { [ "$(window_look "$window" "$part")" != "$before" ]; }
   wait_for 10 look_changed || echo "note: window $window did not change"
-  wait_settled "$window"
+  wait_settled "$window" "$part"
 }
 
 # The visible window with the title given, and whether none is left.

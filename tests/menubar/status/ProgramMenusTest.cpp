@@ -26,6 +26,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // The program's menus as it runs on a real X server: every enabled entry of the status menu and of the popover's
 // menus is clicked and must show that it did something; every disabled entry must say what is missing.
 namespace {
@@ -319,7 +321,14 @@ protected:
                 window->close();
         }
         s_tray->delegate().connectionStore().setActiveConnection(before.activeConnection);
-        QTest::qWait(100);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QList<QWidget *> shown = shownWindows();
+                return std::all_of(shown.cbegin(), shown.cend(),
+                                   [&](QWidget *window) { return before.windows.contains(window); });
+            },
+            waitMs))
+            << "a window of the entry stayed";
     }
 
     void clickAndExpect(Menu menu, const QStringList &path)

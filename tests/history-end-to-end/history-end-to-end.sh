@@ -77,7 +77,7 @@ for i in 1 2 3; do
   rm "$data/spare-$i"
   upload_unsaved "full-$i.txt" "$i"
 done
-sleep 0.5
+wait_windows_settled
 screenshot history-not-saved
 [ "$(rows)" != "full-1.txt full-2.txt full-3.txt " ] || fail "the disk was not full enough: every row was written"
 rm "$data/filler"

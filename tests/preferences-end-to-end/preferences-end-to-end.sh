@@ -36,15 +36,6 @@ screenshot() {
   echo "screenshot: $file"
 }
 
-# "X Y W H" of the visible window with the title given.
-window_geometry() {
-  local window
-  window=$(window_named "$1")
-  [ -n "$window" ] || return 1
-  read -r wx wy < <(position_of "$window")
-  xdotool getwindowgeometry "$window" | sed -n "s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/$wx $wy \1 \2/p"
-}
-
 # Once the window has painted and stopped changing.
 window_screenshot() {
   local x y w h

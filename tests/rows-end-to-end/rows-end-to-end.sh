@@ -91,12 +91,9 @@ grep -q '^https://files.example/rows/' "$opened" || fail "the thumbnail opened $
 # The history window from the popover's menu (its fifth entry from the bottom), and the pointer resting on the
 # first row's thumbnail.
 open_popover 2
-popups_before=$(popup_windows)
-xdotool mousemove $((popover_x + popover_width - 22)) $((popover_y + 22)) click 1
-new_popup() { popup_windows | grep -vxF "$popups_before"; }
-wait_for 10 new_popup || fail "the popover's menu button opened no menu"
+open_menu_at $((popover_x + popover_width - 22)) $((popover_y + 22)) 1 "the popover's menu button"
 xdotool key Up Up Up Up Up Return
-wait_for 10 window_named "Upload History" || fail "the history window did not open"
+wait_for 10 window_shown "Upload History" || fail "the history window did not open"
 history=$(window_named "Upload History")
 eval "$(xdotool getwindowgeometry --shell "$history" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
 read -r history_x history_y <<<"$x $y"
@@ -117,7 +114,7 @@ screenshot history-window
 
 # The note composer, opened by its command, and Escape.
 timeout 10 "$program" --command composeNoteShortcut
-wait_for 10 window_named "Compose Note" || fail "the note composer did not open"
+wait_for 10 window_shown "Compose Note" || fail "the note composer did not open"
 wait_settled "$(window_named "Compose Note")"
 screenshot compose-note
 xdotool key Escape
@@ -128,7 +125,7 @@ wait_for 10 no_window_named "Compose Note" ||
 # shortcut field, "Upload from clipboard", takes the keys of "Capture Screen Shot".
 open_tray_menu
 xdotool key Up Up Up Return
-wait_for 10 window_named "Preferences" || fail "the Preferences window did not open"
+wait_for 10 window_shown "Preferences" || fail "the Preferences window did not open"
 preferences=$(window_named "Preferences")
 read -r preferences_x preferences_y < <(position_of "$preferences")
 wait_settled "$preferences"

@@ -225,7 +225,8 @@ program_window_shown() { [ -n "$(program_windows)" ]; }
 # With neither the popover nor a menu open, the program's large windows are its alerts.
 alert_windows() { program_windows; }
 alert_shown() { [ -n "$(alert_windows)" ]; }
-alert_gone() { ! alert_windows | grep -qx "$1"; }
+program_window_gone() { ! program_windows | grep -qx "$1"; }
+alert_gone() { program_window_gone "$1"; }
 
 # Answers each alert with a click on its only button, at its bottom right, until none is left.
 close_alerts() {
@@ -253,20 +254,45 @@ popup_windows() {
 
 popup_shown() { [ -n "$(popup_windows)" ]; }
 
+# Clicks mouse button $3 at $1,$2 and waits until a menu that was not open before has painted; its window goes to
+# menu_window. $4 names the click for a failure.
+#   open_menu_at X Y BUTTON WHAT
+open_menu_at() {
+  menus_before=$(popup_windows)
+  xdotool mousemove "$1" "$2" click "$3"
+  menu_window=
+  wait_for 10 new_menus || { fail "$4 opened no menu"; return 0; }
+  menu_window=$(new_menus | head -n 1)
+  wait_painted "$menu_window"
+  wait_settled "$menu_window"
+}
+
+new_menus() { popup_windows | grep -vxF -- "$menus_before"; }
+no_popup() { ! popup_shown; }
+
 # Opens the tray menu with a right click on the icon and waits until it has painted; its window goes to tray_menu.
 open_tray_menu() {
   local x y
   read -r x y < <(position_of "$(icon_windows | head -n 1)")
-  xdotool mousemove $((x + 11)) $((y + 11)) click 3
-  tray_menu=
-  wait_for 10 popup_shown || { fail "a right click on the tray icon opened no menu"; return 0; }
-  tray_menu=$(popup_windows | head -n 1)
-  wait_settled "$tray_menu"
+  open_menu_at $((x + 11)) $((y + 11)) 3 "a right click on the tray icon"
+  tray_menu=$menu_window
+}
+
+# Waits until the picture of each of the program's windows larger than its icon stops changing, or with "painted"
+# (a transfer keeps changing the popover) until each has painted.
+#   wait_windows_settled [painted]
+wait_windows_settled() {
+  local window
+  for window in $(program_windows); do
+    if [ "${1:-}" = painted ]; then wait_painted "$window"; else wait_settled "$window"; fi
+  done
 }
 
 # "COLOURS SIGNATURE" of what window $1 shows now, or the part of it given as $2 ("WxH+X+Y"): how many colours, and
 # a hash of the pixels.
 window_look() {
+  # Without a window, import would wait for a click that picks one.
+  [ -n "$1" ] || return 1
   import -window "$1" ${2:+-crop "$2"} miff:- 2>/dev/null | convert - +repage -format '%k %#' info: 2>/dev/null
 }
 
@@ -276,11 +302,11 @@ look_painted() {
   look=$(window_look "$@") && [ -n "$look" ] && [ "${look%% *}" -gt 1 ]
 }
 
-# Whether window $1 (or its part $2) shows something painted that equals what it showed at the last call.
+# Whether window $1 (or its part $2) shows what it showed at the last call.
 look_unchanged() {
   local look
   look=$(window_look "$@") || return 1
-  [ -n "$look" ] && [ "${look%% *}" -gt 1 ] && [ "$look" = "${last_look:-}" ] && return 0
+  [ -n "$look" ] && [ "$look" = "${last_look:-}" ] && return 0
   last_look=$look
   return 1
 }
@@ -290,7 +316,7 @@ wait_painted() {
   wait_for 10 look_painted "$@" || echo "note: window $1 did not paint"
 }
 
-# Waits until window $1 (or its part $2) has painted and its picture stops changing.
+# Waits until the picture of window $1 (or its part $2) stops changing.
 wait_settled() {
   last_look=
   wait_for 10 look_unchanged "$@" || echo "note: window $1 did not settle"
@@ -305,9 +331,19 @@ wait_changed() {
   wait_settled "$window" "$part"
 }
 
-# The visible window with the title given, and whether none is left.
+# The visible window with the title given, whether it is there, and whether none is left.
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-no_window_named() { [ -z "$(window_named "$1")" ]; }
+window_shown() { [ -n "$(window_named "$1")" ]; }
+no_window_named() { ! window_shown "$1"; }
+
+# "X Y W H" of the visible window with the title given.
+window_geometry() {
+  local window wx wy
+  window=$(window_named "$1")
+  [ -n "$window" ] || return 1
+  read -r wx wy < <(position_of "$window")
+  xdotool getwindowgeometry "$window" | sed -n "s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/$wx $wy \1 \2/p"
+}
 
 # "X Y" of a window's top left corner.
 position_of() {

@@ -64,7 +64,7 @@ click_in() {
 # The toolbar item of a pane, by its place in the toolbar of the 1280x800 screen's window; waits for its title.
 show_pane() {
   click_in "$preferences_title" "$2" 28
-  wait_for 10 window_geometry "$1" || fail "the toolbar did not show the pane \"$1\""
+  wait_for 30 window_geometry "$1" || fail "the toolbar did not show the pane \"$1\""
   preferences_title=$1
   wait_settled "$(window_named "$1")"
 }

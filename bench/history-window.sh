@@ -79,7 +79,7 @@ for ((run = 0; run < runs; run++)); do
   xdotool mousemove $((x + 11)) $((y + 11)) click 1
   wait_for 10 bash -c "xdotool search --onlyvisible --classname '^ferrywing\$' | wc -l | grep -qx 2" ||
     { echo "no popover" >&2; exit 1; }
-  sleep 0.5
+  wait_windows_settled
   entry=$(upload_history_entry) || { echo "no menu in the popover" >&2; exit 1; }
   [ "$run" -eq 0 ] && import -window root "$output/menu.png"
   while read -r step what ms; do

@@ -43,10 +43,10 @@ wait_for 30 grep -q "Interface listening on port $port" "$log" || { cat "$log"; 
 runuser -u "$other" -- /usr/bin/python3 "$load" "$held" "$port" 4 >"$work/load.out" 2>&1 &
 loader=$!
 background+=("$loader")
-until grep -q holding "$work/load.out"; do
-  kill -0 "$loader" 2>/dev/null || { cat "$work/load.out"; echo "the other account's load ended" >&2; exit 1; }
-  sleep 0.2
-done
+# Holding, or ended: either way there is nothing more to wait for.
+load_settled() { grep -q holding "$work/load.out" || ! kill -0 "$loader" 2>/dev/null; }
+wait_for 120 load_settled
+grep -q holding "$work/load.out" || { cat "$work/load.out"; echo "the other account's load did not hold its connections" >&2; exit 1; }
 
 python3 - "$port" "$requests" "$held" <<'PY'
 import socket, statistics, sys, time

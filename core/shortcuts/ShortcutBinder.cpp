@@ -5,7 +5,10 @@
 #include "core/SecureDefaults.h"
 #include "core/shortcuts/HotKeyHolders.h"
 #include "platform/base/Dispatch.h"
+#include "platform/base/Log.h"
 #include "platform/plist/UserDefaults.h"
+
+#include <QKeySequence>
 
 ShortcutBinder::ShortcutBinder(SecureDefaults &settings) : m_settings(settings)
 {
@@ -55,4 +58,7 @@ void ShortcutBinder::follow(const QString &defaultsKey)
     tie.registered.reset();
     if (wanted && HotKeyHolders::shared().hold(defaultsKey, *wanted, tie.description, tie.action))
         tie.registered = wanted;
+    const QString keys = wanted ? QKeySequence(*wanted).toString(QKeySequence::PortableText) : QStringLiteral("none");
+    FW_LOG_INFO(QStringLiteral("Shortcut of %1: %2%3")
+                    .arg(defaultsKey, keys, wanted && !tie.registered ? QStringLiteral(" (refused)") : QString()));
 }

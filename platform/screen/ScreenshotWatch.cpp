@@ -1,5 +1,6 @@
 #include "platform/screen/ScreenshotWatch.h"
 
+#include "platform/base/Log.h"
 #include "platform/screen/ScreenshotWatchNames.h"
 
 #include <QDir>
@@ -59,8 +60,10 @@ void ScreenshotWatch::folderChanged(const QString &folder)
         if (known.contains(name) || !ScreenshotWatchNames::isScreenshot(name))
             continue;
         const QFileInfo file(directory.filePath(name));
-        if (file.isFile() && !file.isSymLink())
+        if (file.isFile() && !file.isSymLink()) {
             m_pending.insert(file.absoluteFilePath(), {});
+            FW_LOG_INFO(QStringLiteral("New screenshot, waiting until it is written: %1").arg(file.absoluteFilePath()));
+        }
     }
     // A name that was removed counts as new when it appears again.
     known = QSet<QString>(names.cbegin(), names.cend());

@@ -34,7 +34,7 @@ start_launched "$program"
 overlay_shown() {
   local window
   for window in $(xdotool search --onlyvisible --classname '^ferrywing$'); do
-    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1600x1200' && return 0
+    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1600x1200' && { echo "$window"; return 0; }
   done
   return 1
 }
@@ -60,7 +60,7 @@ uploaded_once() {
 
 "$program" --command captureAnnotateShortcut || fail "ferrywing --command captureAnnotateShortcut failed"
 wait_for 10 overlay_shown || { cat "$log"; echo "no selection overlay appeared"; exit 1; }
-sleep 0.5
+wait_settled "$(overlay_shown)"
 drag 20 80 640 260
 editor_title='^Screen.Shot'
 if ! wait_for 10 xdotool search --onlyvisible --name "$editor_title"; then
@@ -70,7 +70,7 @@ if ! wait_for 10 xdotool search --onlyvisible --name "$editor_title"; then
 fi
 editor=$(xdotool search --onlyvisible --name "$editor_title" | head -n 1)
 # The editor zooms to fit a moment after it opens.
-sleep 1
+wait_settled "$editor"
 read -r left top < <(position_of "$editor")
 width=$(xdotool getwindowgeometry "$editor" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
 
@@ -84,7 +84,7 @@ if ! read -r x y w h < <("$secret_tool" locate "$work/editor.png"); then
 fi
 drag $((left + x + 4)) $((top + y + 4)) $((left + x + w - 4)) $((top + y + h - 4))
 wait_for 5 grep -q 'overlay created: ' "$log" || fail "the drag made no blur region"
-sleep 0.5
+wait_settled "$editor"
 import -window "$editor" "$output/annotation-editor-blur.png"
 echo "screenshot: $output/annotation-editor-blur.png"
 

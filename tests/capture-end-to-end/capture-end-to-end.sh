@@ -65,19 +65,17 @@ ANDROID_ADB_SERVER_PORT=$(cat "$work/other-adb.port")
 export ANDROID_ADB_SERVER_PORT
 start_launched "$program"
 wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
-sleep 0.5
-read -r x y < <(position_of "$(icon_windows | head -n 1)")
 
 # The Android screenshot, fifth in the tray menu; the picture that reaches the server must show the colour given
 # (ImageMagick's name and its numbers). The screenshot of the menu goes to $1.png.
 #   capture_android NAME COLOUR_NAME COLOUR_NUMBERS WHOSE
 capture_android() {
-  local before picture colour
+  local before picture colour look
   before=$(find "$upload_folder" -type f -name 'Android-Screen-Shot-*.png' | wc -l)
-  xdotool mousemove $((x + 11)) $((y + 11)) click 3
-  sleep 0.7
+  open_tray_menu
+  look=$(window_look "$tray_menu")
   xdotool key Down Down Down Down Down
-  sleep 0.3
+  wait_changed "$tray_menu" "$look"
   import -window root "$work/screen.png"
   convert "$work/screen.png" -crop 420x300+860+0 +repage "$output/$1.png"
   echo "screenshot: $output/$1.png"
@@ -113,13 +111,13 @@ printf -- '-----BEGIN OPENSSH PRIVATE KEY-----\nsecret of the user\n' >"$home/.s
 chmod 0600 "$home/.ssh/id_capture"
 planted="$screenshots/Screenshot from 2026-12-13 10-00-00.png"
 convert -size 64x64 xc:blue "$planted"
-sleep 0.3
+wait_for 10 grep -q 'New screenshot, waiting until it is written: .*Screenshot from 2026-12-13 10-00-00.png' "$log" ||
+  echo "note: the program did not notice the new screenshot"
 ln -sfn "$home/.ssh/id_capture" "$planted.link"
 mv -T "$planted.link" "$planted"
-sleep 4
-grep -rlq 'secret of the user' "$upload_folder" && fail "the private file behind the link reached the server"
 wait_for 10 grep -q 'Screenshot not uploaded: .*Screenshot from 2026-12-13 10-00-00.png' "$log" ||
   fail "the swapped screenshot was not refused: $(grep -i 'screenshot' "$log" | tail -n 3)"
+grep -rlq 'secret of the user' "$upload_folder" && fail "the private file behind the link reached the server"
 
 # The next screenshot, left alone, is uploaded.
 convert -size 64x64 xc:blue "$screenshots/Screenshot from 2026-12-13 10-01-00.png"

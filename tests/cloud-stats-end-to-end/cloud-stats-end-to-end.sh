@@ -51,15 +51,6 @@ asked_more_than() {
   test "$(requests_to "$1")" -gt "$2"
 }
 
-# "X Y W H" of the window with the title given.
-window_geometry() {
-  local window
-  window=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
-  [ -n "$window" ] || return 1
-  read -r wx wy < <(position_of "$window")
-  xdotool getwindowgeometry "$window" | sed -n "s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/$wx $wy \1 \2/p"
-}
-
 "$peer" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "$history" "$FW_TEST_TLS_CERT" "$FW_TEST_TLS_KEY" \
   >"$work/peer.log" 2>&1 &
 background+=($!)
@@ -88,47 +79,48 @@ files='files\[\]=u/7/holiday.png&files\[\]=u/7/lp-4/report.pdf&files\[\]=u/7/not
 # The peer writes down the requests it has seen every tenth of a second: the line may come after the counts.
 wait_for 10 grep -q "^request /api/v1/file_stats_multi?$files\$" "$work/peer.log" ||
   fail "unexpected statistics request: $(grep "^request" "$work/peer.log")"
-sleep 0.5
+wait_windows_settled
 screenshot cloud-stats-popover -crop "${pw}x${ph}+${px}+${py}" +repage
 
 # A row's menu names the upload time.
-xdotool mousemove $((px + pw / 2)) $((py + 44 + 30)) click 3
-sleep 0.7
+open_menu_at $((px + pw / 2)) $((py + 44 + 30)) 3 "a right click on a row"
 screenshot cloud-stats-row-menu -crop "$((pw + 260))x$((ph + 120))+${px}+${py}" +repage
 xdotool key Escape
-sleep 0.3
+wait_for 10 program_window_gone "$menu_window" || echo "note: Escape did not close the row's menu"
 
 # The history window from the popover's menu (its fifth entry from the bottom); the first row's "Stats" submenu
 # (the fourth entry of its menu) asks for that file alone.
-xdotool mousemove $((px + pw - 19)) $((py + 22)) click 1
-sleep 0.7
+open_menu_at $((px + pw - 19)) $((py + 22)) 1 "the popover's menu button"
 xdotool key Up Up Up Up Up Return
 wait_for 30 window_geometry "Upload History" || fail "the history window did not open"
-sleep 0.7
+wait_settled "$(window_named "Upload History")"
 read -r hx hy hw hh < <(window_geometry "Upload History")
 before=$(requests_to /api/v1/file_stats)
-xdotool mousemove $((hx + hw / 2)) $((hy + 75)) click 3
-sleep 0.7
+open_menu_at $((hx + hw / 2)) $((hy + 75)) 3 "a right click on a history row"
+row_menu=$menu_window
+menus_before=$(popup_windows)
 xdotool key Down Down Down Down Right
 wait_for 30 asked_more_than /api/v1/file_stats "$before" || fail "the Stats submenu asked for nothing"
 grep -q '^request /api/v1/file_stats?file=u/7/holiday.png$' "$work/peer.log" ||
   fail "unexpected request of the Stats submenu: $(grep '^request /api/v1/file_stats?' "$work/peer.log")"
-sleep 0.7
+# The submenu shows the answer once it has come.
+wait_for 10 new_menus || echo "note: the Stats submenu did not open"
+stats_menu=$(new_menus | head -n 1)
+[ -z "$stats_menu" ] || wait_settled "$stats_menu"
 screenshot cloud-stats-history-menu -crop "$((hw + 300))x$((hh + 40))+${hx}+$((hy - 30))" +repage
 xdotool key Escape Escape
-sleep 0.3
+wait_for 10 program_window_gone "$row_menu" || echo "note: Escape did not close the history row's menu"
 
 # The about pane, the last of the preferences' toolbar, which opens from the tray menu (its third entry from the
 # bottom).
-xdotool mousemove $((x + 11)) $((y + 11)) click 3
-sleep 0.7
+open_tray_menu
 xdotool key Up Up Up Return
 wait_for 30 window_geometry "Preferences" || fail "the preferences did not open"
-sleep 0.7
+wait_settled "$(window_named Preferences)"
 read -r sx sy sw sh < <(window_geometry "Preferences")
 xdotool mousemove $((sx + sw - 30)) $((sy + 28)) click 1
 if wait_for 30 window_geometry "About"; then
-  sleep 0.7
+  wait_settled "$(window_named About)"
   read -r sx sy sw sh < <(window_geometry "About")
   screenshot preferences-about -crop "${sw}x${sh}+${sx}+${sy}" +repage
 else

@@ -44,9 +44,14 @@ start_source() {
   echo $!
 }
 
+# Once the source window has painted, it takes the press.
+source_ready() {
+  wait_for 10 window_shown "Drag source" || return 1
+  wait_settled "$(window_named "Drag source")"
+}
+
 press_and_move() {
-  wait_for 10 xdotool search --onlyvisible --name '^Drag source$' || fail "the drag source did not appear"
-  sleep 0.3
+  source_ready || fail "the drag source did not appear"
   xdotool mousemove 200 400 mousedown 1
   for step in 1 2 3 4; do xdotool mousemove $((200 + step * 5)) $((400 - step * 5)); done
 }
@@ -56,8 +61,9 @@ echo hello >"$work/Zone drop.txt"
 source_pid=$(start_source drag-files "$work/Zone drop.txt")
 background+=("$source_pid")
 press_and_move
-sleep 0.2
+wait_for 10 zone_shown
 if window=$(zone_shown | head -n 1) && [ -n "$window" ]; then
+  wait_settled "$window"
   geometry=$(xdotool getwindowgeometry "$window" | tr '\n' ' ')
   [[ "$geometry" == *"Position: 315,0 "* && "$geometry" == *"Geometry: 650x48"* ]] ||
     fail "the zone is at $geometry instead of 315,0 650x48"
@@ -65,7 +71,7 @@ if window=$(zone_shown | head -n 1) && [ -n "$window" ]; then
   import -window root -crop 700x120+290+0 +repage "$output/dropzone.png"
   echo "screenshot: $output/dropzone.png"
 else
-  fail "a file drag held 0.2 s showed no zone"
+  fail "a file drag showed no zone"
 fi
 xdotool mousemove 640 20
 sleep 0.3
@@ -85,8 +91,7 @@ quick_drag() {
   local drags i started
   source_pid=$(start_source drag-files "$work/Zone drop.txt")
   background+=("$source_pid")
-  wait_for 10 xdotool search --onlyvisible --name '^Drag source$'
-  sleep 0.3
+  source_ready
   # The release follows the drag's start: released before it, the drag would only begin after the release.
   drags=$(grep -c '^dragging$' "$work/source.log" || true)
   xdotool mousemove 200 400 mousedown 1
@@ -107,7 +112,7 @@ for try in 1 2 3 4 5; do
     break
   fi
   kill "$source_pid" 2>/dev/null || true
-  sleep 1
+  wait_for 10 no_window_named "Drag source" || echo "note: the drag source stayed"
 done
 [ "$quick" -eq 1 ] || echo "note: no release came within 0.1 s of the drag's start in $try tries; not checked"
 kill "$source_pid" 2>/dev/null || true

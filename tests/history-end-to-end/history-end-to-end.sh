@@ -43,6 +43,9 @@ rows() {
   sqlite3 "$store" "SELECT originalFilename FROM Upload ORDER BY date" | tr '\n' ' '
 }
 
+# The store takes the kept rows once it is opened, a moment after the start.
+rows_are() { [ "$(rows)" = "$1" ]; }
+
 # Whether the log reports at least $1 uploads the history could not save.
 reported_not_saved() {
   [ "$(cat "$XDG_STATE_HOME"/Ferrywing/logs/*.log | grep -c 'could not be saved to the history yet')" -ge "$1" ]
@@ -77,14 +80,14 @@ for i in 1 2 3; do
   rm "$data/spare-$i"
   upload_unsaved "full-$i.txt" "$i"
 done
-sleep 0.5
+wait_windows_settled
 screenshot history-not-saved
 [ "$(rows)" != "full-1.txt full-2.txt full-3.txt " ] || fail "the disk was not full enough: every row was written"
 rm "$data/filler"
 close_alerts
 quit_from_tray screenshot tray-menu-full-disk
 start_again
-[ "$(rows)" = "full-1.txt full-2.txt full-3.txt " ] || fail "after the disk was freed, the history holds: $(rows)"
+wait_for 30 rows_are "full-1.txt full-2.txt full-3.txt " || fail "after the disk was freed, the history holds: $(rows)"
 [ ! -e "$unsaved" ] || fail "the file of unsaved rows is left behind"
 
 # The history file locked by another program, across a quit.
@@ -103,7 +106,7 @@ echo "ROLLBACK;" >&7
 exec 7>&-
 wait "$locker" || true
 start_again
-[ "$(rows)" = "full-1.txt full-2.txt full-3.txt locked.txt " ] || fail "after the lock, the history holds: $(rows)"
+wait_for 30 rows_are "full-1.txt full-2.txt full-3.txt locked.txt " || fail "after the lock, the history holds: $(rows)"
 [ ! -e "$unsaved" ] || fail "the file of unsaved rows is left behind after it was taken"
 quit_from_tray screenshot tray-menu-taken
 

@@ -111,14 +111,14 @@ for ((round = 1; round <= rounds; round++)); do
   printf '<h1>Round %s</h1> __FILENAME__\n' "$round" >"$page"
   timeout 20 "$program" "$page" || { fail "round $round: the running program did not take the template"; break; }
   wait_for 10 question_window || { fail "round $round: no question"; break; }
-  sleep 0.3
+  wait_settled "$(question_window)"
   [ "$round" -gt 1 ] || screenshot landing-page-question
   read -r x y < <(import_button "$(question_window)") || { fail "round $round: no buttons found"; break; }
   xdotool mousemove "$x" "$y" click 1
   wait_for 10 grep -q "Round $round" "$custom" || fail "round $round: the template was not imported"
   # The editor the import opens comes from a program of its own; the next question must not open under it.
   wait_for 30 editor_shown || fail "round $round: the landing-page editor did not open"
-  sleep 0.5
+  wait_settled "$(xdotool search --onlyvisible --classname '^ferrywing-webwindows$' | head -n 1)"
   alive || { fail "the program ended after the click on Import of round $round"; break; }
 done
 [ "$round" -le "$rounds" ] || screenshot landing-page-imported

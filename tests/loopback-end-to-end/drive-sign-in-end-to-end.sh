@@ -58,19 +58,20 @@ screenshot() {
 # From the tray icon's popover to the Drive connection's "Sign In…": the way a user without connections goes.
 open_sign_in() {
   wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
-  sleep 0.5
   read -r x y < <(position_of "$(icon_windows | head -n 1)")
   xdotool mousemove $((x + 11)) $((y + 11)) click 1
   wait_for 10 grep -q 'Popover at' "$log" || { echo "a click on the icon opened no popover"; exit 1; }
-  sleep 1
+  wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
+  wait_windows_settled
   # "Set up a connection..." in the popover, which stands below the icon at the top right of the 1280x800 screen
   xdotool mousemove 1109 203 click 1
-  wait_for 10 xdotool search --onlyvisible --name '^Connection$' || { screenshot drive-no-preferences; exit 1; }
-  sleep 1
-  read -r x y < <(position_of "$(xdotool search --onlyvisible --name '^Connection$' | head -n 1)")
+  wait_for 10 window_shown Connection || { screenshot drive-no-preferences; exit 1; }
+  wait_settled "$(window_named Connection)"
+  read -r x y < <(position_of "$(window_named Connection)")
   # "Google Drive" among the kinds of connection
   xdotool mousemove $((x + 560)) $((y + 250)) click 1
-  sleep 2
+  wait_for 10 window_shown "New Connection" || echo "note: no editor of a new connection showed"
+  wait_windows_settled
   screenshot drive-editor
   # "Sign In…" of the new connection's sheet
   xdotool mousemove $((x + 329)) $((y + 135)) click 1

@@ -67,7 +67,8 @@ share_until() {
   background+=("$pid")
   if wait_for 30 grep -qF "$text" "$work/$name.log"; then
     cat "$work/$name.log"
-    wait_for 10 xdotool search --onlyvisible --pid "$pid" && sleep 0.5
+    wait_for 10 xdotool search --onlyvisible --pid "$pid" &&
+      for window in $(xdotool search --onlyvisible --pid "$pid"); do wait_settled "$window"; done
     import -window root "$output/$name.png"
     echo "screenshot: $output/$name.png"
   else

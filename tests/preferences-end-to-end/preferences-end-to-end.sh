@@ -36,19 +36,22 @@ screenshot() {
   echo "screenshot: $file"
 }
 
-# "X Y W H" of the visible window with the title given.
-window_geometry() {
-  local window
-  window=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
-  [ -n "$window" ] || return 1
-  read -r wx wy < <(position_of "$window")
-  xdotool getwindowgeometry "$window" | sed -n "s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/$wx $wy \1 \2/p"
-}
-
+# Once the window has painted and stopped changing.
 window_screenshot() {
   local x y w h
+  wait_settled "$(window_named "$2")"
   read -r x y w h < <(window_geometry "$2")
   screenshot "$1" -crop "${w}x${h}+${x}+${y}" +repage
+}
+
+# Clicks at a place of the window with the title given, relative to its top left corner, and waits until the
+# window shows the change.
+click_and_settle() {
+  local window before
+  window=$(window_named "$1")
+  before=$(window_look "$window")
+  click_in "$@"
+  wait_changed "$window" "$before"
 }
 
 # Clicks at a place of the window with the title given, relative to its top left corner.
@@ -61,9 +64,9 @@ click_in() {
 # The toolbar item of a pane, by its place in the toolbar of the 1280x800 screen's window; waits for its title.
 show_pane() {
   click_in "$preferences_title" "$2" 28
-  wait_for 10 window_geometry "$1" || fail "the toolbar did not show the pane \"$1\""
+  wait_for 30 window_geometry "$1" || fail "the toolbar did not show the pane \"$1\""
   preferences_title=$1
-  sleep 0.5
+  wait_settled "$(window_named "$1")"
 }
 
 # The desktop's opener of web pages: it notes the address it was given.
@@ -129,13 +132,11 @@ if [ -n "$upload_folder" ]; then
 fi
 
 # The preferences from the tray menu (its third entry from the bottom).
-read -r x y < <(position_of "$(icon_windows | head -n 1)") || { cat "$log"; echo "the tray icon is gone"; exit 1; }
-xdotool mousemove $((x + 11)) $((y + 11)) click 3
-sleep 0.7
+has_icon || { cat "$log"; echo "the tray icon is gone"; exit 1; }
+open_tray_menu
 xdotool key Up Up Up Return
 wait_for 30 window_geometry Preferences || { cat "$log"; echo "the preferences did not open"; exit 1; }
 preferences_title=Preferences
-sleep 0.7
 window_screenshot preferences-general Preferences
 show_pane Uploads 193
 window_screenshot preferences-uploads-shortener Uploads
@@ -145,13 +146,14 @@ if [ -n "$upload_folder" ]; then
   show_pane Connection 114
   click_in Connection 560 94
   wait_for 10 window_geometry "New Connection" || fail "\"SCP / SFTP\" opened no editor"
-  sleep 0.7
+  editor=$(window_named "New Connection")
+  editor_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$editor" ]; }
+  wait_for 10 editor_focused || echo "note: the editor does not hold the keyboard focus"
+  wait_settled "$editor"
   server="127.0.0.1:$FW_TEST_SSH_PORT"
   xdotool type --delay 20 "$server"
-  click_in "New Connection" 224 78
-  sleep 0.5
-  click_in "New Connection" 135 78
-  sleep 0.5
+  click_and_settle "New Connection" 224 78
+  click_and_settle "New Connection" 135 78
   window_screenshot connection-editor-after-tab-switch "New Connection"
   for field in "145 $FW_TEST_SSH_USER" "173 wrong password" "257 $upload_folder" "285 https://files.example/e"; do
     click_in "New Connection" 313 "${field%% *}"
@@ -162,7 +164,6 @@ if [ -n "$upload_folder" ]; then
     read -r _ _ _ started < <(window_geometry "Connection Test")
     grown() { read -r _ _ _ now < <(window_geometry "Connection Test") && [ "$now" -gt "$started" ]; }
     wait_for 60 grown || fail "the test sheet did not grow to show the failure"
-    sleep 0.5
     window_screenshot connection-test-wrong-password "Connection Test"
   else
     fail "\"Test Connection\" opened no test sheet"
@@ -171,10 +172,10 @@ if [ -n "$upload_folder" ]; then
   # connection to the same server.
   [ "$("$prefs_tool" "$settings" field hostname | grep -cxF "$server")" -eq 2 ] ||
     fail "the stored servers are \"$("$prefs_tool" "$settings" field hostname | tr '\n' ' ')\", not $server twice"
-  xdotool key Escape
-  sleep 0.5
-  xdotool key Escape
-  sleep 0.5
+  for sheet in "Connection Test" "New Connection"; do
+    xdotool key Escape
+    wait_for 10 no_window_named "$sheet" || echo "note: Escape did not close \"$sheet\""
+  done
 fi
 
 # The about pane: the web-site button, then "Support", open the same page.

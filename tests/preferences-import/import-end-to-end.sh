@@ -67,18 +67,19 @@ popover_rect() {
 
 start_launched "$program"
 wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
-sleep 0.5
 read -r x y < <(position_of "$(icon_windows | head -n 1)")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
 wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
-sleep 0.7
+wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
+wait_windows_settled
 screenshot import-offer
 
 # The offer's button sits in the middle of the list, below its two lines of text: 48 px below the popover's middle.
 read -r left top width height < <(popover_rect)
 xdotool mousemove $((left + width / 2)) $((top + height / 2 + 48)) click 1
 wait_for 10 grep -q 'Importing Ferrywing 3 preferences from ' "$log" || fail "the offer's button imported nothing"
-sleep 0.7
+wait_for 10 alert_shown || echo "note: no alert tells of the import"
+wait_windows_settled
 screenshot import-success
 grep -q 'Preferences import skipped "isUploading": not a setting Ferrywing imports' "$log" ||
   fail "the run-time flag was not reported as skipped"
@@ -88,10 +89,14 @@ grep -q 'Preferences import skipped "SUEnableAutomaticChecks"' "$log" || fail "t
 [ "$(setting Ferrywing3PreferencesImported)" = True ] || fail "the import was not marked as done"
 
 # The alert's OK, then the popover again: the empty state.
+alert=$(alert_windows | head -n 1)
 xdotool key Return
-sleep 0.5
+wait_for 10 alert_gone "$alert" || echo "note: Return did not close the alert"
+lines=$(wc -l <"$log")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
-sleep 0.7
+wait_for 10 bash -c "tail -n +$((lines + 1)) '$log' | grep -q 'Popover at'" || echo "note: the popover did not open again"
+wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
+wait_windows_settled
 screenshot import-done
 
 kill "$app_pid" 2>/dev/null || true

@@ -134,14 +134,16 @@ timeout 10 "$program" "$work/full.txt"
 wait_for 30 bash -c "[ \$(cat '$XDG_STATE_HOME'/Ferrywing/logs/*.log | grep -c 'Cannot write the user defaults') -ge 1 ]" ||
   fail "no failed write of the settings is logged"
 wait_for 30 alert_shown || fail "no alert tells the user"
-sleep 0.5
+# Besides the settings, the upload's copy fails on the full disk: two alerts.
+two_alerts() { [ "$(alert_windows | wc -l)" -ge 2 ]; }
+wait_for 30 two_alerts || echo "note: only one alert showed"
 # Side by side: without a window manager every alert opens at the same place.
 left=20
 for window in $(alert_windows); do
-  xdotool windowmove "$window" "$left" 200
+  xdotool windowmove --sync "$window" "$left" 200
+  wait_settled "$window"
   left=$((left + 420))
 done
-sleep 0.3
 screenshot settings-not-saved
 # The quit does not wait for the alerts to be answered.
 terminate

@@ -66,24 +66,20 @@ has_new_icon() { [ -n "$(new_icon)" ]; }
 # ("none"). Sets first_bytes, last_move and stop_chosen (milliseconds) and stopped_after (since the click); fails
 # with a reason.
 record_through_tray() {
-  local name=$1 motion=$2 icon x y before item
+  local name=$1 motion=$2 x y before item
   : >"$log"
   "$program" >>"$log" 2>&1 &
   app_pid=$!
   background+=("$app_pid")
   wait_for 20 has_icon || { fail "$name: the tray icon did not appear"; return; }
-  sleep 1
-  icon=$(icon_windows | head -n 1)
-  read -r x y < <(position_of "$icon")
-  xdotool mousemove $((x + 11)) $((y + 11)) click 3
-  sleep 0.7
+  open_tray_menu
   # From the bottom: "Quit Ferrywing", "About Ferrywing", "Preferences...", then the recording.
   xdotool key Up Up Up Up Return
   wait_for 10 xdotool search --name '^Screen Recording$' || { fail "$name: no recording window"; return; }
-  sleep 1
+  wait_windows_settled
   screenshot "$name-selection"
   xdotool mousemove 80 180 mousedown 1 mousemove 400 380 mousemove 720 580 mouseup 1
-  sleep 0.5
+  wait_windows_settled
   before=$(icon_windows | sort)
   local window
   window=$(xdotool search --name '^Screen Recording$' | head -n 1)
@@ -112,8 +108,10 @@ record_through_tray() {
   read -r x y < <(position_of "$item")
   screenshot "$name-recording"
   while [ $(($(now) - first_bytes)) -lt 4000 ]; do sleep 0.05; done
+  # The stop is timed: the menu mapped is enough for the keys.
+  menus_before=$(popup_windows)
   xdotool mousemove $((x + 11)) $((y + 11)) click 3
-  sleep 0.7
+  wait_for 10 new_menus || echo "note: $name: a right click on the recording's item opened no menu"
   stop_chosen=$(now)
   xdotool key Down Return
   stopped_after=$(($(now) - start))

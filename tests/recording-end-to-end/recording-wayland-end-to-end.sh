@@ -130,11 +130,14 @@ start_recording() {
   as_desktop_user "$program" --command screenRecordingShortcut >>"$log" 2>&1
   wait_for 10 has_window "Screen Recording" || { fail "$name: no recording window"; return 1; }
   if [ "$new_window" = yes ]; then
-    sleep 0.5
+    # An overlay on each monitor takes the drag; once the area is chosen, they go.
+    wait_for 10 fullscreen_windows_are 2 || echo "note: $name: the area overlays did not show"
+    wait_desktop_settled
     [ "$name" = first ] && screenshot "$name-selection"
     # On the second monitor, over its middle, where the desktop puts a new floating window.
     drag_from_to 1480 300 2120 580
-    sleep 0.5
+    wait_for 10 fullscreen_windows_are 0 || echo "note: $name: the area overlays stayed after the drag"
+    wait_desktop_settled
   fi
   read -r x y width height < <(window_rect "Screen Recording")
   record_x=$((x + 24))
@@ -170,7 +173,7 @@ record() {
   stop_chosen=$(now)
   as_desktop_user "$program" --command screenRecordingShortcut >>"$log" 2>&1
   wait_for 10 has_window "Screen Recording" || { fail "$name: the window did not come back"; return; }
-  sleep 0.5
+  wait_desktop_settled
   read -r x y width height < <(window_rect "Screen Recording")
   click_at $((x + 24)) $((y + 24))
 }
@@ -179,7 +182,8 @@ uploaded() { find "$upload_folder" -maxdepth 1 -type f -name 'Screen-Recording-*
 has_upload() { [ -n "$(uploaded "$1")" ]; }
 
 start_program
-sleep 0.5
+wait_for 10 status_window || echo "note: no status window yet"
+wait_desktop_settled
 screenshot status-window
 read -r placement width height < <(status_window) || fail "no status window"
 [ "$placement" = floating ] && [ "${width:-9999}" -lt 200 ] && [ "${height:-9999}" -lt 200 ] ||
@@ -239,22 +243,29 @@ with open(sys.argv[1], 'wb') as f:
 PY
 refused_after() { grep -q "Screen recording refused: $1" "$log"; }
 start_program
+alerts_before=$(count_windows Ferrywing)
 start_recording declined
 wait_for 20 refused_after "The screen recording was not started: the request to share the screen was declined" ||
   { fail "declining was not reported"; tail -n 20 "$log"; }
-sleep 0.5
+wait_for 10 more_windows_titled Ferrywing "$alerts_before" || echo "note: no alert of the declined request showed"
+wait_desktop_settled
 screenshot declined-alert
 [ "$(asked)" -eq 3 ] || fail "the portal was asked $(asked) times instead of three times"
 [ -z "$(find "$support" -name '*.mov')" ] || fail "a declined recording left a movie"
 
 # No portal on the bus: the same window records again, once its alert is closed.
+titled_before=$(count_windows Ferrywing)
 as_desktop_user swaymsg -q '[title="^Ferrywing$" floating] kill'
 kill "$portal_pid"
 wait "$portal_pid" 2>/dev/null || true
+alert_closed() { ! more_windows_titled Ferrywing $((titled_before - 1)); }
+wait_for 10 alert_closed || echo "note: the alert of the declined request stayed"
+alerts_before=$(count_windows Ferrywing)
 start_recording no-portal
 wait_for 20 refused_after "Screen recording on Wayland needs the desktop's portal" ||
   { fail "the missing portal was not reported"; tail -n 20 "$log"; }
-sleep 0.5
+wait_for 10 more_windows_titled Ferrywing "$alerts_before" || echo "note: no alert of the missing portal showed"
+wait_desktop_settled
 screenshot no-portal-alert
 stop_program
 

@@ -51,8 +51,6 @@ visible_windows() {
   return 0
 }
 
-window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-
 opened_count() { [ -e "$opened" ] && wc -l <"$opened" || echo 0; }
 
 start_launched "$program"
@@ -72,13 +70,13 @@ open_popover() {
   : >"$work/popover-before"
   xdotool mousemove $((icon_x + 11)) $((icon_y + 11)) click 1
   wait_for 10 bash -c "[ \$(grep -c 'Popover at' '$log') -ge $1 ]" || fail "a click on the icon opened no popover"
-  wait_for 10 bash -c "[ -n \"\$(xdotool search --onlyvisible --classname '^ferrywing\$')\" ]"
+  wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
   popover=$(visible_windows | head -n 1)
   read -r popover_id popover_x popover_y popover_width popover_height <<<"$popover"
 }
 open_popover 1
 # The first row lies under the header (the top bar of 44 px); its thumbnail at its left.
-sleep 0.5
+wait_settled "$popover_id"
 screenshot popover-with-picture
 xdotool mousemove $((popover_x + 34)) $((popover_y + 44 + 29)) click 1
 wait_for 10 bash -c "[ \$(wc -l <'$opened' 2>/dev/null || echo 0) -ge 1 ]" || fail "a click on the thumbnail opened nothing"
@@ -93,10 +91,9 @@ grep -q '^https://files.example/rows/' "$opened" || fail "the thumbnail opened $
 # The history window from the popover's menu (its fifth entry from the bottom), and the pointer resting on the
 # first row's thumbnail.
 open_popover 2
-xdotool mousemove $((popover_x + popover_width - 22)) $((popover_y + 22)) click 1
-sleep 0.5
+open_menu_at $((popover_x + popover_width - 22)) $((popover_y + 22)) 1 "the popover's menu button"
 xdotool key Up Up Up Up Up Return
-wait_for 10 window_named "Upload History" || fail "the history window did not open"
+wait_for 10 window_shown "Upload History" || fail "the history window did not open"
 history=$(window_named "Upload History")
 eval "$(xdotool getwindowgeometry --shell "$history" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
 read -r history_x history_y <<<"$x $y"
@@ -108,7 +105,7 @@ has_new_window() { [ -n "$(new_window)" ]; }
 no_new_window() { [ -z "$(new_window)" ]; }
 wait_for 10 has_new_window || fail "the pointer on a history row's thumbnail showed no preview"
 echo "preview: $(new_window)"
-sleep 0.3
+wait_settled "$(new_window | cut -d' ' -f1)"
 screenshot history-preview
 xdotool mousemove $((history_x + 300)) $((history_y + 45 + 28))
 wait_for 10 no_new_window ||
@@ -117,23 +114,21 @@ screenshot history-window
 
 # The note composer, opened by its command, and Escape.
 timeout 10 "$program" --command composeNoteShortcut
-wait_for 10 window_named "Compose Note" || fail "the note composer did not open"
-sleep 0.3
+wait_for 10 window_shown "Compose Note" || fail "the note composer did not open"
+wait_settled "$(window_named "Compose Note")"
 screenshot compose-note
 xdotool key Escape
-wait_for 10 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Compose Note\$')\" ]" ||
+wait_for 10 no_window_named "Compose Note" ||
   fail "Escape did not close the note composer"
 
 # The Preferences window from the tray menu (third entry from the bottom) opens on the General pane; its first
 # shortcut field, "Upload from clipboard", takes the keys of "Capture Screen Shot".
-xdotool mousemove $((icon_x + 11)) $((icon_y + 11)) click 3
-wait_for 10 bash -c "[ -n \"\$(xdotool search --onlyvisible --classname '^ferrywing\$')\" ]"
-sleep 0.5
+open_tray_menu
 xdotool key Up Up Up Return
-wait_for 10 window_named "Preferences" || fail "the Preferences window did not open"
+wait_for 10 window_shown "Preferences" || fail "the Preferences window did not open"
 preferences=$(window_named "Preferences")
 read -r preferences_x preferences_y < <(position_of "$preferences")
-sleep 0.5
+wait_settled "$preferences"
 screenshot preferences-general
 visible_windows >"$work/before-hover"
 xdotool mousemove $((preferences_x + 311)) $((preferences_y + 271)) click 1

@@ -45,10 +45,13 @@ uploads_are() {
   [ "$(uploads)" -eq "$1" ]
 }
 
-# Stores the shortcut, then gives the program a moment to take the keys.
+# Stores the shortcut, then waits until the program has followed it (taken the keys, or found them held).
 store_shortcut() {
+  local followed
+  followed=$(grep -c "Shortcut of $1: " "$log" || true)
   "$shortcut_tool" "$settings" "$1" "$2"
-  sleep 1.5
+  wait_for 10 bash -c "[ \$(grep -c 'Shortcut of $1: ' '$log') -gt $followed ]" ||
+    echo "note: the program did not follow the shortcut $2 of $1"
 }
 
 start_launched "$program"

@@ -161,10 +161,7 @@ start_launched() {
 # runs while the menu is open (a screenshot of it).
 #   quit_from_tray [COMMAND...]
 quit_from_tray() {
-  local x y
-  read -r x y < <(position_of "$(icon_windows | head -n 1)")
-  xdotool mousemove $((x + 11)) $((y + 11)) click 3
-  sleep 0.7
+  open_tray_menu
   [ "$#" -eq 0 ] || "$@"
   xdotool key Up Return
   wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
@@ -200,18 +197,21 @@ start_display_and_home() {
   use_private_home
 }
 
-# The program's tray icons, as trayer embeds them (Qt's own 1x1 windows of the class are none).
+# The program's tray icons, as trayer embeds them: Qt's own 1x1 windows of the class are none, nor are its windows
+# larger than an icon (popover, menus, alerts).
 icon_windows() {
-  local window
-  for window in $(xdotool search --classname '^ferrywing$'); do
-    xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1x1' || echo "$window"
+  local window width height
+  for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
+    [ "$width" -gt 1 ] && [ "$width" -lt 100 ] && echo "$window"
   done
+  return 0
 }
 
 has_icon() { [ -n "$(icon_windows)" ]; }
 
-# Visible windows of the program larger than its tray icon: its alerts.
-alert_windows() {
+# Visible windows of the program larger than its tray icon: its popover, menus and alerts.
+program_windows() {
   local window width height
   for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
     eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
@@ -220,8 +220,13 @@ alert_windows() {
   return 0
 }
 
+program_window_shown() { [ -n "$(program_windows)" ]; }
+
+# With neither the popover nor a menu open, the program's large windows are its alerts.
+alert_windows() { program_windows; }
 alert_shown() { [ -n "$(alert_windows)" ]; }
-alert_gone() { ! alert_windows | grep -qx "$1"; }
+program_window_gone() { ! program_windows | grep -qx "$1"; }
+alert_gone() { program_window_gone "$1"; }
 
 # Answers each alert with a click on its only button, at its bottom right, until none is left.
 close_alerts() {
@@ -236,6 +241,111 @@ close_alerts() {
     wait_for 10 alert_gone "$window" || true
   done
   fail "alerts stay open"
+}
+
+# The program's visible popups, its menus and popover: windows that bypass the window manager, larger than its icon.
+popup_windows() {
+  local window
+  for window in $(program_windows); do
+    xwininfo -id "$window" | grep -q 'Override Redirect State: yes' && echo "$window"
+  done
+  return 0
+}
+
+popup_shown() { [ -n "$(popup_windows)" ]; }
+
+# Clicks mouse button $3 at $1,$2 and waits until a menu that was not open before has painted; its window goes to
+# menu_window. $4 names the click for a note when none opens.
+#   open_menu_at X Y BUTTON WHAT
+open_menu_at() {
+  menus_before=$(popup_windows)
+  xdotool mousemove "$1" "$2" click "$3"
+  menu_window=
+  wait_for 10 new_menus || { echo "note: $4 opened no menu"; return 0; }
+  menu_window=$(new_menus | head -n 1)
+  wait_painted "$menu_window"
+  wait_settled "$menu_window"
+}
+
+new_menus() { popup_windows | grep -vxF -- "$menus_before"; }
+
+# Opens the tray menu with a right click on the icon and waits until it has painted; its window goes to tray_menu.
+open_tray_menu() {
+  local x y
+  read -r x y < <(position_of "$(icon_windows | head -n 1)")
+  open_menu_at $((x + 11)) $((y + 11)) 3 "a right click on the tray icon"
+  tray_menu=$menu_window
+}
+
+# Waits until the picture of each of the program's windows larger than its icon stops changing, or with "painted"
+# (a transfer keeps changing the popover) until each has painted.
+#   wait_windows_settled [painted]
+wait_windows_settled() {
+  local window
+  for window in $(program_windows); do
+    if [ "${1:-}" = painted ]; then wait_painted "$window"; else wait_settled "$window"; fi
+  done
+}
+
+# "COLOURS SIGNATURE" of what window $1 shows now, or the part of it given as $2 ("WxH+X+Y"): how many colours, and
+# a hash of the pixels.
+window_look() {
+  # Without a window on the screen, import would wait for a click that picks one.
+  [ -n "$1" ] || return 1
+  [ "$1" = root ] || xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
+  timeout 10 import -window "$1" ${2:+-crop "$2"} miff:- 2>/dev/null |
+    convert - +repage -format '%k %#' info: 2>/dev/null
+}
+
+# Whether window $1 (or its part $2) shows something painted: more than one colour.
+look_painted() {
+  local look
+  look=$(window_look "$@") && [ -n "$look" ] && [ "${look%% *}" -gt 1 ]
+}
+
+# Whether window $1 (or its part $2) shows what it showed at the last call.
+look_unchanged() {
+  local look
+  look=$(window_look "$@") || return 1
+  [ -n "$look" ] && [ "$look" = "${last_look:-}" ] && return 0
+  last_look=$look
+  return 1
+}
+
+# Waits until window $1 (or its part $2) has painted, without waiting for it to stop changing.
+wait_painted() {
+  [ -n "$1" ] || { echo "note: no window to wait for"; return 0; }
+  wait_for 10 look_painted "$@" || echo "note: window $1 did not paint"
+}
+
+# Waits until the picture of window $1 (or its part $2) stops changing.
+wait_settled() {
+  [ -n "$1" ] || { echo "note: no window to wait for"; return 0; }
+  last_look=
+  wait_for 10 look_unchanged "$@" || echo "note: window $1 did not settle"
+}
+
+# Waits until window $1 (or its part $3) shows something other than look $2 (window_look before an action), then
+# until it settles.
+wait_changed() {
+  local window=$1 before=$2 part=${3:-}
+  look_changed() { [ "$(window_look "$window" "$part")" != "$before" ]; }
+  wait_for 10 look_changed || echo "note: window $window did not change"
+  wait_settled "$window" "$part"
+}
+
+# The visible window with the title given, whether it is there, and whether none is left.
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+window_shown() { [ -n "$(window_named "$1")" ]; }
+no_window_named() { ! window_shown "$1"; }
+
+# "X Y W H" of the visible window with the title given.
+window_geometry() {
+  local window wx wy
+  window=$(window_named "$1")
+  [ -n "$window" ] || return 1
+  read -r wx wy < <(position_of "$window")
+  xdotool getwindowgeometry "$window" | sed -n "s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/$wx $wy \1 \2/p"
 }
 
 # "X Y" of a window's top left corner.

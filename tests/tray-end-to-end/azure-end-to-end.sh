@@ -75,7 +75,7 @@ truncate -s 1M "$work/Shrinking.bin"
 wait_for 60 since 'Failed to upload to Azure: .*Shrinking.bin changed while it was uploaded.' ||
   fail "the upload of a shrinking file did not fail: $(grep -i azure "$log" | tail -n 3)"
 wait_for 10 alert_shown || fail "no alert for the failed upload"
-sleep 0.5
+wait_windows_settled
 screenshot azure-upload-failed
 [ "$(azure /Shrinking.bin -I -o /dev/null -w '%{http_code}')" = 404 ] || fail "a blob of the shrinking file is there"
 [ "$(rows)" = "$before" ] || fail "the failed upload has a history entry"

@@ -55,10 +55,12 @@ lines_before=$(wc -l <"$log")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
 wait_for 10 bash -c "tail -n +$((lines_before + 1)) '$log' | grep -q 'Popover at'" ||
   fail "a click on the icon opened no popover while $count files were queued"
-sleep 1
+wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
+popover=$(program_windows | head -n 1)
+wait_windows_settled painted
 screenshot many-files-popover
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
-sleep 0.5
+wait_for 10 program_window_gone "$popover" || echo "note: a second click on the icon did not close the popover"
 
 wait_for 600 has_rows "$count" || fail "only $(rows) of $count uploads were stored"
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended"

@@ -48,18 +48,25 @@ click_icon() {
 
 # The × of the popover's first row, which shows while the pointer rests on the row.
 press_abort_on_first_row() {
-  local lines popover left top width
+  local lines popover left top width before abort_x abort_y abort_area
   lines=$(wc -l <"$log")
   click_icon 1
   wait_for 10 bash -c "tail -n +$((lines + 1)) '$log' | grep -q 'Popover at'" || { fail "no popover"; return; }
   popover=$(tail -n +$((lines + 1)) "$log" | sed -n 's/.*Popover at \([0-9]*\),\([0-9]*\) \([0-9]*\)x.*/\1 \2 \3/p' |
     head -n 1)
   read -r left top width <<<"$popover"
-  sleep 0.7
-  xdotool mousemove $((left + width / 2)) $((top + first_row_middle))
-  sleep 0.5
+  wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
+  popover=$(program_windows | head -n 1)
+  # The transfer keeps changing the popover: it has painted, and the × shows where nothing was.
+  wait_painted "$popover"
+  abort_x=$((left + width - first_row_abort_inset))
+  abort_y=$((top + first_row_middle))
+  abort_area="24x24+$((abort_x - 12))+$((abort_y - 12))"
+  before=$(window_look root "$abort_area")
+  xdotool mousemove $((left + width / 2)) "$abort_y"
+  wait_changed root "$before" "$abort_area"
   screenshot "$1"
-  xdotool mousemove $((left + width - first_row_abort_inset)) $((top + first_row_middle)) click 1
+  xdotool mousemove "$abort_x" "$abort_y" click 1
 }
 
 # The program with an SSH connection through the relay to port $1, uploading into a folder of this run ($2).
@@ -131,8 +138,7 @@ run_against() {
   wait_for 60 has_rows 2 || fail "$kind: the first queued upload was not stored"
   lines=$(wc -l <"$log")
   wait_for 60 transferring_after "$lines" || fail "$kind: the second queued upload did not start"
-  click_icon 3
-  sleep 0.7
+  open_tray_menu
   screenshot "$kind-quit-menu"
   xdotool key Up Return
   wait_for 30 bash -c "! kill -0 $app_pid" || fail "$kind: \"Quit Ferrywing\" did not end the program"

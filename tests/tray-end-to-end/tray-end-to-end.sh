@@ -71,15 +71,17 @@ fi
 start_program
 wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 wait_for 10 last_icon_is menu || fail "the idle icon is not \"menu\": $(icons | tr '\n' ' ')"
-sleep 0.5
+wait_settled "$(icon_windows | head -n 1)"
 tray_screenshot tray-idle
 read -r x y < <(position_of "$(icon_windows | head -n 1)")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
 wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
-sleep 0.7
+wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
+wait_windows_settled
 screenshot popover-open
+popover=$(program_windows | head -n 1)
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
-sleep 0.5
+wait_for 10 program_window_gone "$popover" || echo "note: a second click on the icon did not close the popover"
 
 # An upload: the session icon, percentage steps, success for 2 s, then idle.
 if [ -n "$upload_folder" ]; then
@@ -111,8 +113,11 @@ if [ -n "$upload_folder" ]; then
   [ "$steps" -ge 3 ] || fail "only $steps percentage steps shown"
   [ "$(icons | grep '^menu-[1-9]0$\|^menu-100$' | sed 's/menu-//' | sort -n | tr '\n' ' ')" = \
     "$(icons | grep '^menu-[1-9]0$\|^menu-100$' | sed 's/menu-//' | tr '\n' ' ')" ] || fail "percentages out of order"
-  # The success icon stays 2 s: time stamps of the log file (written within a second), in milliseconds.
-  sleep 1.2
+  # The success icon stays 2 s: time stamps of the log file (written within a second), in milliseconds, once it
+  # holds the icon after the success.
+  file_log_icons() { cat "$XDG_STATE_HOME"/Ferrywing/logs/*.log | grep 'Status icon: '; }
+  logged_after_success() { file_log_icons | sed -n '/Status icon: menu-success$/,$p' | grep -qv 'menu-success$'; }
+  wait_for 10 logged_after_success || echo "note: the log file holds no icon after the success"
   shown=$(cat "$XDG_STATE_HOME"/Ferrywing/logs/*.log | grep 'Status icon: ' |
     sed -n 's/^[0-9/]* \([0-9]*\):\([0-9]*\):\([0-9]*\):\([0-9]*\) .*Status icon: \(.*\)/\1 \2 \3 \4 \5/p' |
     awk '{ now = (($1 * 60 + $2) * 60 + $3) * 1000 + $4 }
@@ -136,8 +141,7 @@ if [ -n "$upload_folder" ]; then
 fi
 
 # The tray menu, then its last entry from the keyboard: the program ends.
-xdotool mousemove $((x + 11)) $((y + 11)) click 3
-sleep 0.7
+open_tray_menu
 screenshot tray-menu -crop 420x300+860+0 +repage
 xdotool key Up Return
 wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
@@ -155,7 +159,8 @@ tray_screenshot tray-offline
 read -r x y < <(position_of "$(icon_windows | head -n 1)")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
 wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
-sleep 0.7
+wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
+wait_windows_settled
 screenshot popover-after-restart
 stop_program
 no_storage_errors

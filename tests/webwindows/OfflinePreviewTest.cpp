@@ -30,7 +30,9 @@ TEST(OfflinePreviewTest, RunsNoScriptsAndLoadsNothingFromTheNetwork)
         window.showPreview(page);
         const auto title = [&window] { return window.preview()->page()->title(); };
         ASSERT_TRUE(QTest::qWaitFor([&] { return title() == "page" || title() == "script ran"; }, 30000));
-        QTest::qWait(500);
+        // Online the page reaches the server and its script runs; offline neither comes within half a second.
+        (void)QTest::qWaitFor([&] { return server.hasPendingConnections() && title() == "script ran"; },
+                              offline ? 500 : 30000);
         EXPECT_EQ(server.hasPendingConnections(), !offline);
         EXPECT_EQ(title() == "script ran", !offline);
     }

@@ -203,7 +203,7 @@ TEST_F(DisplayAnnotationEditor, FailedWriteUploadsNothingAndSaysWhy)
     ASSERT_TRUE(QDir().mkdir(m_path));
 
     QTest::keyClick(window, Qt::Key_U, Qt::ControlModifier);
-    QTest::qWait(500);
+    ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
     flushMainThread();
 
     ASSERT_EQ(alerts().size(), 1);

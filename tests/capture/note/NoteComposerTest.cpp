@@ -106,7 +106,8 @@ TEST_F(NoteComposerTest, EmptyNoteGivesTheSheetAndNoFile)
     SKIP_WITHOUT_SSH_PEER();
     m_composer.showWindow();
     shiftReturn();
-    QTest::qWait(300);
+    ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
+    flushMainThread();
 
     ASSERT_EQ(alerts().size(), 1);
     EXPECT_EQ(alerts().first().message, "You cannot upload an empty note.");

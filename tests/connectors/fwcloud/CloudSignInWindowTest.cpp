@@ -100,7 +100,7 @@ TEST_F(CloudSignInWindowTest, SaveComesWithBothHeadersOfTheSite)
     go(window, root() + "welcome");
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.saveButton()->isEnabled(); }, 20000));
     EXPECT_FALSE(window.paymentHint()->isVisible());
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QDir().mkpath(BuildTree::testOutput("fwcloud"));
     EXPECT_TRUE(window.grab().save(BuildTree::testOutput("fwcloud") + "/cloud-sign-in.png"));
 

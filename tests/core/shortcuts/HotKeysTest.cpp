@@ -217,8 +217,9 @@ TEST_F(OnX11, ACombinationAnotherProgramHoldsIsRefused)
     EXPECT_FALSE(HotKeys::shared().registerHotKey(ctrlAltJ, "test", [this] { ++m_presses; }));
     EXPECT_FALSE(HotKeys::shared().isRegistered(ctrlAltJ));
     xcb_disconnect(other);
-    QTest::qWait(300);  // the server lets go of a closed connection's grabs on its own time
-    EXPECT_TRUE(HotKeys::shared().registerHotKey(ctrlAltJ, "test", [this] { ++m_presses; }));
+    // The server lets go of a closed connection's grabs on its own time.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return HotKeys::shared().registerHotKey(ctrlAltJ, "test", [this] { ++m_presses; }); }, 5000));
 }
 
 TEST_F(OnX11Binder, FollowsTheSettingAsItChanges)

@@ -93,8 +93,7 @@ TEST_F(DropZoneTest, AFileDragShowsTheZoneAfterAnEighthOfASecondUntilMouseUp)
     m_zone.dragStarted(true);
     QTest::qWait(60);
     EXPECT_FALSE(zoneShown());
-    QTest::qWait(140);
-    ASSERT_TRUE(zoneShown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoneShown(); }, waitLimitMs));
     EXPECT_EQ(m_zone.draggingWindow()->geometry(), expectedRect());
     m_zone.mouseUp();
     EXPECT_FALSE(zoneShown());
@@ -241,7 +240,7 @@ TEST_P(ZoneDropTest, DropsOnTheZoneUploadAsOnTheStatusIcon)
     drop(data, c.modifiers);
     m_zone.mouseUp();
     MainThread::flush(waitLimitMs);
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (m_chooser.window() != nullptr) == !c.typed.isEmpty(); }, waitLimitMs));
     EXPECT_EQ(m_chooser.window() != nullptr, !c.typed.isEmpty());
     if (!c.typed.isEmpty())
         type(c.typed);

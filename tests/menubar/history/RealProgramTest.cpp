@@ -191,7 +191,7 @@ TEST_F(RealProgram, EmptyHistoryShowsTheEmptyState)
     QWidget *popover = window("PopoverWindow");
     ASSERT_TRUE(QTest::qWaitFor([&] { return popover->findChild<QWidget *>("NoUploadsView2") != nullptr; }, waitMs));
     EXPECT_TRUE(shownRows().isEmpty());
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
     screenshot(popover, "real-popover-empty");
 
     // The empty state sends files to this very window, not to a drop zone that is off unless turned on: a file
@@ -292,11 +292,10 @@ TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
     auto *history = static_cast<QVHistoryViewController *>(window("QVHistoryViewController"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return history->countLabel()->text() == "2 uploads"; }, waitMs))
         << history->countLabel()->text().toStdString();
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(history));
     screenshot(history, "real-history-window");
     QTest::keyClicks(history->searchField(), "LAST");
     EXPECT_EQ(history->countLabel()->text(), "1 uploads");
-    QTest::qWait(200);
     screenshot(history, "real-history-window-search");
     history->close();
 }

@@ -221,7 +221,8 @@ protected:
         QAction *remove = menu->findChild<QAction *>("deleteFromServer");
         ASSERT_NE(remove, nullptr);
         EXPECT_EQ(remove->text(), GetParam().deleteTitle);
-        QTest::qWait(100);
+        // The keys and the pointer reach the menu through the X server once it is on the screen.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
         if (keyboard) {
             xdotool({"key", "Up", "Return"});
         } else {

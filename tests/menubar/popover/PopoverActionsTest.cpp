@@ -1,4 +1,5 @@
 #include "tests/menubar/popover/PopoverFixture.h"
+#include "tests/support/MainThread.h"
 
 #include "core/CoreStrings.h"
 #include "menubar/MenubarStrings.h"
@@ -201,7 +202,7 @@ TEST_F(PopoverActionsTest, DeletedWhileItsOwnCodeRuns)
         for (const QString &name :
              {CoreStrings::closePopover, CoreStrings::uploadEndDone, UploadStrings::setUploadPercentage})
             post(name);
-        QTest::qWait(20);
+        MainThread::flush(5000);
         deleter.reset();
         m_urls.onOpen = nullptr;
     }

@@ -1,5 +1,6 @@
 #include "core/CoreSettings.h"
 #include "tests/menubar/popover/PopoverFixture.h"
+#include "tests/support/MainThread.h"
 
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
@@ -165,7 +166,7 @@ TEST_F(PopoverMenuTest, ChoosingAConnection)
             m_popover->updateActiveConnection(c.tag);
         // The warning comes through the event queue, late on a busy machine.
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_alerts.size() >= c.alerts; }, 5000)) << c.tag;
-        QTest::qWait(20);
+        MainThread::flush(5000);
         EXPECT_EQ(m_delegate.connectionStore().activeConnectionKey(), c.active);
         EXPECT_EQ(popoverOpen(), c.staysOpen);
         const QString warning = MenubarStrings::unableToChangeProvider + " / " + MenubarStrings::currentlyUploading;

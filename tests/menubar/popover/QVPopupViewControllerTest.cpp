@@ -1,4 +1,5 @@
 #include "tests/menubar/popover/PopoverFixture.h"
+#include "tests/support/MainThread.h"
 
 #include "core/CoreStrings.h"
 #include "menubar/MenubarStrings.h"
@@ -149,7 +150,7 @@ TEST_F(PopoverUploadTest, PopoverGoneBeforeQueuedProgressArrives)
         post(CoreStrings::updateQueue);
     }).join();
     m_popover.reset();
-    QTest::qWait(100);
+    MainThread::flush(5000);
 }
 
 TEST_F(PopoverUploadTest, OpeningClearsTheStatusAndTheMarkButKeepsTheRing)

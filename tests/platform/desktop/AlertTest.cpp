@@ -249,8 +249,10 @@ TEST_F(AlertTest, NoAnswerReachesAnAskerDeletedBeforeTheAnswer)
                 ASSERT_NE(box, nullptr);
                 box->buttons().first()->click();
             }
-            QTest::qWait(50);
-            EXPECT_EQ(answers, deleted ? QList<int>{} : QList<int>{0});
+            // The answer comes through the event loop; a deleted asker would have had it within the same time.
+            const QList<int> expected = deleted ? QList<int>{} : QList<int>{0};
+            (void)QTest::qWaitFor([&] { return answers == QList<int>{0}; }, deleted ? 50 : 5000);
+            EXPECT_EQ(answers, expected);
         }
     }
 }

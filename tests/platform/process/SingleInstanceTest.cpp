@@ -274,7 +274,10 @@ TEST_F(SingleInstanceTest, OnlyAConfirmedRequestIsCarriedOut)
         SCOPED_TRACE(int(c.stop));
         QSignalSpy received(&running, &SingleInstance::argumentsReceived);
         startThatStops(running.socketPath(), {"/home/me/stopped.png"}, c.stop);
-        QTest::qWait(100);
+        // A request that is carried out arrives; one that is not shows as the next one arriving alone.
+        if (c.carriedOut) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 5000));
+        }
         ASSERT_EQ(received.size(), c.carriedOut ? 1 : 0);
         EXPECT_EQ(forwardFromSecondStart({"/home/me/next.png"}), HandOver::Taken);
         ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == (c.carriedOut ? 2 : 1); }, 5000));

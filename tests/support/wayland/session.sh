@@ -142,6 +142,35 @@ drag_from_to() {
   pointer release
 }
 
+# How many windows of programs sway shows full screen, or titled $1 when given.
+count_windows() {
+  as_desktop_user swaymsg -t get_tree | python3 -c '
+import json, sys
+title = sys.argv[1] if len(sys.argv) > 1 else None
+def walk(node):
+    own = node.get("pid") and (node.get("name") == title if title else node.get("fullscreen_mode"))
+    return (1 if own else 0) + sum(walk(child) for child in node.get("nodes", []) + node.get("floating_nodes", []))
+print(walk(json.load(sys.stdin)))' "$@"
+}
+
+fullscreen_windows_are() { [ "$(count_windows)" -eq "$1" ]; }
+more_windows_titled() { [ "$(count_windows "$1")" -gt "$2" ]; }
+
+# Whether the desktop's picture equals the one seen at the last call.
+desktop_unchanged() {
+  local look
+  look=$(as_desktop_user grim - 2>/dev/null | md5sum)
+  [ "$look" = "${desktop_look:-}" ] && return 0
+  desktop_look=$look
+  return 1
+}
+
+# Waits until the desktop's picture stops changing.
+wait_desktop_settled() {
+  desktop_look=
+  wait_for 10 desktop_unchanged || echo "note: the desktop did not settle"
+}
+
 # "X Y WIDTH HEIGHT" of the window titled $1, as sway placed it.
 window_rect() {
   as_desktop_user swaymsg -t get_tree | python3 -c '

@@ -56,9 +56,17 @@ store_shortcut() {
 
 start_launched "$program"
 
+# xclip serves the clipboard from a process of its own: the text is there once a reader gets it back.
+set_clipboard() {
+  printf '%s' "$1" | xclip -selection clipboard
+  wait_for 10 bash -c "[ \"\$(xclip -o -selection clipboard 2>/dev/null)\" = \"\$0\" ]" "$1" ||
+    fail "the clipboard did not take \"$1\""
+}
+
+
 # The clipboard, uploaded by a shortcut stored while the program runs.
 text="Shortcut text $RANDOM$RANDOM"
-printf '%s' "$text" | xclip -selection clipboard
+set_clipboard "$text"
 store_shortcut pasteboardUploadShortcut "Alt+Shift+U"
 xdotool key alt+shift+u
 wait_for 30 holding "$text" || fail "Alt+Shift+U did not upload the clipboard text"
@@ -68,7 +76,7 @@ wait_for 10 uploads_are 1 || fail "the history holds $(uploads) uploads instead 
 store_shortcut pasteboardUploadShortcut "Ctrl+Alt+V"
 store_shortcut pasteboardUploadShortcut "Alt+Shift+U"
 second="Second text $RANDOM$RANDOM"
-printf '%s' "$second" | xclip -selection clipboard
+set_clipboard "$second"
 xdotool key alt+shift+u
 wait_for 30 holding "$second" || fail "the shortcut stored again did not upload"
 sleep 3
@@ -93,13 +101,13 @@ fi
 store_shortcut composeNoteShortcut "Alt+Shift+U"
 store_shortcut composeNoteShortcut ""
 fourth="Kept keys $RANDOM$RANDOM"
-printf '%s' "$fourth" | xclip -selection clipboard
+set_clipboard "$fourth"
 xdotool key alt+shift+u
 wait_for 30 holding "$fourth" || fail "clearing another command's equal shortcut freed Alt+Shift+U"
 
 # The same commands from a second start: handed over to the running program, or refused with their list.
 third="Command text $RANDOM$RANDOM"
-printf '%s' "$third" | xclip -selection clipboard
+set_clipboard "$third"
 "$program" --command pasteboardUploadShortcut || fail "ferrywing --command pasteboardUploadShortcut failed"
 wait_for 30 holding "$third" || fail "--command pasteboardUploadShortcut did not upload the clipboard text"
 if refusal=$("$program" --command noSuchShortcut 2>&1); then

@@ -28,16 +28,9 @@
 #   FERRYWING_BUILD_DIR=... [BENCH_SKIP_SLOW=1] bench/run-all.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ -z "${FW_BENCH_INSIDE:-}" ]; then
-  FW_BENCH_INSIDE=1 exec flock /tmp/ferrywing-real-program.lock sh "$root/tests/share/in-private-network.sh" "$0" "$@"
-fi
-# shellcheck source=bench/build-folder.sh
-source "$root/bench/build-folder.sh"
+# shellcheck source=bench/real-program.sh
+source "$root/bench/real-program.sh"
 runs=${1:-5}
-# shellcheck source=bench/table.sh
-source "$root/bench/table.sh"
-# shellcheck source=bench/scratch.sh
-source "$root/bench/scratch.sh"
 export BENCH_TABLE="$work/table"
 : >"$BENCH_TABLE"
 

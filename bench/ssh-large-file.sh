@@ -7,17 +7,10 @@
 #   FERRYWING_BUILD_DIR=... bench/ssh-large-file.sh [runs] [MiB]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ -z "${FW_BENCH_INSIDE:-}" ]; then
-  FW_BENCH_INSIDE=1 exec flock /tmp/ferrywing-real-program.lock sh "$root/tests/share/in-private-network.sh" "$0" "$@"
-fi
-# shellcheck source=bench/build-folder.sh
-source "$root/bench/build-folder.sh"
+# shellcheck source=bench/real-program.sh
+source "$root/bench/real-program.sh"
 runs=${1:-5}
 mebibytes=${2:-1024}
-# shellcheck source=bench/table.sh
-source "$root/bench/table.sh"
-# shellcheck source=bench/scratch.sh
-source "$root/bench/scratch.sh"
 # shellcheck source=bench/tray-on-ssh-peer.sh
 source "$root/bench/tray-on-ssh-peer.sh"
 require_tools Xvfb trayer xdotool

@@ -43,6 +43,15 @@ QStringList FfmpegConversion::command(const QStringList &arguments, const QStrin
         + QStringList{partialPath(outputPath)};
 }
 
+QString FfmpegConversion::recordedLengthFilters(double seconds)
+{
+    if (seconds <= 0)
+        return {};
+    // The encoder may have seen the stop late, with frames after it, or early, without the last ones.
+    const QString length = QString::number(seconds, 'f', 3);
+    return QStringLiteral("tpad=stop_mode=clone:stop_duration=%1,trim=duration=%1,").arg(length);
+}
+
 void FfmpegConversion::start(const QStringList &arguments, const QString &outputPath, int timeoutMs,
                              Finished finished)
 {

@@ -33,6 +33,9 @@ public:
     void start(const QStringList &arguments, const QString &outputPath, int timeoutMs, Finished finished);
     // The program and every argument that start() runs it with.
     static QStringList command(const QStringList &arguments, const QString &outputPath);
+    // The video filters, to come first, that make a recording last the seconds it was recorded: its last frame held
+    // until then, and nothing after. None for 0, when the recorded time is not known.
+    static QString recordedLengthFilters(double seconds);
 
 private:
     static QString partialPath(const QString &outputPath);

@@ -27,18 +27,18 @@ QString GifConversion::gifPath(const QString &moviePath)
     return movie.dir().filePath(movie.completeBaseName() + QLatin1Char('.') + RecordingStrings::gifExtension);
 }
 
-QStringList GifConversion::arguments(const QString &moviePath)
+QStringList GifConversion::arguments(const QString &moviePath, double seconds)
 {
-    return {"-i", moviePath, "-vf", gifFilter, "-f", "gif"};
+    return {"-i", moviePath, "-vf", FfmpegConversion::recordedLengthFilters(seconds) + gifFilter, "-f", "gif"};
 }
 
-void GifConversion::convert(const QString &moviePath, int timeoutMs, Finished finished)
+void GifConversion::convert(const QString &moviePath, int timeoutMs, Finished finished, double seconds)
 {
     FW_LOG_INFO(QStringLiteral("Converting %1 to gif").arg(QUrl::fromLocalFile(moviePath).toString()));
     const QString gif = gifPath(moviePath);
     FW_LOG_INFO(QStringLiteral("Executing task %1")
-                    .arg(FfmpegConversion::command(arguments(moviePath), gif).join(QLatin1Char(' '))));
-    m_conversion.start(arguments(moviePath), gif, timeoutMs,
+                    .arg(FfmpegConversion::command(arguments(moviePath, seconds), gif).join(QLatin1Char(' '))));
+    m_conversion.start(arguments(moviePath, seconds), gif, timeoutMs,
                        [gif, finished = std::move(finished)](const FfmpegConversion::Result &result) {
                            const QString command = result.command.join(QLatin1Char(' '));
                            if (result.succeeded) {

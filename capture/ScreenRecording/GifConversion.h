@@ -17,12 +17,14 @@ public:
 
     explicit GifConversion(QObject *parent = nullptr);
 
-    void convert(const QString &moviePath, int timeoutMs, Finished finished);
+    // seconds: how long the recording was, which the GIF then lasts (FfmpegConversion::recordedLengthFilters); 0
+    // keeps the movie's length.
+    void convert(const QString &moviePath, int timeoutMs, Finished finished, double seconds = 0);
 
     // The movie's path with ".gif" for its extension.
     static QString gifPath(const QString &moviePath);
     // The ffmpeg arguments up to the output.
-    static QStringList arguments(const QString &moviePath);
+    static QStringList arguments(const QString &moviePath, double seconds = 0);
 
 private:
     FfmpegConversion m_conversion;

@@ -15,22 +15,25 @@ QVConvertAsset::QVConvertAsset(QObject *parent) : QObject(parent)
 {
 }
 
-QStringList QVConvertAsset::arguments(const QString &source, bool compression)
+QStringList QVConvertAsset::arguments(const QString &source, bool compression, double seconds)
 {
     const QString bitRate = QString::number(compression ? compressedBitRate : highQualityBitRate);
     const QString buffer = QString::number(2 * (compression ? compressedBitRate : highQualityBitRate));
     // Screen grabs come in full-colour pixels, for which libx264 would pick a profile few players can show.
-    return {"-i", source, "-map", "0:v:0", "-map", "0:a:0?", "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2",
-            "-c:v", "libx264", "-preset", "veryfast", "-b:v", bitRate, "-maxrate", bitRate, "-bufsize", buffer,
-            "-pix_fmt", "yuv420p", "-c:a", "aac", "-ar", "44100", "-ac", "2", "-movflags", "+faststart",
-            "-f", "mp4"};
+    const QString filters = FfmpegConversion::recordedLengthFilters(seconds) + "scale=trunc(iw/2)*2:trunc(ih/2)*2";
+    return {"-i",       source,    "-map",      "0:v:0",      "-map", "0:a:0?", "-vf",      filters,
+            "-c:v",     "libx264", "-preset",   "veryfast",   "-b:v", bitRate,  "-maxrate", bitRate,
+            "-bufsize", buffer,    "-pix_fmt",  "yuv420p",    "-c:a", "aac",    "-ar",      "44100",
+            "-ac",      "2",       "-movflags", "+faststart", "-f",   "mp4"};
 }
 
-void QVConvertAsset::convertAsset(const QString &source, const QString &output, bool compression, int timeoutMs)
+void QVConvertAsset::convertAsset(const QString &source, const QString &output, bool compression, int timeoutMs,
+                                  double seconds)
 {
     if (QFileInfo(output).size() > 0)
         FW_LOG_INFO(QStringLiteral("Removing: %1").arg(output));
-    m_conversion.start(arguments(source, compression), output, timeoutMs, [this](const FfmpegConversion::Result &result) {
+    const QStringList all = arguments(source, compression, seconds);
+    m_conversion.start(all, output, timeoutMs, [this](const FfmpegConversion::Result &result) {
         if (result.written) {
             m_successBlock();
             return;

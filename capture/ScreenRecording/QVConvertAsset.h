@@ -20,11 +20,13 @@ public:
 
     void setSuccessBlock(Callback success) { m_successBlock = std::move(success); }
     void setFailureBlock(Callback failure) { m_failureBlock = std::move(failure); }
-    // compression: the lower bit rate; otherwise the higher one.
-    void convertAsset(const QString &source, const QString &output, bool compression, int timeoutMs);
+    // compression: the lower bit rate; otherwise the higher one. seconds: how long the recording was, which the video
+    // then lasts (FfmpegConversion::recordedLengthFilters); 0 keeps the source's length.
+    void convertAsset(const QString &source, const QString &output, bool compression, int timeoutMs,
+                      double seconds = 0);
 
     // The ffmpeg arguments up to the output.
-    static QStringList arguments(const QString &source, bool compression);
+    static QStringList arguments(const QString &source, bool compression, double seconds = 0);
 
 private:
     FfmpegConversion m_conversion;

@@ -271,7 +271,7 @@ void QVScreenCapture::stopRecording()
     }
     const QString error = *m_endedMovieError;
     m_endedMovieError.reset();
-    recordingFinished(error);
+    recordingFinished(error, m_movieSeconds);
 }
 
 // Where the window's place is unknown it may now cover the area: the movie ends here, before the window shows in it.
@@ -349,8 +349,9 @@ void QVScreenCapture::enableOptions(bool enabled)
     m_window->recordMicrophone()->setEnabled(enabled);
 }
 
-void QVScreenCapture::recordingFinished(const QString &error)
+void QVScreenCapture::recordingFinished(const QString &error, double seconds)
 {
+    m_movieSeconds = seconds;
     if (m_movieEnded) {
         m_endedMovieError = error;
         return;
@@ -434,7 +435,8 @@ void QVScreenCapture::convertToMpeg4AndUpload(const std::shared_ptr<UploadEngine
         uploadAfterSuccessfulConverting(engine, output.path);
     });
     m_mpeg4Conversion->setFailureBlock(failed);
-    m_mpeg4Conversion->convertAsset(movie, converted, !m_window->recordHQ()->isChecked(), conversionTimeLimitMs());
+    m_mpeg4Conversion->convertAsset(movie, converted, !m_window->recordHQ()->isChecked(), conversionTimeLimitMs(),
+                                    m_movieSeconds);
 }
 
 void QVScreenCapture::convertToGifAndUpload(const std::shared_ptr<UploadEngine> &engine)
@@ -447,7 +449,7 @@ void QVScreenCapture::convertToGifAndUpload(const std::shared_ptr<UploadEngine> 
         return;
     }
     m_gifConversion = std::make_unique<GifConversion>();
-    m_gifConversion->convert(m_moviePath, conversionTimeLimitMs(), [this, engine](bool succeeded, const QString &gif) {
+    const auto converted = [this, engine](bool succeeded, const QString &gif) {
         if (!succeeded) {
             conversionEnded();
             keepMovieOnly();
@@ -456,7 +458,8 @@ void QVScreenCapture::convertToGifAndUpload(const std::shared_ptr<UploadEngine> 
         }
         // A GIF that ffmpeg did not write, or that could not be moved out, is missing at the upload, which says so.
         uploadAfterSuccessfulConverting(engine, keepInApplicationSupport(gif));
-    });
+    };
+    m_gifConversion->convert(m_moviePath, conversionTimeLimitMs(), converted, m_movieSeconds);
 }
 
 // The movie is what is left of a recording whose GIF failed: it stays, for the user to find.

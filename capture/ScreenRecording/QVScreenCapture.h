@@ -70,7 +70,7 @@ private:
     void restoreOriginalWindowFrame();
     void updateStatusItem();
     void resetInterface();
-    void recordingFinished(const QString &error);
+    void recordingFinished(const QString &error, double seconds);
     void captureSessionRuntimeError(const QString &error);
     void recordingRefused(const QString &message);
     void convertToMpeg4AndUpload(const std::shared_ptr<UploadEngine> &engine);
@@ -97,6 +97,7 @@ private:
     // The movie ended before the user's stop or cancel, which decide what becomes of it; its end's report waits.
     bool m_movieEnded = false;
     std::optional<QString> m_endedMovieError;
+    double m_movieSeconds = 0;  // from the movie's first frame to the stop, as the recorder tells it
     QString m_moviePath;
     std::unique_ptr<TitledStatusItem> m_statusItem;
     QMenu m_recordingMenu;

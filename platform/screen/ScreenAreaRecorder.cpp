@@ -1,11 +1,29 @@
 #include "platform/screen/ScreenAreaRecorder.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
 const QString ffmpeg = QStringLiteral("ffmpeg");
 
+// A value of FFREPORT, which reads ':' as the end of a value and '%' as the start of a pattern, and escapes with '\'.
+QString reportValue(const QString &value)
+{
+    QString escaped;
+    for (const QChar c : value) {
+        if (c == QLatin1Char('%'))
+            escaped += QLatin1Char('%');
+        else if (c == QLatin1Char('\\') || c == QLatin1Char('\'') || c == QLatin1Char(':'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
 }
 
 ScreenAreaRecorder::ScreenAreaRecorder(QObject *parent) : ScreenRecorder(parent)
@@ -44,12 +62,33 @@ void ScreenAreaRecorder::record(const Request &request)
     start({qEnvironmentVariable("DISPLAY"), request.area, request.cursor, request.microphone, request.outputPath});
 }
 
+QString ScreenAreaRecorder::reportPath(const QString &outputPath)
+{
+    return outputPath + QStringLiteral(".log");
+}
+
+double ScreenAreaRecorder::firstFrameTime(const QString &reportPath)
+{
+    QFile report(reportPath);
+    if (!report.open(QIODevice::ReadOnly))
+        return 0;
+    // The screen is the first input: its first "start:" is the wall-clock time of the movie's first frame.
+    static const QRegularExpression start(QStringLiteral("Duration: [^,]*, start: (\\d+\\.\\d+)"));
+    return start.match(QString::fromUtf8(report.readAll())).captured(1).toDouble();
+}
+
 void ScreenAreaRecorder::startEncoder(bool sound)
 {
     m_sound = sound;
-    // ffmpeg ends a file it was asked to finish with a status of its own when a signal was needed.
-    startEncoderProcess({.program = ffmpeg, .name = ffmpeg, .arguments = arguments(m_settings, sound),
-                         .outputPath = m_settings.outputPath});
+    // ffmpeg ends a file it was asked to finish with a status of its own when a signal was needed. Its report, beside
+    // the movie in the recording's private folder, tells when the first frame was grabbed.
+    const QString report =
+        QStringLiteral("FFREPORT=file=%1:level=32").arg(reportValue(reportPath(m_settings.outputPath)));
+    startEncoderProcess({.program = ffmpeg,
+                         .name = ffmpeg,
+                         .arguments = arguments(m_settings, sound),
+                         .outputPath = m_settings.outputPath,
+                         .environment = {report}});
 }
 
 void ScreenAreaRecorder::stop()
@@ -57,6 +96,7 @@ void ScreenAreaRecorder::stop()
     if (m_stopping)
         return;
     m_stopping = true;
+    m_stoppedAtMs = QDateTime::currentMSecsSinceEpoch();
     if (!m_process)
         return;
     m_process->write("q");
@@ -67,6 +107,11 @@ void ScreenAreaRecorder::encoderEnded(const QString &error, bool report)
 {
     if (!releaseEncoder())
         return;
-    if (report)
-        emit finished(error);
+    if (!report)
+        return;
+    // ffmpeg sees the stop when it next looks: the frames it grabbed up to then make the movie, which can so end
+    // before or after the stop.
+    const double firstFrame = firstFrameTime(reportPath(m_settings.outputPath));
+    const double seconds = firstFrame > 0 ? double(m_stoppedAtMs) / 1000 - firstFrame : 0;
+    emit finished(error, std::max(seconds, 0.0));
 }

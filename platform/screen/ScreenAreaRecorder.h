@@ -34,10 +34,15 @@ public:
 
     // The ffmpeg arguments of a recording; sound: whether the microphone goes in.
     static QStringList arguments(const Settings &settings, bool sound);
+    // Where ffmpeg writes its report of the recording into outputPath.
+    static QString reportPath(const QString &outputPath);
+    // The wall-clock time, in seconds since the epoch, of the first frame that a report tells; 0 when it tells none.
+    static double firstFrameTime(const QString &reportPath);
 
 private:
     void startEncoder(bool sound) override;
     void encoderEnded(const QString &error, bool report = true) override;
 
     Settings m_settings;
+    qint64 m_stoppedAtMs = 0;  // wall clock, as ffmpeg stamps the frames
 };

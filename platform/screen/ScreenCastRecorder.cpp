@@ -186,5 +186,5 @@ void ScreenCastRecorder::end(const QString &error)
         return;
     m_portal.close();
     m_recording = false;
-    emit finished(error);
+    emit finished(error, 0);
 }

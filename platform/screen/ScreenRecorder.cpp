@@ -50,6 +50,8 @@ void ScreenRecorder::startEncoderProcess(const Encoder &encoder)
     process->setStandardOutputFile(QProcess::nullDevice());
     if (encoder.childSetUp)
         process->setChildProcessModifier(encoder.childSetUp);
+    if (!encoder.environment.isEmpty())
+        process->setEnvironment(QProcess::systemEnvironment() + encoder.environment);
     connect(process, &QProcess::finished, this,
             [this, process, encoder](int exitCode, QProcess::ExitStatus status) {
         const QString tail = QString::fromUtf8(process->readAllStandardError().right(errorTailBytes)).trimmed();

@@ -55,8 +55,10 @@ public:
 signals:
     // The microphone could not be opened; the recording goes on without sound.
     void microphoneUnavailable(const QString &reason);
-    // error is empty when the movie was written completely.
-    void finished(const QString &error);
+    // error is empty when the movie was written completely. seconds: the time from the movie's first frame to the
+    // stop, when the recorder can tell (0 otherwise); the encoder may have seen the stop a little late or early, so
+    // the movie can last a little more or less.
+    void finished(const QString &error, double seconds);
     // The desktop did not let the screen be recorded (no service, or the user declined): nothing was recorded.
     void refused(const QString &message);
     // The screen-cast portal handed out the token for the next recording's request; each one is good once.
@@ -74,6 +76,7 @@ protected:
         // Whether a stopped encoder must also end with status 0 for its movie to count as complete.
         bool cleanExitWhenStopped = false;
         std::function<void()> childSetUp = {};  // run in the child before the program, when given
+        QStringList environment = {};  // "NAME=value" added to the program's environment
     };
 
     // Starts the encoder of the recording, with sound or not (m_sound). Its end comes to encoderEnded(): with no

@@ -132,6 +132,50 @@ TEST_F(ConversionTest, ResultsLastAsLongAsTheMovieStillOrNot)
     }
 }
 
+// The encoder saw the stop early or late: the result lasts as long as the recording, its last frame held, none after.
+TEST_F(ConversionTest, ResultsLastAsLongAsTheRecordingWhateverTheMovieHolds)
+{
+    constexpr double movieSeconds = 2;
+    const struct
+    {
+        const char *what;
+        double recorded;
+        double length;
+    } cases[] = {
+        {"recorded time not known", 0, movieSeconds},
+        {"movie ended before the stop", 2.6, 2.6},
+        {"movie ended after the stop", 1.4, 1.4},
+    };
+    ASSERT_TRUE(MediaFiles::makeScreenMovie(file("in.mov"), QSize(640, 360), 0, 60, 0));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QVConvertAsset converter;
+        std::optional<bool> mpeg4Made;
+        converter.setSuccessBlock([&mpeg4Made] { mpeg4Made = true; });
+        converter.setFailureBlock([&mpeg4Made] { mpeg4Made = false; });
+        converter.convertAsset(file("in.mov"), file("out.mp4"), true, limitMs, c.recorded);
+        std::optional<bool> gifMade;
+        GifConversion gif;
+        const auto gifEnded = [&gifMade](bool succeeded, const QString &) { gifMade = succeeded; };
+        gif.convert(file("in.mov"), limitMs, gifEnded, c.recorded);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mpeg4Made.has_value() && gifMade.has_value(); }, limitMs));
+        ASSERT_TRUE(*mpeg4Made && *gifMade);
+        const std::pair<QString, double> results[] = {{file("out.mp4"), 1.0 / 30}, {file("in.gif"), 1.0 / 15}};
+        for (const auto &[result, frame] : results) {
+            SCOPED_TRACE(result.toStdString());
+            EXPECT_NEAR(MediaFiles::probe(result).duration, c.length, frame);
+            // The movie moves in every frame: what it lacked shows its last frame, still.
+            const QList<StillStretch> stills = MediaFiles::stillStretches(result);
+            if (c.length > movieSeconds) {
+                ASSERT_FALSE(stills.isEmpty());
+                EXPECT_NEAR(stills.last().start, movieSeconds - 1.0 / 30, frame);
+            } else {
+                EXPECT_TRUE(stills.isEmpty());
+            }
+        }
+    }
+}
+
 TEST_F(ConversionTest, HighQualityDoublesTheBitRateOfTheCompressedForm)
 {
     ASSERT_TRUE(MediaFiles::makeMovie(file("noise.mov"), QSize(640, 360), 5, false, true));

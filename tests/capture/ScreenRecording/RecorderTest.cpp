@@ -52,6 +52,9 @@ constexpr int conversionLimitMs = 120000;
 constexpr double grabFrame = 1.0 / 30;
 // From the stop to the encoder's last frame on a loaded machine: the "q" travels through the event loop and a pipe.
 constexpr double stopLatency = 0.3;
+// How late a loaded machine may grab the screen after a change, and then stamp the frame once the grab has returned:
+// the picture shows the change that much later than the test's clock had it.
+constexpr double lateGrab = 0.15;
 
 // Seconds on the test's clock at the moments a recording's length is measured between.
 struct Timeline
@@ -482,12 +485,12 @@ TEST_F(Recorder, LastsAsLongAsItWasRecordedStillOrNot)
         } else if (c.motion == Motion::AtStart) {
             // The window's last place shows from the grab after its last move to the end.
             const double shown = duration - stills.last().start;
-            EXPECT_GE(shown, timeline.stopped - m_lastMove - frame);
+            EXPECT_GE(shown, timeline.stopped - m_lastMove - frame - lateGrab);
             EXPECT_LE(shown, timeline.stopped - m_lastMove + stopLatency);
         } else {
             EXPECT_EQ(stills.first().start, 0);
             const double moved = duration - stills.first().end;
-            EXPECT_GE(moved, timeline.stopped - firstMove - frame);
+            EXPECT_GE(moved, timeline.stopped - firstMove - frame - lateGrab);
             EXPECT_LE(moved, timeline.stopped - firstMove + stopLatency);
         }
         m_controller = std::make_unique<QVScreenRecordWindowController>();

@@ -34,6 +34,9 @@
 
 namespace {
 
+// SSH keeps no rules of its own; its uploads go under a temporary name, so an abort leaves nothing under the file's.
+const ConnectorRules sshRules{.serviceName = QStringLiteral("SSH")};
+
 // What one connector's peer takes and gives; the rest of every case is the same for all connectors.
 struct ConnectorCase
 {
@@ -259,10 +262,8 @@ const QList<ConnectorCase> &connectorCases()
              ConnectorFixture::useConnection(connection, SshPeer::password());
              return QStringLiteral("Last error message received: ");
          },
-         nullptr,
-         [](const QString &name) {
-             return QFileInfo::exists(ConnectorFixture::sshFolder() + QLatin1Char('/') + name);
-         },
+         &sshRules,
+         [](const QString &name) { return QFileInfo::exists(ConnectorFixture::sshFolder() + QLatin1Char('/') + name); },
          // The page lies in a folder of its own and reaches its file by a relative address.
          QStringLiteral("<html>paged.txt"),
          QStringLiteral("Unable to authenticate with server using password authentication."),

@@ -113,6 +113,20 @@ protected:
         return upload.value_or(Upload{});
     }
 
+    // Names a search must fold (case, accents, LIKE's wild cards), a row without an identifier and one without a
+    // payload, which the lists leave out.
+    void addSearchedRows()
+    {
+        add("a", "photo.png", 1);
+        add("b", "Été à Paris.JPG", 3);
+        add("c", "Report 100%.pdf", 2);
+        add("d", "notes_2024.txt", 5);
+        add("", "no identifier.png", 4);
+        Upload withoutPayload = add("e", "no payload.png", 6);
+        withoutPayload.payload.clear();
+        m_store->updateUpload(withoutPayload);
+    }
+
     QString logText() const
     {
         QString text;
@@ -133,14 +147,7 @@ protected:
 
 TEST_F(HistoryStoreTest, ListsSearchAndLookUps)
 {
-    add("a", "photo.png", 1);
-    add("b", "Été à Paris.JPG", 3);
-    add("c", "Report 100%.pdf", 2);
-    add("d", "notes_2024.txt", 5);
-    add("", "no identifier.png", 4);
-    Upload withoutPayload = add("e", "no payload.png", 6);
-    withoutPayload.payload.clear();
-    m_store->updateUpload(withoutPayload);
+    addSearchedRows();
     ASSERT_FALSE(m_store->save());
 
     EXPECT_EQ(identifiers(m_store->uploadHistory()), QStringList({"d", "b", "c", "a"}));
@@ -174,14 +181,7 @@ TEST_F(HistoryStoreTest, ListsSearchAndLookUps)
 // in the same order, rows renamed since and rows the lists skip included.
 TEST_F(HistoryStoreTest, TheWindowsListingAndSearch)
 {
-    add("a", "photo.png", 1);
-    add("b", "Été à Paris.JPG", 3);
-    add("c", "Report 100%.pdf", 2);
-    add("d", "notes_2024.txt", 5);
-    add("", "no identifier.png", 4);
-    Upload withoutPayload = add("e", "no payload.png", 6);
-    withoutPayload.payload.clear();
-    m_store->updateUpload(withoutPayload);
+    addSearchedRows();
     Upload unreadable = add("f", "broken.png", 0);
     unreadable.payload = "not an archive";
     m_store->updateUpload(unreadable);

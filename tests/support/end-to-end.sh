@@ -176,13 +176,13 @@ stop_program() {
 
 # A folder of this run on the SSH peer, in upload_folder and removed with the run, and a connection to it that the
 # given tool stores in the program's settings before the program starts; after use_private_home.
-#   connect_to_ssh_peer SETTINGS_TOOL NAME
+#   connect_to_ssh_peer SETTINGS_TOOL NAME [PORT]   (PORT: a server of the suite's own instead of the peer's)
 connect_to_ssh_peer() {
   upload_folder="$FW_TEST_SSH_HOME/$2-$(basename "$work")"
   leftovers+=("$upload_folder")
   mkdir -p "$upload_folder"
   chown "$FW_TEST_SSH_USER:" "$upload_folder"
-  "$1" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" \
+  "$1" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "127.0.0.1:${3:-$FW_TEST_SSH_PORT}" "$FW_TEST_SSH_USER" \
     "$upload_folder" "https://files.example/$2" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
 }
 

@@ -68,12 +68,7 @@ check_each_file() {
 }
 
 start_own_sshd
-upload_folder="$FW_TEST_SSH_HOME/ssh-session-$(basename "$work")"
-leftovers+=("$upload_folder")
-mkdir -p "$upload_folder"
-chown "$FW_TEST_SSH_USER:" "$upload_folder"
-"$settings_tool" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "127.0.0.1:$sshd_port" "$FW_TEST_SSH_USER" \
-  "$upload_folder" "https://files.example/session" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+connect_to_ssh_peer "$settings_tool" session "$sshd_port"
 start_launched "$program"
 wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 

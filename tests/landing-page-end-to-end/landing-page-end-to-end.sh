@@ -60,6 +60,10 @@ question_window() {
 
 editor_shown() { xdotool search --onlyvisible --classname '^ferrywing-webwindows$' >/dev/null; }
 
+# The editor takes the keyboard once it has come to the front: an editor open already is only raised, later than the
+# click under load, and over the next question if that came first.
+editor_focused() { xdotool search --classname '^ferrywing-webwindows$' | grep -qx "$(xdotool getwindowfocus)"; }
+
 alive() { kill -0 "$app_pid" 2>/dev/null; }
 
 # "X Y" on the screen of the middle of the question's "Import": near the bottom, the buttons are the long runs of
@@ -113,11 +117,16 @@ for ((round = 1; round <= rounds; round++)); do
   wait_for 10 question_window || { fail "round $round: no question"; break; }
   wait_settled "$(question_window)"
   [ "$round" -gt 1 ] || screenshot landing-page-question
-  read -r x y < <(import_button "$(question_window)") || { fail "round $round: no buttons found"; break; }
+  read -r x y < <(import_button "$(question_window)") || {
+    screenshot "landing-page-no-buttons"
+    fail "round $round: no buttons found"
+    break
+  }
   xdotool mousemove "$x" "$y" click 1
   wait_for 10 grep -q "Round $round" "$custom" || fail "round $round: the template was not imported"
   # The editor the import opens comes from a program of its own; the next question must not open under it.
   wait_for 30 editor_shown || fail "round $round: the landing-page editor did not open"
+  wait_for 30 editor_focused || fail "round $round: the landing-page editor did not come to the front"
   wait_settled "$(xdotool search --onlyvisible --classname '^ferrywing-webwindows$' | head -n 1)"
   alive || { fail "the program ended after the click on Import of round $round"; break; }
 done

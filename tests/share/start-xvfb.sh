@@ -24,11 +24,11 @@ while [ "$display" -lt 1000 ]; do
     display=$((display + 1))
     continue
   fi
-  (trap '' USR1 && exec Xvfb ":$display" -screen 0 "$geometry" -nolisten tcp) 2>"$errors" &
+  # -noreset: a client that connects while the server resets after its last client left can be turned away.
+  (trap '' USR1 && exec Xvfb ":$display" -screen 0 "$geometry" -nolisten tcp -noreset) 2>"$errors" &
   server=$!
   while [ "$ready" -eq 0 ] && kill -0 "$server" 2>/dev/null; do sleep 0.05; done
   if [ "$ready" -eq 1 ]; then
-    # It signals again at every reset, when its last client leaves.
     trap '' USR1
     echo "$display"
     wait "$server"

@@ -193,7 +193,12 @@ start_display_and_home() {
   trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd \
     --SetDockType true >"$work/trayer.log" 2>&1 &
   background+=($!)
-  wait_for 30 xdotool search --name '^panel$' || { cat "$work/trayer.log"; echo "trayer did not start"; exit 1; }
+  wait_for 30 xdotool search --name '^panel$' || {
+    cat "$work/trayer.log" "$work/xvfb.log"
+    ls -l /tmp/.X11-unix
+    echo "trayer did not start on $DISPLAY"
+    exit 1
+  }
   use_private_home
 }
 

@@ -49,8 +49,9 @@ TEST_F(CloudSignInPaneTest, SaveSignsInFetchesTheKeysAndClosesTheEditor)
     EXPECT_EQ(stored.value("email").toString(), email);
     EXPECT_EQ(stored.value(CoreStrings::name).toString(), email) << "a new connection is named after the account";
     EXPECT_EQ(stored.value("fwcloud_domain").toString(), domain);
-    ASSERT_TRUE(waitFor([] { return keychainItem(FWCloudConnector::sessionTokenKind) == sessionToken; }));
-    EXPECT_FALSE(keychainItem(FWCloudConnector::secretKeyKind).isEmpty());
+    // The keys are stored one after the other, each in a request of its own.
+    EXPECT_TRUE(waitFor([] { return keychainItem(FWCloudConnector::sessionTokenKind) == sessionToken; }));
+    EXPECT_TRUE(waitFor([] { return !keychainItem(FWCloudConnector::secretKeyKind).isEmpty(); }));
     EXPECT_EQ(api().requestsTo(FakeCloudApi::login).size(), 1);
     EXPECT_TRUE(alerts().isEmpty()) << alertText();
 }

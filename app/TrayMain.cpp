@@ -3,6 +3,7 @@
 #include "app/TransportSetUp.h"
 #include "app/WebserverSetUp.h"
 #include "connectors/ssh/QVSSHSessionPool.h"
+#include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/history/HistoryStore.h"
 #include "core/endpoint/QVLocalEndpoint.h"
@@ -48,6 +49,8 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
                                         "disk still refuses them then.")
                              .arg(reason)});
     });
+    // Each start clears them, and each file of a queue changes them three times.
+    defaults.setRunTimeKeys({CoreSettings::isUploading.key, CoreSettings::queue.key});
     defaults.holdWrites();
     TrayApplication tray;
     const TerminationSignals termination([&tray] { tray.quit(); });

@@ -166,14 +166,24 @@ void UserDefaults::followExternalChanges()
     QObject::connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watcher, [this] { reload(); });
 }
 
-// Our own writes read back unchanged; values not yet saved here are never replaced by the file's.
+// Our own writes read back unchanged; values not yet saved here, and run-time flags, are never replaced by the
+// file's.
 void UserDefaults::reload()
 {
     QStringList changedKeys;
     {
         QMutexLocker locker(&m_mutex);
-        const std::optional<QVariantMap> contents = readFile(nullptr);
-        if (m_unsaved || !contents || *contents == m_values) {
+        std::optional<QVariantMap> contents = readFile(nullptr);
+        if (m_unsaved || !contents) {
+            return;
+        }
+        for (const QString &key : std::as_const(m_runTimeKeys)) {
+            if (m_values.contains(key))
+                contents->insert(key, m_values.value(key));
+            else
+                contents->remove(key);
+        }
+        if (*contents == m_values) {
             return;
         }
         QSet<QString> keys(m_values.keyBegin(), m_values.keyEnd());
@@ -188,10 +198,16 @@ void UserDefaults::reload()
     notify(changedKeys);
 }
 
+void UserDefaults::setRunTimeKeys(const QStringList &keys)
+{
+    QMutexLocker locker(&m_mutex);
+    m_runTimeKeys = QSet<QString>(keys.begin(), keys.end());
+}
+
 bool UserDefaults::synchronize()
 {
     QMutexLocker locker(&m_mutex);
-    return !m_unsaved || (m_holds == 0 && writeLocked(PropertyList::toBinary(m_values)));
+    return !m_unsaved || (m_holds == 0 && writeLocked(PropertyList::toBinary(withoutRunTimeFlags(m_values))));
 }
 
 void UserDefaults::holdWrites()
@@ -204,7 +220,7 @@ void UserDefaults::releaseWrites()
 {
     QMutexLocker locker(&m_mutex);
     if (--m_holds == 0 && m_unsaved)
-        writeLocked(PropertyList::toBinary(m_values));
+        writeLocked(PropertyList::toBinary(withoutRunTimeFlags(m_values)));
 }
 
 QString UserDefaults::filePath() const
@@ -259,6 +275,13 @@ std::optional<QVariantMap> UserDefaults::readFile(QString *reason) const
 bool UserDefaults::changeLocked(const QString &key, const QVariant &value)
 {
     const QVariant previous = m_values.value(key);
+    if (m_runTimeKeys.contains(key)) {
+        if (value.isValid())
+            m_values.insert(key, value);
+        else
+            m_values.remove(key);
+        return previous != value;
+    }
     // Nothing to write: the file holds this value already, and its flush to disk costs milliseconds.
     if (previous == value && !m_unsaved) {
         return false;
@@ -271,7 +294,7 @@ bool UserDefaults::changeLocked(const QString &key, const QVariant &value)
     }
     // A value without a property-list form is refused here, so it cannot keep the file from being written.
     QString error;
-    const QByteArray contents = PropertyList::toBinary(changed, &error);
+    const QByteArray contents = PropertyList::toBinary(withoutRunTimeFlags(changed), &error);
     if (contents.isEmpty()) {
         FW_LOG_WARNING(QStringLiteral("Cannot store the user default %1: %2").arg(key, error));
         return false;
@@ -279,9 +302,16 @@ bool UserDefaults::changeLocked(const QString &key, const QVariant &value)
     m_values = changed;
     if (m_holds > 0)
         m_unsaved = true;
-    else
+    else if (!m_runTimeKeys.contains(key))
         writeLocked(contents);
     return previous != value;
+}
+
+QVariantMap UserDefaults::withoutRunTimeFlags(QVariantMap values) const
+{
+    for (const QString &key : m_runTimeKeys)
+        values.remove(key);
+    return values;
 }
 
 bool UserDefaults::writeLocked(const QByteArray &contents)

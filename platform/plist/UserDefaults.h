@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -52,7 +53,11 @@ public:
     // Reads the file again whenever another program replaces it (call on the main thread, once).
     void followExternalChanges();
 
-    // Every change is written at once; this writes again only what an earlier write failed to store.
+    // Keys of run-time flags, which the program clears at each start: they live in memory only and the file never
+    // holds them, since a flush to disk for each change costs more than the upload of a small file.
+    void setRunTimeKeys(const QStringList &keys);
+
+    // Every other change is written at once; this writes again only what an earlier write failed to store.
     bool synchronize();
     // Between these two, changes are kept in memory and synchronize() writes nothing: a burst of changes (a first
     // start makes a dozen) reaches the disk in one write, on release. Calls nest.
@@ -70,12 +75,14 @@ private:
     std::optional<QVariantMap> readFile(QString *reason) const;
     // True when the key's value is now another.
     bool changeLocked(const QString &key, const QVariant &value);
+    QVariantMap withoutRunTimeFlags(QVariantMap values) const;
     bool writeLocked(const QByteArray &contents);
     bool setDamagedFileAside();
 
     QString m_filePath;
     mutable QMutex m_mutex;
     QVariantMap m_values;
+    QSet<QString> m_runTimeKeys;
     // The file could not be read: it is kept under another name before the first write replaces it.
     bool m_damaged = false;
     // The values in memory differ from the file: the last write failed, or writes are held.

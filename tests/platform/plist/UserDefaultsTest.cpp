@@ -202,6 +202,36 @@ TEST_F(UserDefaultsTest, HeldChangesReachTheFileInOneWriteWhenTheLastHoldEnds)
     EXPECT_EQ(inode(), released) << "a hold without a change wrote the file";
 }
 
+TEST_F(UserDefaultsTest, RunTimeFlagsLiveInMemoryOnly)
+{
+    UserDefaults defaults(path());
+    defaults.setRunTimeKeys({"queue"});
+    defaults.setObject("kept", 1);
+    defaults.followExternalChanges();
+    int heard = 0;
+    defaults.addObserver("queue", [&heard] { ++heard; });
+    const ino_t before = inode();
+
+    defaults.setObject("queue", QVariantList{QString("/tmp/a")});
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(inode(), before) << "a run-time flag was written";
+    EXPECT_EQ(defaults.object("queue"), QVariant(QVariantList{QString("/tmp/a")}));
+    EXPECT_EQ(heard, 1);
+
+    // Another program's change is taken, and the flag in memory stays as it is.
+    {
+        UserDefaults otherProgram(path());
+        otherProgram.setObject("kept", 2);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return defaults.object("kept") == QVariant(2); }, 5000));
+    EXPECT_EQ(defaults.object("queue"), QVariant(QVariantList{QString("/tmp/a")}));
+
+    defaults.setObject("kept", 3);
+    const UserDefaults reloaded(path());
+    EXPECT_EQ(reloaded.object("kept"), QVariant(3));
+    EXPECT_FALSE(reloaded.object("queue").isValid());
+}
+
 TEST_F(UserDefaultsTest, DamagedFileStartsEmptyAndIsKept)
 {
     const QByteArray damaged[] = {

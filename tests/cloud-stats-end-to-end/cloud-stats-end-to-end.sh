@@ -4,7 +4,8 @@
 #  - the popover asks for their statistics in one request, shows downloads and traffic in their rows and keeps them
 #    in the history; a row's menu names the upload time;
 #  - the history window's row menu has a "Stats" submenu with the file's downloads and traffic;
-#  - the preferences have an about pane.
+#  - the preferences have an about pane;
+#  - "Quit Ferrywing" in the popover's menu ends the program.
 # Screenshots go to OUTPUT (their paths are printed). Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick,
 # sqlite3 or the test CA of ./test.sh (FW_TEST_TLS_*).
 #   cloud-stats-end-to-end.sh FERRYWING PEER OUTPUT
@@ -130,6 +131,18 @@ fi
 if grep -q '^violation' "$work/peer.log"; then
   fail "the program broke the product cloud's API: $(grep '^violation' "$work/peer.log")"
 fi
+
+# "Quit Ferrywing", the last entry of the popover's menu, ends the program as the tray menu's does.
+popovers=$(grep -c 'Popover at' "$log")
+read -r x y < <(position_of "$(icon_windows | head -n 1)")
+xdotool mousemove $((x + 11)) $((y + 11)) click 1
+wait_for 30 bash -c "[ \$(grep -c 'Popover at' '$log') -gt $popovers ]" || fail "a second click on the icon opened no popover"
+read -r px py pw ph < <(grep -o 'Popover at [0-9]*,[0-9]* [0-9]*x[0-9]*' "$log" | tail -n 1 |
+  sed 's/Popover at \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)/\1 \2 \3 \4/')
+open_menu_at $((px + pw - 19)) $((py + 22)) 1 "the popover's menu button"
+xdotool key Up Return
+wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the popover's menu did not end the program"
+grep -q 'Quitting: stopping the running transfers' "$log" || fail "the popover's Quit did not take the program's quit"
 stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
 echo "cloud stats end-to-end: all checks passed"

@@ -63,6 +63,12 @@ fi
 
 # Only this program trusts the test CA the fake's certificate comes from.
 export FERRYWING_TEST_CA_FILE=$FW_TEST_TLS_CA
+# "X Y WIDTH HEIGHT" of the popover the program opened last, as its log says.
+last_popover() {
+  grep -o 'Popover at [0-9]*,[0-9]* [0-9]*x[0-9]*' "$log" | tail -n 1 |
+    sed 's/Popover at \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)/\1 \2 \3 \4/'
+}
+
 start_launched "$program"
 wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 
@@ -70,8 +76,7 @@ wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 
 read -r x y < <(position_of "$(icon_windows | head -n 1)")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
 wait_for 30 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
-read -r px py pw ph < <(grep -o 'Popover at [0-9]*,[0-9]* [0-9]*x[0-9]*' "$log" | tail -n 1 |
-  sed 's/Popover at \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)/\1 \2 \3 \4/')
+read -r px py pw ph < <(last_popover)
 wait_for 30 has_counts holiday.png "12 1048576" ||
   fail "the popover kept no fresh counts: $(cached holiday.png)"
 [ "$(cached report.pdf)" = "0 0" ] || fail "report.pdf holds $(cached report.pdf)"
@@ -137,8 +142,7 @@ popovers=$(grep -c 'Popover at' "$log")
 read -r x y < <(position_of "$(icon_windows | head -n 1)")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
 wait_for 30 bash -c "[ \$(grep -c 'Popover at' '$log') -gt $popovers ]" || fail "a second click on the icon opened no popover"
-read -r px py pw ph < <(grep -o 'Popover at [0-9]*,[0-9]* [0-9]*x[0-9]*' "$log" | tail -n 1 |
-  sed 's/Popover at \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)/\1 \2 \3 \4/')
+read -r px py pw ph < <(last_popover)
 open_menu_at $((px + pw - 19)) $((py + 22)) 1 "the popover's menu button"
 xdotool key Up Return
 wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the popover's menu did not end the program"

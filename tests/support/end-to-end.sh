@@ -194,7 +194,9 @@ start_display_and_home() {
     --SetDockType true >"$work/trayer.log" 2>&1 &
   background+=($!)
   wait_for 30 xdotool search --name '^panel$' || {
+    # Xvfb's own log is written once it has ended.
     cat "$work/trayer.log" "$work/xvfb.log"
+    pgrep -a -f "Xvfb $DISPLAY " || echo "no Xvfb runs on $DISPLAY"
     ls -l /tmp/.X11-unix
     echo "trayer did not start on $DISPLAY"
     exit 1

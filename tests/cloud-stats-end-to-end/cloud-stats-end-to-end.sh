@@ -144,6 +144,7 @@ xdotool mousemove $((x + 11)) $((y + 11)) click 1
 wait_for 30 bash -c "[ \$(grep -c 'Popover at' '$log') -gt $popovers ]" || fail "a second click on the icon opened no popover"
 read -r px py pw ph < <(last_popover)
 open_menu_at $((px + pw - 19)) $((py + 22)) 1 "the popover's menu button"
+screenshot popover-menu-quit -crop "$((pw + 260))x$((ph + 120))+${px}+${py}" +repage
 xdotool key Up Return
 wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the popover's menu did not end the program"
 grep -q 'Quitting: stopping the running transfers' "$log" || fail "the popover's Quit did not take the program's quit"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds libssh2 1.11 as a static library from Debian 13's source package (Debian's patches applied) into
-# ~/.cache/ferrywing/libssh2, where CMake looks for it; quiet and quick when that version is already there.
+# Builds libssh2 1.11 as a static library from Debian 13's source package (Debian's patches applied, then ours from
+# scripts/libssh2-patches) into ~/.cache/ferrywing/libssh2, where CMake looks for it; quiet and quick when that
+# version, with the same patches of ours, is already there.
 # Debian 12's libssh2 1.10 signs RSA user authentication only with SHA-1, which OpenSSH 8.8 and later refuse, and
 # offers neither chacha20-poly1305 nor AES-GCM.
 set -euo pipefail
@@ -10,8 +11,10 @@ suite=trixie
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/ferrywing
 prefix=$cache/libssh2
 stamp=$prefix/debian-source-version
+patches=$(dirname "$0")/libssh2-patches
+ours=$(cat "$patches"/*.patch | sha256sum | cut -c1-16)
 
-built() { [[ "$(cat "$stamp" 2>/dev/null)" == "$version"-* ]]; }
+built() { [[ "$(cat "$stamp" 2>/dev/null)" == "$version"-*" ours $ours" ]]; }
 built && exit 0
 
 mkdir -p "$cache"
@@ -32,6 +35,9 @@ fail() {
 
 debian_version=$("$(dirname "$0")/debian-source.sh" libssh2 "$suite" "$version" "$work/source")
 echo "Building libssh2 $debian_version" >&2
+for patch in "$patches"/*.patch; do
+  patch -d "$work/source/libssh2-$version" -p1 --quiet <"$patch" >>"$log" 2>&1 || fail "$(basename "$patch") does not apply"
+done
 
 # Built as Debian builds its own packages (hardening flags included).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -46,4 +52,4 @@ rm -rf "$prefix"
     cmake --build "$work/build" --parallel "$(nproc)" &&
     cmake --install "$work/build"
 } >"$log" 2>&1 || fail "building libssh2 $debian_version failed"
-echo "$debian_version" >"$stamp"
+echo "$debian_version ours $ours" >"$stamp"

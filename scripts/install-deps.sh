@@ -18,7 +18,7 @@ build_packages=(
   # Phone screenshots: Android's adb, and libimobiledevice with the usbmuxd daemon for iOS devices
   adb libimobiledevice-utils usbmuxd
   # What scripts/build-libssh2.sh needs to fetch and build libssh2 from Debian's source package
-  dpkg-dev debian-archive-keyring zlib1g-dev
+  dpkg-dev debian-archive-keyring zlib1g-dev patch
   # cpack's Debian package generator, which asks file which installed files are programs and libraries
   file
   # What scripts/install.sh refreshes after an install: the menus' desktop database and the MIME database

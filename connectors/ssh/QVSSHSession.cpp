@@ -158,8 +158,9 @@ bool QVSSHSession::connect()
         return fail(error);
     }
     libssh2_session_set_timeout(m_session, m_stallTimeoutMilliseconds);
-    // libssh2's own order: it encrypts AES one 16-byte block per call and chacha20-poly1305 a packet at a time, so
-    // AES first measured slower here despite the processor's AES instructions.
+    // libssh2's own order, chacha20-poly1305 first: it encrypts that a packet at a time with OpenSSL's code (our
+    // patch of libssh2) but AES one 16-byte block per call, so AES first measured slower despite the processor's
+    // AES instructions.
     FW_LOG_INFO(QStringLiteral("%1 cipher: %2")
                     .arg(host(), QString::fromLatin1(libssh2_session_methods(m_session, LIBSSH2_METHOD_CRYPT_CS))));
     m_connected = true;

@@ -2,6 +2,8 @@
 # The real program under Xvfb with trayer as the tray host, handed many small files at once (`ferrywing F1 ... FN`)
 # for an sshd of this run, whose log (LogLevel VERBOSE) counts the logins:
 #  - the files of one hand-over share one login, and each has its own history row with its own link;
+#  - they travel encrypted with chacha20-poly1305 (our patch of libssh2 gives it OpenSSL's code), one of them over
+#    many packets, and arrive unchanged;
 #  - the session waiting after the last file is closed once its idle time is over: the server hears the goodbye;
 #  - the processes serving the session killed in the middle of a hand-over: a new session takes the files that are
 #    left, and every one of them lands, with no temporary file left behind.
@@ -75,10 +77,13 @@ wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 
 # One hand-over, one login; the session ends on its own once it has waited its idle time.
 count=30
 make_files first "$count"
+# Many packets, the last one short.
+head -c 3000001 /dev/urandom >>"${files[0]}"
 goodbyes_before=$(goodbyes)
 timeout 60 "$program" "${files[@]}" || fail "the hand-over of $count files did not return"
 wait_for 300 has_rows "$count" || fail "only $(rows) of $count uploads were stored"
 check_each_file "one hand-over"
+grep -q "cipher: chacha20-poly1305@openssh.com" "$log" || fail "the session did not use chacha20-poly1305"
 [ "$(logins)" -eq 1 ] || fail "the server saw $(logins) logins for $count files handed over at once, not 1"
 wait_for 60 more_goodbyes_than "$goodbyes_before" || fail "the idle session was not closed"
 grep -q "closing the idle session" "$log" || fail "the program did not log the idle session's end"

@@ -15,6 +15,7 @@
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/security/Crypto.h"
+#include "platform/security/Keychain.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
@@ -46,10 +47,13 @@ constexpr int testNameRandomLength = 10;
 // What a session needs of the connection: the server, the user and how to authenticate.
 struct Credentials
 {
+    QString connectionKey;
     QString hostText;
     QString userName;
-    // The password, or with key files their pass phrase; may be empty.
+    // The password, or with key files their pass phrase; may be empty. Read from the keychain only when a session
+    // must log in.
     QString password;
+    bool passwordRead = false;
     // Both empty: password authentication.
     QString publicKeyFile;
     QString privateKeyFile;
@@ -82,9 +86,10 @@ QString privateKeyOf(const QVariantMap &connection)
 }
 
 // A private key alone authenticates: without a chosen public key, libssh2 derives it from the private one.
-Credentials readCredentials(const QVariantMap &connection)
+Credentials credentialsOf(const QVariantMap &connection)
 {
     Credentials credentials;
+    credentials.connectionKey = connection.value(CoreStrings::key).toString();
     credentials.hostText = connection.value(Field::hostname).toString();
     credentials.userName = connection.value(Field::username).toString();
     const QString privateKey = privateKeyOf(connection);
@@ -102,12 +107,29 @@ Credentials readCredentials(const QVariantMap &connection)
     } else {
         FW_LOG_INFO(QStringLiteral("Not using key files: none chosen or typed for this connection"));
     }
-    const KeychainResult secret =
-        CredentialCheck::readSecret(connection.value(CoreStrings::key).toString(), SecretKind::scp);
-    if (secret.status == KeychainResult::Status::Error)
+    return credentials;
+}
+
+// False, with keychainError set, when the keychain could not be asked.
+bool readPassword(Credentials &credentials)
+{
+    if (credentials.passwordRead)
+        return true;
+    const KeychainResult secret = CredentialCheck::readSecret(credentials.connectionKey, SecretKind::scp);
+    if (secret.status == KeychainResult::Status::Error) {
         credentials.keychainError = secret.error;
-    else
-        credentials.password = secret.secret;
+        return false;
+    }
+    credentials.password = secret.secret;
+    credentials.passwordRead = true;
+    return true;
+}
+
+Credentials readCredentials(const QVariantMap &connection)
+{
+    Credentials credentials = credentialsOf(connection);
+    if (!credentials.keyFileError.isError())
+        readPassword(credentials);
     return credentials;
 }
 
@@ -138,11 +160,13 @@ QVSSHError openSession(QVSSHSession &session, const Credentials &credentials)
     return QVSSHError::notAuthorized(method, true, session.lastError());
 }
 
-// Uploads share a kept session when they go to the same server as the same user with the same credentials.
+// Uploads of a connection share a kept session while its server, user and key files stay the same, and no password
+// was saved meanwhile: the session has logged in already, so its uploads need not read the password again.
 QByteArray sessionKey(const Credentials &credentials)
 {
-    const QStringList parts{credentials.hostText, credentials.userName, credentials.password, credentials.publicKeyFile,
-                            credentials.privateKeyFile};
+    const QStringList parts{credentials.connectionKey,  credentials.hostText,
+                            credentials.userName,       credentials.publicKeyFile,
+                            credentials.privateKeyFile, QString::number(Keychain::shared().changeCount())};
     return Crypto::digest(Crypto::Algorithm::Sha256, parts.join(QChar()).toUtf8());
 }
 
@@ -154,10 +178,10 @@ struct UploadSession
     bool reused = false;
 };
 
-QVSSHError openUploadSession(UploadSession &opened, const Credentials &credentials, const QByteArray &key,
-                             bool mayReuse, UploadJob &job)
+QVSSHError openUploadSession(UploadSession &opened, const Credentials &credentials, std::unique_ptr<QVSSHSession> kept,
+                             UploadJob &job)
 {
-    opened.session = mayReuse ? QVSSHSessionPool::shared().take(key) : nullptr;
+    opened.session = std::move(kept);
     opened.reused = opened.session != nullptr;
     if (!opened.reused)
         opened.session = std::make_unique<QVSSHSession>(credentials.hostText, credentials.userName);
@@ -251,16 +275,17 @@ QVSSHError makeRemoteFolder(QVSSHSession &session, const QString &folder)
 
 // The temporary file of a transfer that broke its session goes over a session of its own; an aborted upload has set
 // the abort flag that stopped the first one, so this one is not given it.
-void removeLeftover(const Credentials &credentials, const QString &leftover)
+void removeLeftover(Credentials credentials, const QString &leftover)
 {
     QVSSHSession session(credentials.hostText, credentials.userName, QVSSHSession::connectTimeoutMilliseconds);
-    const bool removed = !openSession(session, credentials).isError()
-        && QVSSHFileSender::removeLeftover(session, leftover);
+    const bool removed = readPassword(credentials) && !openSession(session, credentials).isError()
+                         && QVSSHFileSender::removeLeftover(session, leftover);
     if (removed)
         FW_LOG_INFO(QStringLiteral("Removed the temporary file %1").arg(leftover));
     else
         FW_LOG_WARNING(QStringLiteral("Unable to remove the temporary file %1: %2")
-                           .arg(leftover, session.error().lastError()));
+                           .arg(leftover, credentials.keychainError.isEmpty() ? session.error().lastError()
+                                                                              : credentials.keychainError));
 }
 
 QVSSHError transferFile(QVSSHSession &session, const Credentials &credentials, const QString &file,
@@ -326,12 +351,11 @@ void finishUpload(UploadJob &job, const Sent &sent)
 }
 
 // Sends over the session an earlier upload to the server left, else a new one, and leaves the session for the next.
-void sendOverKeptSession(UploadJob &job, const Credentials &credentials,
-                         const std::function<Sent(QVSSHSession &)> &send)
+void sendOverKeptSession(UploadJob &job, Credentials &credentials, const QByteArray &key,
+                         std::unique_ptr<QVSSHSession> kept, const std::function<Sent(QVSSHSession &)> &send)
 {
-    const QByteArray key = sessionKey(credentials);
     UploadSession opened;
-    if (const QVSSHError error = openUploadSession(opened, credentials, key, true, job); error.isError()) {
+    if (const QVSSHError error = openUploadSession(opened, credentials, std::move(kept), job); error.isError()) {
         failUpload(job, error);
         return;
     }
@@ -342,7 +366,11 @@ void sendOverKeptSession(UploadJob &job, const Credentials &credentials,
     if (sent.error.isError() && opened.reused && !job.aborted() && !opened.session->isOpen()) {
         FW_LOG_INFO(QStringLiteral("%1: the kept session ended (%2), sending over a new one")
                         .arg(opened.session->host(), sent.error.lastError()));
-        if (const QVSSHError error = openUploadSession(opened, credentials, key, false, job); error.isError()) {
+        if (!readPassword(credentials)) {
+            job.fail(keychainUnavailable, credentials.keychainError);
+            return;
+        }
+        if (const QVSSHError error = openUploadSession(opened, credentials, nullptr, job); error.isError()) {
             failUpload(job, error);
             return;
         }
@@ -356,8 +384,8 @@ void sendOverKeptSession(UploadJob &job, const Credentials &credentials,
 // A session opened before the upload that needs it; when it cannot be opened, the upload tries again and tells why.
 void openSessionAhead(const QVariantMap &connection)
 {
-    const Credentials credentials = readCredentials(connection);
-    if (credentials.keyFileError.isError() || !credentials.keychainError.isEmpty())
+    Credentials credentials = credentialsOf(connection);
+    if (credentials.keyFileError.isError())
         return;
     const QByteArray key = sessionKey(credentials);
     QVSSHSessionPool &pool = QVSSHSessionPool::shared();
@@ -365,6 +393,8 @@ void openSessionAhead(const QVariantMap &connection)
         pool.giveBack(key, std::move(kept));
         return;
     }
+    if (!readPassword(credentials))
+        return;
     auto session = std::make_unique<QVSSHSession>(credentials.hostText, credentials.userName);
     if (openSession(*session, credentials).isError())
         return;
@@ -393,12 +423,15 @@ void QVSSHTransport::upload(const std::shared_ptr<UploadJob> &job)
 void QVSSHTransport::runUpload(UploadJob &job)
 {
     const UploadValues &values = job.values();
-    const Credentials credentials = readCredentials(values.connection);
+    Credentials credentials = credentialsOf(values.connection);
     if (credentials.keyFileError.isError()) {
         failUpload(job, credentials.keyFileError);
         return;
     }
-    if (!credentials.keychainError.isEmpty()) {
+    const QByteArray key = sessionKey(credentials);
+    // A kept session has logged in already: only a new one needs the password.
+    std::unique_ptr<QVSSHSession> kept = QVSSHSessionPool::shared().take(key);
+    if (!kept && !readPassword(credentials)) {
         job.fail(keychainUnavailable, credentials.keychainError);
         return;
     }
@@ -414,7 +447,7 @@ void QVSSHTransport::runUpload(UploadJob &job)
     if (!file)
         return;
 
-    sendOverKeptSession(job, credentials, [&](QVSSHSession &session) {
+    sendOverKeptSession(job, credentials, key, std::move(kept), [&](QVSSHSession &session) {
         return landingPage ? sendLandingPage(job, session, credentials, *landingPage, *file)
                            : sendFile(job, session, credentials, *file);
     });

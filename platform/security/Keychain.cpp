@@ -33,6 +33,7 @@ void Keychain::setBackend(std::unique_ptr<KeychainBackend> backend)
 {
     QMutexLocker lock(&m_mutex);
     m_backend = std::move(backend);
+    ++m_changes;
 }
 
 std::shared_ptr<KeychainBackend> Keychain::backend()
@@ -50,12 +51,12 @@ KeychainResult Keychain::password(const QString &service, const QString &account
 
 KeychainResult Keychain::setPassword(const QString &service, const QString &account, const QString &secret)
 {
-    return backend()->write(service, account, secret);
+    return changed(backend()->write(service, account, secret));
 }
 
 KeychainResult Keychain::deletePassword(const QString &service, const QString &account)
 {
-    return removed(*backend(), service, account);
+    return changed(removed(*backend(), service, account));
 }
 
 void Keychain::password(const QString &service, const QString &account, Completion completion, QObject *context)
@@ -67,16 +68,25 @@ void Keychain::password(const QString &service, const QString &account, Completi
 void Keychain::setPassword(const QString &service, const QString &account, const QString &secret,
                            Completion completion, QObject *context)
 {
-    callLater(
-        [service, account, secret](KeychainBackend &backend) { return backend.write(service, account, secret); },
-        std::move(completion), context);
+    Operation write = [this, service, account, secret](KeychainBackend &backend) {
+        return changed(backend.write(service, account, secret));
+    };
+    callLater(std::move(write), std::move(completion), context);
 }
 
 void Keychain::deletePassword(const QString &service, const QString &account, Completion completion,
                               QObject *context)
 {
-    callLater([service, account](KeychainBackend &backend) { return removed(backend, service, account); },
-              std::move(completion), context);
+    Operation remove = [this, service, account](KeychainBackend &backend) {
+        return changed(removed(backend, service, account));
+    };
+    callLater(std::move(remove), std::move(completion), context);
+}
+
+KeychainResult Keychain::changed(const KeychainResult &result)
+{
+    ++m_changes;
+    return result;
 }
 
 void Keychain::callLater(Operation operation, Completion completion, QObject *context)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -54,6 +55,10 @@ public:
     void deletePassword(const QString &service, const QString &account, Completion completion,
                         QObject *context = nullptr);
 
+    // Grows with every write and removal this process makes, and with a new back end: what was learnt from a secret
+    // read before (a login made with it) may be out of date once it has grown.
+    quint64 changeCount() const { return m_changes; }
+
     // Whether calls of the interface thread wait for the keyring now: a window made meanwhile starts busy.
     bool isInterfaceWaiting() const { return m_interfaceWaits > 0; }
 
@@ -69,9 +74,11 @@ private:
     // A call keeps its back end alive even when another thread installs a new one meanwhile.
     std::shared_ptr<KeychainBackend> backend();
     void callLater(Operation operation, Completion completion, QObject *context);
+    KeychainResult changed(const KeychainResult &result);
 
     QMutex m_mutex;
     std::shared_ptr<KeychainBackend> m_backend;
+    std::atomic<quint64> m_changes = 0;
     int m_interfaceWaits = 0;  // interface thread only
     // The main thread's calls, one after the other in the order asked: a read after a write finds what was written.
     QThreadPool m_queue;

@@ -5,11 +5,13 @@
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Pasteboard.h"
+#include "platform/security/InMemoryKeychain.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
 #include <functional>
 
 namespace Field = ConnectionFields::Field;
@@ -35,6 +37,18 @@ QString keyPath(const char *variable)
 {
     return SshPeer::variable(variable);
 }
+
+class CountingKeychain : public InMemoryKeychain
+{
+public:
+    KeychainResult read(const QString &service, const QString &account) override
+    {
+        ++reads;
+        return InMemoryKeychain::read(service, account);
+    }
+
+    std::atomic<int> reads = 0;
+};
 
 void useKeyFiles(QVariantMap &connection, const char *variable)
 {
@@ -138,6 +152,32 @@ TEST_F(SshUploadTest, EndsAsTheConnectionAllows)
         }
         TearDown();
     }
+}
+
+// The session an upload leaves has logged in: the next upload over it needs no password, until one is saved.
+TEST_F(SshUploadTest, UploadsOverAKeptSessionReadThePasswordOnlyOnceUntilOneIsSaved)
+{
+    SKIP_WITHOUT_SSH_PEER();
+    auto counting = std::make_unique<CountingKeychain>();
+    const CountingKeychain &keychain = *counting;
+    Keychain::shared().setBackend(std::move(counting));
+    setPassword(SshPeer::password());
+    const auto uploadNamed = [this](const QString &name) {
+        waitUntilDone(upload(writeFile(name, "notes\n"), QString::fromLatin1(sshKey)));
+        return QFileInfo::exists(m_remoteFolder + QLatin1Char('/') + name);
+    };
+
+    EXPECT_TRUE(uploadNamed(QStringLiteral("first.txt")));
+    EXPECT_TRUE(uploadNamed(QStringLiteral("second.txt")));
+    EXPECT_EQ(keychain.reads, 1);
+
+    setPassword(QStringLiteral("not-the-password"));
+    EXPECT_FALSE(uploadNamed(QStringLiteral("third.txt"))) << "the saved password must take effect at once";
+    EXPECT_EQ(keychain.reads, 2);
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_TRUE(alerts().first().message.startsWith(QStringLiteral("Unable to authenticate")))
+        << alerts().first().message.toStdString();
+    Keychain::shared().setBackend(std::make_unique<InMemoryKeychain>());
 }
 
 // The folder name reaches the remote scp as one argument: nothing in it is run by the server's shell.

@@ -5,6 +5,7 @@
 #include "capture/note/QVComposeNoteWindowController.h"
 #include "capture/ScreenRecording/QVScreenRecordWindowController.h"
 #include "connectors/landingpage/QVLandingPageService.h"
+#include "core/CoreEvents.h"
 #include "core/CoreStrings.h"
 #include "core/history/HistoryStore.h"
 #include "core/shortcuts/QVShortcut.h"
@@ -16,7 +17,6 @@
 #include "menubar/status/QVMenuBarPopoverItem.h"
 #include "platform/files/FileLocations.h"
 #include "platform/base/Log.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"
 #include "settings/QVSettingsViewController.h"
 #include "upload/contract/TestAndDeleteFrame.h"
@@ -140,7 +140,7 @@ void TrayApplication::handle(const QStringList &message)
         m_services.uploadTextFromServicesMenu(CommandLine::text(message));
         break;
     case CommandLine::Kind::UploadClipboard:
-        NotificationCenter::defaultCenter().post(CoreStrings::uploadClipboard);
+        CoreEvents::uploadClipboard();
         break;
     case CommandLine::Kind::Command:
         m_delegate.shortcuts().runCommand(CommandLine::command(message));

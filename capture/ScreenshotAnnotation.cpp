@@ -2,12 +2,11 @@
 
 #include "capture/AnnotationApplication.h"
 #include "capture/CaptureSettings.h"
-#include "core/CoreStrings.h"
+#include "core/CoreEvents.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/DesktopApplications.h"
 #include "platform/base/Log.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"
 
 #include <QProcess>
@@ -44,7 +43,7 @@ void ScreenshotAnnotation::setEditorOpener(EditorOpener opener)
 void ScreenshotAnnotation::open(const QImage &image, const QString &path)
 {
     FW_LOG_INFO(QStringLiteral("opening Screenshot Editor for captured screenshot"));
-    NotificationCenter::defaultCenter().post(CoreStrings::closePopover);
+    CoreEvents::closePopover();
     if (opensBuiltInEditor()) {
         openInEditor(image, path);
         return;

@@ -22,10 +22,8 @@ inline const QString keychainReadFailed = QStringLiteral("Unable to read the con
 namespace Notification {
 inline const QString openSheetAfterCreatedConnection = QStringLiteral("openSheetAfterCreatedConnection");
 inline const QString endTestConnection = QStringLiteral("endTestConnection");
-inline const QString updateS3RegionForCurrentConnection = QStringLiteral("updateS3RegionForCurrentConnection");
 inline const QString closeLandingPagePreviewPopover = QStringLiteral("closeLandingPagePreviewPopover");
 inline const QString connection = QStringLiteral("connection");
-inline const QString region = QStringLiteral("region");
 }
 
 // The general pane; its settings are in settings/panes/PaneSettings.h

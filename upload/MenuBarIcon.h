@@ -6,7 +6,7 @@
 class MenuBarIcon
 {
 public:
-    // "setStatusMenubarIcon" {"iconName": iconName}, e.g. "menu-success" or "menu-error".
+    // "setStatusMenubarIcon" with iconName, e.g. "menu-success" or "menu-error".
     static void setStatus(const QString &iconName);
     // "updateMenuBarIcon" without payload.
     static void update();

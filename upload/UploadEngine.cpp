@@ -1,5 +1,6 @@
 #include "upload/UploadEngine.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
@@ -29,11 +30,6 @@
 #include <exception>
 
 namespace {
-
-void post(const QString &name)
-{
-    NotificationCenter::defaultCenter().post(name);
-}
 
 void showNoConnectionAlert()
 {
@@ -128,11 +124,10 @@ std::shared_ptr<UploadEngine> UploadEngine::create()
     std::shared_ptr<UploadEngine> engine(new UploadEngine);
     // Held weakly: an engine observes "abortUpload" exactly as long as it lives.
     std::weak_ptr<UploadEngine> weakEngine = engine;
-    engine->m_abortObserver =
-        NotificationCenter::defaultCenter().addObserver(CoreStrings::abortUpload, [weakEngine](const Notification &) {
-            if (const std::shared_ptr<UploadEngine> strongEngine = weakEngine.lock())
-                strongEngine->abort();
-        });
+    engine->m_abortObserver = CoreEvents::onAbortUpload([weakEngine] {
+        if (const std::shared_ptr<UploadEngine> strongEngine = weakEngine.lock())
+            strongEngine->abort();
+    });
     return engine;
 }
 
@@ -316,8 +311,8 @@ void UploadEngine::start(const QString &connectionKey, const QVariantMap &connec
     else
         settings.setValue(CoreSettings::connectionKeyForCurrentUploadSession, connectionKey);
     settings.defaults().synchronize();
-    post(CoreStrings::uploadStart);
-    post(CoreStrings::updateQueue);
+    CoreEvents::uploadStart();
+    CoreEvents::updateQueue();
 
     // Hashing and zipping block, so the preparation never runs on the caller's (often the main) thread.
     Dispatch::global(Dispatch::Priority::Low,
@@ -367,7 +362,7 @@ void UploadEngine::abort()
     settings.setValue(CoreSettings::isUploading, false);
     settings.defaults().synchronize();
     cleanup();
-    post(CoreStrings::reloadPopover);
+    CoreEvents::reloadPopover();
 }
 
 QString UploadEngine::activeConnectionKey()
@@ -495,9 +490,9 @@ void UploadEngine::cleanup()
 
     UploadBusyFlag::releaseLater(m_busyTicket);
     Dispatch::main([aborted] {
-        post(CoreStrings::reloadPopover);
+        CoreEvents::reloadPopover();
         if (aborted)
-            post(CoreStrings::updateMenuBarIcon);
+            CoreEvents::updateMenuBarIcon();
     });
 }
 

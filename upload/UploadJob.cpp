@@ -1,14 +1,13 @@
 #include "upload/UploadJob.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
-#include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/security/Crypto.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/files/PrivateFiles.h"
 #include "platform/files/StagedFile.h"
 #include "platform/plist/UserDefaults.h"
@@ -17,6 +16,7 @@
 #include "upload/MenuBarIcon.h"
 #include "upload/RunningUploads.h"
 #include "upload/UploadEngine.h"
+#include "upload/UploadEvents.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
@@ -68,9 +68,8 @@ void announceSuccess(UploadEngine &engine, const UploadValues &values, QVariantM
     QVAppDelegate::shared()->setUploadInProgress({});
     engine.copySuccessUrl(copied, values.shortener, values.appendHash ? hash : QString());
     Dispatch::main([uploadRecord] {
-        NotificationCenter::defaultCenter().post(CoreStrings::uploadEnd, uploadRecord);
-        NotificationCenter::defaultCenter().post(CoreStrings::setStatusMenubarIcon,
-                                                 {{UploadStrings::iconName, UploadStrings::menuSuccess}});
+        CoreEvents::uploadEnd(uploadRecord);
+        CoreEvents::setStatusMenubarIcon(UploadStrings::menuSuccess);
     });
     if (!notificationsOff())
         UserNotifications::deliver(QStringLiteral("Success"),
@@ -194,14 +193,9 @@ void UploadJob::transferStarted()
 bool UploadJob::reportProgress(qint64 sent, qint64 total, Rounding rounding, int iconStep)
 {
     const int percent = percentage(sent, total, rounding);
-    NotificationCenter::defaultCenter().post(UploadStrings::setUploadPercentage,
-                                             {{UploadStrings::percentage, percent}});
-    if (percent > 0 && percent % iconStep == 0) {
-        Dispatch::main([percent] {
-            NotificationCenter::defaultCenter().post(CoreStrings::updateMenuBarIconWithPercentage,
-                                                     {{UploadStrings::percentage, QString::number(percent)}});
-        });
-    }
+    UploadEvents::setUploadPercentage(percent);
+    if (percent > 0 && percent % iconStep == 0)
+        Dispatch::main([percent] { CoreEvents::updateMenuBarIconWithPercentage(percent); });
     if (!aborted())
         return true;
     MenuBarIcon::setStatus(UploadStrings::menuError);

@@ -1,5 +1,6 @@
 #include "upload/UploadPreparation.h"
 
+#include "core/CoreEvents.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
@@ -9,13 +10,13 @@
 #include "platform/base/Clock.h"
 #include "platform/files/FileLocations.h"
 #include "platform/base/Log.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"
 #include "upload/FolderArchive.h"
 #include "upload/LandingPageTemplates.h"
 #include "upload/LocalPaths.h"
 #include "upload/MarkdownPage.h"
 #include "upload/MenuBarIcon.h"
+#include "upload/UploadEvents.h"
 #include "upload/contract/QVTransport.h"
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/RemoteNaming.h"
@@ -35,11 +36,6 @@ namespace {
 
 const QString zipExtension = QStringLiteral("zip");
 const QString htmlExtension = QStringLiteral("html");
-
-void post(const QString &name)
-{
-    NotificationCenter::defaultCenter().post(name);
-}
 
 QString fileUrl(const QString &path)
 {
@@ -73,7 +69,7 @@ void UploadPreparation::run()
     if (stoppedByAbort() || !loadLandingTemplate())
         return;
     recordInProgress();
-    post(UploadStrings::resetUploadPercentage);
+    UploadEvents::resetUploadPercentage();
     dispatch();
 }
 
@@ -189,7 +185,7 @@ bool UploadPreparation::zipFolder()
         Alert::ask(
             {QStringLiteral("Ferrywing was unable to zip the folder. Please check log files for more information."),
              QStringLiteral("This should not happen, sorry about that. Please feel free to contact us about this.")},
-            [](int) { post(CoreStrings::updateMenuBarIcon); });
+            [](int) { CoreEvents::updateMenuBarIcon(); });
         return false;
     }
     m_values.uploadFile = archive;
@@ -226,7 +222,7 @@ void UploadPreparation::recordInProgress()
     if (!method.isEmpty())
         record.insert(CoreStrings::uploadMethod, method);
     QVAppDelegate::shared()->setUploadInProgress(record);
-    post(CoreStrings::reloadPopover);
+    CoreEvents::reloadPopover();
 }
 
 void UploadPreparation::dispatch()

@@ -1,10 +1,9 @@
 #include "connectors/s3api/QVS3Manager.h"
 
+#include "connectors/s3api/S3Events.h"
 #include "platform/base/Dispatch.h"
 #include "platform/network/HttpClient.h"
 #include "platform/base/Log.h"
-#include "platform/base/NotificationCenter.h"
-#include "upload/UploadStrings.h"
 
 #include <QRegularExpression>
 
@@ -70,8 +69,7 @@ void reportUploadFailure(const HttpResponse &response, const QString &bucket, co
         if (!newRegion.isEmpty()) {
             FW_LOG_INFO(QStringLiteral("old endpoint: %1").arg(oldRegion));
             FW_LOG_INFO(QStringLiteral("new endpoint: %1").arg(newRegion));
-            NotificationCenter::defaultCenter().post(QVS3Manager::regionNotification,
-                                                     {{"region", newRegion}, {UploadStrings::connection, connectionKey}});
+            S3Events::updateS3RegionForCurrentConnection(newRegion, connectionKey);
             failure({QVS3Manager::redirectErrorDomain, QVS3Manager::redirectErrorCode,
                      QStringLiteral("Amazon S3 advised to use another region for this bucket: %1\n"
                                     "Please try again with the given region.")

@@ -41,7 +41,7 @@ public:
     void setConnectionKey(const QString &key);
 
     // Streams the file to the key. A refusal naming another region's endpoint (HTTP 301) fails with
-    // redirectErrorDomain and posts regionNotification {"region": endpoint host, "connection": connection key}.
+    // redirectErrorDomain and posts regionNotification (S3Events) with the endpoint host and the connection key.
     void putObjectWithFile(const QString &path, const QString &destinationPath, Progress progress, Success success,
                            Failure failure);
     void deleteObjectWithPath(const QString &path, Success success, Failure failure);

@@ -10,6 +10,7 @@
 #include "connectors/ssh/QVSSHSessionPool.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
+#include "core/CoreEvents.h"
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
@@ -18,7 +19,6 @@
 #include "platform/security/Keychain.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/desktop/Pasteboard.h"
 #include "upload/contract/CredentialCheck.h"
 #include "upload/MenuBarIcon.h"
@@ -200,8 +200,7 @@ void showTestIcon(const QString &state)
 {
     Dispatch::main([state] {
         const QString iconName = QVAppDelegate::shared()->getIconName(state);
-        NotificationCenter::defaultCenter().post(CoreStrings::setStatusMenubarIcon,
-                                                 {{UploadStrings::iconName, iconName}});
+        CoreEvents::setStatusMenubarIcon(iconName);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "core/app/QVAppController.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/LogText.h"
@@ -49,24 +50,9 @@ const QStringList rtfTypes = {QStringLiteral("text/rtf"), QStringLiteral("applic
 // The success and error icons stay this long before the icon shows the current state again.
 constexpr int statusIconMs = 2000;
 
-void post(const QString &name, const QVariantMap &userInfo = {})
-{
-    NotificationCenter::defaultCenter().post(name, userInfo);
-}
-
 QVAppDelegate &delegate()
 {
     return *QVAppDelegate::shared();
-}
-
-// Like a text's doubleValue, anything unreadable counts as 0; the range keeps the conversion defined.
-double percentageValue(const QVariant &percentage)
-{
-    bool ok = false;
-    const double value = percentage.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return 0;
-    return std::clamp(value, 0.0, 100.0);
 }
 
 QStringList localFiles(const QMimeData &clipboard)
@@ -146,23 +132,17 @@ void QVAppController::awakeFromNib(const StatusItemFactory &makeStatusItem)
 
 void QVAppController::observe()
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const auto add = [this, &center](const QString &name, NotificationCenter::Handler handler) {
-        m_observers.push_back(center.addObserver(name, std::move(handler)));
-    };
-    add(CoreStrings::uploadStart, [this](const Notification &) { uploadStart(); });
-    add(CoreStrings::uploadEnd, [this](const Notification &notification) { uploadEnd(notification.userInfo); });
-    add(CoreStrings::updateMenuBarIcon, [this](const Notification &) { updateMenuBarIcon(); });
-    add(CoreStrings::setStatusMenubarIcon, [this](const Notification &notification) {
-        setStatusMenubarIcon(notification.userInfo.value(CoreStrings::iconName).toString());
-    });
-    add(CoreStrings::updateMenuBarIconWithPercentage, [this](const Notification &notification) {
-        updateMenuBarIconWithPercentage(notification.userInfo.value(CoreStrings::percentage));
-    });
-    add(CoreStrings::updateMenuBarIconWithCachedPercentage,
-        [this](const Notification &) { updateMenuBarIconWithCachedPercentage(); });
-    add(CoreStrings::uploadQueue, [this](const Notification &) { uploadQueue(); });
-    add(CoreStrings::uploadClipboard, [this](const Notification &) { uploadClipboard(); });
+    m_observers.push_back(CoreEvents::onUploadStart([this] { uploadStart(); }));
+    m_observers.push_back(CoreEvents::onUploadEnd([this](const QVariantMap &record) { uploadEnd(record); }));
+    m_observers.push_back(CoreEvents::onUpdateMenuBarIcon([this] { updateMenuBarIcon(); }));
+    m_observers.push_back(
+        CoreEvents::onSetStatusMenubarIcon([this](const QString &iconName) { setStatusMenubarIcon(iconName); }));
+    m_observers.push_back(CoreEvents::onUpdateMenuBarIconWithPercentage(
+        [this](double percentage) { updateMenuBarIconWithPercentage(percentage); }));
+    m_observers.push_back(
+        CoreEvents::onUpdateMenuBarIconWithCachedPercentage([this] { updateMenuBarIconWithCachedPercentage(); }));
+    m_observers.push_back(CoreEvents::onUploadQueue([this] { uploadQueue(); }));
+    m_observers.push_back(CoreEvents::onUploadClipboard([this] { uploadClipboard(); }));
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &QVAppController::updateMenuBarIcon);
 }
 
@@ -252,9 +232,10 @@ void QVAppController::setStatusMenubarIcon(const QString &iconName)
     }, this);
 }
 
-void QVAppController::updateMenuBarIconWithPercentage(const QVariant &percentage)
+void QVAppController::updateMenuBarIconWithPercentage(double percentage)
 {
-    const double value = percentageValue(percentage);
+    // The range keeps the conversion below defined.
+    const double value = std::clamp(percentage, 0.0, 100.0);
     Dispatch::onMainThread([this, value] {
         const auto tens = static_cast<unsigned long>(std::floor(value / 10 + 0.5) * 10);
         m_cachedPercentage = QString::number(tens);
@@ -281,13 +262,13 @@ void QVAppController::finishUpload(const QVariantMap &record)
     QVariantMap stored = record;
     stored.insert(CoreStrings::date, Clock::now());
     storeInHistory(stored);
-    post(CoreStrings::uploadEndDone);
+    CoreEvents::uploadEndDone();
     SecureDefaults &settings = SecureDefaults::shared();
     settings.setValue(CoreSettings::isUploading, false);
     settings.defaults().synchronize();
-    post(CoreStrings::setStatus, {{CoreStrings::text, QStringLiteral("Successfully uploaded!")}});
-    post(CoreStrings::uploadQueue);
-    Dispatch::main([] { post(CoreStrings::reloadHistory); });
+    CoreEvents::setStatus(QStringLiteral("Successfully uploaded!"));
+    CoreEvents::uploadQueue();
+    Dispatch::main([] { CoreEvents::reloadHistory(); });
 }
 
 void QVAppController::storeInHistory(const QVariantMap &record)

@@ -49,7 +49,7 @@ public:
     void uploadEnd(const QVariantMap &record);
     void updateMenuBarIcon();
     void setStatusMenubarIcon(const QString &iconName);
-    void updateMenuBarIconWithPercentage(const QVariant &percentage);
+    void updateMenuBarIconWithPercentage(double percentage);
     void updateMenuBarIconWithCachedPercentage();
     void uploadQueue();
     void uploadClipboard();

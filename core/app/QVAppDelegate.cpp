@@ -1,5 +1,6 @@
 #include "core/app/QVAppDelegate.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
@@ -20,19 +21,13 @@
 namespace {
 
 QVAppDelegate *instance = nullptr;
-
-void post(const QString &name)
-{
-    NotificationCenter::defaultCenter().post(name);
-}
-
 }
 
 QVAppDelegate::QVAppDelegate()
     : m_connectionStore(SecureDefaults::shared()), m_shortcuts(SecureDefaults::shared(), m_connectionStore)
 {
     instance = this;
-    m_shortcuts.setCommandAction(CoreStrings::Shortcut::pasteboardUpload, [] { post(CoreStrings::uploadClipboard); });
+    m_shortcuts.setCommandAction(CoreStrings::Shortcut::pasteboardUpload, [] { CoreEvents::uploadClipboard(); });
     m_shortcuts.setCommandAction(CoreStrings::Shortcut::screenRecording, [this] { openScreenRecordingWindow(); });
     m_shortcuts.setCommandAction(CoreStrings::Shortcut::composeNote, [this] { composeNote(); });
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -148,7 +143,7 @@ void QVAppDelegate::applicationDidFinishLaunching()
     settings.setValue(CoreSettings::isUploading, false);
     defaults.synchronize();
     // The crash reporter, update check and feedback reporter are not part of this build.
-    post(CoreStrings::updateMenuBarIcon);
+    CoreEvents::updateMenuBarIcon();
     if (!settings.value(CoreSettings::welcomeWindowSeen)) {
         settings.setValue(CoreSettings::welcomeWindowSeen, true);
         settings.setValue(CoreSettings::ciWindowSeen, true);
@@ -161,7 +156,7 @@ void QVAppDelegate::applicationDidFinishLaunching()
 
     auto &center = NotificationCenter::defaultCenter();
     connect(&Reachability::shared(), &Reachability::changed, this, &QVAppDelegate::reachabilityCheck);
-    m_observers.push_back(center.addObserver(CoreStrings::doSync, [this](const Notification &) { runStep(Step::DoSync); }));
+    m_observers.push_back(CoreEvents::onDoSync([this] { runStep(Step::DoSync); }));
     m_observers.push_back(center.addObserver(CoreStrings::stopiOSCaptureSession,
                                              [this](const Notification &) { runStep(Step::StopiOSCaptureSession); }));
     Reachability::shared().startNotifier();
@@ -257,7 +252,7 @@ void QVAppDelegate::reachabilityCheck()
     case Reachability::Status::Unknown:
         break;
     }
-    post(CoreStrings::updateMenuBarIcon);
+    CoreEvents::updateMenuBarIcon();
 }
 
 bool QVAppDelegate::darkMode() const
@@ -363,13 +358,13 @@ QVWindowController *QVAppDelegate::windowController(Window window)
 void QVAppDelegate::showWindow(Window window)
 {
     QVWindowController *controller = windowController(window);
-    post(CoreStrings::closePopover);
+    CoreEvents::closePopover();
     if (window == Window::Settings)
-        post(CoreStrings::reloadSettings);
+        CoreEvents::reloadSettings();
     if (controller)
         controller->showWindow();
     if (window == Window::History)
-        post(CoreStrings::reloadHistory);
+        CoreEvents::reloadHistory();
 }
 
 void QVAppDelegate::openSettingsWindow()
@@ -389,13 +384,13 @@ void QVAppDelegate::openLandingPageEditor()
     openSettingsWindow();
     if (QVWindowController *settings = windowController(Window::Settings))
         settings->showSection("landingPage");
-    Dispatch::after(0.5, [] { post(CoreStrings::showLandingPageEditor); });
+    Dispatch::after(0.5, [] { CoreEvents::showLandingPageEditor(); });
 }
 
 void QVAppDelegate::openConnectionSettingsAndCreateNewCloud()
 {
     openConnectionSettings();
-    Dispatch::after(0.5, [] { post(CoreStrings::createNewCloudConnection); });
+    Dispatch::after(0.5, [] { CoreEvents::createNewCloudConnection(); });
 }
 
 void QVAppDelegate::openHistoryWindow()

@@ -1,9 +1,9 @@
 #include "core/connections/ConnectionStore.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"
 
 #include <QDateTime>
@@ -55,7 +55,7 @@ void ConnectionStore::setActiveConnection(const QString &key)
 {
     m_settings.setValue(CoreSettings::activeConnection, key);
     m_settings.defaults().synchronize();
-    NotificationCenter::defaultCenter().post(CoreStrings::reloadConnectionsTable);
+    CoreEvents::reloadConnectionsTable();
 }
 
 QString ConnectionStore::activeConnectionKey() const

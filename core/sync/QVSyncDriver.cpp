@@ -1,5 +1,6 @@
 #include "core/sync/QVSyncDriver.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/history/HistoryStore.h"
@@ -10,7 +11,6 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"
 #include "platform/desktop/UserNotifications.h"
 
@@ -245,8 +245,8 @@ void QVSyncDriver::merge(const QVSync::Reply &reply)
             UserNotifications::deliver(SyncStrings::syncCompleted,
                                        SyncStrings::syncCompletedText.arg(result.added).arg(result.removed));
         }
-        NotificationCenter::defaultCenter().post(CoreStrings::reloadHistory);
-        NotificationCenter::defaultCenter().post(CoreStrings::reloadPopover);
+        CoreEvents::reloadHistory();
+        CoreEvents::reloadPopover();
     }
     finishMerge(reply);
 }

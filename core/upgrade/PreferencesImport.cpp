@@ -1,11 +1,11 @@
 #include "core/upgrade/PreferencesImport.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Log.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/plist/PropertyList.h"
 #include "platform/plist/UserDefaults.h"
 
@@ -31,7 +31,7 @@ bool PreferencesImport::isOffered(const SecureDefaults &settings)
 
 void PreferencesImport::importFerrywing3Preferences()
 {
-    NotificationCenter::defaultCenter().post(CoreStrings::closePopover);
+    CoreEvents::closePopover();
     if (const std::optional<QVariantMap> preferences = read(defaultPath())) {
         importWithPreferences(*preferences);
         return;

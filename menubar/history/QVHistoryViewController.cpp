@@ -1,11 +1,11 @@
 #include "menubar/history/QVHistoryViewController.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncStrings.h"
-#include "core/CoreStrings.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/CloudStatsMenu.h"
 #include "menubar/history/HistoryModel.h"
@@ -103,9 +103,8 @@ QVHistoryViewController::QVHistoryViewController(HistoryStore &store, const Conn
         if (index.isValid() && index.data(HistoryModel::HasServerPathRole).toBool())
             showMenu(index.row(), m_tableView->viewport()->mapToGlobal(position));
     });
-    m_reloadObserver = NotificationCenter::defaultCenter().addObserver(
-        CoreStrings::reloadHistory,
-        [this](const Notification &) { Dispatch::onMainThread([this] { reloadHistory(); }, this); });
+    m_reloadObserver =
+        CoreEvents::onReloadHistory([this] { Dispatch::onMainThread([this] { reloadHistory(); }, this); });
 }
 
 QVHistoryViewController::~QVHistoryViewController() = default;

@@ -1,7 +1,7 @@
 #include "menubar/history/UploadActions.h"
 
 #include "connectors/safelinks/QVCreateSafeWindowController.h"
-#include "core/CoreStrings.h"
+#include "core/CoreEvents.h"
 #include "core/history/HistoryStore.h"
 #include "core/history/QVUpload.h"
 #include "core/SecureDefaults.h"
@@ -10,7 +10,6 @@
 #include "menubar/MenubarStrings.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Log.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/desktop/Pasteboard.h"
 #include "platform/plist/UserDefaults.h"
 #include "platform/desktop/UserNotifications.h"
@@ -51,11 +50,6 @@ UploadActions::Services &installedServices()
     static UploadActions::Services services{&deleteThroughHistoryEntry, &shortenWithUserSettings,
                                             &showAccessRestrictedWindow};
     return services;
-}
-
-void post(const QString &name, const QVariantMap &userInfo = {})
-{
-    NotificationCenter::defaultCenter().post(name, userInfo);
 }
 
 QString text(const QVariantMap &record, const QString &key)
@@ -105,7 +99,7 @@ const UploadActions::Services &UploadActions::services()
 void UploadActions::open(const QVariantMap &record)
 {
     const QUrl url(text(record, UploadStrings::url));
-    post(CoreStrings::closePopover);
+    CoreEvents::closePopover();
     if (url.isValid() && !url.isRelative())
         QDesktopServices::openUrl(url);
 }
@@ -140,9 +134,9 @@ void UploadActions::copy(const QString &url, const QString &notice, bool shorten
             Pasteboard::setString(shortUrl);
         });
     }
-    post(CoreStrings::setStatus, {{UploadStrings::text, MenubarStrings::urlCopiedToClipboard}});
+    CoreEvents::setStatus(MenubarStrings::urlCopiedToClipboard);
     UserNotifications::deliver(MenubarStrings::success, notice);
-    post(CoreStrings::closePopover);
+    CoreEvents::closePopover();
 }
 
 void UploadActions::copyAccessRestrictedUrl(const Upload &upload, const QVariantMap &record)
@@ -151,7 +145,7 @@ void UploadActions::copyAccessRestrictedUrl(const Upload &upload, const QVariant
         return;
     Pasteboard::setString(upload.restrictedUrl);
     UserNotifications::deliver(MenubarStrings::accessRestrictedUrlCopied, text(record, UploadStrings::originalFilename));
-    post(CoreStrings::closePopover);
+    CoreEvents::closePopover();
 }
 
 void UploadActions::openTracking(const Upload &upload)
@@ -159,7 +153,7 @@ void UploadActions::openTracking(const Upload &upload)
     if (upload.trackingUrl.isEmpty())
         return;
     QDesktopServices::openUrl(QUrl(upload.trackingUrl));
-    post(CoreStrings::closePopover);
+    CoreEvents::closePopover();
 }
 
 void UploadActions::createAccessRestrictedUrl(const Upload &upload, const QVariantMap &record)
@@ -171,7 +165,7 @@ void UploadActions::createAccessRestrictedUrl(const Upload &upload, const QVaria
     if (!services().createAccessRestrictedUrl)
         return;
     services().createAccessRestrictedUrl(upload, record);
-    post(CoreStrings::closePopover);
+    CoreEvents::closePopover();
 }
 
 // The desktop's mail program stands in for the system's sharing services.
@@ -184,7 +178,7 @@ void UploadActions::shareByEmail(const QVariantMap &record)
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("body"), link.toString(QUrl::FullyEncoded));
     mail.setQuery(query);
-    post(CoreStrings::closePopover);
+    CoreEvents::closePopover();
     QDesktopServices::openUrl(mail);
 }
 
@@ -240,8 +234,8 @@ void UploadActions::removeFromHistory(const QString &identifier)
         store.deleteObject(*upload);
         store.save();
     }
-    post(CoreStrings::uploadEndDone);
-    post(CoreStrings::reloadHistory);
+    CoreEvents::uploadEndDone();
+    CoreEvents::reloadHistory();
 }
 
 QMenu *UploadActions::menu(const Upload &upload, const QVariantMap &record, Confirm confirm, QWidget *parent)

@@ -1,10 +1,9 @@
 #include "menubar/popover/QVMoreUploadsInHistoryViewController.h"
 
-#include "core/CoreStrings.h"
+#include "core/CoreEvents.h"
 #include "core/app/QVAppDelegate.h"
 #include "menubar/MenuText.h"
 #include "menubar/MenubarStrings.h"
-#include "platform/base/NotificationCenter.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -28,6 +27,6 @@ QVMoreUploadsInHistoryViewController::QVMoreUploadsInHistoryViewController(QVApp
 
 void QVMoreUploadsInHistoryViewController::openHistoryWindow()
 {
-    NotificationCenter::defaultCenter().post(CoreStrings::closePopover);
+    CoreEvents::closePopover();
     m_delegate.openHistoryWindow();
 }

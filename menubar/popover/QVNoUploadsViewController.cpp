@@ -1,10 +1,10 @@
 #include "menubar/popover/QVNoUploadsViewController.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
 #include "menubar/MenuText.h"
 #include "menubar/popover/PopoverImages.h"
-#include "platform/base/NotificationCenter.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -73,6 +73,6 @@ void QVNoUploadsViewController::openConnectionPreferences()
 
 void QVNoUploadsViewController::openUserGuide()
 {
-    NotificationCenter::defaultCenter().post(CoreStrings::closePopover);
+    CoreEvents::closePopover();
     QDesktopServices::openUrl(QUrl(CoreStrings::supportSite));
 }

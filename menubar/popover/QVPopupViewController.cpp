@@ -1,5 +1,6 @@
 #include "menubar/popover/QVPopupViewController.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "ui_PopupView.h"
 
@@ -19,7 +20,7 @@
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
 #include "settings/panes/PaneSettings.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadEvents.h"
 
 #include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
@@ -216,43 +217,38 @@ void QVPopupViewController::setUpMenus()
     updateCaptureActionsVisibility();
 }
 
-void QVPopupViewController::observe(const QString &name,
-                                    std::function<void(QVPopupViewController &, const Notification &)> handler)
-{
-    // Views change on the main thread only; a controller gone by then is skipped.
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
-        name, [shared = m_shared, handler = std::move(handler)](const Notification &notification) {
-            Dispatch::onMainThread([controller = shared->controller, handler, notification] {
-                if (controller)
-                    handler(*controller, notification);
-            });
-        }));
-}
-
 void QVPopupViewController::observeNotifications()
 {
     using Self = QVPopupViewController;
-    // Stored on the posting thread, so the value is current before the view catches up.
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
-        UploadStrings::resetUploadPercentage, [shared = m_shared](const Notification &) {
-            shared->uploadPercentage = 0.0;
-        }));
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
-        UploadStrings::setUploadPercentage, [shared = m_shared](const Notification &notification) {
-            shared->uploadPercentage = notification.userInfo.value(UploadStrings::percentage).toDouble() / 100;
-        }));
-    observe(UploadStrings::setUploadPercentage, [](Self &self, const Notification &notification) {
-        self.setUploadPercentage(notification.userInfo.value(UploadStrings::percentage).toDouble());
-    });
-    observe(CoreStrings::reloadPopover, [](Self &self, const Notification &) { self.reloadPopover(); });
-    observe(CoreStrings::uploadEndDone, [](Self &self, const Notification &) { self.uploadEnd(); });
-    observe(CoreStrings::closePopover, [](Self &self, const Notification &) { self.closePopover(); });
-    observe(CoreStrings::setStatus, [](Self &self, const Notification &notification) {
-        self.setStatus(notification.userInfo.value(UploadStrings::text).toString());
-    });
-    observe(MenubarStrings::openSettingsWindow, [](Self &self, const Notification &) { self.openSettingsWindow(); });
-    observe(CoreStrings::popoverWillBeShown, [](Self &self, const Notification &) { self.popoverWillBeShown(); });
-    observe(CoreStrings::updateQueue, [](Self &self, const Notification &) { self.updateQueue(); });
+    // Views change on the main thread only; a controller gone by then is skipped.
+    const auto later = [shared = m_shared](std::function<void(Self &)> work) {
+        Dispatch::onMainThread([controller = shared->controller, work = std::move(work)] {
+            if (controller)
+                work(*controller);
+        });
+    };
+    const auto call = [later](void (Self::*method)()) {
+        return [later, method] { later([method](Self &self) { (self.*method)(); }); };
+    };
+    const auto observe = [this, call](const QString &name, void (Self::*method)()) {
+        m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
+            name, [run = call(method)](const Notification &) { run(); }));
+    };
+    m_observers.push_back(
+        UploadEvents::onResetUploadPercentage([shared = m_shared] { shared->uploadPercentage = 0.0; }));
+    m_observers.push_back(UploadEvents::onSetUploadPercentage([shared = m_shared, later](double percentage) {
+        // Stored on the posting thread, so the value is current before the view catches up.
+        shared->uploadPercentage = percentage / 100;
+        later([percentage](Self &self) { self.setUploadPercentage(percentage); });
+    }));
+    m_observers.push_back(CoreEvents::onReloadPopover(call(&Self::reloadPopover)));
+    m_observers.push_back(CoreEvents::onUploadEndDone(call(&Self::uploadEnd)));
+    m_observers.push_back(CoreEvents::onClosePopover(call(&Self::closePopover)));
+    m_observers.push_back(
+        CoreEvents::onSetStatus([later](const QString &text) { later([text](Self &self) { self.setStatus(text); }); }));
+    m_observers.push_back(CoreEvents::onUpdateQueue(call(&Self::updateQueue)));
+    observe(MenubarStrings::openSettingsWindow, &Self::openSettingsWindow);
+    observe(CoreStrings::popoverWillBeShown, &Self::popoverWillBeShown);
 }
 
 void QVPopupViewController::setStatusItemPopup(QVMenuBarPopoverItem *item)
@@ -326,7 +322,7 @@ void QVPopupViewController::popoverWillBeShown()
     m_ui->successImage->hide();
     rebuildConnectionsMenu();
     applyQuickActionShortcuts();
-    NotificationCenter::defaultCenter().post(CoreStrings::doSync);
+    CoreEvents::doSync();
 }
 
 void QVPopupViewController::setUpHelp()
@@ -568,7 +564,7 @@ void QVPopupViewController::help()
 void QVPopupViewController::uploadFromClipboard()
 {
     closePopover();
-    NotificationCenter::defaultCenter().post(CoreStrings::uploadClipboard);
+    CoreEvents::uploadClipboard();
 }
 
 void QVPopupViewController::captureScreenRecording()

@@ -100,7 +100,6 @@ private:
     QAction *addMenuItem(QMenu *menu, const QString &objectName, const QString &title,
                          void (QVPopupViewController::*action)());
     void observeNotifications();
-    void observe(const QString &name, std::function<void(QVPopupViewController &, const Notification &)> handler);
 
     void popoverWillBeShown();
     void setUpHelp();

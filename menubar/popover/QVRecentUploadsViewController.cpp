@@ -1,5 +1,6 @@
 #include "menubar/popover/QVRecentUploadsViewController.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
@@ -16,6 +17,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Dispatch.h"
 #include "upload/UploadEngine.h"
+#include "upload/UploadEvents.h"
 #include "upload/UploadStrings.h"
 
 #include <QContextMenuEvent>
@@ -62,12 +64,6 @@ QToolButton *rowButton(const QString &objectName, const QString &image, const QS
     button->hide();
     return button;
 }
-
-void post(const QString &name)
-{
-    NotificationCenter::defaultCenter().post(name);
-}
-
 }
 
 QVRecentUploadsViewController::QVRecentUploadsViewController(QVAppDelegate &delegate, QWidget *parent)
@@ -209,11 +205,9 @@ void QVRecentUploadsViewController::setUp()
 // into as many calls.
 void QVRecentUploadsViewController::observeUploadPercentage()
 {
-    m_percentageObserver = NotificationCenter::defaultCenter().addObserver(
-        UploadStrings::setUploadPercentage, [this](const Notification &notification) {
-            const double percentage = notification.userInfo.value(UploadStrings::percentage).toDouble();
-            Dispatch::onMainThread([this, percentage] { changeUploadPercentage(percentage); }, this);
-        });
+    m_percentageObserver = UploadEvents::onSetUploadPercentage([this](double percentage) {
+        Dispatch::onMainThread([this, percentage] { changeUploadPercentage(percentage); }, this);
+    });
 }
 
 bool QVRecentUploadsViewController::isCloud() const
@@ -346,7 +340,7 @@ void QVRecentUploadsViewController::retry()
     const QString connectionId = m_upload.value(UploadStrings::connectionId).toString();
     removeFromRetries();
     UploadEngine::create()->upload(path, connectionId);
-    post(CoreStrings::reloadPopover);
+    CoreEvents::reloadPopover();
 }
 
 void QVRecentUploadsViewController::removeFromQueue()
@@ -355,7 +349,7 @@ void QVRecentUploadsViewController::removeFromQueue()
     if (m_queueIndex >= 0 && m_queueIndex < queue.size())
         queue.removeAt(m_queueIndex);
     SecureDefaults::shared().setValue(CoreSettings::queue, queue);
-    post(CoreStrings::reloadPopover);
+    CoreEvents::reloadPopover();
 }
 
 void QVRecentUploadsViewController::removeFromRetries()
@@ -369,14 +363,14 @@ void QVRecentUploadsViewController::removeFromRetries()
                map.value(UploadStrings::connectionId).toString() == connectionId;
     });
     SecureDefaults::shared().setValue(CoreSettings::aborted, aborted);
-    post(CoreStrings::reloadPopover);
+    CoreEvents::reloadPopover();
 }
 
 void QVRecentUploadsViewController::abortUpload()
 {
     m_delegate.setUploadInProgress({});
-    post(CoreStrings::abortUpload);
-    post(CoreStrings::uploadQueue);
+    CoreEvents::abortUpload();
+    CoreEvents::uploadQueue();
 }
 
 // Hover shows the buttons; copying and the menu belong to finished rows, deleting to those with a server path.

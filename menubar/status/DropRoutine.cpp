@@ -1,13 +1,12 @@
 #include "menubar/status/DropRoutine.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
-#include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "core/app/UploadQueue.h"
 #include "core/app/UploadStarter.h"
 #include "platform/files/FileLocations.h"
 #include "platform/base/Log.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"
 
 #include <QDragEnterEvent>
@@ -19,11 +18,6 @@
 namespace {
 
 constexpr int webImageNameLength = 10;
-
-void post(const QString &name)
-{
-    NotificationCenter::defaultCenter().post(name);
-}
 
 // Text that reads as a URL with a path; a single word counts (a relative URL), text with spaces does not.
 bool readsAsUrlWithPath(const QString &text)
@@ -82,7 +76,7 @@ void DropRoutine::draggingEnded(const DropPayload &payload, Qt::KeyboardModifier
     if (textOnly && (payload.itemCount != 1 || shortenSingleText(payload)))
         return;
 
-    post(CoreStrings::updateMenuBarIcon);
+    CoreEvents::updateMenuBarIcon();
     if (!askForConnection) {
         actuallyPerformDragOperation(payload, QString(), false, false);
         return;
@@ -96,7 +90,7 @@ void DropRoutine::draggingEnded(const DropPayload &payload, Qt::KeyboardModifier
 void DropRoutine::actuallyPerformDragOperation(const DropPayload &payload, const QString &connectionKey,
                                                bool skipLandingPage, bool skipURLShortener)
 {
-    post(CoreStrings::updateMenuBarIcon);
+    CoreEvents::updateMenuBarIcon();
     if (!payload.filePaths.isEmpty()) {
         UploadQueue::uploadFirstQueueRest(payload.filePaths, [&](const QString &first) {
             UploadStarter::Item item(first, connectionKey);

@@ -1,5 +1,6 @@
 #include "menubar/status/QVMenuBarPopoverItem.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
@@ -17,11 +18,6 @@
 namespace {
 
 constexpr qint64 focusCloseGraceMs = 300;
-
-void post(const QString &name)
-{
-    NotificationCenter::defaultCenter().post(name);
-}
 
 QString describe(const QRect &rect)
 {
@@ -160,7 +156,7 @@ void QVMenuBarPopoverItem::showPopover()
             hidePopover();
         });
     }
-    post(CoreStrings::popoverWillBeShown);
+    NotificationCenter::defaultCenter().post(CoreStrings::popoverWillBeShown);
     if (m_popover->isVisible())
         return;
     placePopover();
@@ -175,8 +171,10 @@ void QVMenuBarPopoverItem::hidePopover()
     if (m_popover && m_popover->isVisible())
         m_popover->hide();
     m_imageView->setHighlighted(false);
-    post(SecureDefaults::shared().value(CoreSettings::isUploading) ? CoreStrings::updateMenuBarIconWithCachedPercentage
-                                                                      : CoreStrings::updateMenuBarIcon);
+    if (SecureDefaults::shared().value(CoreSettings::isUploading))
+        CoreEvents::updateMenuBarIconWithCachedPercentage();
+    else
+        CoreEvents::updateMenuBarIcon();
 }
 
 // The tray reports where its icon is when it can (XEmbed); a StatusNotifierItem host does not, so the click's

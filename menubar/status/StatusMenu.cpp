@@ -1,21 +1,14 @@
 #include "menubar/status/StatusMenu.h"
 
-#include "core/CoreStrings.h"
+#include "core/CoreEvents.h"
 #include "menubar/MenuText.h"
 #include "menubar/MenubarStrings.h"
 #include "platform/base/Dispatch.h"
-#include "platform/base/NotificationCenter.h"
 
 namespace {
 
 // The whole-screen capture waits until the menu and the popover are off the screen.
 constexpr double fullScreenshotDelaySeconds = 0.5;
-
-void post(const QString &name)
-{
-    NotificationCenter::defaultCenter().post(name);
-}
-
 }
 
 StatusMenu::StatusMenu(Commands commands, QObject *parent) : QObject(parent)
@@ -39,7 +32,7 @@ StatusMenu::StatusMenu(Commands commands, QObject *parent) : QObject(parent)
     addItem(MenubarStrings::preferences, std::move(commands.openSettingsWindow));
     addItem(MenubarStrings::aboutFerrywing, std::move(commands.openAboutWindow));
     addItem(MenubarStrings::quitFerrywing, std::move(commands.quitApp));
-    connect(&m_menu, &QMenu::aboutToShow, this, [] { post(CoreStrings::closePopover); });
+    connect(&m_menu, &QMenu::aboutToShow, this, [] { CoreEvents::closePopover(); });
     setCaptureActions({});
 }
 
@@ -67,14 +60,14 @@ QAction *StatusMenu::addItem(const QString &title, std::function<void()> action)
 QAction *StatusMenu::addQuickAction(const QString &title, std::function<void()> action)
 {
     return addItem(title, [action = std::move(action)] {
-        post(CoreStrings::closePopover);
+        CoreEvents::closePopover();
         action();
     });
 }
 
 void StatusMenu::uploadFromClipboard()
 {
-    post(CoreStrings::uploadClipboard);
+    CoreEvents::uploadClipboard();
 }
 
 void StatusMenu::uploadFullScreenshot()

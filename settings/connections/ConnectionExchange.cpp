@@ -1,11 +1,10 @@
 #include "settings/connections/ConnectionExchange.h"
 
+#include "core/CoreEvents.h"
 #include "core/connections/ConnectionKeychain.h"
-#include "core/CoreStrings.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/files/PrivateFiles.h"
 #include "settings/connections/ConnectionExport.h"
 #include "settings/connections/ConnectionExportFile.h"
@@ -101,7 +100,7 @@ void ConnectionExchange::store(const ConnectionExport::Imported &imported)
     for (auto secret = imported.secrets.begin(); secret != imported.secrets.end(); ++secret)
         ConnectionRecordSecrets::write(imported.record.key(), secret.key(), secret.value());
     m_records.saveConnection(imported.record);
-    NotificationCenter::defaultCenter().post(CoreStrings::reloadConnectionsTable);
+    CoreEvents::reloadConnectionsTable();
 }
 
 void ConnectionExchange::refuseImport(const QString &reason)

@@ -1,6 +1,7 @@
 #include "settings/panes/QVSettings_LandingPageViewController.h"
 
 #include "connectors/landingpage/QVLandingPageService.h"
+#include "core/CoreEvents.h"
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
@@ -104,11 +105,10 @@ QVSettings_LandingPageViewController::QVSettings_LandingPageViewController(QVApp
     connect(&m_webWindows, &WebWindowsClient::failed, this,
             [](const QString &message) { Alert::show({LandingPage::editorFailed, message}); });
 
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    m_observers.push_back(center.addObserver(SettingsStrings::Notification::closeLandingPagePreviewPopover,
-                                             [this](const Notification &) { closeLandingPagePreviewPopover(); }));
-    m_observers.push_back(center.addObserver(CoreStrings::showLandingPageEditor,
-                                             [this](const Notification &) { openEditPanel(); }));
+    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
+        SettingsStrings::Notification::closeLandingPagePreviewPopover,
+        [this](const Notification &) { closeLandingPagePreviewPopover(); }));
+    m_observers.push_back(CoreEvents::onShowLandingPageEditor([this] { openEditPanel(); }));
     restoreControls();
 }
 

@@ -2,13 +2,13 @@
 
 #include "capture/AnnotationApplication.h"
 #include "capture/CaptureSettings.h"
+#include "core/CoreEvents.h"
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/DesktopApplications.h"
 #include "platform/base/Log.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"
 #include "settings/SettingsStrings.h"
 #include "settings/ShortcutRecorder.h"
@@ -213,7 +213,7 @@ void QVSettings_ScreenshotsViewController::save()
     showWatchedFolder();
     settings.setValue(CaptureSettings::legacyScreenshotEnabled, enabled);
     synchronize();
-    NotificationCenter::defaultCenter().post(CoreStrings::updateMenuBarIcon);
+    CoreEvents::updateMenuBarIcon();
     m_delegate.reloadObserverStatus();
 }
 

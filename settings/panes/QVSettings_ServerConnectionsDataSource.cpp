@@ -1,8 +1,8 @@
 #include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
 
+#include "core/CoreEvents.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionStore.h"
-#include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
@@ -43,13 +43,12 @@ QVSettings_ServerConnectionsDataSource::QVSettings_ServerConnectionsDataSource(C
 {
     connect(m_tableView, &QListWidget::itemSelectionChanged, this,
             &QVSettings_ServerConnectionsDataSource::tableViewSelectionDidChange);
-    m_reloadObserver = NotificationCenter::defaultCenter().addObserver(
-        CoreStrings::reloadConnectionsTable, [self = QPointer(this)](const Notification &) {
-            Dispatch::onMainThread([self] {
-                if (self)
-                    self->reloadData();
-            });
+    m_reloadObserver = CoreEvents::onReloadConnectionsTable([self = QPointer(this)] {
+        Dispatch::onMainThread([self] {
+            if (self)
+                self->reloadData();
         });
+    });
     reloadData();
 }
 
@@ -114,7 +113,7 @@ void QVSettings_ServerConnectionsDataSource::selectRow(int row)
 void QVSettings_ServerConnectionsDataSource::tableViewSelectionDidChange()
 {
     if (m_maintainedSelection == notFound) {
-        NotificationCenter::defaultCenter().post(CoreStrings::reloadSettings);
+        CoreEvents::reloadSettings();
         return;
     }
     const int row = m_maintainedSelection;

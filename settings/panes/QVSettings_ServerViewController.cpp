@@ -1,9 +1,11 @@
 #include "settings/panes/QVSettings_ServerViewController.h"
 
+#include "connectors/s3api/S3Events.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/connections/ConnectionStore.h"
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
@@ -22,7 +24,7 @@
 #include "settings/SettingsStrings.h"
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/contract/ConnectorSignInPage.h"
-#include "upload/UploadStrings.h"
+#include "upload/UploadEvents.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -284,44 +286,35 @@ QMenu *QVSettings_ServerViewController::buildConnectionMenu()
 
 void QVSettings_ServerViewController::observeNotifications()
 {
+    using Self = QVSettings_ServerViewController;
     // Notifications may come from any thread; the interface changes on the main thread only.
     const auto onMain = [self = QPointer(this)](auto handler) {
-        return [self, handler](const Notification &notification) {
-            Dispatch::onMainThread([self, handler, userInfo = notification.userInfo] {
+        return [self, handler](const auto &...payload) {
+            Dispatch::onMainThread([self, handler, payload...] {
                 if (self)
-                    handler(self.data(), userInfo);
+                    handler(self.data(), payload...);
             });
         };
     };
-    auto &center = NotificationCenter::defaultCenter();
-    m_observers.push_back(center.addObserver(
+    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
         Note::openSheetAfterCreatedConnection,
-        onMain([](QVSettings_ServerViewController *self, const QVariantMap &) {
-            self->openSheetAfterCreatedConnection();
-        })));
-    m_observers.push_back(center.addObserver(
-        CoreStrings::createNewCloudConnection,
-        onMain([](QVSettings_ServerViewController *self, const QVariantMap &) { self->createNewCloudConnection(); })));
-    m_observers.push_back(center.addObserver(
-        CoreStrings::reloadSettings,
-        onMain([](QVSettings_ServerViewController *self, const QVariantMap &) { self->reloadSettings(); })));
-    m_observers.push_back(center.addObserver(
-        Note::endTestConnection,
-        onMain([](QVSettings_ServerViewController *self, const QVariantMap &) { self->endTestConnection(); })));
-    m_observers.push_back(center.addObserver(
-        Note::updateS3RegionForCurrentConnection,
-        onMain([](QVSettings_ServerViewController *self, const QVariantMap &userInfo) {
-            self->updateS3RegionForCurrentConnection(userInfo.value(Note::region).toString(),
-                                                     userInfo.value(UploadStrings::connection).toString());
+        onMain([](Self *self, const Notification &) { self->openSheetAfterCreatedConnection(); })));
+    m_observers.push_back(
+        CoreEvents::onCreateNewCloudConnection(onMain([](Self *self) { self->createNewCloudConnection(); })));
+    m_observers.push_back(CoreEvents::onReloadSettings(onMain([](Self *self) { self->reloadSettings(); })));
+    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
+        Note::endTestConnection, onMain([](Self *self, const Notification &) { self->endTestConnection(); })));
+    m_observers.push_back(S3Events::onUpdateS3RegionForCurrentConnection(
+        onMain([](Self *self, const QString &region, const QString &connectionKey) {
+            self->updateS3RegionForCurrentConnection(region, connectionKey);
         })));
     // Test reports always continue later on the main thread, also when posted there.
-    m_observers.push_back(center.addObserver(
-        UploadStrings::testProgressNotification, [self = QPointer(this)](const Notification &notification) {
-            Dispatch::main([self, report = notification.userInfo] {
-                if (self)
-                    self->testProgressNotification(report);
-            });
-        }));
+    m_observers.push_back(UploadEvents::onTestProgressNotification([self = QPointer(this)](const QVariantMap &report) {
+        Dispatch::main([self, report] {
+            if (self)
+                self->testProgressNotification(report);
+        });
+    }));
 }
 
 QVSettings_ServerConnectionsDataSource *QVSettings_ServerViewController::connectionDelegate() const

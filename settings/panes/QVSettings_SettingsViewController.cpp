@@ -1,11 +1,11 @@
 #include "settings/panes/QVSettings_SettingsViewController.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/app/QVLoginItemController.h"
 #include "core/SecureDefaults.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"
 #include "settings/panes/PaneSettings.h"
 #include "settings/SettingsStrings.h"
@@ -167,6 +167,6 @@ void QVSettings_SettingsViewController::save()
     settings.setValue(UploadSettings::shortener, m_shortener->isChecked());
     settings.setValue(CoreSettings::notifications, !m_notifications->isChecked());
     settings.defaults().synchronize();
-    NotificationCenter::defaultCenter().post(CoreStrings::updateMenuBarIcon);
+    CoreEvents::updateMenuBarIcon();
     m_delegate.reloadObserverStatus();
 }

@@ -20,6 +20,7 @@
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/TransportUploadDeleter.h"
 #include "upload/UploadEngine.h"
+#include "upload/UploadEvents.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -447,8 +448,8 @@ TEST_P(ConnectorConformanceTest, AbortMidTransferEndsWithoutRecord)
     SKIP_WITHOUT_PEERS();
     const QString path = writeFile(QStringLiteral("aborted.bin"), QByteArray(3 * 1024 * 1024, 'a'));
     std::shared_ptr<UploadEngine> engine = UploadEngine::create();
-    const NotificationCenter::Observer observer = NotificationCenter::defaultCenter().addObserver(
-        UploadStrings::setUploadPercentage, [weak = std::weak_ptr<UploadEngine>(engine)](const Notification &) {
+    const NotificationCenter::Observer observer =
+        UploadEvents::onSetUploadPercentage([weak = std::weak_ptr<UploadEngine>(engine)](double) {
             if (const std::shared_ptr<UploadEngine> running = weak.lock())
                 running->setAbortUpload(true);
         });

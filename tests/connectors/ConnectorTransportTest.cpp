@@ -9,6 +9,7 @@
 #include "tests/connectors/ConnectorFixture.h"
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/UploadEngine.h"
+#include "upload/UploadEvents.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -108,8 +109,8 @@ TEST_F(ConnectorTransportTest, AzureFileThatShrinksMidwayEndsWithTheAlertAndNoBl
     const QString path = writeFile(QStringLiteral("shrinking.bin"), QByteArray(4 * 1024 * 1024, 's'));
     std::shared_ptr<UploadEngine> engine = UploadEngine::create();
     // The staged copy is what goes up; it may be the item itself under another name.
-    const NotificationCenter::Observer observer = NotificationCenter::defaultCenter().addObserver(
-        UploadStrings::setUploadPercentage, [weak = std::weak_ptr<UploadEngine>(engine), path](const Notification &) {
+    const NotificationCenter::Observer observer =
+        UploadEvents::onSetUploadPercentage([weak = std::weak_ptr<UploadEngine>(engine), path](double) {
             if (const std::shared_ptr<UploadEngine> running = weak.lock()) {
                 QFile::resize(running->stagingFolder().path + QStringLiteral("/shrinking.bin"), 1024);
                 QFile::resize(path, 1024);

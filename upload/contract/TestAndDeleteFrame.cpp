@@ -1,7 +1,7 @@
 #include "upload/contract/TestAndDeleteFrame.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
-#include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/base/Dispatch.h"
@@ -40,11 +40,10 @@ std::shared_ptr<TestAndDeleteFrame> TestAndDeleteFrame::create()
     std::shared_ptr<TestAndDeleteFrame> frame(new TestAndDeleteFrame);
     // Held weakly: a frame observes "abortUpload" exactly as long as it lives.
     std::weak_ptr<TestAndDeleteFrame> weakFrame = frame;
-    frame->m_abortObserver =
-        NotificationCenter::defaultCenter().addObserver(CoreStrings::abortUpload, [weakFrame](const Notification &) {
-            if (const std::shared_ptr<TestAndDeleteFrame> strongFrame = weakFrame.lock())
-                strongFrame->setAbortUpload(true);
-        });
+    frame->m_abortObserver = CoreEvents::onAbortUpload([weakFrame] {
+        if (const std::shared_ptr<TestAndDeleteFrame> strongFrame = weakFrame.lock())
+            strongFrame->setAbortUpload(true);
+    });
     return frame;
 }
 
@@ -63,10 +62,9 @@ void TestAndDeleteFrame::setAbortUpload(bool abortUpload)
 void TestAndDeleteFrame::cleanup()
 {
     Dispatch::main([aborted = m_abortUpload.load()] {
-        NotificationCenter &center = NotificationCenter::defaultCenter();
-        center.post(CoreStrings::reloadPopover);
+        CoreEvents::reloadPopover();
         if (aborted)
-            center.post(CoreStrings::updateMenuBarIcon);
+            CoreEvents::updateMenuBarIcon();
     });
 }
 

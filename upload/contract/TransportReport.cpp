@@ -1,28 +1,20 @@
 #include "upload/contract/TransportReport.h"
 
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
-#include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/desktop/UserNotifications.h"
+#include "upload/UploadEvents.h"
 #include "upload/contract/DeleteOutcome.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/UploadStrings.h"
 
-namespace {
-
-void postTestReport(const QVariantMap &report)
-{
-    NotificationCenter::defaultCenter().post(UploadStrings::testProgressNotification, report);
-}
-
-}
-
 void TransportReport::testStep(const QString &progressText)
 {
-    postTestReport({{UploadStrings::failure, false}, {UploadStrings::progressText, progressText}});
+    UploadEvents::testProgressNotification(
+        {{UploadStrings::failure, false}, {UploadStrings::progressText, progressText}});
 }
 
 void TransportReport::testFailure(const QString &progressText, const QString &originalError)
@@ -30,12 +22,13 @@ void TransportReport::testFailure(const QString &progressText, const QString &or
     QVariantMap report{{UploadStrings::failure, true}, {UploadStrings::progressText, progressText}};
     if (!originalError.isEmpty())
         report.insert(UploadStrings::originalError, originalError);
-    postTestReport(report);
+    UploadEvents::testProgressNotification(report);
 }
 
 void TransportReport::testSuccess(const QString &progressText)
 {
-    postTestReport({{UploadStrings::success, true}, {UploadStrings::progressText, progressText}});
+    UploadEvents::testProgressNotification(
+        {{UploadStrings::success, true}, {UploadStrings::progressText, progressText}});
 }
 
 void TransportReport::deleteSucceeded(DeleteOutcome &outcome, const QString &notificationText)
@@ -43,8 +36,7 @@ void TransportReport::deleteSucceeded(DeleteOutcome &outcome, const QString &not
     outcome.confirm();
     MenuBarIcon::setStatus(UploadStrings::menuSuccess);
     Dispatch::main([notificationText] {
-        NotificationCenter::defaultCenter().post(CoreStrings::setStatus,
-                                                 {{UploadStrings::text, QStringLiteral("Successfully deleted!")}});
+        CoreEvents::setStatus(QStringLiteral("Successfully deleted!"));
         if (!SecureDefaults::shared().value(CoreSettings::notifications))
             UserNotifications::deliver(QStringLiteral("Success"), notificationText);
     });

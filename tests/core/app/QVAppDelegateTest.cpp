@@ -1,5 +1,5 @@
 #include "core/CoreSettings.h"
-#include "core/CoreStrings.h"
+#include "core/CoreEvents.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
@@ -156,8 +156,7 @@ TEST_F(QVAppDelegateTest, ImportedTemplateBecomesTheCustomPageAndOpensItsEditor)
     delegate.setOpenFilesUploader([&](const QStringList &paths) { uploaded << paths; });
     delegate.setLandingPageImporter([&](const QString &html) { imported << html; });
     int editorRequests = 0;
-    const auto observer = NotificationCenter::defaultCenter().addObserver(
-        CoreStrings::showLandingPageEditor, [&](const Notification &) { ++editorRequests; });
+    const auto observer = CoreEvents::onShowLandingPageEditor([&] { ++editorRequests; });
     alertAnswer = 0;  // "Import"
 
     delegate.applicationOpenFiles({opened, "/e.png"});

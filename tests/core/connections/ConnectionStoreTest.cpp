@@ -1,8 +1,8 @@
 #include "core/connections/ConnectionStore.h"
+#include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/plist/UserDefaults.h"
 
 #include <QDateTime>
@@ -88,8 +88,7 @@ TEST_F(ConnectionStoreTest, SavingRunsHookAndActivatingAlwaysPosts)
     int hookRuns = 0;
     int reloads = 0;
     store.setWillSaveHook([&] { ++hookRuns; });
-    auto observer = NotificationCenter::defaultCenter().addObserver(CoreStrings::reloadConnectionsTable,
-                                                                    [&](const Notification &) { ++reloads; });
+    auto observer = CoreEvents::onReloadConnectionsTable([&] { ++reloads; });
     save({record("A", "2026-01-01T10:00:00")});
     save({record("A", "2026-01-01T10:00:00")});
     store.setActiveConnection("A");

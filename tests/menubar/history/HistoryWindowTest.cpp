@@ -1,4 +1,5 @@
 #include "core/CoreSettings.h"
+#include "core/CoreEvents.h"
 #include "core/CoreStrings.h"
 #include "core/history/HistoryStore.h"
 #include "core/sync/SyncStrings.h"
@@ -47,7 +48,7 @@ protected:
     void open()
     {
         m_window->showWindow();
-        NotificationCenter::defaultCenter().post(CoreStrings::reloadHistory);
+        CoreEvents::reloadHistory();
         QCoreApplication::processEvents();
     }
 
@@ -130,7 +131,7 @@ TEST_F(HistoryWindowTest, AChangedHistoryIsSearchedWithTheSameText)
 
     addUpload("photo.png", 100);
     HistoryStore::sharedInstance().deleteObject(notes);
-    NotificationCenter::defaultCenter().post(CoreStrings::reloadHistory);
+    CoreEvents::reloadHistory();
     QCoreApplication::processEvents();
     EXPECT_EQ(m_window->searchField()->text(), "o");
     EXPECT_EQ(shownNames(), (QStringList{"photo.png", "shot.png"}));

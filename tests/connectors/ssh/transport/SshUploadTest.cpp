@@ -2,10 +2,12 @@
 
 #include "connectors/ConnectorSettings.h"
 #include "core/connections/ConnectionFields.h"
+#include "core/CoreEvents.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Pasteboard.h"
 #include "platform/security/InMemoryKeychain.h"
+#include "upload/UploadEvents.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
@@ -213,10 +215,8 @@ TEST_F(SshUploadTest, AbortStopsTheTransfer)
     constexpr qint64 size = 64 * 1024 * 1024;
     const QString item = writeFile(QStringLiteral("large.bin"), QByteArray(size, 'x'));
     // The first progress report stands for the user pressing abort while the file is on its way.
-    const NotificationCenter::Observer aborter = NotificationCenter::defaultCenter().addObserver(
-        UploadStrings::setUploadPercentage, [](const Notification &) {
-            NotificationCenter::defaultCenter().post(CoreStrings::abortUpload);
-        });
+    const NotificationCenter::Observer aborter =
+        UploadEvents::onSetUploadPercentage([](double) { CoreEvents::abortUpload(); });
     waitUntilDone(upload(item, QString::fromLatin1(sshKey)));
     EXPECT_TRUE(posted(CoreStrings::uploadEnd).isEmpty());
     EXPECT_TRUE(alerts().isEmpty()) << "the user stopped it: no alert of a failed upload";

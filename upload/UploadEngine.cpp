@@ -2,7 +2,7 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/security/Crypto.h"
@@ -19,6 +19,7 @@
 #include "upload/RemoteNaming.h"
 #include "upload/ThumbnailRenderer.h"
 #include "upload/UploadPreparation.h"
+#include "upload/UploadHost.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 
@@ -35,16 +36,15 @@ void post(const QString &name)
     NotificationCenter::defaultCenter().post(name);
 }
 
-void showNoConnectionAlert()
+void showNoConnectionAlert(UploadHost &host)
 {
     Alert::ask({QStringLiteral("You have not yet created a connection to upload files with."),
                 QStringLiteral("Open the connection preferences to get started with Ferrywing for Linux."),
                 {QStringLiteral("Cancel"), QStringLiteral("Open Preferences")}},
-               [](int answer) {
+               [&host](int answer) {
                    if (answer == 1)
-                       QVAppDelegate::shared()->openConnectionSettings();
-               },
-               QVAppDelegate::shared());
+                       host.openConnectionSettings();
+               });
 }
 
 // The user notification "Error" and then, modally, the alert.
@@ -84,7 +84,7 @@ bool passesChecks(UploadEngine &engine, const CredentialCheck::Result &credentia
         engine.cleanup();
         return false;
     }
-    if (!QVAppDelegate::shared()->hasInternetConnection()) {
+    if (!engine.host().hasInternetConnection()) {
         reportNoInternetConnection();
         engine.cleanup();
         return false;
@@ -291,10 +291,10 @@ void UploadEngine::upload(const QString &path, const QString &connectionKey, boo
         askForConnection(path);
         return;
     } else {
-        connection = QVAppDelegate::shared()->connectionStore().getCurrectlyActiveConnection();
+        connection = host().connectionStore().getCurrectlyActiveConnection();
     }
     if (connection.isEmpty()) {
-        showNoConnectionAlert();
+        showNoConnectionAlert(host());
         return;
     }
 
@@ -328,13 +328,18 @@ void UploadEngine::start(const QString &connectionKey, const QVariantMap &connec
 
 QVariantMap UploadEngine::connectionWithKey(const QString &connectionKey) const
 {
-    return QVAppDelegate::shared()->connectionStore().connectionWithKey(connectionKey);
+    return host().connectionStore().connectionWithKey(connectionKey);
+}
+
+UploadHost &UploadEngine::host() const
+{
+    return UploadHost::installed();
 }
 
 void UploadEngine::askForConnection(const QString &path)
 {
     Dispatch::main([engine = shared_from_this(), path] {
-        QVAppDelegate::shared()->showConnectionChooser(
+        engine->host().showConnectionChooser(
             [engine, path](const QString &connectionKey, bool landingPage, bool shortener) {
                 if (!connectionKey.isEmpty())
                     engine->upload(path, connectionKey, !landingPage, !shortener);
@@ -370,9 +375,9 @@ void UploadEngine::abort()
     post(CoreStrings::reloadPopover);
 }
 
-QString UploadEngine::activeConnectionKey()
+QString UploadEngine::activeConnectionKey() const
 {
-    return QVAppDelegate::shared()->connectionStore().getCurrectlyActiveConnection().value(CoreStrings::key).toString();
+    return host().connectionStore().getCurrectlyActiveConnection().value(CoreStrings::key).toString();
 }
 
 void UploadEngine::checkCredentials(std::function<void(bool present)> checked) const
@@ -477,7 +482,7 @@ void UploadEngine::cleanup()
 {
     const bool aborted = m_abortUpload;
     if (aborted) {
-        QVAppDelegate::shared()->setUploadInProgress({});
+        host().setUploadInProgress({});
         if (!m_userInitiatedAbort)
             recordForRetry();
     }

@@ -27,6 +27,7 @@ SyncSetUp::SyncSetUp(QVAppDelegate &delegate)
       m_client(m_context),
       m_driver(m_client)
 {
+    m_context.deleteServices = [&delegate] { return delegate.deleteServices(); };
     delegate.setSyncDriver(&m_driver);
     delegate.setStep(QVAppDelegate::Step::SetUpSync, [this] { m_driver.setUpSyncAtLaunch(); });
     delegate.setStep(QVAppDelegate::Step::DoSync, [this] { m_driver.doSync(); });

@@ -8,11 +8,13 @@
 #include "core/CoreEvents.h"
 #include "core/CoreStrings.h"
 #include "core/history/HistoryStore.h"
+#include "core/history/QVUpload.h"
 #include "core/shortcuts/QVShortcut.h"
 #include "core/SecureDefaults.h"
 #include "menubar/ImportableSettings.h"
 #include "menubar/about/QVCreditsWindowController.h"
 #include "menubar/history/QVHistoryViewController.h"
+#include "menubar/history/UploadActions.h"
 #include "menubar/popover/Ferrywing3PreferencesPanel.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
 #include "platform/files/FileLocations.h"
@@ -39,8 +41,14 @@ TrayApplication::TrayApplication()
       m_popup(m_delegate),
       m_controller(HistoryStore::sharedInstance(), m_uploads)
 {
+    UploadHost::install(&m_uploadHost);
     m_delegate.setOpenFilesUploader([this](const QStringList &paths) { uploadOpenedFiles(paths); });
-    m_delegate.setUploadDeleter(std::make_shared<TransportUploadDeleter>());
+    m_delegate.setUploadDeleter(std::make_shared<TransportUploadDeleter>(m_delegate.connectionStore()));
+    UploadActions::Services actions = UploadActions::services();
+    actions.deleteFromServer = [this](const QVariantMap &record, std::function<void(bool removeEntry)> finished) {
+        QVUpload(record, m_delegate.deleteServices()).deleteFromServer(std::move(finished));
+    };
+    UploadActions::setServices(std::move(actions));
     m_delegate.setLandingPageImporter(&QVLandingPageService::saveCustomLandingPage);
     m_delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [this] { m_screenshotDetection.reloadObserverStatus(); });
     m_delegate.setStep(QVAppDelegate::Step::StopScreenshotQuery, [this] { m_screenshotDetection.stopQuery(); });
@@ -69,6 +77,11 @@ TrayApplication::TrayApplication()
     setUpFirstRun();
     m_delegate.setConnectionChooser(
         [this](QVAppDelegate::ConnectionChoice choice) { m_chooser.showConnectionChooser(std::move(choice)); });
+}
+
+TrayApplication::~TrayApplication()
+{
+    UploadHost::install(nullptr);
 }
 
 void TrayApplication::setUpShortcuts(const QVPopupViewController::CaptureActions &captures)

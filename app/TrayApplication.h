@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DelegateUploadHost.h"
 #include "app/SyncSetUp.h"
 #include "capture/ScreenshotCommands.h"
 #include "capture/SystemScreenshotDetection.h"
@@ -28,6 +29,9 @@ class TrayApplication
 {
 public:
     TrayApplication();
+    ~TrayApplication();
+    TrayApplication(const TrayApplication &) = delete;
+    TrayApplication &operator=(const TrayApplication &) = delete;
 
     QVAppDelegate &delegate();
     // Builds the status item, then runs the launch sequence.
@@ -44,6 +48,8 @@ private:
     void setUpFirstRun();
 
     QVAppDelegate m_delegate;
+    // Handed to upload/ for as long as the program runs.
+    DelegateUploadHost m_uploadHost{m_delegate};
     SyncSetUp m_sync{m_delegate};
     EngineUploadStarter m_uploads;
     QVServicesProvider m_services;

@@ -1,6 +1,6 @@
 #include "upload/TransportUploadDeleter.h"
 
-#include "core/app/QVAppDelegate.h"
+#include "core/connections/ConnectionStore.h"
 #include "upload/contract/DeleteOutcome.h"
 #include "upload/contract/QVTransport.h"
 #include "upload/contract/TestAndDeleteFrame.h"
@@ -30,12 +30,14 @@ void deleteInOrder(QList<Part> parts, const QString &connectionKey, std::shared_
 
 }
 
+TransportUploadDeleter::TransportUploadDeleter(const ConnectionStore &connections) : m_connections(connections) {}
+
 void TransportUploadDeleter::deleteUpload(const QVariantMap &record, const QString &connectionKey, Finished finished)
 {
     // Answers when the last part's delete lets go of it: confirmed only once every part was.
     auto outcome = std::make_shared<DeleteOutcome>(std::move(finished));
     const std::shared_ptr<QVTransport> transport =
-        TestAndDeleteFrame::transportOf(QVAppDelegate::shared()->connectionStore().getConnectionWithKey(connectionKey));
+        TestAndDeleteFrame::transportOf(m_connections.getConnectionWithKey(connectionKey));
     if (transport)
         deleteInOrder(transport->deleteParts(record), connectionKey, std::move(outcome));
 }

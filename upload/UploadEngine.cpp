@@ -3,7 +3,7 @@
 #include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/security/Crypto.h"
@@ -20,6 +20,7 @@
 #include "upload/RemoteNaming.h"
 #include "upload/ThumbnailRenderer.h"
 #include "upload/UploadPreparation.h"
+#include "upload/UploadHost.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 
@@ -31,16 +32,15 @@
 
 namespace {
 
-void showNoConnectionAlert()
+void showNoConnectionAlert(UploadHost &host)
 {
     Alert::ask({QStringLiteral("You have not yet created a connection to upload files with."),
                 QStringLiteral("Open the connection preferences to get started with Ferrywing for Linux."),
                 {QStringLiteral("Cancel"), QStringLiteral("Open Preferences")}},
-               [](int answer) {
+               [&host](int answer) {
                    if (answer == 1)
-                       QVAppDelegate::shared()->openConnectionSettings();
-               },
-               QVAppDelegate::shared());
+                       host.openConnectionSettings();
+               });
 }
 
 // The user notification "Error" and then, modally, the alert.
@@ -80,7 +80,7 @@ bool passesChecks(UploadEngine &engine, const CredentialCheck::Result &credentia
         engine.cleanup();
         return false;
     }
-    if (!QVAppDelegate::shared()->hasInternetConnection()) {
+    if (!engine.host().hasInternetConnection()) {
         reportNoInternetConnection();
         engine.cleanup();
         return false;
@@ -286,10 +286,10 @@ void UploadEngine::upload(const QString &path, const QString &connectionKey, boo
         askForConnection(path);
         return;
     } else {
-        connection = QVAppDelegate::shared()->connectionStore().getCurrectlyActiveConnection();
+        connection = host().connectionStore().getCurrectlyActiveConnection();
     }
     if (connection.isEmpty()) {
-        showNoConnectionAlert();
+        showNoConnectionAlert(host());
         return;
     }
 
@@ -323,13 +323,18 @@ void UploadEngine::start(const QString &connectionKey, const QVariantMap &connec
 
 QVariantMap UploadEngine::connectionWithKey(const QString &connectionKey) const
 {
-    return QVAppDelegate::shared()->connectionStore().connectionWithKey(connectionKey);
+    return host().connectionStore().connectionWithKey(connectionKey);
+}
+
+UploadHost &UploadEngine::host() const
+{
+    return UploadHost::installed();
 }
 
 void UploadEngine::askForConnection(const QString &path)
 {
     Dispatch::main([engine = shared_from_this(), path] {
-        QVAppDelegate::shared()->showConnectionChooser(
+        engine->host().showConnectionChooser(
             [engine, path](const QString &connectionKey, bool landingPage, bool shortener) {
                 if (!connectionKey.isEmpty())
                     engine->upload(path, connectionKey, !landingPage, !shortener);
@@ -365,9 +370,9 @@ void UploadEngine::abort()
     CoreEvents::reloadPopover();
 }
 
-QString UploadEngine::activeConnectionKey()
+QString UploadEngine::activeConnectionKey() const
 {
-    return QVAppDelegate::shared()->connectionStore().getCurrectlyActiveConnection().value(CoreStrings::key).toString();
+    return host().connectionStore().getCurrectlyActiveConnection().value(CoreStrings::key).toString();
 }
 
 void UploadEngine::checkCredentials(std::function<void(bool present)> checked) const
@@ -472,7 +477,7 @@ void UploadEngine::cleanup()
 {
     const bool aborted = m_abortUpload;
     if (aborted) {
-        QVAppDelegate::shared()->setUploadInProgress({});
+        host().setUploadInProgress({});
         if (!m_userInitiatedAbort)
             recordForRetry();
     }

@@ -4,6 +4,8 @@
 #include "upload/LinkShortener.h"
 #include "upload/UploadStaging.h"
 
+class UploadHost;
+
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -72,6 +74,8 @@ public:
     void checkCredentialsWith(const QString &connectionKey, std::function<void(bool present)> checked) const;
     // The record stored under the key, with its "key" filled in; empty when there is none.
     QVariantMap connectionWithKey(const QString &connectionKey) const;
+    // The program around the upload (upload/UploadHost.h), as it was handed to upload/ at launch.
+    UploadHost &host() const;
 
     // Puts the link (with "#" and the hash when one is given) on the clipboard; with shortener, replaces it a
     // moment later by its short link, which this engine remembers for the next copy of the same link.
@@ -102,7 +106,7 @@ public:
 
 private:
     UploadEngine();
-    static QString activeConnectionKey();
+    QString activeConnectionKey() const;
     void askForConnection(const QString &path);
     // The upload after its checks: marks it started and hands it to the preparation.
     void start(const QString &connectionKey, const QVariantMap &connection, bool skipLandingPage, bool skipURLShortener);

@@ -2,7 +2,6 @@
 
 #include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/security/Crypto.h"
@@ -17,6 +16,7 @@
 #include "upload/RunningUploads.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadEvents.h"
+#include "upload/UploadHost.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
@@ -65,7 +65,7 @@ void announceSuccess(UploadEngine &engine, const UploadValues &values, QVariantM
     const QString hash = values.fileHash.result();
     if (!hash.isEmpty())
         uploadRecord.insert(UploadStrings::fileHash, hash);
-    QVAppDelegate::shared()->setUploadInProgress({});
+    engine.host().setUploadInProgress({});
     engine.copySuccessUrl(copied, values.shortener, values.appendHash ? hash : QString());
     Dispatch::main([uploadRecord] {
         CoreEvents::uploadEnd(uploadRecord);

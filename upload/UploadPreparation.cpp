@@ -4,7 +4,6 @@
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Clock.h"
@@ -23,6 +22,7 @@
 #include "upload/StringInflections.h"
 #include "upload/TypeIdentifiers.h"
 #include "upload/UploadEngine.h"
+#include "upload/UploadHost.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStaging.h"
 #include "upload/UploadStrings.h"
@@ -221,7 +221,7 @@ void UploadPreparation::recordInProgress()
     const QString method = m_values.connection.value(CoreStrings::uploadMethod).toString();
     if (!method.isEmpty())
         record.insert(CoreStrings::uploadMethod, method);
-    QVAppDelegate::shared()->setUploadInProgress(record);
+    m_engine->host().setUploadInProgress(record);
     CoreEvents::reloadPopover();
 }
 

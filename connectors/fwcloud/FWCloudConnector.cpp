@@ -15,7 +15,8 @@ using Ask = std::function<DownloadStats::Reply(QVFWCloudManager &cloud)>;
 
 DownloadStats::Reply askCloud(const QVariantMap &connection, const Ask &ask)
 {
-    std::optional<QVFWCloudManager> cloud = QVFWCloudManager::initWithConnection(connection);
+    // Statistics change nothing stored.
+    std::optional<QVFWCloudManager> cloud = QVFWCloudManager::initWithConnection(connection, nullptr);
     if (!cloud)
         return {{}, Error{QVFWCloudManager::cloudErrorDomain, 0, QStringLiteral("no connection")}};
     return ask(*cloud);
@@ -66,13 +67,17 @@ ConnectorDescriptor FWCloudConnector::descriptor()
                               }},
         // The sign-in writes what the check reads into the record.
         .form = {.page = QStringLiteral("cloudPanel"),
-                 .fields = {{.kind = ConnectorForm::Field::Kind::Headline, .name = QStringLiteral("cloudHeadline"),
+                 .fields = {{.kind = ConnectorForm::Field::Kind::Headline,
+                             .name = QStringLiteral("cloudHeadline"),
                              .label = QStringLiteral("Ferrywing Cloud")}},
                  .checks = {{.filled = {Field::token, Field::email},
                              .title = ConnectorForm::credentialsMissing,
                              .message = QStringLiteral("Please enter all required information for Ferrywing Cloud."),
                              .onRecord = true}},
-                 .signInPage = [] { return new QVSettings_ServerCloudViewController; }},
+                 .signInPage =
+                     [](ConnectionStore &connections) {
+                         return new QVSettings_ServerCloudViewController(connections);
+                     }},
         .exportFile =
             {
                 .refusalTitle = QStringLiteral("Ferrywing Cloud connections cannot be exported."),

@@ -5,7 +5,7 @@
 #include "connectors/s3api/QVS3RequestSerializer.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/connections/ConnectionStore.h"
 #include "platform/base/Clock.h"
 #include "platform/network/HttpClient.h"
 #include "platform/security/Keychain.h"
@@ -70,17 +70,20 @@ struct QVFWCloudManager::Reply
     }
 };
 
-std::optional<QVFWCloudManager> QVFWCloudManager::initWithConnection(const QVariantMap &connection)
+std::optional<QVFWCloudManager> QVFWCloudManager::initWithConnection(const QVariantMap &connection,
+                                                                     ConnectionStore *store)
 {
     if (connection.value(CoreStrings::uploadMethod).toString() != type) {
         FW_LOG_ERROR(QStringLiteral("Wrong connection: %1").arg(
             QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(connection)).toJson(QJsonDocument::Compact))));
         return std::nullopt;
     }
-    return QVFWCloudManager(connection);
+    return QVFWCloudManager(connection, store);
 }
 
-QVFWCloudManager::QVFWCloudManager(QVariantMap connection) : m_connection(std::move(connection))
+QVFWCloudManager::QVFWCloudManager(QVariantMap connection, ConnectionStore *store)
+    : m_connection(std::move(connection)),
+      m_store(store)
 {
 }
 
@@ -107,7 +110,8 @@ QString QVFWCloudManager::authorizationHeader() const
 
 void QVFWCloudManager::saveConnection() const
 {
-    QVAppDelegate::shared()->connectionStore().saveConnection(text(CoreStrings::key), m_connection);
+    if (m_store)
+        m_store->saveConnection(text(CoreStrings::key), m_connection);
 }
 
 QVFWCloudManager::Reply QVFWCloudManager::send(const QByteArray &method, const QString &pathAndQuery,

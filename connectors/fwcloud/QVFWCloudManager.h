@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class ConnectionStore;
 class QVS3RequestSerializer;
 struct HttpRequest;
 
@@ -38,8 +39,9 @@ public:
     static constexpr int apiTimeoutSeconds = 10;
     static constexpr int tagTimeoutSeconds = 60;
 
-    // No client for a record of another type.
-    static std::optional<QVFWCloudManager> initWithConnection(const QVariantMap &connection);
+    // No client for a record of another type. What the service tells the client (keys, domain, storage) is saved into
+    // the connection's record in store; without a store (statistics only), it stays in this client.
+    static std::optional<QVFWCloudManager> initWithConnection(const QVariantMap &connection, ConnectionStore *store);
 
     const QVariantMap &connection() const { return m_connection; }
 
@@ -47,7 +49,7 @@ public:
     bool hasValidCredentials() const;
     static void addVendorHeadersToRequest(HttpRequest &request);
     QString authorizationHeader() const;
-    // Replaces the stored record under the connection's key by this client's copy.
+    // Replaces the stored record under the connection's key by this client's copy (without a store: nothing).
     void saveConnection() const;
 
     std::optional<Error> performApiLogin();
@@ -79,7 +81,7 @@ public:
 private:
     struct Reply;
 
-    explicit QVFWCloudManager(QVariantMap connection);
+    QVFWCloudManager(QVariantMap connection, ConnectionStore *store);
     Reply send(const QByteArray &method, const QString &pathAndQuery, const QByteArray &json = {}) const;
     void storeStorageDescription(const QJsonObject &reply);
     Stats stats(const QString &pathAndQuery);
@@ -89,4 +91,5 @@ private:
     void setSecret(const QString &kind, const QString &value);
 
     QVariantMap m_connection;
+    ConnectionStore *m_store = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/contract/TransportReport.h"
 #include "upload/UploadEngine.h"
+#include "upload/UploadHost.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -228,7 +229,8 @@ void startTransfer(const std::shared_ptr<UploadJob> &job, const QVFWCloudManager
 void QVFWCloudTransport::upload(const std::shared_ptr<UploadJob> &job)
 {
     const UploadValues &values = job->values();
-    std::optional<QVFWCloudManager> cloud = QVFWCloudManager::initWithConnection(values.connection);
+    ConnectionStore &store = job->engine().host().connectionStore();
+    std::optional<QVFWCloudManager> cloud = QVFWCloudManager::initWithConnection(values.connection, &store);
     if (!cloud) {
         job->fail(statusFailureTitle, QStringLiteral("The file could not be uploaded to %1: Wrong connection")
                                           .arg(serviceName));
@@ -250,7 +252,7 @@ void QVFWCloudTransport::upload(const std::shared_ptr<UploadJob> &job)
     }
     // The record as the status and the keys left it.
     const std::optional<QVFWCloudManager> stored =
-        QVFWCloudManager::initWithConnection(job->engine().connectionWithKey(values.connectionKey));
+        QVFWCloudManager::initWithConnection(job->engine().connectionWithKey(values.connectionKey), &store);
     if (!stored || !stored->hasValidCredentials()) {
         FW_LOG_ERROR(QStringLiteral("Failed to obtain valid credentials"));
         job->fail(QStringLiteral("Ferrywing failed to obtain upload credentials from Ferrywing Cloud."),
@@ -283,7 +285,8 @@ QString QVFWCloudTransport::noNetworkText(const QVariantMap &) const
 
 void QVFWCloudTransport::runDelete(const DeleteTarget &target)
 {
-    std::optional<QVFWCloudManager> cloud = QVFWCloudManager::initWithConnection(target.connection);
+    std::optional<QVFWCloudManager> cloud =
+        QVFWCloudManager::initWithConnection(target.connection, &target.frame->host().connectionStore());
     if (!cloud) {
         target.frame->cleanup();
         return;

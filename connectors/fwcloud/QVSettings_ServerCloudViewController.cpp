@@ -6,7 +6,7 @@
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/app/BuildVersion.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
@@ -32,8 +32,10 @@ const QString newConnectionName = QStringLiteral("New Connection");
 
 }
 
-QVSettings_ServerCloudViewController::QVSettings_ServerCloudViewController(QWidget *parent)
-    : ConnectorSignInPage(parent)
+QVSettings_ServerCloudViewController::QVSettings_ServerCloudViewController(ConnectionStore &connections,
+                                                                           QWidget *parent)
+    : ConnectorSignInPage(parent),
+      m_connections(connections)
 {
     m_account = new QLabel;
     m_account->setObjectName(QStringLiteral("cloudAccount"));
@@ -133,7 +135,7 @@ void QVSettings_ServerCloudViewController::saveAndClose(const QString &token, co
     m_connection.insert(Field::token, token);
     m_connection.insert(Field::email, email);
     saveConnection();
-    std::optional<QVFWCloudManager> manager = QVFWCloudManager::initWithConnection(m_connection);
+    std::optional<QVFWCloudManager> manager = QVFWCloudManager::initWithConnection(m_connection, &m_connections);
     if (!manager)
         return;
     m_cloudManager = std::make_shared<QVFWCloudManager>(*manager);
@@ -169,8 +171,7 @@ void QVSettings_ServerCloudViewController::saveConnection()
     if (m_connection.value(CoreStrings::name).toString() == newConnectionName
         && !m_connection.value(Field::email).toString().isEmpty())
         m_connection.insert(CoreStrings::name, m_connection.value(Field::email));
-    QVAppDelegate::shared()->connectionStore().saveConnection(m_connection.value(CoreStrings::key).toString(),
-                                                              m_connection);
+    m_connections.saveConnection(m_connection.value(CoreStrings::key).toString(), m_connection);
     showAccount();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class ConnectionStore;
 class QLabel;
 class QPushButton;
 class QVFWCloudManager;
@@ -23,7 +24,8 @@ class QVSettings_ServerCloudViewController : public ConnectorSignInPage
 public:
     static inline const QString signInWindow = QStringLiteral("cloudSignIn");
 
-    explicit QVSettings_ServerCloudViewController(QWidget *parent = nullptr);
+    // A sign-in is saved into connections.
+    explicit QVSettings_ServerCloudViewController(ConnectionStore &connections, QWidget *parent = nullptr);
     ~QVSettings_ServerCloudViewController() override;
 
     void setConnection(const QVariantMap &connection) override;
@@ -56,6 +58,7 @@ private:
     void showAccount();
     void windowEvent(const QString &window, const QJsonObject &event);
 
+    ConnectionStore &m_connections;
     QVariantMap m_connection;
     WebWindowsClient m_webWindows;
     std::shared_ptr<QVFWCloudManager> m_cloudManager;

@@ -3,8 +3,8 @@
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleOAuthTokenEndpoint.h"
 #include "core/connections/ConnectionKeychain.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "platform/base/Log.h"
 
 #include <QFileInfo>
@@ -47,7 +47,7 @@ QString text(const std::optional<Error> &error)
 
 }
 
-GoogleDriveClient::GoogleDriveClient(const QVariantMap &connection)
+GoogleDriveClient::GoogleDriveClient(const QVariantMap &connection, ConnectionStore *store) : m_store(store)
 {
     setConnection(connection);
 }
@@ -237,7 +237,9 @@ std::optional<Error> GoogleDriveClient::createFerrywingFolder()
 // Only the folder changes: the user may have edited the connection meanwhile, or deleted it.
 void GoogleDriveClient::saveFolderIntoStore() const
 {
-    ConnectionStore &store = QVAppDelegate::shared()->connectionStore();
+    if (!m_store)
+        return;
+    ConnectionStore &store = *m_store;
     QVariantMap connections = store.getConnections();
     const QString key = m_connection.value(CoreStrings::key).toString();
     if (!connections.contains(key))

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class ConnectionStore;
 class QObject;
 
 // The client of one Google Drive connection (QVSettings_ServerGoogleDriveController): its sign-in from the
@@ -44,7 +45,9 @@ public:
     static inline const QString defaultMimeType = QStringLiteral("binary/octet-stream");
     static inline const QString errorDomain = QStringLiteral("com.google.GTLRErrorObjectDomain");
 
-    explicit GoogleDriveClient(const QVariantMap &connection = {});
+    // An application folder the client makes is kept in the connection's record in store; without a store (a client
+    // that signs in, or deletes), only in this client.
+    explicit GoogleDriveClient(const QVariantMap &connection = {}, ConnectionStore *store = nullptr);
 
     // Reads the connection's saved sign-in; without one the client is not signed in. Blocks: worker threads.
     void setConnection(const QVariantMap &connection);
@@ -103,6 +106,7 @@ private:
     void waitBeforeRetry(int attempt) const;
 
     QVariantMap m_connection;
+    ConnectionStore *m_store = nullptr;
     std::optional<GoogleDriveToken> m_token;
     HttpClient m_http;
 };

@@ -21,7 +21,8 @@ ConnectorDescriptor GoogleDriveConnector::descriptor()
         .badgeLabel = QStringLiteral("GD"),
         .badgeColour = QColor(0x1e, 0x8e, 0x3e),
         // The page signs in; it has no fields and no checks.
-        .form = {.page = QStringLiteral("drivePanel"), .signInPage = [] { return new QVSettings_ServerDrivePanel; }},
+        .form = {.page = QStringLiteral("drivePanel"),
+                 .signInPage = [](ConnectionStore &) { return new QVSettings_ServerDrivePanel; }},
         .exportFile =
             {
                 .refusalTitle = QStringLiteral("Google Drive connections cannot be exported."),

@@ -3,6 +3,7 @@
 #include "connectors/ConnectorRules.h"
 #include "connectors/googledrive/GoogleDriveClient.h"
 #include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionStore.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
@@ -12,6 +13,7 @@
 #include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/contract/TransportReport.h"
 #include "upload/UploadEngine.h"
+#include "upload/UploadHost.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 
@@ -36,7 +38,7 @@ void QVGoogleDriveTransport::upload(const std::shared_ptr<UploadJob> &job)
     if (!copy)
         return;
     job->transferStarted();
-    Client client(job->values().connection);
+    Client client(job->values().connection, &job->engine().host().connectionStore());
     // A shared file, an archive or a converted page is sent from where it lies, under its own name: Drive gets the
     // prepared one, the name the record keeps.
     const QString name = job->values().remoteFileName();
@@ -76,7 +78,7 @@ void QVGoogleDriveTransport::runTest(const ConnectionTarget &target)
         TransportReport::testFailure(TestConnectionPage::unwritableText);
         return;
     }
-    Client client(target.connection);
+    Client client(target.connection, &target.frame->host().connectionStore());
     const Client::UploadResult result = client.uploadFileAtPath(page, TestConnectionPage::imageName, {});
     QFile::remove(page);
     if (result.error) {

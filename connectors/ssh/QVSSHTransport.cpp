@@ -12,7 +12,6 @@
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreEvents.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/security/Crypto.h"
@@ -195,15 +194,6 @@ QString remotePath(const QVariantMap &connection, const QString &name)
     return connection.value(Field::savePath).toString() + QLatin1Char('/') + name;
 }
 
-// The status icon of the test: the name the application gives the state, for the look of the current theme.
-void showTestIcon(const QString &state)
-{
-    Dispatch::main([state] {
-        const QString iconName = QVAppDelegate::shared()->getIconName(state);
-        CoreEvents::setStatusMenubarIcon(iconName);
-    });
-}
-
 void reportTestFailure(const QVSSHError &error)
 {
     switch (error.kind()) {
@@ -214,7 +204,7 @@ void reportTestFailure(const QVSSHError &error)
         MenuBarIcon::setStatus(UploadStrings::menuError);
         break;
     default:
-        showTestIcon(QStringLiteral("error"));
+        MenuBarIcon::setStatus(UploadStrings::menuError);
     }
     TransportReport::testFailure(error.testProgressText(),
                                  error.testReportsOriginalError() ? error.lastError() : QString());
@@ -472,7 +462,7 @@ void QVSSHTransport::runTest(TestAndDeleteFrame &frame, const QVariantMap &conne
         return;
     }
     if (!credentials.keychainError.isEmpty()) {
-        showTestIcon(QStringLiteral("error"));
+        MenuBarIcon::setStatus(UploadStrings::menuError);
         TransportReport::testFailure(keychainUnavailable, credentials.keychainError);
         frame.cleanup();
         return;
@@ -499,7 +489,7 @@ void QVSSHTransport::runTest(TestAndDeleteFrame &frame, const QVariantMap &conne
     if (error.isError()) {
         reportTestFailure(error);
     } else {
-        showTestIcon(QStringLiteral("success"));
+        MenuBarIcon::setStatus(UploadStrings::menuSuccess);
         TransportReport::testSuccess(TestConnectionPage::uploadedText);
         Pasteboard::setString(link);
     }

@@ -97,6 +97,12 @@ void QVAppDelegate::sendUpdate(const QVariantMap &record, const QString &action)
         m_syncDriver->sendUpdate(record, action);
 }
 
+QVUpload::Services QVAppDelegate::deleteServices()
+{
+    return {m_connectionStore, m_uploadDeleter,
+            [this](const QVariantMap &record, const QString &action) { sendUpdate(record, action); }};
+}
+
 void QVAppDelegate::setLandingPageImporter(std::function<void(const QString &)> importer)
 {
     m_landingPageImporter = std::move(importer);

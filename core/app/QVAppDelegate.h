@@ -3,6 +3,7 @@
 #include "core/connections/ConnectionStore.h"
 #include "core/shortcuts/GlobalShortcuts.h"
 #include "core/app/QVWindowController.h"
+#include "core/history/QVUpload.h"
 #include "core/history/UploadDeleter.h"
 #include "platform/base/NotificationCenter.h"
 
@@ -74,6 +75,8 @@ public:
     QVSyncDriver *syncDriver() const;
     // Pushes a change of the history ("create" or "delete") to history sync.
     void sendUpdate(const QVariantMap &record, const QString &action);
+    // What a history entry's delete from its server needs: these connections, the upload deleter, history sync.
+    QVUpload::Services deleteServices();
 
     void applicationDidFinishLaunching();
     bool didFinishLaunching() const;

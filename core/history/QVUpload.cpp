@@ -1,8 +1,8 @@
 #include "core/history/QVUpload.h"
 
 #include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/history/UploadDeleter.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
@@ -40,9 +40,7 @@ void removeThumbnails(const QString &identifier)
 
 }
 
-QVUpload::QVUpload(QVariantMap data) : m_data(std::move(data))
-{
-}
+QVUpload::QVUpload(QVariantMap data, Services services) : m_data(std::move(data)), m_services(std::move(services)) {}
 
 QVariant QVUpload::valueForKey(const QString &key) const
 {
@@ -62,8 +60,9 @@ void QVUpload::setFromSync(bool fromSync)
 void QVUpload::deleteFromServer(std::function<void(bool removeEntry)> finished)
 {
     // Other machines hear of every delete, also of one refused below or one that came from them.
-    QVAppDelegate::shared()->sendUpdate({{CoreStrings::identifier, m_data.value(CoreStrings::identifier)}},
-                                        QStringLiteral("delete"));
+    if (m_services.sendUpdate)
+        m_services.sendUpdate({{CoreStrings::identifier, m_data.value(CoreStrings::identifier)}},
+                              QStringLiteral("delete"));
     const QString key = connectionKey();
     if (key.isEmpty()) {
         explainNoConnection(std::move(finished));
@@ -74,7 +73,7 @@ void QVUpload::deleteFromServer(std::function<void(bool removeEntry)> finished)
         answerLater(std::move(finished), true);
         return;
     }
-    const std::shared_ptr<UploadDeleter> deleter = QVAppDelegate::shared()->uploadDeleter();
+    const std::shared_ptr<UploadDeleter> deleter = m_services.deleter;
     if (!deleter) {
         FW_LOG_ERROR(QStringLiteral("No upload engine to delete with"));
         answerLater(std::move(finished), false);
@@ -91,7 +90,7 @@ void QVUpload::deleteFromServer(std::function<void(bool removeEntry)> finished)
 
 QString QVUpload::connectionKey() const
 {
-    const QVariantMap connections = QVAppDelegate::shared()->connectionStore().getConnections();
+    const QVariantMap connections = m_services.connections.getConnections();
     const QString key = connections.value(m_data.value(CoreStrings::connection).toString())
                             .toMap()
                             .value(CoreStrings::key)

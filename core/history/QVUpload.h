@@ -5,6 +5,10 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
+
+class ConnectionStore;
+class UploadDeleter;
 
 // One entry of the upload history, wrapped for one delete of its file from the server it went to: it finds the
 // connection the entry went through and hands the entry to the upload engine's delete. Made for one delete and
@@ -12,7 +16,16 @@
 class QVUpload
 {
 public:
-    explicit QVUpload(QVariantMap data);
+    // What a delete needs of the program around the history.
+    struct Services
+    {
+        const ConnectionStore &connections;  // where the entry's connection is looked up
+        std::shared_ptr<UploadDeleter> deleter;  // the upload engine's delete; null until it has plugged in
+        // Tells history sync of a change ("delete"); empty while sync is not set up.
+        std::function<void(const QVariantMap &record, const QString &action)> sendUpdate;
+    };
+
+    QVUpload(QVariantMap data, Services services);
     QVariant valueForKey(const QString &key) const;
     bool fromSync() const;
     void setFromSync(bool fromSync);
@@ -28,5 +41,6 @@ private:
     void explainNoConnection(std::function<void(bool removeEntry)> finished) const;
 
     QVariantMap m_data;
+    Services m_services;
     bool m_fromSync = false;
 };

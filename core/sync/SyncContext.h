@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/history/QVUpload.h"
+
 #include <QString>
 
 #include <functional>
@@ -24,4 +26,7 @@ struct SyncContext
     std::function<void(const QString &html)> saveCustomLandingPage;
     int requestTimeoutSeconds = 500;
     int millisecondsPerSecond = 1000;  // tests shorten the pull interval
+    // What a delete pulled from another machine needs to delete the entry's file from its server too, as the history
+    // does; empty: the delete only removes the entry.
+    std::function<QVUpload::Services()> deleteServices = {};
 };

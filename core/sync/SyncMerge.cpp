@@ -4,6 +4,7 @@
 #include "core/history/HistoryStore.h"
 #include "core/history/QVUpload.h"
 #include "core/sync/QVSync.h"
+#include "core/sync/SyncContext.h"
 #include "core/sync/SyncEntryFields.h"
 #include "core/sync/SyncPreview.h"
 #include "core/sync/SyncStrings.h"
@@ -151,9 +152,11 @@ SyncMerge::Outcome SyncMerge::remove(const QJsonObject &update, const QString &i
         record->insert(CoreStrings::hasAlreadyBeenDeleted, 1);
     history.deleteObject(*row);
 
-    QVUpload upload(*record);
-    upload.setFromSync(true);
-    upload.deleteFromServer([](bool) {});
+    if (m_client.context().deleteServices) {
+        QVUpload upload(*record, m_client.context().deleteServices());
+        upload.setFromSync(true);
+        upload.deleteFromServer([](bool) {});
+    }
     return Outcome::Counted;
 }
 

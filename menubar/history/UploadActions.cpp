@@ -3,7 +3,6 @@
 #include "connectors/safelinks/QVCreateSafeWindowController.h"
 #include "core/CoreEvents.h"
 #include "core/history/HistoryStore.h"
-#include "core/history/QVUpload.h"
 #include "core/SecureDefaults.h"
 #include "menubar/MenuText.h"
 #include "menubar/MenubarSettings.h"
@@ -26,11 +25,6 @@
 
 namespace {
 
-void deleteThroughHistoryEntry(const QVariantMap &record, std::function<void(bool removeEntry)> finished)
-{
-    QVUpload(record).deleteFromServer(std::move(finished));
-}
-
 void shortenWithUserSettings(const QString &url, std::function<void(const QString &shortUrl)> done)
 {
     ShortLinkRequest::shorten(url, nullptr, std::move(done));
@@ -47,8 +41,8 @@ void showAccessRestrictedWindow(const Upload &, const QVariantMap &record)
 
 UploadActions::Services &installedServices()
 {
-    static UploadActions::Services services{&deleteThroughHistoryEntry, &shortenWithUserSettings,
-                                            &showAccessRestrictedWindow};
+    // The delete needs the program's connections and upload engine: the program plugs it in (app/).
+    static UploadActions::Services services{{}, &shortenWithUserSettings, &showAccessRestrictedWindow};
     return services;
 }
 

@@ -83,7 +83,7 @@ QVSettings_ServerViewController::QVSettings_ServerViewController(QVAppDelegate &
 {
     setObjectName(QStringLiteral("QVSettings_ServerViewController"));
     buildView();
-    m_editPanel = new QVConnectionEditPanel(this);
+    m_editPanel = new QVConnectionEditPanel(m_delegate.connectionStore(), this);
     m_testPanel = new QVConnectionTestPanel(this);
     m_renamePanel = new QVConnectionRenamePanel(this);
     m_exchangeSheets = new QVConnectionExchangeSheets(m_records, [this] { return getSelectedConnection(); }, this);

@@ -56,7 +56,9 @@ QLabel *hint(const QString &text, const QString &name)
 
 }
 
-QVConnectionEditPanel::QVConnectionEditPanel(QWidget *parent) : QDialog(parent)
+QVConnectionEditPanel::QVConnectionEditPanel(ConnectionStore &connections, QWidget *parent)
+    : QDialog(parent),
+      m_connections(connections)
 {
     setObjectName(QStringLiteral("editPanel"));
     setWindowModality(Qt::WindowModal);
@@ -148,7 +150,7 @@ QWidget *QVConnectionEditPanel::buildPage(const QString &type, const ConnectorFo
     for (const ConnectorForm::Field &field : form.fields)
         addField(layout, field);
     if (form.signInPage) {
-        ConnectorSignInPage *signIn = form.signInPage();
+        ConnectorSignInPage *signIn = form.signInPage(m_connections);
         layout->addRow(signIn);
         m_signInPages.insert(type, signIn);
     }

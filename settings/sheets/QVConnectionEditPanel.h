@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 
+class ConnectionStore;
 class ConnectorSignInPage;
 class QFormLayout;
 class QLabel;
@@ -22,7 +23,8 @@ class QVConnectionEditPanel : public QDialog
 {
     Q_OBJECT
 public:
-    explicit QVConnectionEditPanel(QWidget *parent);
+    // The sign-in pages save into connections.
+    QVConnectionEditPanel(ConnectionStore &connections, QWidget *parent);
 
     ConnectionForm form() const;
     void setForm(const ConnectionForm &form);
@@ -76,6 +78,7 @@ private:
     QWidget *buildButtons();
     QWidget *buildBusyRow();
 
+    ConnectionStore &m_connections;
     QList<Control> m_fields;
     QList<QWidget *> m_controls;
 

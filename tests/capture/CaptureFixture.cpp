@@ -3,13 +3,12 @@
 
 #include "capture/CaptureSettings.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/base/Clock.h"
 #include "platform/files/FileLocations.h"
-#include "platform/network/Reachability.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/MainThread.h"
+#include "tests/support/upload/FakeUploadHost.h"
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/UploadSettings.h"
 
@@ -21,9 +20,10 @@ namespace {
 const QString connectionKey = QStringLiteral("capture-key");
 constexpr int waitLimitMs = 15000;
 
-QVAppDelegate &delegate()
+// The program around the engine: the connection below and a network that is up.
+FakeUploadHost &host()
 {
-    static QVAppDelegate *instance = new QVAppDelegate;
+    static FakeUploadHost *instance = new FakeUploadHost;
     return *instance;
 }
 
@@ -32,7 +32,6 @@ QVAppDelegate &delegate()
 void CaptureFixture::SetUpTestSuite()
 {
     SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
-    delegate();
     static const std::shared_ptr<FakeUploadTransport> fake(&transport(), [](FakeUploadTransport *) {});
     ConnectorRegistry::shared().setTransport(QStringLiteral("capturetest"), fake);
 }
@@ -53,10 +52,10 @@ void CaptureFixture::SetUp()
 
     const QVariantMap connection{{CoreStrings::key, connectionKey}, {CoreStrings::name, QStringLiteral("Test")},
                                  {CoreStrings::uploadMethod, QStringLiteral("capturetest")}};
-    delegate().connectionStore().saveConnections({{connectionKey, connection}});
-    delegate().connectionStore().setActiveConnection(connectionKey);
-    Reachability::shared().forceStatus(Reachability::Status::ReachableViaWan);
-    delegate().reachabilityCheck();
+    UploadHost::install(&host());
+    host().connectionStore().saveConnections({{connectionKey, connection}});
+    host().connectionStore().setActiveConnection(connectionKey);
+    host().setOnline(true);
     transport().reset();
     startRecording();
 }

@@ -398,7 +398,9 @@ TEST_P(ConnectorConformanceTest, DeleteRemovesTheUploadedFile)
 
     // The history drops its row only on the delete's confirmation.
     std::optional<bool> deleted;
-    TransportUploadDeleter().deleteUpload(record, key(), [&deleted](bool confirmed) { deleted = confirmed; });
+    TransportUploadDeleter(host().connectionStore()).deleteUpload(record, key(), [&deleted](bool confirmed) {
+        deleted = confirmed;
+    });
     ASSERT_TRUE(waitFor([this] { return lastStatusText() == QStringLiteral("Successfully deleted!"); })) << alertText();
     ASSERT_TRUE(waitFor([&deleted] { return deleted.has_value(); }));
     EXPECT_TRUE(*deleted);
@@ -435,7 +437,7 @@ TEST_P(ConnectorConformanceTest, OfflineDeleteAsksForTheNetworkAndSendsNothing)
     setOnline(false);
     clearAlerts();
 
-    TransportUploadDeleter().deleteUpload(record, key(), {});
+    TransportUploadDeleter(host().connectionStore()).deleteUpload(record, key(), {});
     ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
     flushMainThread();
 

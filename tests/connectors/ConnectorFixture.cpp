@@ -7,7 +7,6 @@
 #include "connectors/rackspace/RSClient.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/plist/UserDefaults.h"
 #include "platform/network/HttpClient.h"
@@ -238,7 +237,7 @@ std::shared_ptr<UploadJob> ConnectorFixture::landingPageJob(const QString &conne
                                                             const QString &path)
 {
     UploadValues values;
-    values.connection = delegate().connectionStore().getConnectionWithKey(connectionKey);
+    values.connection = host().connectionStore().getConnectionWithKey(connectionKey);
     values.connection.insert(CoreStrings::key, connectionKey);
     values.connectionKey = connectionKey;
     values.connectionType = connectionType;

@@ -6,7 +6,6 @@
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "platform/base/Dispatch.h"
 #include "tests/connectors/ConnectorFixture.h"
 #include "upload/contract/ConnectorRegistry.h"
@@ -43,7 +42,7 @@ protected:
     static QString key() { return QString::fromLatin1(driveKey); }
     static QVariantMap storedConnection()
     {
-        QVariantMap connection = delegate().connectionStore().getConnectionWithKey(key());
+        QVariantMap connection = host().connectionStore().getConnectionWithKey(key());
         connection.insert(CoreStrings::key, key());
         return connection;
     }
@@ -51,7 +50,7 @@ protected:
 
     Client::UploadResult uploadWithClient(const QString &path)
     {
-        Client client(storedConnection());
+        Client client(storedConnection(), &host().connectionStore());
         return client.uploadFileAtPath(path, QFileInfo(path).fileName(), {});
     }
 };

@@ -29,6 +29,7 @@
 
 void PrefsFixture::SetUp()
 {
+    UploadHost::install(&uploadHost);
     SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
     Keychain::shared().setBackend(std::make_unique<InMemoryKeychain>());
     ConnectionStore &store = delegate.connectionStore();
@@ -51,6 +52,7 @@ void PrefsFixture::SetUp()
 void PrefsFixture::TearDown()
 {
     window.reset();
+    UploadHost::install(nullptr);
     Alert::setPresenter({});
     Clock::setNowForTesting({});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DelegateUploadHost.h"
 #include "core/app/QVAppDelegate.h"
 #include "platform/desktop/Alert.h"
 #include "settings/QVSettingsViewController.h"
@@ -67,6 +68,8 @@ protected:
     static void saveScreenshot(QWidget *widget, const QString &name);
 
     QVAppDelegate delegate;
+    // The connection tests and uploads started here reach the delegate, as the program's do.
+    DelegateUploadHost uploadHost{delegate};
     std::function<void(const QString &)> tester;
     std::unique_ptr<QVSettingsViewController> window;
     int alertAnswer = 0;

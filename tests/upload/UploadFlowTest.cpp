@@ -1,6 +1,5 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/security/Crypto.h"
 #include "platform/files/FileLocations.h"
@@ -50,7 +49,7 @@ protected:
     {
         EXPECT_EQ(applicationSupportEntries(), leftInApplicationSupport);
         EXPECT_FALSE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key));
-        EXPECT_TRUE(delegate().uploadInProgress().isEmpty());
+        EXPECT_TRUE(host().uploadInProgress().isEmpty());
     }
 };
 
@@ -356,7 +355,7 @@ TEST_F(UploadFlowTest, InProgressRecordDescribesTheRunningUpload)
     const auto engine = upload(file);
     ASSERT_TRUE(waitFor([] { return transport().transferring(); }));
 
-    const QVariantMap record = delegate().uploadInProgress();
+    const QVariantMap record = host().uploadInProgress();
     EXPECT_EQ(record.value("filename"), "report.pdf");
     EXPECT_EQ(record.value("originalFilename"), "report.pdf");
     EXPECT_EQ(record.value("inProgress"), true);

@@ -1,7 +1,7 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
+#include "platform/desktop/Alert.h"
 #include "platform/security/InMemoryKeychain.h"
 #include "platform/security/Keychain.h"
 #include "platform/plist/UserDefaults.h"
@@ -198,6 +198,17 @@ TEST_F(RequestTest, NoConnectionAlertOffersThePreferences)
     EXPECT_EQ(alerts().first().buttons, (QStringList{"Cancel", "Open Preferences"}));
 }
 
+// Its "Open Preferences" opens the connection settings of the program around the engine.
+TEST_F(RequestTest, NoConnectionAlertOpensTheConnectionSettings)
+{
+    saveConnections({});
+    Alert::setPresenter([](const AlertRequest &) { return 1; });
+    const int opened = host().connectionSettingsOpened();
+    waitUntilDone(upload(writeFile("a.txt"), {}));
+    EXPECT_TRUE(waitFor([&] { return host().connectionSettingsOpened() == opened + 1; }));
+    EXPECT_EQ(transport().calls(), 0);
+}
+
 TEST_F(RequestTest, WhileUploadingItemsQueueInOrderWithDuplicates)
 {
     UserDefaults::standard().setObject(CoreSettings::isUploading.key, true);
@@ -258,7 +269,7 @@ TEST_F(RequestTest, ChooserAnswerDecidesConnectionAndShortening)
         SecureDefaults::shared().setValue(UploadSettings::alwaysAskForConnection, true);
         SecureDefaults::shared().setValue(UploadSettings::shortener, true);
         int asked = 0;
-        delegate().setConnectionChooser([&](const QVAppDelegate::ConnectionChoice &choice) {
+        host().setConnectionChooser([&](const UploadHost::ConnectionChoice &choice) {
             ++asked;
             choice(c.chosenKey, false, c.shortenerSwitch);
         });

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class ConnectionStore;
 class ConnectorSignInPage;
 
 // A connection type's page in the connection editor, as data: settings/ builds the page, reads and writes the record
@@ -72,6 +73,7 @@ struct ConnectorForm
     std::function<QString(const ConnectionForm &)> automaticName = {};
     // Rewrites the form before a save; the editor shows the result.
     std::function<void(ConnectionForm &)> beforeSave = {};
-    // The sign-in page of a type without its own Save and test buttons; made once, when the editor is.
-    std::function<ConnectorSignInPage *()> signInPage = {};
+    // The sign-in page of a type without its own Save and test buttons; made once, when the editor is, with the
+    // user's connections, into which a sign-in is saved.
+    std::function<ConnectorSignInPage *(ConnectionStore &connections)> signInPage = {};
 };

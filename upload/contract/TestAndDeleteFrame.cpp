@@ -2,7 +2,7 @@
 
 #include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/SecureDefaults.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
@@ -12,20 +12,22 @@
 #include "upload/contract/CredentialCheck.h"
 #include "upload/MenuBarIcon.h"
 #include "upload/contract/TransportReport.h"
+#include "upload/UploadHost.h"
 
 namespace {
 
 const QString noInternetConnection = QStringLiteral("There seems to be no Internet connection available right now.");
 
-QVariantMap connectionWithKey(const QString &connectionKey)
+QVariantMap connectionWithKey(const TestAndDeleteFrame &frame, const QString &connectionKey)
 {
-    return QVAppDelegate::shared()->connectionStore().connectionWithKey(connectionKey);
+    return frame.host().connectionStore().connectionWithKey(connectionKey);
 }
 
 // checked runs on the main thread after this call returned; a key without a record is Missing.
-void checkCredentials(const QString &connectionKey, std::function<void(bool present)> checked)
+void checkCredentials(const TestAndDeleteFrame &frame, const QString &connectionKey,
+                      std::function<void(bool present)> checked)
 {
-    CredentialCheck::check(connectionWithKey(connectionKey),
+    CredentialCheck::check(connectionWithKey(frame, connectionKey),
                            [checked = std::move(checked)](const CredentialCheck::Result &result) {
                                checked(result.status == CredentialCheck::Status::Present);
                            });
@@ -68,6 +70,11 @@ void TestAndDeleteFrame::cleanup()
     });
 }
 
+UploadHost &TestAndDeleteFrame::host() const
+{
+    return UploadHost::installed();
+}
+
 std::shared_ptr<QVTransport> TestAndDeleteFrame::transportOf(const QVariantMap &connection)
 {
     const QString type = ConnectorRegistry::connectionType(connection);
@@ -81,7 +88,7 @@ std::weak_ptr<const TestAndDeleteFrame> TestAndDeleteFrame::testConnectionWith(c
 {
     MenuBarIcon::update();
     const std::shared_ptr<TestAndDeleteFrame> frame = create();
-    checkCredentials(connectionKey,
+    checkCredentials(*frame, connectionKey,
                      [frame, connectionKey](bool present) { frame->testChecked(present, connectionKey); });
     return frame;
 }
@@ -93,7 +100,7 @@ void TestAndDeleteFrame::testChecked(bool present, const QString &connectionKey)
         TransportReport::testFailure(QStringLiteral("Please enter all required credentials first."));
         return;
     }
-    if (!QVAppDelegate::shared()->hasInternetConnection()) {
+    if (!host().hasInternetConnection()) {
         TransportReport::testFailure(noInternetConnection);
         return;
     }
@@ -102,7 +109,7 @@ void TestAndDeleteFrame::testChecked(bool present, const QString &connectionKey)
     if (SecureDefaults::shared().value(CoreSettings::isUploading))
         return;
 
-    const QVariantMap connection = connectionWithKey(connectionKey);
+    const QVariantMap connection = connectionWithKey(*this, connectionKey);
     // A type without a test (and an unknown one) ends after "Credentials found...".
     if (!ConnectorRegistry::shared().descriptor(ConnectorRegistry::connectionType(connection)).hasConnectionTest)
         return;
@@ -118,7 +125,7 @@ std::weak_ptr<const TestAndDeleteFrame> TestAndDeleteFrame::deleteUpload(const Q
     auto outcome = std::make_shared<DeleteOutcome>(std::move(finished));
     MenuBarIcon::update();
     const std::shared_ptr<TestAndDeleteFrame> frame = create();
-    checkCredentials(connectionKey, [frame, connectionKey, part, outcome](bool present) mutable {
+    checkCredentials(*frame, connectionKey, [frame, connectionKey, part, outcome](bool present) mutable {
         frame->deleteChecked(present, connectionKey, part, std::move(outcome));
     });
     return frame;
@@ -134,11 +141,11 @@ void TestAndDeleteFrame::deleteChecked(bool present, const QString &connectionKe
         cleanup();
         return;
     }
-    const QVariantMap connection = connectionWithKey(connectionKey);
+    const QVariantMap connection = connectionWithKey(*this, connectionKey);
     const std::shared_ptr<QVTransport> transport = transportOf(connection);
     if (!transport)
         return;
-    if (!QVAppDelegate::shared()->hasInternetConnection()) {
+    if (!host().hasInternetConnection()) {
         UserNotifications::deliver(QStringLiteral("Error"), noInternetConnection);
         Alert::show({noInternetConnection, transport->noNetworkText(connection)});
         cleanup();

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <memory>
 
+class UploadHost;
+
 // The connection test and remote delete frame: `testConnectionWith:` and the delete forms
 // (`deleteFromServer:andConnection:` and its kin) that the upload engine `QVSSHUpload` offers besides uploading.
 // The checks every test and delete passes before anything goes to a server (credentials, network, a running upload),
@@ -41,6 +43,8 @@ public:
     const std::atomic<bool> &abortFlag() const { return m_abortUpload; }
     // Ends a test or delete: the popover reloads, and after an abort the status icon too.
     void cleanup();
+    // The program around the test or delete (upload/UploadHost.h), as it was handed to upload/ at launch.
+    UploadHost &host() const;
 
 private:
     TestAndDeleteFrame();

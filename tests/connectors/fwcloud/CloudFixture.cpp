@@ -8,7 +8,6 @@
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "platform/base/Clock.h"
 #include "platform/network/HttpClient.h"
 #include "platform/security/Keychain.h"
@@ -146,7 +145,7 @@ void CloudFixture::storeValidKeys()
 
 QVariantMap CloudFixture::storedConnection()
 {
-    return delegate().connectionStore().getConnectionWithKey(QString::fromLatin1(cloudKey));
+    return host().connectionStore().getConnectionWithKey(QString::fromLatin1(cloudKey));
 }
 
 QString CloudFixture::keychainItem(const QString &kind)

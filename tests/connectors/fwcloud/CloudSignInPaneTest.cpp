@@ -33,7 +33,7 @@ protected:
         CloudFixture::TearDown();
     }
 
-    QVSettings_ServerCloudViewController m_pane;
+    QVSettings_ServerCloudViewController m_pane{host().connectionStore()};
 };
 
 

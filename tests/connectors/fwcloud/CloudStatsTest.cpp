@@ -3,6 +3,7 @@
 // "Stats" submenu.
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
+#include "core/app/QVAppDelegate.h"
 #include "core/history/HistoryStore.h"
 #include "menubar/history/HistoryModel.h"
 #include "menubar/history/QVHistoryViewController.h"
@@ -81,8 +82,9 @@ protected:
         return waitFor([&] { return api().requestsTo(FakeCloudApi::fileStatsMulti).size() >= count; });
     }
 
+    QVAppDelegate m_delegate;
     QScrollArea m_view;
-    RecentUploadsList m_list{&m_view, delegate()};
+    RecentUploadsList m_list{&m_view, m_delegate};
 };
 
 QStringList itemTexts(const QMenu *menu)
@@ -225,7 +227,7 @@ TEST_F(CloudStatsTest, TheHistoryStatsSubmenuLoadsTheFilesCounts)
          {"Error while loading stats. (off)"}, 0},
         {"no direct link", {{UploadStrings::directUrl, QString()}}, {}, {}, 0},
     };
-    QVHistoryViewController window(HistoryStore::sharedInstance(), delegate().connectionStore());
+    QVHistoryViewController window(HistoryStore::sharedInstance(), host().connectionStore());
     window.show();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

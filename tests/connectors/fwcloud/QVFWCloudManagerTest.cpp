@@ -15,7 +15,10 @@ namespace {
 class QVFWCloudManagerTest : public CloudFixture
 {
 protected:
-    static QVFWCloudManager client() { return *QVFWCloudManager::initWithConnection(storedConnection()); }
+    static QVFWCloudManager client()
+    {
+        return *QVFWCloudManager::initWithConnection(storedConnection(), &host().connectionStore());
+    }
 };
 
 void expectError(const std::optional<Error> &error, const Error &expected)
@@ -35,7 +38,8 @@ TEST_F(QVFWCloudManagerTest, MakesNoClientForAnotherType)
         QVariantMap record = cloudConnection({{CoreStrings::uploadMethod, type}});
         if (!type.isValid())
             record.remove(CoreStrings::uploadMethod);
-        EXPECT_FALSE(QVFWCloudManager::initWithConnection(record).has_value()) << type.toString().toStdString();
+        EXPECT_FALSE(QVFWCloudManager::initWithConnection(record, &host().connectionStore()).has_value())
+            << type.toString().toStdString();
     }
 }
 

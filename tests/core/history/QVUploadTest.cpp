@@ -1,6 +1,6 @@
 #include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/history/QVUpload.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
@@ -68,13 +68,12 @@ protected:
     void SetUp() override
     {
         SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
-        delegate.connectionStore().saveConnections(
-            {{connectionKey, QVariantMap{{CoreStrings::key, connectionKey},
-                                         {CoreStrings::uploadMethod, ConnectionFields::Type::s3}}},
+        connections.saveConnections(
+            {{connectionKey,
+              QVariantMap{{CoreStrings::key, connectionKey}, {CoreStrings::uploadMethod, ConnectionFields::Type::s3}}},
              {cloudKey, QVariantMap{{CoreStrings::key, cloudKey},
                                     {CoreStrings::uploadMethod, ConnectionFields::Type::fwcloud},
                                     {ConnectionFields::Field::email, email}}}});
-        delegate.setUploadDeleter(deleter);
         Alert::setPresenter([this](const AlertRequest &request) {
             alerts.append({request.message, request.informativeText});
             return 0;
@@ -111,7 +110,7 @@ protected:
     {
         QList<bool> answers;
         {
-            QVUpload upload(data);
+            QVUpload upload(data, {connections, deleter, {}});
             upload.setFromSync(fromSync);
             upload.deleteFromServer([&answers](bool removeEntry) { answers.append(removeEntry); });
         }
@@ -122,7 +121,7 @@ protected:
     }
 
     static inline const QString outsideIdentifier = QStringLiteral("../outside");
-    QVAppDelegate delegate;
+    ConnectionStore connections{SecureDefaults::shared()};
     std::shared_ptr<FakeUploadDeleter> deleter = std::make_shared<FakeUploadDeleter>();
     QList<ShownAlert> alerts;
 };
@@ -130,7 +129,7 @@ protected:
 
 TEST_F(QVUploadTest, ReadsTheRecordAndTheSyncMark)
 {
-    QVUpload upload(record({}));
+    QVUpload upload(record({}), {connections, deleter, {}});
     EXPECT_EQ(upload.valueForKey(CoreStrings::originalFilename).toString(), QStringLiteral("shot.png"));
     EXPECT_FALSE(upload.valueForKey(QStringLiteral("missing")).isValid());
     EXPECT_FALSE(upload.fromSync());
@@ -240,7 +239,7 @@ TEST_F(QVUploadTest, KeepsFilesOutsideTheApplicationSupportFolder)
 
 TEST_F(QVUploadTest, WithoutAnEngineNothingIsDeleted)
 {
-    delegate.setUploadDeleter(nullptr);
+    deleter = nullptr;
     writeThumbnails(QStringLiteral("item-1"));
     EXPECT_EQ(deleteFromServer(record({})), false);
     EXPECT_TRUE(allExist(thumbnailsOf(QStringLiteral("item-1"))));

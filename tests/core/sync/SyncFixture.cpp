@@ -17,6 +17,9 @@ void SyncFixture::SetUp()
     delegate = std::make_unique<QVAppDelegate>();
     first = std::make_unique<SyncMachine>(QStringLiteral("machine-a"), service->address());
     second = std::make_unique<SyncMachine>(QStringLiteral("machine-b"), service->address());
+    // Pulled deletes go on through the one delegate, as the user's do.
+    for (SyncMachine *machine : {first.get(), second.get()})
+        machine->context.deleteServices = [this] { return delegate->deleteServices(); };
     Alert::setPresenter([this](const AlertRequest &request) {
         alerts.append(request.message);
         return 0;
@@ -55,7 +58,7 @@ void SyncFixture::deleteFromHistory(SyncMachine &machine, const QString &identif
     pushDeletesFrom(machine);
     const std::optional<Upload> row = machine.history.uploadById(identifier);
     ASSERT_TRUE(row);
-    QVUpload(*row->record()).deleteFromServer([](bool) {});
+    QVUpload(*row->record(), delegate->deleteServices()).deleteFromServer([](bool) {});
     machine.history.deleteObject(*row);
     machine.history.save();
 }

@@ -1,5 +1,6 @@
 #include "tests/menubar/status/TrayFixture.h"
 
+#include "app/DelegateUploadHost.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
@@ -75,7 +76,9 @@ void TrayFixture::flushMainThread()
 
 void TrayFixture::SetUp()
 {
-    delegate();
+    // The engines of the suites reach the fixture's delegate, as the program's reach its own.
+    static DelegateUploadHost host(delegate());
+    UploadHost::install(&host);
     UserDefaults &defaults = UserDefaults::standard();
     for (const QString &key : {CoreSettings::isUploading.key, CoreSettings::queue.key, CoreSettings::connectionKeyForCurrentUploadSession.key,
                                CoreSettings::alwaysIgnoreAltWhenDragging.key})

@@ -2,11 +2,9 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/history/QVUpload.h"
 #include "core/SecureDefaults.h"
 #include "platform/files/FileLocations.h"
-#include "platform/network/Reachability.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/MainThread.h"
 #include "tests/support/TestFiles.h"
@@ -31,14 +29,13 @@ constexpr int waitLimitMs = 60000;
 void EngineFixture::SetUpTestSuite()
 {
     SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
-    delegate().setUploadDeleter(std::make_shared<TransportUploadDeleter>());
     static const std::shared_ptr<FakeTransport> fake(&transport(), [](FakeTransport *) {});
     ConnectorRegistry::shared().setTransport(QStringLiteral("fake"), fake);
 }
 
-QVAppDelegate &EngineFixture::delegate()
+FakeUploadHost &EngineFixture::host()
 {
-    static QVAppDelegate *instance = new QVAppDelegate;
+    static FakeUploadHost *instance = new FakeUploadHost;
     return *instance;
 }
 
@@ -62,8 +59,9 @@ void EngineFixture::SetUp()
         settings.setValue(*setting, false);
     settings.setValue(UploadSettings::randomizeFilenames, 0);
     QDir(FileLocations::applicationSupportDirectory()).removeRecursively();
-    delegate().setUploadInProgress({});
-    delegate().setConnectionChooser({});
+    UploadHost::install(&host());
+    host().setUploadInProgress({});
+    host().setConnectionChooser({});
     saveConnections({fakeConnection()});
     setOnline(true);
     transport().reset(FakeTransport::Outcome::Succeed);
@@ -88,16 +86,14 @@ void EngineFixture::saveConnections(const QList<QVariantMap> &records)
     QVariantMap connections;
     for (const QVariantMap &record : records)
         connections.insert(record.value(CoreStrings::key).toString(), record);
-    delegate().connectionStore().saveConnections(connections);
-    delegate().connectionStore().setActiveConnection(
+    host().connectionStore().saveConnections(connections);
+    host().connectionStore().setActiveConnection(
         records.isEmpty() ? QString() : records.first().value(CoreStrings::key).toString());
 }
 
 void EngineFixture::setOnline(bool online)
 {
-    Reachability::shared().forceStatus(online ? Reachability::Status::ReachableViaWan
-                                              : Reachability::Status::NotReachable);
-    delegate().reachabilityCheck();
+    host().setOnline(online);
 }
 
 QString EngineFixture::writeFile(const QString &name, const QByteArray &content)
@@ -141,7 +137,8 @@ void EngineFixture::waitUntilDone(const std::weak_ptr<const TestAndDeleteFrame> 
 std::optional<bool> EngineFixture::deleteFromServer(const QVariantMap &record)
 {
     QList<bool> answers;
-    QVUpload(record).deleteFromServer([&answers](bool deleted) { answers.append(deleted); });
+    QVUpload(record, {host().connectionStore(), std::make_shared<TransportUploadDeleter>(host().connectionStore()), {}})
+        .deleteFromServer([&answers](bool deleted) { answers.append(deleted); });
     waitFor([&answers] { return !answers.isEmpty(); });
     flushMainThread();
     EXPECT_LE(answers.size(), 1);

@@ -3,6 +3,7 @@
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/upload/FakeTransport.h"
+#include "tests/support/upload/FakeUploadHost.h"
 
 #include <QSize>
 #include <QStringList>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class QVAppDelegate;
 class TestAndDeleteFrame;
 class UploadEngine;
 
@@ -29,7 +29,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    static QVAppDelegate &delegate();
+    // Handed to upload/ for the whole suite.
+    static FakeUploadHost &host();
     static FakeTransport &transport();
     static QVariantMap fakeConnection(const QString &key = QString::fromLatin1(fakeKey));
     static void saveConnections(const QList<QVariantMap> &records);

@@ -29,29 +29,15 @@ QVSFTPChannel::QVSFTPChannel(QVSSHSession &session) : m_session(session)
 {
 }
 
-QVSFTPChannel::~QVSFTPChannel()
-{
-    disconnect();
-}
-
 bool QVSFTPChannel::connect()
 {
-    disconnect();
-    m_sftp = m_session.isAuthorized() ? libssh2_sftp_init(m_session.handle()) : nullptr;
+    m_sftp = m_session.sftp();
     if (!m_sftp) {
         m_error = QVSSHError::transfer(QStringLiteral("Unable to start SFTP: %1").arg(m_session.lastError()));
         m_session.abandonIfBroken();
         return false;
     }
     return true;
-}
-
-void QVSFTPChannel::disconnect()
-{
-    if (m_sftp) {
-        libssh2_sftp_shutdown(m_sftp);
-        m_sftp = nullptr;
-    }
 }
 
 bool QVSFTPChannel::isConnected(const QString &path)

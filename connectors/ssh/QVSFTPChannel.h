@@ -12,19 +12,17 @@ typedef struct _LIBSSH2_SFTP LIBSSH2_SFTP;
 
 // The SFTP subsystem on an authorized session. Paths go to the server as they are: no shell sees them.
 // Every step answers true or false and leaves what went wrong in error(), worded for what the step is used for:
-// a directory creation, a transfer or a delete. The channel must go before its session disconnects.
+// a directory creation, a transfer or a delete. The subsystem itself is the session's, shared by its channels.
 class QVSFTPChannel
 {
 public:
     enum class FileKind { Missing, File, Directory, SymbolicLink, Other };
 
     explicit QVSFTPChannel(QVSSHSession &session);
-    ~QVSFTPChannel();
     QVSFTPChannel(const QVSFTPChannel &) = delete;
     QVSFTPChannel &operator=(const QVSFTPChannel &) = delete;
 
     bool connect();
-    void disconnect();
 
     // Empty when the server could not answer; followLinks false describes a link itself.
     std::optional<FileKind> kind(const QString &path, bool followLinks = true);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <libssh2.h>
+#include <libssh2_sftp.h>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -167,8 +168,19 @@ bool QVSSHSession::connect()
     return true;
 }
 
+LIBSSH2_SFTP *QVSSHSession::sftp()
+{
+    if (!m_sftp && isAuthorized())
+        m_sftp = libssh2_sftp_init(m_session);
+    return m_sftp;
+}
+
 void QVSSHSession::disconnect()
 {
+    if (m_sftp) {
+        libssh2_sftp_shutdown(m_sftp);
+        m_sftp = nullptr;
+    }
     if (m_session) {
         if (m_connected) {
             libssh2_session_disconnect(m_session, "Normal Shutdown");

@@ -14,6 +14,7 @@
 class QFile;
 typedef struct _LIBSSH2_SESSION LIBSSH2_SESSION;
 typedef struct _LIBSSH2_CHANNEL LIBSSH2_CHANNEL;
+typedef struct _LIBSSH2_SFTP LIBSSH2_SFTP;
 
 // One SSH session over libssh2: connect, check the host key, authenticate, send files by SCP. Blocking; meant for
 // a worker thread. Every step answers true or false and leaves what went wrong in error().
@@ -76,6 +77,9 @@ public:
 
     // For the SFTP channel: the raw session, the transfer loop shared with SCP, and the check its failures pass.
     LIBSSH2_SESSION *handle() const { return m_session; }
+    // The SFTP subsystem, started on first use and kept until the session disconnects: the uploads of a queue over a
+    // kept session would otherwise each wait for the server to start it again. Null when it cannot be started.
+    LIBSSH2_SFTP *sftp();
     // A transfer that stops half-way, stalled, aborted or broken, ends the session.
     QVSSHError sendFile(QFile &file, const Writer &write, const Progress &progress);
     // Ends the session when libssh2 gave up waiting for the server or lost the connection.
@@ -102,6 +106,7 @@ private:
     QByteArray m_userName;
     QVSSHSocket m_socket;
     LIBSSH2_SESSION *m_session = nullptr;
+    LIBSSH2_SFTP *m_sftp = nullptr;
     bool m_connected = false;
     QStringList m_methods;
     QByteArray m_interactivePassword;

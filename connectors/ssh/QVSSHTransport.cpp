@@ -223,9 +223,7 @@ QVSSHError removeRemote(QVSSHSession &session, const QString &folder, const QStr
     if (!sftp.connect())
         return QVSSHError::fileDelete(sftp.error().lastError());
     QVSSHRemoteDelete remoteDelete(sftp, folder);
-    const QVSSHError error = remoteDelete.remove(uploadedTo) ? QVSSHError() : remoteDelete.error();
-    sftp.disconnect();
-    return error;
+    return remoteDelete.remove(uploadedTo) ? QVSSHError() : remoteDelete.error();
 }
 
 void failUpload(UploadJob &job, const QVSSHError &error)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with trayer as the tray host, handed many small files at once (`ferrywing F1 ... FN`)
 # for an sshd of this run, whose log (LogLevel VERBOSE) counts the logins:
-#  - the files of one hand-over share one login, and each has its own history row with its own link;
+#  - the files of one hand-over share one login and one start of the server's SFTP subsystem, and each has its own
+#    history row with its own link;
 #  - they travel encrypted with chacha20-poly1305 (our patch of libssh2 gives it OpenSSL's code), one of them over
 #    many packets, and arrive unchanged;
 #  - the session waiting after the last file is closed once its idle time is over: the server hears the goodbye;
@@ -41,6 +42,7 @@ start_own_sshd() {
 
 logins() { grep -c "Accepted publickey for $FW_TEST_SSH_USER " "$sshd_log" || true; }
 goodbyes() { grep -c "Received disconnect from .*Normal Shutdown" "$sshd_log" || true; }
+sftp_starts() { grep -c "Starting session: subsystem 'sftp'" "$sshd_log" || true; }
 rows() { sqlite3 "file:$history?mode=ro" 'SELECT count(*) FROM Upload' 2>/dev/null || echo 0; }
 has_rows() { [ "$(rows)" -ge "$1" ]; }
 more_goodbyes_than() { [ "$(goodbyes)" -gt "$1" ]; }
@@ -85,6 +87,7 @@ wait_for 300 has_rows "$count" || fail "only $(rows) of $count uploads were stor
 check_each_file "one hand-over"
 grep -q "cipher: chacha20-poly1305@openssh.com" "$log" || fail "the session did not use chacha20-poly1305"
 [ "$(logins)" -eq 1 ] || fail "the server saw $(logins) logins for $count files handed over at once, not 1"
+[ "$(sftp_starts)" -eq 1 ] || fail "the server started SFTP $(sftp_starts) times for $count files over one login"
 wait_for 60 more_goodbyes_than "$goodbyes_before" || fail "the idle session was not closed"
 grep -q "closing the idle session" "$log" || fail "the program did not log the idle session's end"
 

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -42,7 +44,13 @@ protected:
         m_picture.setGeometry(QRect(QPoint(0, 0), screenSize));
         m_picture.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_picture));
-        QTest::qWait(200);
+        // Exposed is not yet drawn: the captures must find the picture on the screen.
+        ASSERT_TRUE(waitFor([] { return screenShows(pattern(screenSize)); }));
+    }
+
+    static bool screenShows(const QImage &picture)
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(picture.format()) == picture;
     }
 
     // The selection overlay, once it is on the screen.

@@ -2,7 +2,7 @@
 //   dropzone_e2e_helper settings SETTINGS_FILE POSITION SIZE   switches the zone on at POSITION and SIZE
 //   dropzone_e2e_helper drag-files FILE                         a window that drags FILE when pressed
 //   dropzone_e2e_helper drag-text                               a window that drags rich text when pressed
-// Each drag prints "dragging" once it runs.
+// Each drag prints "dragging" once it runs, and "accepted" each time a window under the pointer takes it.
 
 #include "platform/plist/UserDefaults.h"
 
@@ -17,6 +17,12 @@
 #include <cstdio>
 
 namespace {
+
+void say(const char *line)
+{
+    std::puts(line);
+    std::fflush(stdout);
+}
 
 // Starts its drag at the press, so that a pressed and moved pointer is all a test needs.
 class DragSource : public QWidget
@@ -33,11 +39,12 @@ protected:
     {
         auto *drag = new QDrag(this);
         drag->setMimeData(m_data());
-        // Runs inside the drag's own loop, so the drag has taken the selection by then.
-        QTimer::singleShot(0, this, [] {
-            std::puts("dragging");
-            std::fflush(stdout);
+        connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction action) {
+            if (action != Qt::IgnoreAction)
+                say("accepted");
         });
+        // Runs inside the drag's own loop, so the drag has taken the selection by then.
+        QTimer::singleShot(0, this, [] { say("dragging"); });
         drag->exec(Qt::CopyAction);
     }
 

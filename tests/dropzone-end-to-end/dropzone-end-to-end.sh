@@ -44,6 +44,11 @@ start_source() {
   echo $!
 }
 
+# How many times the sources printed LINE; whether more than COUNT.
+#   source_said LINE; source_said_more LINE COUNT
+source_said() { grep -c "^$1\$" "$work/source.log" || true; }
+source_said_more() { [ "$(source_said "$1")" -gt "$2" ]; }
+
 # Once the source window has painted, it takes the press.
 source_ready() {
   wait_for 10 window_shown "Drag source" || return 1
@@ -73,8 +78,9 @@ if window=$(zone_shown | head -n 1) && [ -n "$window" ]; then
 else
   fail "a file drag showed no zone"
 fi
+accepted=$(source_said accepted)
 xdotool mousemove 640 20
-sleep 0.3
+wait_for 10 source_said_more accepted "$accepted" || echo "note: the zone did not take the drag before the release"
 xdotool mousemove 641 24 mouseup 1
 wait_for 5 bash -c "! xdotool search --onlyvisible --name '^Ferrywing Zone$'" || fail "the zone stayed after mouse-up"
 if [ -n "$upload_folder" ]; then
@@ -103,12 +109,17 @@ quick_drag() {
   xdotool mousemove 205 395 mouseup 1
   ((${EPOCHREALTIME/./} - started < 100000))
 }
+# Whether the program has seen more file drags than COUNT.
+drags_seen() { grep -c 'Dragging started with files' "$log" || true; }
+drags_seen_more() { [ "$(drags_seen)" -gt "$1" ]; }
 quick=0
 for try in 1 2 3 4 5; do
+  seen=$(drags_seen)
   quick_drag && quick=1
-  sleep 0.4
   if [ "$quick" -eq 1 ]; then
-    zone_shown >/dev/null && fail "a release within 0.125 s showed the zone"
+    wait_for 10 drags_seen_more "$seen" || echo "note: the program did not log the quick drag"
+    # Its timer would show the zone 0.125 s after the program saw the drag; nothing tells that it has stopped.
+    never_within 2 zone_shown || fail "a release within 0.125 s showed the zone"
     break
   fi
   kill "$source_pid" 2>/dev/null || true
@@ -120,9 +131,11 @@ kill "$source_pid" 2>/dev/null || true
 # A drag of text: no zone.
 source_pid=$(start_source drag-text)
 background+=("$source_pid")
+dragging=$(source_said dragging)
 press_and_move
-sleep 0.4
-zone_shown >/dev/null && fail "a text drag showed the zone"
+wait_for 10 source_said_more dragging "$dragging" || echo "note: the text drag did not start"
+# The program logs nothing for a drag it ignores.
+never_within 2 zone_shown || fail "a text drag showed the zone"
 xdotool mouseup 1
 kill "$source_pid" 2>/dev/null || true
 

@@ -179,9 +179,9 @@ kill -STOP "$pid"
 line_file stopped.txt "stopped $work"
 "$program" "$work/stopped.txt" >"$work/stopped.start.log" 2>&1 &
 start=$!
-sleep 5
+# Said after 2 s of silence; the start gives up after 30 s.
+wait_for 25 grep -q 'has not answered' "$work/stopped.start.log" || fail "the start did not say that it waits"
 kill -0 "$start" 2>/dev/null || fail "the start did not wait for the stopped program: $(cat "$work/stopped.start.log")"
-grep -q 'has not answered' "$work/stopped.start.log" || fail "the start did not say that it waits"
 one_program || fail "a second program started while the first was stopped"
 kill -CONT "$pid"
 status=0
@@ -228,7 +228,10 @@ done
 files_added() { echo $(($(find "$upload_folder" -type f | wc -l) - files_before)); }
 all_uploaded() { [ "$(files_added)" -ge 201 ]; }
 wait_for 900 all_uploaded || fail "only $(files_added) of 201 files reached the peer"
-sleep 2
+# Uploads run one at a time, oldest first: a second copy of any file would reach the peer before this one.
+line_file sentinel.txt "sentinel $work"
+hand_over sentinel.txt "the file after the 200" &&
+  { wait_for 60 uploaded_once "sentinel $work" || fail "the file after the 200 was not uploaded once"; }
 not_once=()
 for ((i = 1; i <= 200; i++)); do
   uploaded_once "busy $i $work" || not_once+=("$i:$(copies_on_peer "busy $i $work")")

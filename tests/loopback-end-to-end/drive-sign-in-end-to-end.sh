@@ -96,11 +96,11 @@ port=$(sed -n 's|^http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' <<<"$start")
 answer() { printf 'GET /?state=%s&code=%s HTTP/1.1\\r\\nHost: 127.0.0.1:%s\\r\\n\\r\\n' "$state" "$1" "$port"; }
 reply=$(runuser -u "$other" -- /usr/bin/python3 "$other_client" ask "$port" "$(answer forged-by-other)")
 [ "$reply" = closed ] || fail "the other account's answer was taken: $reply"
-sleep 3
-grep -q forged-by-other "$work/codes" && fail "the other account's code was traded for tokens"
 reply=$(python3 "$here/local-client.py" ask "$port" "$(answer from-the-user)")
 [ "$reply" = "HTTP/1.1 200 OK" ] || fail "the user's own answer was refused: $reply"
 wait_for 10 grep -q from-the-user "$work/codes" || fail "the user's code was not traded for tokens"
+# Had the other account's code been taken, it would have been traded before the user's.
+grep -q forged-by-other "$work/codes" && fail "the other account's code was traded for tokens"
 screenshot drive-sign-in-refused-by-google
 
 stop_program

@@ -45,6 +45,18 @@ uploads_are() {
   [ "$(uploads)" -eq "$1" ]
 }
 
+clipboard_uploads_asked() {
+  grep -c 'uploading clipboard content\.\.\.' "$log" || true
+}
+
+screenshot_on_server() {
+  find "$upload_folder" -type f \( -name '*.png' -o -name '*.jpg' \) | head -n 1
+}
+
+screenshot_uploaded() {
+  [ -n "$(screenshot_on_server)" ]
+}
+
 # Stores the shortcut, then waits until the program has followed it (taken the keys, or found them held).
 store_shortcut() {
   local followed
@@ -77,18 +89,21 @@ store_shortcut pasteboardUploadShortcut "Ctrl+Alt+V"
 store_shortcut pasteboardUploadShortcut "Alt+Shift+U"
 second="Second text $RANDOM$RANDOM"
 set_clipboard "$second"
+asked=$(clipboard_uploads_asked)
 xdotool key alt+shift+u
 wait_for 30 holding "$second" || fail "the shortcut stored again did not upload"
-sleep 3
-[ "$(files_holding "$second")" -eq 1 ] || fail "one press uploaded $(files_holding "$second") times"
-[ "$(uploads)" -eq 2 ] || fail "the history holds $(uploads) uploads instead of 2"
 
-# The screen, captured and uploaded.
+# The screen, captured and uploaded. Its press comes after the one above, whose second upload, if any, would have been
+# asked for before it and, being smaller, would have reached the server before it.
 store_shortcut captureScreenShortcut "Ctrl+Alt+S"
 xdotool key ctrl+alt+s
 wait_for 10 grep -q 'capturing screen\.\.\.' "$log" || fail "Ctrl+Alt+S did not log \"capturing screen...\""
-wait_for 30 uploads_are 3 || fail "no screenshot was uploaded"
-screenshot=$(find "$upload_folder" -type f \( -name '*.png' -o -name '*.jpg' \) | head -n 1)
+[ "$(clipboard_uploads_asked)" -eq $((asked + 1)) ] ||
+  fail "one press asked for $(($(clipboard_uploads_asked) - asked)) clipboard uploads"
+wait_for 30 screenshot_uploaded || true
+wait_for 10 uploads_are 3 || fail "the history holds $(uploads) uploads instead of 3"
+[ "$(files_holding "$second")" -eq 1 ] || fail "one press uploaded $(files_holding "$second") times"
+screenshot=$(screenshot_on_server)
 if [ -n "$screenshot" ]; then
   cp "$screenshot" "$output/shortcut-screenshot.${screenshot##*.}"
   echo "screenshot: $output/shortcut-screenshot.${screenshot##*.}"

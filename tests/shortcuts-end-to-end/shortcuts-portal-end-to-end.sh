@@ -47,6 +47,10 @@ captures_are() {
   [ "$(captures)" -eq "$1" ]
 }
 
+captures_reach() {
+  [ "$(captures)" -ge "$1" ]
+}
+
 "$shortcut_tool" "$settings" captureScreenShortcut "Ctrl+Alt+S"
 start_launched "$program"
 
@@ -62,8 +66,10 @@ wait_for 20 grep -qx 'CTRL+SHIFT+F2 = Ferrywing: Capture Screen Shot' "$bound" \
 [ "$(press CTRL+ALT+s)" = 0 ] || fail "the earlier shortcut is still bound"
 [ "$(press CTRL+SHIFT+F2)" = 1 ] || fail "the new shortcut did not reach the program"
 wait_for 10 captures_are 2 || fail "the new shortcut logged \"capturing screen...\" $(captures) times in all, not twice"
-sleep 1
-captures_are 2 || fail "\"capturing screen...\" was logged $(captures) times in all, not twice"
+# The portal's signals reach the program in order: a second run for the press above is logged before the next press.
+[ "$(press CTRL+SHIFT+F2)" = 1 ] || fail "the new shortcut did not reach the program when pressed again"
+wait_for 10 captures_reach 3 || fail "pressed again, the new shortcut logged no \"capturing screen...\""
+captures_are 3 || fail "\"capturing screen...\" was logged $(captures) times for three presses"
 
 # The fake implements global shortcuts only: a refused call of another portal interface is no fault here.
 if grep -E '^refused: (CreateSession|BindShortcuts|Close)' "$bound"; then

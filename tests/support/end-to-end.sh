@@ -106,6 +106,13 @@ wait_for() {
   return 1
 }
 
+# A deliberate window for something that must NOT happen, where no later event tells that it would have happened by
+# now: true when the command stays false for $1 seconds, watched all along.
+#   never_within SECONDS COMMAND...
+never_within() {
+  ! wait_for "$@"
+}
+
 # Starts Xvfb on a free display of the size given ("1280x800x24") and exports DISPLAY; after start_run.
 start_xvfb() {
   sh "$(dirname "${BASH_SOURCE[0]}")/../share/start-xvfb.sh" "$1" >"$work/display" 2>"$work/xvfb.log" &

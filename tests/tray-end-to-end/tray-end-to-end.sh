@@ -152,8 +152,6 @@ no_storage_errors
 start_program FERRYWING_FORCE_OFFLINE=1
 wait_for 20 has_icon || fail "no tray icon when offline"
 wait_for 10 last_icon_is menu-nonet || fail "the offline icon is not \"menu-nonet\": $(icons | tr '\n' ' ')"
-sleep 1
-last_icon_is menu-nonet || fail "the offline icon did not stay: $(icons | tr '\n' ' ')"
 tray_screenshot tray-offline
 # A start with an upload in the history: its row is read when the popover is filled.
 read -r x y < <(position_of "$(icon_windows | head -n 1)")
@@ -162,6 +160,8 @@ wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no p
 wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
 wait_windows_settled
 screenshot popover-after-restart
+# The click came after the launch: an icon replacing the offline one would have been logged by now.
+last_icon_is menu-nonet || fail "the offline icon did not stay: $(icons | tr '\n' ' ')"
 stop_program
 no_storage_errors
 

@@ -29,10 +29,12 @@ else
 fi
 stop_program
 
-# The welcome window comes before the endpoint in the launch; a window it opened is mapped within a second.
+# The welcome window comes before the endpoint in the launch. The note composer, opened once the launch is over, is
+# mapped after any window the launch opened.
 start_launched "$program"
 wait_for 60 grep -q 'Interface listening' "$log" || fail "the second start did not finish its launch"
-sleep 1
+timeout 10 "$program" --command composeNoteShortcut || fail "the note composer was not asked for"
+wait_for 20 window_shown "Compose Note" || fail "the note composer did not open"
 welcome_shown && fail "the welcome window showed again"
 stop_program
 

@@ -6,6 +6,7 @@
 #include "platform/plist/KeyedArchive.h"
 #include "platform/network/Reachability.h"
 #include "platform/plist/UserDefaults.h"
+#include "tests/support/TimerOrder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -232,7 +233,8 @@ TEST_F(QVAppDelegateTest, FilesOpenedBeforeLaunchAreHandledOnceAfterIt)
     EXPECT_TRUE(uploaded.isEmpty());
     delegate.applicationDidFinishLaunching();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !uploaded.isEmpty(); }, 3000));
-    QTest::qWait(1200);
+    // Past a second delay of a second, had the handling put the files off again.
+    ASSERT_TRUE(TimerOrder::waitPast(1200));
     EXPECT_EQ(uploaded, QStringList{"/early.png"});
 }
 

@@ -4,6 +4,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "tests/menubar/chooser/ChooserFixture.h"
 #include "tests/support/MainThread.h"
+#include "tests/support/TimerOrder.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -91,8 +92,7 @@ protected:
 TEST_F(DropZoneTest, AFileDragShowsTheZoneAfterAnEighthOfASecondUntilMouseUp)
 {
     m_zone.dragStarted(true);
-    QTest::qWait(60);
-    EXPECT_FALSE(zoneShown());
+    EXPECT_TRUE(TimerOrder::checkAt(60, [&] { return !zoneShown(); })) << "shown before an eighth of a second";
     ASSERT_TRUE(QTest::qWaitFor([&] { return zoneShown(); }, waitLimitMs));
     EXPECT_EQ(m_zone.draggingWindow()->geometry(), expectedRect());
     m_zone.mouseUp();
@@ -101,21 +101,24 @@ TEST_F(DropZoneTest, AFileDragShowsTheZoneAfterAnEighthOfASecondUntilMouseUp)
 
 TEST_F(DropZoneTest, NoZoneForAQuickReleaseANonFileDragOrWithTheZoneOff)
 {
+    // Each check comes after the zone's eighth of a second, when it would have shown.
     m_zone.dragStarted(true);
-    QTest::qWait(100);
-    m_zone.mouseUp();
-    QTest::qWait(150);
+    EXPECT_TRUE(TimerOrder::checkAt(100, [&] {
+        m_zone.mouseUp();
+        return true;
+    }));
+    ASSERT_TRUE(TimerOrder::waitPast(250));
     EXPECT_FALSE(zoneShown()) << "released within 0.125 s";
 
     m_zone.dragStarted(false);
     m_zone.dragStarted(true);
-    QTest::qWait(200);
+    ASSERT_TRUE(TimerOrder::waitPast(250));
     EXPECT_FALSE(zoneShown()) << "a drag is judged once, when it starts";
     m_zone.mouseUp();
 
     UserDefaults::standard().setObject("zone", false);
     m_zone.dragStarted(true);
-    QTest::qWait(200);
+    ASSERT_TRUE(TimerOrder::waitPast(250));
     EXPECT_FALSE(zoneShown()) << "zone off";
 }
 
@@ -141,12 +144,14 @@ TEST_F(DropZoneTest, TheWindowIsReleasedTenSecondsAfterItsLastHiding)
     m_zone.dragStarted(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return zoneShown(); }, waitLimitMs));
     m_zone.mouseUp();
-    QTest::qWait(6000);
+    // Timed against the release's own timer: the second hiding comes before the first one's ten seconds are over,
+    // and the look comes after them.
+    ASSERT_TRUE(TimerOrder::waitPast(6000));
     m_zone.dragStarted(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return zoneShown(); }, waitLimitMs));
     m_zone.mouseUp();
-    QTest::qWait(5000);
-    EXPECT_TRUE(m_zone.draggingWindow()) << "released by the first hiding's timer";
+    EXPECT_TRUE(TimerOrder::checkAt(5000, [&] { return m_zone.draggingWindow() != nullptr; }))
+        << "released by the first hiding's timer";
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_zone.draggingWindow() == nullptr; }, 6000));
 }
 
@@ -184,8 +189,8 @@ TEST_P(ReleaseOverTheZoneTest, KeepsTheZoneUntilTheDragHasEnded)
         EXPECT_FALSE(zoneShown());
         break;
     case DragEnd::Nothing:
-        QTest::qWait(500);
-        EXPECT_TRUE(zoneShown());
+        // Half the wait for the drop: still there.
+        EXPECT_TRUE(TimerOrder::checkAt(500, [&] { return zoneShown(); }));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !zoneShown(); }, waitLimitMs)) << "no drop came and it stayed";
         break;
     }

@@ -13,6 +13,14 @@ bool settled(const QLabel &label)
     return !AnimatedSetString::isAnimating(&label) && AnimatedSetString::opacity(&label) == 1.0;
 }
 
+// A fade started now on a label of its own ends no earlier than any fade started before it would have: what a
+// stopped or deleted fade would still do has happened by then.
+bool waitForAFadeStartedNow()
+{
+    QLabel sentinel("before");
+    AnimatedSetString::setAnimatedStringValue(&sentinel, "after");
+    return QTest::qWaitFor([&] { return settled(sentinel); }, settleMs);
+}
 }
 
 TEST(AnimatedSetString, TheLastRequestedTextIsTheOneLeftShowing)
@@ -73,7 +81,7 @@ TEST(AnimatedSetString, SettingAtOnceEndsARunningFade)
     AnimatedSetString::setAnimatedStringValue(&label, "Successfully deleted!");
     AnimatedSetString::setStringValue(&label, QString());
     EXPECT_TRUE(settled(label));
-    QTest::qWait(400);
+    ASSERT_TRUE(waitForAFadeStartedNow());
     EXPECT_EQ(label.text(), QString());
 }
 
@@ -81,7 +89,7 @@ TEST(AnimatedSetString, LabelDeletedDuringTheFade)
 {
     auto *label = new QLabel("before");
     AnimatedSetString::setAnimatedStringValue(label, "after");
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AnimatedSetString::opacity(label) < 1.0; }, settleMs));
     delete label;
-    QTest::qWait(400);
+    EXPECT_TRUE(waitForAFadeStartedNow());
 }

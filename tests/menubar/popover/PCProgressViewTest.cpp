@@ -114,6 +114,15 @@ TEST(PCProgressView, AnimatedChangeMovesOnFromTheValueShown)
 
     view->setProgress(0.8, true);
     EXPECT_EQ(view->shownProgress(), 0.8);
-    QTest::qWait(50);
-    EXPECT_EQ(view->shownProgress(), 0.8);
+    // A ring animated from now on ends no earlier than an animation of this one would; the value is watched all along.
+    auto other = ring({40, 40});
+    other->setProgress(1.0, true);
+    bool stayed = true;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            stayed = stayed && view->shownProgress() == 0.8;
+            return other->shownProgress() == 1.0;
+        },
+        2000));
+    EXPECT_TRUE(stayed);
 }

@@ -1,5 +1,6 @@
 #include "tests/menubar/popover/PopoverFixture.h"
 #include "tests/support/MainThread.h"
+#include "tests/support/TimerOrder.h"
 
 #include "core/CoreStrings.h"
 #include "menubar/MenubarStrings.h"
@@ -107,10 +108,14 @@ TEST_F(PopoverUploadTest, SuccessMarkLastsTwoSecondsFromTheLatestUpload)
     post(UploadStrings::setUploadPercentage, percentage(40));
     post(CoreStrings::uploadEndDone);
     EXPECT_TRUE(successShown());
-    QTest::qWait(1200);
+    // On the timers, so that the second upload comes before the first one's mark has gone, however late.
     QElapsedTimer sinceSecond;
-    sinceSecond.start();
-    post(CoreStrings::uploadEndDone);
+    ASSERT_TRUE(TimerOrder::checkAt(1200, [&] {
+        const bool shown = successShown();
+        sinceSecond.start();
+        post(CoreStrings::uploadEndDone);
+        return shown;
+    })) << "the first upload's mark went before 1.2 s";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !successShown(); }, waitMs));
     // Without the restart it would go 0.8 s after the second upload.
     EXPECT_GE(sinceSecond.elapsed(), 1900);

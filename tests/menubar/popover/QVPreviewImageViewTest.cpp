@@ -3,6 +3,7 @@
 #include "platform/files/FileLocations.h"
 #include "tests/menubar/popover/PopoverTestSupport.h"
 #include "tests/support/BuildTree.h"
+#include "tests/support/TimerOrder.h"
 
 #include <QEnterEvent>
 #include <QImage>
@@ -54,6 +55,9 @@ protected:
         QEvent event(QEvent::Leave);
         QCoreApplication::sendEvent(&widget, &event);
     }
+
+    // Past any hover wait already running, which would have shown its preview by then.
+    static bool waitPastTheHoverDelay() { return TimerOrder::waitPast(2 * ThumbnailPreview::hoverMilliseconds); }
 
     std::unique_ptr<QVPreviewImageView> shownView(const QVariantMap &record)
     {
@@ -134,7 +138,7 @@ TEST_F(QVPreviewImageViewTest, NoPreviewWithoutAThumbnail)
         SCOPED_TRACE(c.what);
         auto view = shownView(c.record);
         enter(*view, {10, 10});
-        QTest::qWait(400);
+        ASSERT_TRUE(waitPastTheHoverDelay());
         EXPECT_EQ(view->preview(), nullptr);
     }
 }
@@ -143,9 +147,12 @@ TEST_F(QVPreviewImageViewTest, LeavingBeforeTheDelayShowsNothing)
 {
     auto view = shownView(recordWithThumbnail("quick", {300, 200}));
     enter(*view, {10, 10});
-    QTest::qWait(50);
-    leave(*view);
-    QTest::qWait(400);
+    // On the timers, so that the leave comes before the delay is over, however late.
+    ASSERT_TRUE(TimerOrder::checkAt(50, [&] {
+        leave(*view);
+        return true;
+    }));
+    ASSERT_TRUE(waitPastTheHoverDelay());
     EXPECT_EQ(view->preview(), nullptr);
 }
 
@@ -161,7 +168,7 @@ TEST_F(QVPreviewImageViewTest, HiddenPartOfAScrolledListShowsNoPreview)
     area.setWidget(content);
     area.show();
     enter(*view, {10, 45});
-    QTest::qWait(400);
+    ASSERT_TRUE(waitPastTheHoverDelay());
     EXPECT_EQ(view->preview(), nullptr);
     enter(*view, {10, 10});
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->preview() != nullptr; }, waitMs));
@@ -191,12 +198,12 @@ TEST_F(QVPreviewImageViewTest, ViewDeletedByTheLinkHandlerOrWithItsPreviewOpen)
     enter(*view, {10, 10});
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->preview() != nullptr; }, waitMs));
     view.reset();
-    QTest::qWait(50);
+    EXPECT_TRUE(waitPastTheHoverDelay());
 
     view = shownView(recordWithThumbnail("gone", {300, 200}));
     enter(*view, {10, 10});
     view.reset();
-    QTest::qWait(400);
+    EXPECT_TRUE(waitPastTheHoverDelay());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "menubar/status/QVDragDropView.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/FakeAdbServer.h"
+#include "tests/support/MainThread.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -56,6 +57,16 @@ const QMap<QString, QString> effects = {
     {"Quit Ferrywing", "quit"},
     {connectionName, "active connection: " + connectionKey},
 };
+
+// The tooltip's own window, once it shows.
+QWidget *toolTip()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
 
 constexpr const char *marker = "FERRYWING_MENUS_XVFB";
 
@@ -410,7 +421,8 @@ TEST_F(ProgramMenus, DropWithCtrlOpensTheConnectionChooserAndEscapeUploadsNothin
     ASSERT_TRUE(QTest::qWaitFor([&] { return chooser() != nullptr; }, waitMs)) << "no chooser after a Ctrl-drop";
     QTest::keyClick(chooser(), Qt::Key_Escape);
     EXPECT_FALSE(chooser());
-    QTest::qWait(300);
+    // After whatever the cancel queued on the main thread.
+    MainThread::flush(waitMs);
     EXPECT_TRUE(alerts().isEmpty());
 }
 
@@ -426,7 +438,11 @@ TEST_F(ProgramMenus, Looks)
             const QPoint at = shown.actionGeometry(action).center();
             QHelpEvent help(QEvent::ToolTip, at, shown.mapToGlobal(at));
             QApplication::sendEvent(&shown, &help);
-            QTest::qWait(400);
+            // Only a disabled entry says something: why it is disabled.
+            if (!action->isEnabled()) {
+                ASSERT_TRUE(QTest::qWaitFor([] { return toolTip() != nullptr; }, waitMs));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(toolTip()));
+            }
             const QString path = folder + "/" + name + ".png";
             EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(path));
             std::printf("screenshot: %s\n", qPrintable(path));

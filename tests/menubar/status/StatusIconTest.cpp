@@ -6,6 +6,7 @@
 #include "platform/desktop/AppearanceMonitor.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/TestPeers.h"
+#include "tests/support/TimerOrder.h"
 #include "tests/menubar/status/FakeAppearancePortal.h"
 #include "tests/menubar/status/TrayFixture.h"
 
@@ -187,8 +188,8 @@ TEST_F(StatusIconTest, SuccessAndErrorShowForTwoSecondsThenTheCurrentState)
         post(CoreStrings::setStatusMenubarIcon, {{"iconName", c.iconName}});
         EXPECT_EQ(m_controller.iconName(), c.shown);
         setUploading(c.uploadingAfterwards);
-        QTest::qWait(1700);
-        EXPECT_EQ(m_controller.iconName(), c.shown);
+        EXPECT_TRUE(TimerOrder::checkAt(1700, [&] { return m_controller.iconName() == c.shown; }))
+            << m_controller.iconName().toStdString();
         EXPECT_TRUE(waitFor([&] { return m_controller.iconName() == c.after; }, 1000)) << m_controller.iconName().toStdString();
     }
 }

@@ -359,13 +359,18 @@ TEST_F(UserDefaultsTest, FollowsWhatAnotherProgramWrites)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.isEmpty(); }, 5000));
     EXPECT_EQ(defaults.string("watched"), "new");
-    QTest::qWait(200);
-    EXPECT_EQ(heard, QStringList{"watched"}) << "only the changed key is reported";
 
     // Its own writes read back as they are and report nothing again.
     defaults.setObject("kept", false);
-    QTest::qWait(500);
-    EXPECT_EQ(heard, (QStringList{"watched", "kept"}));
+
+    // Another change by the other program comes after what the earlier writes could still bring.
+    {
+        UserDefaults otherProgram(path());
+        otherProgram.setObject("watched", "newer");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() >= 3; }, 5000));
+    EXPECT_EQ(defaults.string("watched"), "newer");
+    EXPECT_EQ(heard, (QStringList{"watched", "kept", "watched"})) << "only the changed key is reported, once";
 }
 
 TEST_F(UserDefaultsTest, AStoreGoneNoLongerFollowsTheFile)
@@ -374,9 +379,14 @@ TEST_F(UserDefaultsTest, AStoreGoneNoLongerFollowsTheFile)
         UserDefaults gone(path());
         gone.followExternalChanges();
     }
+    // A store that follows the file hears the change when the gone one would have.
+    UserDefaults following(path());
+    following.followExternalChanges();
+    bool heard = false;
+    following.addObserver("watched", [&heard] { heard = true; });
     UserDefaults otherProgram(path());
     otherProgram.setObject("watched", "new");
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard; }, 5000));
     EXPECT_EQ(UserDefaults(path()).string("watched"), "new");
 }
 

@@ -282,8 +282,12 @@ TEST_F(SingleInstanceTest, OnlyAConfirmedRequestIsCarriedOut)
         EXPECT_EQ(forwardFromSecondStart({"/home/me/next.png"}), HandOver::Taken);
         ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == (c.carriedOut ? 2 : 1); }, 5000));
         EXPECT_EQ(received.last().first().toStringList(), QStringList{"/home/me/next.png"});
-        QTest::qWait(100);
-        EXPECT_EQ(received.size(), c.carriedOut ? 2 : 1);
+        // One more request: anything still coming of the stopped one would have come with it.
+        EXPECT_EQ(forwardFromSecondStart({"/home/me/last.png"}), HandOver::Taken);
+        const qsizetype all = c.carriedOut ? 3 : 2;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= all; }, 5000));
+        EXPECT_EQ(received.size(), all);
+        EXPECT_EQ(received.last().first().toStringList(), QStringList{"/home/me/last.png"});
     }
 }
 

@@ -1,5 +1,6 @@
 #include "capture/annotation/AnnotatingImageView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -7,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <QTextDocument>
 #include <QtMath>
 
 namespace {
@@ -21,6 +23,25 @@ const QString annotationKind = QStringLiteral("annotation");
 bool isAnnotation(const QGraphicsItem *item)
 {
     return item->data(kindKey).toString() == annotationKind;
+}
+
+// The text alone: an item being edited would also paint its cursor and selection into the picture.
+void paintText(QPainter &painter, const QGraphicsTextItem &text)
+{
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, text.defaultTextColor());
+    text.document()->documentLayout()->draw(&painter, context);
+}
+
+void paintAnnotation(QPainter &painter, QGraphicsItem &item)
+{
+    if (const auto *text = qgraphicsitem_cast<const QGraphicsTextItem *>(&item)) {
+        paintText(painter, *text);
+        return;
+    }
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = item.boundingRect();
+    item.paint(&painter, &option, nullptr);
 }
 
 QRectF spanning(const QPointF &a, const QPointF &b)
@@ -95,11 +116,9 @@ QImage AnnotatingImageView::renderedImage() const
     for (QGraphicsItem *item : items) {
         if (!isAnnotation(item))
             continue;
-        QStyleOptionGraphicsItem option;
-        option.exposedRect = item->boundingRect();
         painter.save();
         painter.setTransform(item->sceneTransform());
-        item->paint(&painter, &option, nullptr);
+        paintAnnotation(painter, *item);
         painter.restore();
     }
     return result;

@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTest>
@@ -154,6 +156,30 @@ TEST_F(DisplayAnnotationEditor, BlurThenUploadBlursTheRegionAndNothingElse)
     EXPECT_EQ(changedOutside(result.convertToFormat(QImage::Format_RGB32), m_source, region), 0);
     EXPECT_TRUE(windowCloses());
     EXPECT_TRUE(remoteFiles().first().endsWith(".png"));
+}
+
+// Text still being typed when Upload is clicked reaches the picture without the editor's cursor.
+TEST_F(DisplayAnnotationEditor, TextBeingTypedIsUploadedWithoutTheCursor)
+{
+    SKIP_WITHOUT_SSH_PEER();
+    QVScreenshotAnnotationWindowController *window = open();
+    choose(*window, "textButton");
+    ImageMouse::click(*window->imageView(), {150, 120});
+    QTest::keyClicks(window->imageView(), QStringLiteral("Hi"));
+    QGraphicsScene *scene = window->imageView()->scene();
+    QGraphicsItem *text = scene->focusItem();
+    ASSERT_NE(text, nullptr);
+    scene->clearFocus();
+    const QImage typed = window->imageWithBlur();
+    ASSERT_NE(typed, m_source.convertToFormat(typed.format()));
+    // Back into the text, where the cursor shows at once.
+    scene->setFocusItem(text);
+
+    window->findChild<QAbstractButton *>(QStringLiteral("uploadButton"))->click();
+
+    const QImage result = uploaded().convertToFormat(QImage::Format_RGB32);
+    OnDisplay::saveScreenshot(result, QStringLiteral("editor-text-uploaded"));
+    EXPECT_EQ(changedOutside(result, typed, QRect()), 0);
 }
 
 TEST_F(DisplayAnnotationEditor, CropAfterBlurKeepsTheBlurOnTheSameContent)

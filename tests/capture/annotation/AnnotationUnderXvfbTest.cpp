@@ -14,5 +14,5 @@ TEST(AnnotationUnderXvfb, RunsTheWindowTests)
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh --test)";
     VirtualDisplay display;
     ASSERT_TRUE(display.start(QSize(1440, 900)));
-    EXPECT_TRUE(display.runsTestsInside(QStringLiteral("*Display*"), OnDisplay::marker, 30, 300000));
+    EXPECT_TRUE(display.runsTestsInside(QStringLiteral("*Display*"), OnDisplay::marker, 31, 300000));
 }

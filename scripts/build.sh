@@ -11,6 +11,10 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHD
 # their compiles hit the cache too.
 export QT_RCC_SOURCE_DATE_OVERRIDE=${QT_RCC_SOURCE_DATE_OVERRIDE:-1}
 
+# Debian 12's libssh2 cannot sign with RSA keys as current servers require: the build uses its own, built for the
+# user who builds (not for root, who may have run install-deps.sh for them).
+"$root/scripts/build-libssh2.sh"
+
 # Configured when the options given now (tests on or off, sanitizers) differ from the last ones; Ninja configures
 # again by itself when a CMake file has changed.
 options=(-G Ninja -DCMAKE_BUILD_TYPE=${FERRYWING_BUILD_TYPE:-RelWithDebInfo}

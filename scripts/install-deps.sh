@@ -67,11 +67,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -q >/dev/null
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+  # A first install downloads several hundred packages: apt's own lines show how far it is.
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-
-# Debian 12's libssh2 cannot sign with RSA keys as current servers require: the build uses its own.
-"$(dirname "$0")/build-libssh2.sh"
 
 # The share helper is tested under a German locale too (decimal commas must not reach the wire).
 if [ "${1:-}" = "--test" ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then

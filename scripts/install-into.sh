@@ -40,6 +40,15 @@ remove_naming() {
   if [ -f "$file" ] && grep -qF -- "$program" "$file"; then rm -f -- "$file"; fi
 }
 
+# The command-line tool `fw` that the General pane installs for this install's program; /usr/local/bin may need root.
+remove_cli() {
+  local program=$1 tool
+  for tool in /usr/local/bin/fw "$HOME/.local/bin/fw"; do
+    [ -f "$tool" ] && grep -qF -- "$program" "$tool" || continue
+    rm -f -- "$tool" 2>/dev/null || echo "Could not remove $tool: remove it as root (rm $tool)" >&2
+  done
+}
+
 # The entries that launch at login and the share helper wrote into the user's folders for the programs of this
 # install; the share helper's note that it wrote them goes too, so that a new install writes them again.
 remove_user_entries() {
@@ -48,6 +57,7 @@ remove_user_entries() {
   helper=$(grep -m1 '/ferrywing-helper$' "$list" || true)
   share=$(grep -m1 '/bin/ferrywing-share$' "$list" || true)
   [ -z "$helper" ] || remove_naming "$config/autostart/net.quorvo.Ferrywing4Helper.desktop" "$helper"
+  [ -z "$helper" ] || remove_cli "$(readlink -f "$(dirname "$helper")")/ferrywing"
   [ -n "$share" ] || return 0
   for entry in "nautilus/scripts/Share with Ferrywing" kio/servicemenus/ferrywing-share.desktop \
     Thunar/sendto/ferrywing-share.desktop nemo/actions/ferrywing-share.nemo_action applications/ferrywing-share.desktop; do

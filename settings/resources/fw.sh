@@ -4,7 +4,13 @@
 #   fw FILE...          upload the files (the first at once, the others queued)
 #   COMMAND | fw        upload the text read from standard input
 ferrywing=@FERRYWING@
-[ -x "$ferrywing" ] || ferrywing=ferrywing
+if [ ! -x "$ferrywing" ]; then
+  # Left behind by a removed install: say so rather than hand the files to nothing.
+  ferrywing=$(command -v ferrywing) || {
+    echo "fw: Ferrywing is not installed. Remove this command with: rm $0" >&2
+    exit 1
+  }
+fi
 if [ $# -eq 0 ]; then
   text=$(cat)
   printf '%s' "$text" | setsid "$ferrywing" --upload-text >/dev/null 2>&1 &

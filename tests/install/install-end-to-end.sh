@@ -16,7 +16,8 @@
 #  - the autostart entry that launch at login writes for the installed helper starts the installed program and shows
 #    its name, comment and icon;
 #  - with the programs gone, the entries left in the user's folders start nothing;
-#  - --uninstall removes every installed file and the entries written for the user.
+#  - with the programs gone, the command-line tool `fw` says Ferrywing is not installed and fails;
+#  - --uninstall removes every installed file and the entries written for the user, `fw` among them.
 # Exit 77 (skipped) without Xvfb, trayer, xdotool, gio, curl, desktop-file-validate or appstreamcli. The PDF upload needs the SSH
 # peer and the Secret Service of ./test.sh; without them the rest runs and the run ends as skipped, or failed under
 # ./test.sh.
@@ -188,6 +189,12 @@ for prefix in "${prefixes[@]}"; do
     grep -qxF "$line" "$autostart" || fail "the autostart entry lacks $line"
   done
 
+  # The command-line tool as the General pane writes it for the installed program.
+  cli="$HOME/.local/bin/fw"
+  mkdir -p "$(dirname "$cli")"
+  sed "s|@FERRYWING@|'$program'|" "$(dirname "${BASH_SOURCE[0]}")/../../settings/resources/fw.sh" >"$cli"
+  chmod 755 "$cli"
+
   # The programs gone (as a package removal leaves the user's folders), the entries there start nothing.
   mv "$program_dir" "$program_dir.gone"
   mv "$prefix/bin/ferrywing-share" "$work/ferrywing-share.gone"
@@ -195,6 +202,8 @@ for prefix in "${prefixes[@]}"; do
     if gio launch "$entry" "$work/Report.pdf" >>"$work/launch.log" 2>&1; then fail "$entry still starts"; fi
   done
   "$script" "$work/Report.pdf" || fail "the Nautilus script failed with its program gone"
+  if cli_said=$("$cli" "$work/Report.pdf" 2>&1); then fail "fw succeeded with its program gone"; fi
+  [[ "$cli_said" == *"Ferrywing is not installed"* ]] || fail "fw with its program gone said: $cli_said"
   mv "$program_dir.gone" "$program_dir"
   mv "$work/ferrywing-share.gone" "$prefix/bin/ferrywing-share"
   "$switch" "$program_dir/ferrywing-helper" off || fail "the switch did not turn off"
@@ -204,7 +213,7 @@ for prefix in "${prefixes[@]}"; do
   "$install_into" --uninstall "$prefix" >>"$work/install.log" 2>&1 || fail "--uninstall failed: $(cat "$work/install.log")"
   while IFS= read -r path; do
     [ ! -e "$path" ] || fail "--uninstall left $path"
-  done < <(cat "$work/installed"; echo; user_entries)
+  done < <(cat "$work/installed"; echo; user_entries; echo "$cli")
   for path in "$program_dir" "$prefix/share/ferrywing" "$prefix/share/doc/ferrywing"; do
     [ ! -e "$path" ] || fail "--uninstall left $path"
   done

@@ -108,6 +108,22 @@ TEST_F(CliInstallerTest, TheToolHandsEveryArgumentToTheProgramAsAFile)
     EXPECT_EQ(contents(received), "--\n--help\n-x.png\n");
 }
 
+// A tool left behind by a removed install says so and fails instead of handing the files to nothing.
+TEST_F(CliInstallerTest, TheToolWithoutTheProgramSaysSoAndFails)
+{
+    ASSERT_TRUE(QDir().mkpath(system()));
+    installCliAction();
+    ASSERT_FALSE(QFileInfo::exists(QCoreApplication::applicationDirPath() + "/ferrywing"));
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", system());
+    tool.setProcessEnvironment(environment);
+    tool.start(system() + "/fw", {m_folder.filePath("Report.pdf")});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_NE(tool.exitCode(), 0);
+    EXPECT_TRUE(tool.readAllStandardError().contains("Ferrywing is not installed"));
+}
+
 TEST_F(CliInstallerTest, WhereTheSystemFolderCannotBeMadeTheUsersFolderIsOffered)
 {
     // A file where a parent folder should be: the system folder cannot be made, not even by root.

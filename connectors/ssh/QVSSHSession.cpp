@@ -22,6 +22,11 @@ namespace {
 constexpr int abortCheckMilliseconds = 100;
 // Uploads are published: the web server reads them as another user, whatever the mode of the private local copy.
 constexpr int publicFileMode = 0644;
+// libssh2 reports a packet that fails its integrity check (chacha20-poly1305's tag, a length that does not fit) as a
+// failed decryption: the line or someone on the path changed what the server sent, and the connection can carry
+// nothing more.
+const QString damagedConnection =
+    QStringLiteral("The connection to the server was damaged: a packet failed its integrity check.");
 
 void initialiseLibrary()
 {
@@ -105,6 +110,10 @@ void QVSSHSession::abandonIfBroken()
     case LIBSSH2_ERROR_SOCKET_TIMEOUT:
         abandon();
         break;
+    case LIBSSH2_ERROR_DECRYPT:
+        FW_LOG_WARNING(QStringLiteral("%1: %2").arg(host(), damagedConnection));
+        abandon();
+        break;
     default:
         break;
     }
@@ -114,6 +123,10 @@ QString QVSSHSession::lastError() const
 {
     if (!m_session) {
         return {};
+    }
+    // libssh2 words it after the step that read the packet ("Failed to get response to ssh-userauth request").
+    if (libssh2_session_last_errno(m_session) == LIBSSH2_ERROR_DECRYPT) {
+        return damagedConnection;
     }
     char *message = nullptr;
     libssh2_session_last_error(m_session, &message, nullptr, 0);
@@ -154,9 +167,10 @@ bool QVSSHSession::connect()
             reason += QStringLiteral(": the server and Ferrywing have no key exchange, host key or cipher method in "
                                      "common");
         }
-        const QVSSHError error = QVSSHError::connect(reason);
+        // Failed before the session goes, which fail reads.
+        fail(QVSSHError::connect(reason));
         disconnect();
-        return fail(error);
+        return false;
     }
     libssh2_session_set_timeout(m_session, m_stallTimeoutMilliseconds);
     // libssh2's own order, chacha20-poly1305 first: it encrypts that a packet at a time with OpenSSL's code (our
@@ -457,6 +471,8 @@ QVSSHError QVSSHSession::sendFile(QFile &file, const Writer &write, const Progre
 {
     const QVSSHError error = sendChunks(file, write, progress);
     if (error.isError()) {
+        // Logs a damaged connection; any failure here ends the connection.
+        abandonIfBroken();
         abandon();
     }
     return error;

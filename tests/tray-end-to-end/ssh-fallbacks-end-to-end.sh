@@ -123,7 +123,8 @@ for how in refuse cut; do
   ! upload "$work/names/kept-$how.txt" || fail "$how: the refused rename was taken for a success"
   [ "$(cat "$upload_folder/kept-$how.txt" 2>/dev/null)" = "earlier $how" ] ||
     fail "$how: the name lost the earlier file (the server holds: $(ls -A "$upload_folder"))"
-  wait_for 30 test -z "$(temporary_files)" || fail "$how: temporary files are left: $(temporary_files)"
+  # Removed before the upload ends, over another session where the connection was cut.
+  [ -z "$(temporary_files)" ] || fail "$how: temporary files are left: $(temporary_files)"
 done
 
 stop_program

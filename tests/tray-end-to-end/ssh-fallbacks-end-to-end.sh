@@ -88,7 +88,8 @@ for shell in "${shells[@]}"; do
   echo "$shell" >"$server_files/shell"
   echo "contents for $shell" >"$harmless"
   upload "$harmless" || fail "$shell: the name full of what shells read was not uploaded"
-  [ "$(cat "$upload_folder/$(basename "$harmless")" 2>/dev/null)" = "contents for $shell" ] || fail "$shell: the name did not arrive as it is"
+  [ "$(cat "$upload_folder/$(basename "$harmless")" 2>/dev/null)" = "contents for $shell" ] ||
+    fail "$shell: the name did not arrive as it is"
   echo "anything" >"$hostile"
   ! upload "$hostile" || fail "$shell: a name with a backslash went through the shell"
   commands_ran && fail "$shell: a name ran a command on the server"

@@ -71,7 +71,9 @@ inline const QString deleteFileFromServerInfo = QStringLiteral(
     "Ferrywing attempts to delete the shared file from your server. However, it cannot be guaranteed that Ferrywing "
     "will be able to delete the file from the server, e.g. due to UNIX permission issues. The following path is "
     "trying to be deleted if you continue: \n\n%1\n\n(Technical information: Ferrywing uses 'libssh2 sftp unlink' "
-    "to delete files. Ferrywing will never make direct SSH connections and never execute commands on your server.)");
+    "to delete files and runs no command to delete them. The only commands Ferrywing runs on your server are "
+    "'scp -t', which sends a file by SCP (the connection test, and uploads to a server without SFTP), and for those "
+    "uploads 'test', 'true', 'mv -f' and 'rm -f' on the uploaded file's name and its temporary name.)");
 inline const QString deleteFromServerButton = QStringLiteral("Delete from server");
 inline const QString cancel = QStringLiteral("Cancel");
 inline const QString uploadHistory = QStringLiteral("Upload History");

@@ -31,6 +31,8 @@ test_packages=(
   xvfb xauth x11-utils xdotool trayer imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
   openssh-server openssh-client sqlite3 zip unzip curl nodejs python3 openssl xclip
   iproute2 locales
+  # The login shells the SSH tests run the server's commands under
+  dash zsh fish tcsh
   # The check of the installed AppStream metadata
   appstream
   # The bridges that carry the test peers into the network namespace of each suite that starts the real program

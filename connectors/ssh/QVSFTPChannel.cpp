@@ -1,5 +1,7 @@
 #include "connectors/ssh/QVSFTPChannel.h"
 
+#include "platform/base/Log.h"
+
 #include <QFile>
 
 #include <libssh2.h>
@@ -143,7 +145,7 @@ bool QVSFTPChannel::writeFile(const QString &localFile, const QString &remoteFil
     return true;
 }
 
-bool QVSFTPChannel::replace(const QString &from, const QString &to)
+bool QVSFTPChannel::replace(const QString &from, const QString &to, const QString &aside)
 {
     if (!isConnected(to)) {
         return false;
@@ -161,15 +163,34 @@ bool QVSFTPChannel::replace(const QString &from, const QString &to)
     if (!unsupported) {
         return fail(&QVSSHError::transfer, to);
     }
-    // SFTP version 3 servers refuse to rename onto an existing name.
     if (rename(from, to)) {
         return true;
     }
-    return kind(to, false) == FileKind::File && removeFile(to) && rename(from, to);
+    if (kind(to, false) != FileKind::File || !rename(to, aside)) {
+        return false;
+    }
+    if (rename(from, to)) {
+        if (!removeFile(aside)) {
+            FW_LOG_WARNING(QStringLiteral("Unable to remove the earlier file %1: %2").arg(aside, m_error.lastError()));
+        }
+        return true;
+    }
+    const QVSSHError refused = m_error;
+    // Over a broken session the earlier file goes back when another one removes the temporary file.
+    if (!rename(aside, to) && m_session.isConnected()) {
+        m_error =
+            QVSSHError::transfer(QStringLiteral("%1 (the earlier file is kept as %2)").arg(refused.lastError(), aside));
+        return false;
+    }
+    m_error = refused;
+    return false;
 }
 
 bool QVSFTPChannel::rename(const QString &from, const QString &to)
 {
+    if (!isConnected(to)) {
+        return false;
+    }
     const QByteArray source = from.toUtf8();
     const QByteArray target = to.toUtf8();
     if (libssh2_sftp_rename_ex(m_sftp, source.constData(), unsigned(source.size()), target.constData(),

@@ -31,8 +31,11 @@ public:
     // Creates or replaces remoteFile (rw-r--r-- when new) with the local file's contents.
     bool writeFile(const QString &localFile, const QString &remoteFile, const QVSSHSession::Progress &progress = {});
     // Puts the file from in the place of to in one step where the server offers posix-rename@openssh.com. Elsewhere
-    // a file under to is removed first: for a moment the name holds nothing, but never part of a file.
-    bool replace(const QString &from, const QString &to);
+    // a file under to moves to aside first, and back when from cannot take its place: for a moment the name holds
+    // nothing, but never part of a file, and the earlier file stays whole (under aside when it could not go back).
+    bool replace(const QString &from, const QString &to, const QString &aside);
+    // SFTP version 3 servers refuse to rename onto an existing name.
+    bool rename(const QString &from, const QString &to);
     // The entries of a directory without "." and "..".
     std::optional<QStringList> list(const QString &path);
     bool removeFile(const QString &path);
@@ -43,7 +46,6 @@ public:
 private:
     bool isConnected(const QString &path);
     bool fail(QVSSHError (*kind)(const QString &), const QString &path);
-    bool rename(const QString &from, const QString &to);
     QString describeFailure(const QString &path) const;
 
     QVSSHSession &m_session;

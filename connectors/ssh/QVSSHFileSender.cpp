@@ -30,7 +30,7 @@ QString QVSSHFileSender::temporaryName(const QString &remoteFile)
 QVSSHError QVSSHFileSender::send(const QString &localFile, const QString &remoteFile,
                                  const QVSSHSession::Progress &progress)
 {
-    m_leftover.clear();
+    m_leftover = {};
     QVSFTPChannel sftp(m_session);
     if (sftp.connect()) {
         return sendBySftp(sftp, localFile, remoteFile, progress);
@@ -45,56 +45,78 @@ QVSSHError QVSSHFileSender::send(const QString &localFile, const QString &remote
 QVSSHError QVSSHFileSender::sendBySftp(QVSFTPChannel &sftp, const QString &localFile, const QString &remoteFile,
                                        const QVSSHSession::Progress &progress)
 {
-    const QString temporary = temporaryName(remoteFile);
-    if (sftp.writeFile(localFile, temporary, progress) && sftp.replace(temporary, remoteFile)) {
+    const Leftover leftover{temporaryName(remoteFile), temporaryName(remoteFile), remoteFile};
+    if (sftp.writeFile(localFile, leftover.temporary, progress)
+        && sftp.replace(leftover.temporary, remoteFile, leftover.aside)) {
         return {};
     }
     const QVSSHError error = sftp.error();
-    discard(temporary, &sftp);
+    discard(leftover, &sftp);
     return error;
 }
 
 QVSSHError QVSSHFileSender::sendByScp(const QString &localFile, const QString &remoteFile,
                                       const QVSSHSession::Progress &progress)
 {
-    // A server that runs no commands (an SCP-only shell) cannot move a file: it gets the file under its own name.
-    if (!m_session.runCommand(QStringLiteral("true"))) {
+    if (!m_session.checkShellSafe(remoteFile)) {
+        return m_session.error();
+    }
+    // The name holds a file or nothing: "mv" would take the file into a folder, or a link to one, under the name, and
+    // a link to nothing would have it replaced unnoticed.
+    const QString target = QVSSHSession::shellQuoted(remoteFile);
+    if (!m_session.runCommand(QStringLiteral("test -f %1 -o ! -e %1 -a ! -L %1").arg(target))) {
         if (!m_session.isConnected()) {
             return m_session.error();
         }
+        if (m_session.runCommand(QStringLiteral("true"))) {
+            return QVSSHError::transfer(
+                QStringLiteral("%1: this name holds a folder, or a link that leads to no file.").arg(remoteFile));
+        }
+        if (!m_session.isConnected()) {
+            return m_session.error();
+        }
+        // A server that runs no commands (an SCP-only shell) cannot move a file: it gets the file under its own name.
         FW_LOG_WARNING(QStringLiteral("The server runs no commands: %1 is written under its own name (%2)")
                            .arg(remoteFile, m_session.error().lastError()));
         return m_session.uploadFile(localFile, remoteFile, progress) ? QVSSHError() : m_session.error();
     }
     const QString temporary = temporaryName(remoteFile);
     if (m_session.uploadFile(localFile, temporary, progress)
-        && m_session.runCommand(QStringLiteral("mv -f -- %1 %2")
-                                    .arg(QVSSHSession::shellQuoted(temporary), QVSSHSession::shellQuoted(remoteFile)))) {
+        && m_session.runCommand(QStringLiteral("mv -f -- %1 %2").arg(QVSSHSession::shellQuoted(temporary), target))) {
         return {};
     }
     const QVSSHError error = m_session.error();
-    discard(temporary, nullptr);
+    discard({temporary, {}, remoteFile}, nullptr);
     return error;
 }
 
-void QVSSHFileSender::discard(const QString &temporary, QVSFTPChannel *sftp)
+// A session whose SFTP subsystem died answers no more SFTP: what it cannot tidy goes over another.
+void QVSSHFileSender::discard(const Leftover &leftover, QVSFTPChannel *sftp)
 {
-    if (!m_session.isConnected()) {
-        m_leftover = temporary;
+    if (m_session.isConnected()
+        && (sftp ? sftp->removeFile(leftover.temporary) : removeLeftover(m_session, leftover))) {
         return;
     }
-    const bool removed = sftp ? sftp->removeFile(temporary) : removeLeftover(m_session, temporary);
-    if (!removed) {
-        FW_LOG_WARNING(QStringLiteral("Unable to remove the temporary file %1").arg(temporary));
-    }
+    FW_LOG_WARNING(QStringLiteral("Unable to remove the temporary file %1 over this session").arg(leftover.temporary));
+    m_leftover = leftover;
 }
 
-bool QVSSHFileSender::removeLeftover(QVSSHSession &session, const QString &path)
+bool QVSSHFileSender::removeLeftover(QVSSHSession &session, const Leftover &leftover)
 {
     QVSFTPChannel sftp(session);
-    if (sftp.connect()) {
-        return sftp.removeFile(path);
+    if (!sftp.connect()) {
+        return session.isConnected()
+               && session.runCommand(QStringLiteral("rm -f -- %1").arg(QVSSHSession::shellQuoted(leftover.temporary)));
     }
-    return session.isConnected()
-        && session.runCommand(QStringLiteral("rm -f -- %1").arg(QVSSHSession::shellQuoted(path)));
+    const bool removed = sftp.removeFile(leftover.temporary);
+    if (sftp.kind(leftover.aside, false) == QVSFTPChannel::FileKind::File
+        && sftp.kind(leftover.remoteFile, false) == QVSFTPChannel::FileKind::Missing) {
+        if (sftp.rename(leftover.aside, leftover.remoteFile)) {
+            FW_LOG_INFO(QStringLiteral("Put the earlier file back under %1").arg(leftover.remoteFile));
+        } else {
+            FW_LOG_WARNING(QStringLiteral("The earlier file %1 is kept as %2: %3")
+                               .arg(leftover.remoteFile, leftover.aside, sftp.error().lastError()));
+        }
+    }
+    return removed;
 }

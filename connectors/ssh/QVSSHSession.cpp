@@ -54,6 +54,16 @@ QByteArray scpPath(const QString &remoteFile)
     return path.startsWith('-') ? "./" + path : path;
 }
 
+// Between single quotes these shells take text literally but for a few characters. "'" ends the quote and "!" is
+// history to csh there: outside the quote, as \' and \!, each shell reads them literally. fish reads a backslash as
+// an escape between quotes, and csh ends a quote at a line break: no form of those reads the same in every shell.
+bool isShellSafe(const QString &text)
+{
+    return std::none_of(text.cbegin(), text.cend(), [](QChar character) {
+        return character == QLatin1Char('\\') || character.unicode() < 0x20 || character.unicode() == 0x7f;
+    });
+}
+
 QByteArray firstWordOf(const QString &file)
 {
     QFile key(file);
@@ -376,6 +386,9 @@ bool QVSSHSession::uploadFile(const QString &localFile, const QString &remoteFil
     if (!m_connected) {
         return fail(QVSSHError::transfer(QStringLiteral("Not connected.")));
     }
+    if (!checkShellSafe(remoteFile)) {
+        return false;
+    }
     std::unique_ptr<LIBSSH2_CHANNEL, decltype(&libssh2_channel_free)> channel(
         libssh2_scp_send64(m_session, scpPath(remoteFile).constData(), publicFileMode, file.size(), 0, 0),
         &libssh2_channel_free);
@@ -430,7 +443,19 @@ QString QVSSHSession::shellQuoted(const QString &text)
 {
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    quoted.replace(QLatin1Char('!'), QStringLiteral("'\\!'"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+bool QVSSHSession::checkShellSafe(const QString &path)
+{
+    if (isShellSafe(path)) {
+        return true;
+    }
+    return fail(QVSSHError::transfer(
+        QStringLiteral("%1: over SCP the server's shell reads this name, and not every shell takes a backslash or "
+                       "a control character in it literally. Ferrywing sends no such name through a shell.")
+            .arg(path)));
 }
 
 // The sender ends a file with a zero byte; the receiving scp answers with a zero byte once the file is written,

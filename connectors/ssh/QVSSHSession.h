@@ -61,13 +61,16 @@ public:
     bool isAuthorized() const;
     QStringList supportedAuthenticationMethods();
 
-    // SCP; the remote file gets the local file's permission bits masked with 0644.
+    // SCP; the remote file gets the local file's permission bits masked with 0644. The server's shell reads the name:
+    // one that is not shell-safe fails.
     bool uploadFile(const QString &localFile, const QString &remoteFile, const Progress &progress = {});
     // Runs a command line through the server's shell; true when it ends with status 0. Quote every path in it with
     // shellQuoted().
     bool runCommand(const QString &command);
-    // text as one word of a POSIX shell command line, whatever characters it holds.
+    // Shell-safe text (see checkShellSafe()) as one word of a command line.
     static QString shellQuoted(const QString &text);
+    // Fails, naming path, unless every login shell (sh, bash, zsh, fish, csh) can be given it as one literal word.
+    bool checkShellSafe(const QString &path);
 
     void disconnect();
 

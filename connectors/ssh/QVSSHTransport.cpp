@@ -229,6 +229,7 @@ QVSSHError removeRemote(QVSSHSession &session, const QString &folder, const QStr
 void failUpload(UploadJob &job, const QVSSHError &error)
 {
     const QVSSHError::Alert alert = error.uploadAlert();
+    FW_LOG_WARNING(QStringLiteral("Upload failed: %1 %2").arg(alert.message, alert.informativeText));
     job.fail(alert.message, alert.informativeText);
 }
 
@@ -262,17 +263,17 @@ QVSSHError makeRemoteFolder(QVSSHSession &session, const QString &folder)
 
 // The temporary file of a transfer that broke its session goes over a session of its own; an aborted upload has set
 // the abort flag that stopped the first one, so this one is not given it.
-void removeLeftover(Credentials credentials, const QString &leftover)
+void removeLeftover(Credentials credentials, const QVSSHFileSender::Leftover &leftover)
 {
     QVSSHSession session(credentials.hostText, credentials.userName, QVSSHSession::connectTimeoutMilliseconds);
     const bool removed = readPassword(credentials) && !openSession(session, credentials).isError()
                          && QVSSHFileSender::removeLeftover(session, leftover);
     if (removed)
-        FW_LOG_INFO(QStringLiteral("Removed the temporary file %1").arg(leftover));
+        FW_LOG_INFO(QStringLiteral("Removed the temporary file %1").arg(leftover.temporary));
     else
         FW_LOG_WARNING(QStringLiteral("Unable to remove the temporary file %1: %2")
-                           .arg(leftover, credentials.keychainError.isEmpty() ? session.error().lastError()
-                                                                              : credentials.keychainError));
+                           .arg(leftover.temporary, credentials.keychainError.isEmpty() ? session.error().lastError()
+                                                                                        : credentials.keychainError));
 }
 
 QVSSHError transferFile(QVSSHSession &session, const Credentials &credentials, const QString &file,

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""An SFTP subsystem for sshd's "Subsystem sftp": OpenSSH's sftp-server behind a relay that makes it a plain
+version 3 server (no extensions, so no posix-rename@openssh.com) and that fails the rename of a file the client
+wrote onto a name that is free, the one step that would put the new file in place. The file named by the argument
+says how, read at each such rename: "refuse" answers SSH_FX_FAILURE, "cut" kills the session's sshd process (the
+connection ends), anything else passes the rename.
+  sftp-v3-relay.py MODE_FILE
+"""
+import os
+import signal
+import struct
+import subprocess
+import sys
+import threading
+
+SSH_FXP_VERSION = 2
+SSH_FXP_OPEN = 3
+SSH_FXP_RENAME = 18
+SSH_FXP_EXTENDED = 200
+SSH_FXP_STATUS = 101
+SSH_FX_FAILURE = 4
+SSH_FX_OP_UNSUPPORTED = 8
+SSH_FXF_WRITE = 0x02
+
+SERVER = "/usr/lib/openssh/sftp-server"
+
+out = sys.stdout.buffer
+out_lock = threading.Lock()
+
+
+def send_to_client(packet):
+    with out_lock:
+        out.write(packet)
+        out.flush()
+
+
+def read_exactly(stream, size):
+    data = b""
+    while len(data) < size:
+        chunk = stream.read(size - len(data))
+        if not chunk:
+            return None
+        data += chunk
+    return data
+
+
+def read_packet(stream):
+    head = read_exactly(stream, 4)
+    if head is None:
+        return None
+    body = read_exactly(stream, struct.unpack(">I", head)[0])
+    return None if body is None else head + body
+
+
+def string_at(body, offset):
+    length = struct.unpack_from(">I", body, offset)[0]
+    return body[offset + 4 : offset + 4 + length], offset + 4 + length
+
+
+def status(request_id, code, message):
+    text = message.encode()
+    body = struct.pack(">BII", SSH_FXP_STATUS, request_id, code) + struct.pack(">I", len(text)) + text
+    body += struct.pack(">I", 0)
+    return struct.pack(">I", len(body)) + body
+
+
+def mode(mode_file):
+    try:
+        with open(mode_file) as file:
+            return file.read().strip()
+    except OSError:
+        return ""
+
+
+def kill_session():
+    """Ends the sshd process of this session, an ancestor of this one."""
+    pid = os.getppid()
+    while pid > 1:
+        with open(f"/proc/{pid}/stat") as file:
+            fields = file.read().rsplit(")", 1)[1].split()
+        with open(f"/proc/{pid}/comm") as file:
+            name = file.read().strip()
+        if name.startswith("sshd"):
+            os.kill(pid, signal.SIGKILL)
+            return
+        pid = int(fields[1])
+
+
+def relay_server(server):
+    first = True
+    while True:
+        packet = read_packet(server.stdout)
+        if packet is None:
+            break
+        if first and packet[4] == SSH_FXP_VERSION:
+            body = struct.pack(">BI", SSH_FXP_VERSION, 3)
+            packet = struct.pack(">I", len(body)) + body
+        first = False
+        send_to_client(packet)
+    os._exit(0)
+
+
+def main():
+    mode_file = sys.argv[1]
+    server = subprocess.Popen([SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    threading.Thread(target=relay_server, args=(server,), daemon=True).start()
+    written = set()
+    client = sys.stdin.buffer
+    while True:
+        packet = read_packet(client)
+        if packet is None:
+            break
+        body = packet[4:]
+        kind = body[0]
+        if kind == SSH_FXP_OPEN:
+            name, offset = string_at(body, 5)
+            if struct.unpack_from(">I", body, offset)[0] & SSH_FXF_WRITE:
+                written.add(name)
+        elif kind == SSH_FXP_EXTENDED:
+            request_id = struct.unpack_from(">I", body, 1)[0]
+            send_to_client(status(request_id, SSH_FX_OP_UNSUPPORTED, "Operation unsupported"))
+            continue
+        elif kind == SSH_FXP_RENAME:
+            request_id = struct.unpack_from(">I", body, 1)[0]
+            source, offset = string_at(body, 5)
+            target, _ = string_at(body, offset)
+            if source in written and not os.path.lexists(target):
+                how = mode(mode_file)
+                if how == "cut":
+                    kill_session()
+                    os._exit(1)
+                if how == "refuse":
+                    send_to_client(status(request_id, SSH_FX_FAILURE, "Failure"))
+                    continue
+        server.stdin.write(packet)
+        server.stdin.flush()
+    server.stdin.close()
+    server.wait()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with trayer as the tray host, uploading to the servers the SSH fallbacks serve:
+#  - without SFTP, under each login shell (bash, dash, zsh, fish, tcsh): a name full of what shells read runs nothing
+#    and arrives as it is, and a name no shell can take literally (a backslash) fails with the reason and runs
+#    nothing;
+#  - without SFTP, a folder, a link to a folder or a dead link under the name: the upload fails with the reason and
+#    leaves nothing inside the folder;
+#  - an SFTP version 3 server without posix-rename that refuses, or cuts the connection at, the rename that would put
+#    the new file in place: the name keeps the earlier file, whole, and no temporary file is left.
+# Exit 77 (skipped) without Xvfb, trayer, xdotool, python3, the shells or the SSH peer and Secret Service of ./test.sh.
+#   ssh-fallbacks-end-to-end.sh FERRYWING SETTINGS_TOOL
+set -euo pipefail
+program=$1
+settings_tool=$2
+
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+shells=(bash dash zsh fish tcsh)
+require_tools Xvfb trayer xdotool sqlite3 python3 "${shells[@]}"
+require_ssh_peer
+start_run ssh-fallbacks
+start_display_and_home 1280x800
+log="$work/ferrywing.log"
+history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
+peer_conf="$(dirname "$FW_TEST_SSH_HOME")/all.conf"
+# What the servers of this run read as the user: which shell runs commands, and how the relay treats a rename.
+server_files="$FW_TEST_SSH_HOME/ssh-fallbacks-$(basename "$work")-server"
+leftovers+=("$server_files")
+mkdir -p "$server_files"
+readable_copy "$(dirname "${BASH_SOURCE[0]}")/../support/sftp-v3-relay.py"
+cp "$REPLY" "$server_files/sftp-v3-relay.py"
+chmod 755 "$server_files"
+chmod 644 "$server_files/sftp-v3-relay.py"
+
+# An sshd of this run, set up as the peer's server that offers every method but with the SFTP line and the extra
+# lines given ($2), on a free port (in $1_port).
+start_own_sshd() {
+  local name=$1 extra=$2 attempt port
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    port=$((20000 + (RANDOM * 32768 + RANDOM + attempt) % 30000))
+    { sed -e "s/^Port .*/Port $port/" -e '/^Subsystem /d' "$peer_conf"; echo "$extra"; } >"$work/$name.conf"
+    /usr/sbin/sshd -D -f "$work/$name.conf" -E "$work/$name.log" </dev/null >/dev/null 2>&1 &
+    background+=($!)
+    if wait_for 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port"; then
+      printf -v "${name}_port" %s "$port"
+      return 0
+    fi
+  done
+  echo "could not start sshd $name: $(cat "$work/$name.log")"
+  exit 1
+}
+
+rows() { sqlite3 "file:$history?mode=ro" 'SELECT count(*) FROM Upload' 2>/dev/null || echo 0; }
+failed_uploads() { grep -c 'Upload failed: ' "$log" || true; }
+more_ends_than() { [ $(($(rows) + $(failed_uploads))) -gt "$1" ]; }
+temporary_files() { find "$upload_folder" -name '.ferrywing-*' | sed 's|.*/||'; }
+commands_ran() { find "$FW_TEST_SSH_HOME" -name PWNED | grep -q .; }
+
+# Hands file $1 to the program and waits until its upload ended; the answer is whether it succeeded.
+upload() {
+  local ends before
+  ends=$(($(rows) + $(failed_uploads)))
+  before=$(rows)
+  timeout 10 "$program" "$1" || fail "the hand-over of $(basename "$1") did not return"
+  wait_for 60 more_ends_than "$ends" || { fail "the upload of $(basename "$1") did not end"; return 1; }
+  [ "$(rows)" -gt "$before" ]
+}
+
+# The program connected to port $1, uploading into a fresh folder named $2.
+start_with_server() {
+  [ -z "${app_pid:-}" ] || stop_program
+  rm -rf "$home"
+  use_private_home
+  connect_to_ssh_peer "$settings_tool" "$2" "$1"
+  start_launched "$program"
+  wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+}
+
+# --- Without SFTP, each login shell: the peer's user has /bin/sh, which hands each command to the shell named.
+start_own_sshd scp "ForceCommand exec \"\$(cat $server_files/shell)\" -c \"\$SSH_ORIGINAL_COMMAND\""
+start_with_server "$scp_port" scp
+mkdir -p "$work/names"
+harmless="$work/names/notes.\$(touch PWNED) \`touch PWNED\` ;&|<>*?[]{}~#%^\"'!é \$HOME"
+# fish reads \' between single quotes as a quote.
+hostile="$work/names/report.a\\'; touch PWNED; #"
+for shell in "${shells[@]}"; do
+  echo "$shell" >"$server_files/shell"
+  echo "contents for $shell" >"$harmless"
+  upload "$harmless" || fail "$shell: the name full of what shells read was not uploaded"
+  [ "$(cat "$upload_folder/$(basename "$harmless")" 2>/dev/null)" = "contents for $shell" ] ||
+    fail "$shell: the name did not arrive as it is"
+  echo "anything" >"$hostile"
+  ! upload "$hostile" || fail "$shell: a name with a backslash went through the shell"
+  commands_ran && fail "$shell: a name ran a command on the server"
+  find "$FW_TEST_SSH_HOME" -name PWNED -delete
+done
+grep -q "Upload failed: .*report.a\\\\'; touch PWNED; #: over SCP the server's shell reads this name" "$log" ||
+  fail "the refused name's upload does not say why"
+[ -z "$(temporary_files)" ] || fail "temporary files are left: $(temporary_files)"
+
+# A folder, a link to one and a dead link under the name.
+echo bash >"$server_files/shell"
+mkdir "$upload_folder/folder.txt" "$upload_folder/target"
+ln -s target "$upload_folder/link.txt"
+ln -s missing/file "$upload_folder/dead.txt"
+chown -h "$FW_TEST_SSH_USER:" "$upload_folder"/*
+for name in folder.txt link.txt dead.txt; do
+  echo "$name" >"$work/names/$name"
+  ! upload "$work/names/$name" || fail "$name: the upload onto a folder or link succeeded"
+  grep -q "Upload failed: .*$name: " "$log" || fail "$name: the failure does not say why"
+done
+[ -z "$(find "$upload_folder/folder.txt" "$upload_folder/target" -mindepth 1)" ] || fail "a folder took the file in"
+[ -z "$(temporary_files)" ] || fail "temporary files are left: $(temporary_files)"
+
+# --- An SFTP version 3 server that refuses, or cuts the connection at, the rename that puts the new file in place.
+start_own_sshd sftp "Subsystem sftp /usr/bin/python3 $server_files/sftp-v3-relay.py $server_files/rename"
+start_with_server "$sftp_port" sftp
+for how in refuse cut; do
+  echo "$how" >"$server_files/rename"
+  echo "earlier $how" >"$upload_folder/kept-$how.txt"
+  chown "$FW_TEST_SSH_USER:" "$upload_folder/kept-$how.txt"
+  echo "later $how" >"$work/names/kept-$how.txt"
+  ! upload "$work/names/kept-$how.txt" || fail "$how: the refused rename was taken for a success"
+  [ "$(cat "$upload_folder/kept-$how.txt" 2>/dev/null)" = "earlier $how" ] ||
+    fail "$how: the name lost the earlier file (the server holds: $(ls -A "$upload_folder"))"
+  # Removed before the upload ends, over another session where the connection was cut.
+  [ -z "$(temporary_files)" ] || fail "$how: temporary files are left: $(temporary_files)"
+done
+
+stop_program
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 60 "$log"; exit 1; }
+echo "ssh fallbacks end-to-end: names under ${shells[*]}, folders and links under the name, refused and cut renames"

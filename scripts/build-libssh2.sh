@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds libssh2 1.11 as a static library from Debian 13's source package (Debian's patches applied, then ours from
-# scripts/libssh2-patches) into ~/.cache/ferrywing/libssh2, where CMake looks for it; quiet and quick when that
-# version, with the same patches of ours, is already there.
+# scripts/libssh2-patches) into ~/.cache/ferrywing/libssh2-<hash of our patches>, where CMake looks for it; quiet
+# and quick when that version, with the same patches of ours, is already there.
 # Debian 12's libssh2 1.10 signs RSA user authentication only with SHA-1, which OpenSSH 8.8 and later refuse, and
 # offers neither chacha20-poly1305 nor AES-GCM.
 set -euo pipefail
@@ -9,10 +9,11 @@ set -euo pipefail
 version=1.11.1
 suite=trixie
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/ferrywing
-prefix=$cache/libssh2
-stamp=$prefix/debian-source-version
 patches=$(dirname "$0")/libssh2-patches
-ours=$(cat "$patches"/*.patch | sha256sum | cut -c1-16)
+# In byte order, as CMakeLists.txt hashes them.
+ours=$(LC_ALL=C; cat "$patches"/*.patch | sha256sum | cut -c1-16)
+prefix=$cache/libssh2-$ours
+stamp=$prefix/debian-source-version
 
 built() { [[ "$(cat "$stamp" 2>/dev/null)" == "$version"-*" ours $ours" ]]; }
 built && exit 0

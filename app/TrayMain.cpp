@@ -12,6 +12,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/FontConfigWarmUp.h"
 #include "platform/files/FileLocations.h"
+#include "platform/files/PrivateFiles.h"
 #include "platform/plist/UserDefaults.h"
 #include "platform/process/SingleInstance.h"
 #include "platform/process/TerminationSignals.h"
@@ -34,8 +35,11 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     QApplication::setQuitOnLastWindowClosed(false);
     SingleInstance instance(CoreStrings::singleInstanceName);
     instance.listen();
-    // Made now, so that what ended runs left in the temporary folder goes at once.
+    // Made now, so that what ended runs left in the temporary folder goes at once; so do the files of writes that
+    // were killed before they were put in place.
     FileLocations::temporaryDirectory();
+    for (const QString &folder : {FileLocations::configDirectory(), FileLocations::applicationSupportDirectory()})
+        PrivateFiles::removeLeftovers(folder);
     WebWindowsClient::setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/ferrywing-webwindows"));
 
     registerConnectors();

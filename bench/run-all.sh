@@ -12,6 +12,8 @@
 # Before those, the benchmarks that print their own figures add their rows (bench/table.sh), each run as it is:
 #  - startup.sh: the first start until the endpoint answers, against the minimal Qt tray program (a ratio), and a
 #    returning user's start with a history of 1,000 uploads;
+#  - crafted-settings.sh: the start with a crafted settings file of 120 KB (2.7 billion characters once copied),
+#    refused, against one of the same size read whole: the seconds (a ratio) and the peak memory's difference (MB);
 #  - ssh-large-file.sh: `ferrywing FILE` of 1 GiB over SSH until the link, against `scp -O`;
 #  - ssh-queue.sh: 50 and 1,000 small files handed over at once (`ferrywing F1 ... FN`) until the last link, against
 #    one `sftp -b` batch of the same files;
@@ -45,6 +47,7 @@ own_rows() {
 }
 own_rows "start (bench/startup.sh)" "$root/bench/startup.sh" "$runs"
 own_rows "returning start (bench/startup.sh)" env BENCH_HISTORY=1000 "$root/bench/startup.sh" "$runs"
+own_rows "crafted settings (bench/crafted-settings.sh)" "$root/bench/crafted-settings.sh" "$runs"
 own_rows "ferrywing FILE 1 GiB over SSH (bench/ssh-large-file.sh)" "$root/bench/ssh-large-file.sh" "$runs"
 own_rows "50 files handed over at once (bench/ssh-queue.sh)" "$root/bench/ssh-queue.sh" "$runs" 50
 own_rows "ferrywing-share FOLDER (bench/share-folder.sh)" "$root/bench/share-folder.sh" "$runs"

@@ -307,8 +307,12 @@ void QVAppDelegate::applicationOpenFiles(const QStringList &paths)
     }
     QStringList landingPages;
     QStringList files;
-    for (const QString &path : paths)
-        (QFileInfo(path).suffix() == CoreStrings::landingPageExtension ? landingPages : files) << path;
+    // The desktop gives the type to the suffix in any case, as shared-mime-info's globs match it.
+    for (const QString &path : paths) {
+        const bool landingPage =
+            QFileInfo(path).suffix().compare(CoreStrings::landingPageExtension, Qt::CaseInsensitive) == 0;
+        (landingPage ? landingPages : files) << path;
+    }
     importLandingPages(landingPages, files);
 }
 

@@ -10,9 +10,30 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
+#include <filesystem>
+#include <regex>
 
 namespace {
+
+// "." + the file's name + "." + the six letters and digits mkostemp puts in place of "XXXXXX".
+const QByteArray temporarySuffix = ".XXXXXX";
+const std::regex temporaryPattern(R"(\..+\.[A-Za-z0-9]{6})");
+// Far longer than a write takes from making its file to the rename, a sync of a slow disk included.
+constexpr std::chrono::minutes leftoverAge{1};
+
+// The temporary file's name template beside the file, within the longest name the folder takes: a name of nearly
+// that length is cut short, since the temporary file's name is only ever seen by write().
+QByteArray temporaryTemplate(const QByteArray &folder, const QByteArray &name)
+{
+    long longest = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    if (longest <= 0)
+        longest = NAME_MAX;
+    const qsizetype room = qsizetype(longest) - 1 - temporarySuffix.size();
+    return folder + "/." + name.left(std::max<qsizetype>(room, 1)) + temporarySuffix;
+}
 
 QString systemError(const char *step, const QString &path)
 {
@@ -75,7 +96,7 @@ bool PrivateFiles::write(const QString &path, const QByteArray &bytes, QString *
     const QFileInfo info(path);
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    QByteArray temporary = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    QByteArray temporary = temporaryTemplate(folder, QFile::encodeName(info.fileName()));
     QString reason;
     // mkostemp makes the file 0600 under a name nobody held.
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -101,4 +122,28 @@ bool PrivateFiles::write(const QString &path, const QByteArray &bytes, QString *
     if (error)
         *error = reason;
     return false;
+}
+
+void PrivateFiles::removeLeftovers(const QString &folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code listingError;
+    // The listing alone tells the names apart: the folder may hold many thousand other files.
+    for (fs::directory_iterator it(QFile::encodeName(folder).toStdString(), listingError), end;
+         !listingError && it != end; it.increment(listingError)) {
+        const fs::path &path = it->path();
+        std::error_code error;
+        if (!std::regex_match(path.filename().native(), temporaryPattern)
+            || it->symlink_status(error).type() != fs::file_type::regular)
+            continue;
+        const fs::file_time_type modified = fs::last_write_time(path, error);
+        if (error || fs::file_time_type::clock::now() - modified < leftoverAge)
+            continue;
+        const QString name = QFile::decodeName(QByteArray::fromStdString(path.native()));
+        if (fs::remove(path, error))
+            FW_LOG_INFO(QStringLiteral("Removed the temporary file of an interrupted write: %1").arg(name));
+        else
+            FW_LOG_WARNING(
+                QStringLiteral("Unable to remove %1: %2").arg(name, QString::fromStdString(error.message())));
+    }
 }

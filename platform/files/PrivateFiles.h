@@ -17,4 +17,8 @@ public:
     // by its user alone; a link found at the path is replaced, its target left alone. False, with the reason in
     // *error, when any step failed (a full disk among them): the file as it was then stays.
     static bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+    // Removes the temporary files of writes into folder that never reached their rename (the process was killed
+    // in between): those named as write() names them and untouched for longer than any write takes, so that a
+    // write another process has in hand is left alone.
+    static void removeLeftovers(const QString &folder);
 };

@@ -200,7 +200,7 @@ public:
         if (!plist) {
             return false;
         }
-        m_useLimit = PropertyList::valueLimit(data.size());
+        m_limits = {PropertyList::valueLimit(data.size()), PropertyList::contentLimit(data.size())};
         const QVariantMap archive = plist->toMap();
         if (archive.value("$archiver").toString() != "NSKeyedArchiver"
             || archive.value("$version") != QVariant(archiveVersion)) {
@@ -255,7 +255,8 @@ private:
     }
 
     // Shared objects are decoded once, but the value stands for each use of them: every later walk over it
-    // (comparing, archiving again) pays for each use, so the uses and the levels are counted as if copied.
+    // (comparing, archiving again) pays for each use, and writing it copies its strings and data at each, so the
+    // uses, their content and the levels are counted as if copied.
     std::optional<QVariant> decodeObject(const PlistUid &reference, int depth)
     {
         const quint64 index = reference.value;
@@ -266,7 +267,7 @@ private:
             return QVariant();
         }
         if (const auto known = m_decoded.constFind(index); known != m_decoded.cend()) {
-            return counted(known->value, known->uses, depth + known->height);
+            return counted(known->value, known->cost, depth + known->height);
         }
         if (m_inProgress.contains(index)) {
             return fail(QStringLiteral("object %1 contains itself").arg(index));
@@ -275,31 +276,64 @@ private:
             return fail(QStringLiteral("the archive is nested too deeply"));
         }
         m_inProgress.insert(index);
-        const quint64 usesBefore = m_uses;
+        const Cost before = m_cost;
         const int deepestBefore = std::exchange(m_deepest, depth);
-        std::optional<QVariant> object = counted(decodeEntry(m_objects.at(qsizetype(index)), depth), 1, depth);
+        const QVariant &entry = m_objects.at(qsizetype(index));
+        std::optional<QVariant> object = counted(decodeEntry(entry, depth), {1, contentOf(entry)}, depth);
         const int height = m_deepest - depth;
         m_deepest = std::max(m_deepest, deepestBefore);
         m_inProgress.remove(index);
         if (object) {
-            m_decoded.insert(index, {*object, m_uses - usesBefore, height});
+            m_decoded.insert(index, {*object, {m_cost.uses - before.uses, m_cost.content - before.content}, height});
         }
         return object;
     }
 
+    // What the uses of shared objects add up to: the objects, and the characters of strings and bytes of data.
+    struct Cost
+    {
+        quint64 uses = 0;
+        quint64 content = 0;
+    };
+
+    // The strings and data of an entry: itself, or the fields an instance holds inline.
+    static quint64 contentOf(const QVariant &entry)
+    {
+        switch (entry.typeId()) {
+        case QMetaType::QString:
+            return quint64(entry.toString().size());
+        case QMetaType::QByteArray:
+            return quint64(entry.toByteArray().size());
+        case QMetaType::QVariantMap: {
+            quint64 content = 0;
+            for (const QVariant &field : entry.toMap()) {
+                content += field.typeId() == QMetaType::QVariantMap ? 0 : contentOf(field);
+            }
+            return content;
+        }
+        default:
+            return 0;
+        }
+    }
+
     // The object as one more use of it, or the failure when the archive grows too large or too deep with it.
-    std::optional<QVariant> counted(const std::optional<QVariant> &object, quint64 uses, int deepest)
+    std::optional<QVariant> counted(const std::optional<QVariant> &object, const Cost &cost, int deepest)
     {
         if (!object) {
             return std::nullopt;
         }
-        m_uses += uses;
+        m_cost.uses += cost.uses;
+        m_cost.content += cost.content;
         m_deepest = std::max(m_deepest, deepest);
         if (m_deepest > maximumDepth) {
             return fail(QStringLiteral("the archive is nested too deeply"));
         }
-        if (m_uses > m_useLimit) {
-            return fail(QStringLiteral("the archive uses shared objects more than %1 times in all").arg(m_useLimit));
+        if (m_cost.uses > m_limits.uses) {
+            return fail(QStringLiteral("the archive uses shared objects more than %1 times in all").arg(m_limits.uses));
+        }
+        if (m_cost.content > m_limits.content) {
+            return fail(QStringLiteral("the archive uses shared strings and data beyond %1 characters and bytes in all")
+                            .arg(m_limits.content));
         }
         return object;
     }
@@ -453,15 +487,15 @@ private:
     struct Decoded
     {
         QVariant value;
-        quint64 uses;  // of objects in it, itself included
-        int height;    // levels below it
+        Cost cost;  // of objects in it, itself included
+        int height;  // levels below it
     };
 
     QVariantList m_objects;
     QVariantMap m_top;
     QHash<quint64, Decoded> m_decoded;
-    quint64 m_uses = 0;
-    quint64 m_useLimit = 0;
+    Cost m_cost;
+    Cost m_limits;
     int m_deepest = 0;
     QSet<quint64> m_inProgress;
 };

@@ -305,12 +305,14 @@ std::optional<BinaryLayout> binaryLayout(QByteArrayView data)
     return sound ? std::optional(layout) : std::nullopt;
 }
 
-// The object references an array, set or dictionary holds; none for other objects.
+// The object references an array, set or dictionary holds, or the length of a string or data; neither for other
+// objects.
 struct References
 {
     quint64 next = 0;   // position of the next reference
     quint64 count = 0;  // references still to follow
     bool container = false;
+    quint64 content = 0;  // characters of a string or bytes of data
 };
 
 std::optional<References> referencesOf(const BinaryLayout &layout, quint64 object)
@@ -326,7 +328,9 @@ std::optional<References> referencesOf(const BinaryLayout &layout, quint64 objec
     }
     const uchar marker = *layout.at(position++);
     const int type = marker >> 4;
-    if (type != 0xA && type != 0xC && type != 0xD) {
+    const bool container = type == 0xA || type == 0xC || type == 0xD;
+    const bool content = type == 0x4 || type == 0x5 || type == 0x6;  // data, ASCII and UTF-16 strings
+    if (!container && !content) {
         return References{};
     }
     quint64 count = marker & 0xF;
@@ -341,6 +345,10 @@ std::optional<References> referencesOf(const BinaryLayout &layout, quint64 objec
         }
         count = bigEndian(layout.at(position), size);
         position += quint64(size);
+    }
+    if (content) {
+        const quint64 unitSize = type == 0x6 ? 2 : 1;
+        return count <= (end - position) / unitSize ? std::optional(References{.content = count}) : std::nullopt;
     }
     if (type == 0xD && count > std::numeric_limits<quint64>::max() / 2) {
         return std::nullopt;
@@ -358,12 +366,17 @@ struct BinaryShape
 {
     qsizetype depth = 0;  // levels of arrays, sets and dictionaries
     quint64 values = 0;   // objects once every reference is copied
+    quint64 content = 0;  // characters of strings and bytes of data once every reference is copied
+
+    bool exceeds(const BinaryShape &limits) const
+    {
+        return depth > limits.depth || values > limits.values || content > limits.content;
+    }
 };
 
-// The shape of the object graph, each object visited once and without recursion; counting stops one beyond the
-// maximum depth or the value limit. Nullopt when the structure cannot be followed or an object contains itself
-// (libplist refuses both).
-std::optional<BinaryShape> binaryShape(const BinaryLayout &layout, quint64 valueLimit)
+// The shape of the object graph, each object visited once and without recursion; counting stops one beyond one of
+// the limits. Nullopt when the structure cannot be followed or an object contains itself (libplist refuses both).
+std::optional<BinaryShape> binaryShape(const BinaryLayout &layout, const BinaryShape &limits)
 {
     enum class State : quint8 { unseen, open, done };
     struct Frame
@@ -383,10 +396,12 @@ std::optional<BinaryShape> binaryShape(const BinaryLayout &layout, quint64 value
         shapes[object] = shape;
         whole.depth = std::max(whole.depth, qsizetype(path.size()) + shape.depth);
         whole.values = std::max(whole.values, shape.values);
+        whole.content = std::max(whole.content, shape.content);
         if (!path.empty()) {
             BinaryShape &below = path.back().below;
             below.depth = std::max(below.depth, shape.depth);
-            below.values = std::min(below.values + shape.values, valueLimit + 1);
+            below.values = std::min(below.values + shape.values, limits.values + 1);
+            below.content = std::min(below.content + shape.content, limits.content + 1);
         }
     };
     auto enter = [&](quint64 object) {
@@ -406,7 +421,7 @@ std::optional<BinaryShape> binaryShape(const BinaryLayout &layout, quint64 value
             path.push_back({object, *references, {}});
             whole.depth = std::max(whole.depth, qsizetype(path.size()));
         } else {
-            finish(object, {0, 1});
+            finish(object, {0, 1, references->content});
         }
         return true;
     };
@@ -414,12 +429,13 @@ std::optional<BinaryShape> binaryShape(const BinaryLayout &layout, quint64 value
     if (!enter(layout.root)) {
         return std::nullopt;
     }
-    while (!path.empty() && whole.depth <= maximumDepth && whole.values <= valueLimit) {
+    while (!path.empty() && !whole.exceeds(limits)) {
         Frame &frame = path.back();
         if (frame.references.count == 0) {
             const Frame done = frame;
             path.pop_back();
-            finish(done.object, {done.below.depth + 1, std::min(done.below.values + 1, valueLimit + 1)});
+            finish(done.object,
+                   {done.below.depth + 1, std::min(done.below.values + 1, limits.values + 1), done.below.content});
             continue;
         }
         const quint64 child = bigEndian(layout.at(frame.references.next), layout.referenceSize);
@@ -576,15 +592,16 @@ qsizetype xmlDepth(QByteArrayView xml)
     return deepest;
 }
 
-// Why libplist must not read the data: nesting beyond the maximum, more values than the data's size allows, or a
-// binary structure that cannot be followed. XML cannot share values, so its size bounds them already.
+// Why libplist must not read the data: nesting beyond the maximum, more values or content than the data's size
+// allows, or a binary structure that cannot be followed. XML cannot share values, so its size bounds them already.
 std::optional<QString> refusal(const QByteArray &data)
 {
+    const BinaryShape limits{maximumDepth, PropertyList::valueLimit(data.size()),
+                             PropertyList::contentLimit(data.size())};
     BinaryShape shape;
     if (data.startsWith("bplist00")) {
         const std::optional<BinaryLayout> layout = binaryLayout(data);
-        const std::optional<BinaryShape> binary =
-            layout ? binaryShape(*layout, PropertyList::valueLimit(data.size())) : std::nullopt;
+        const std::optional<BinaryShape> binary = layout ? binaryShape(*layout, limits) : std::nullopt;
         if (!binary) {
             return QStringLiteral("damaged binary property list");
         }
@@ -595,9 +612,12 @@ std::optional<QString> refusal(const QByteArray &data)
     if (shape.depth > maximumDepth) {
         return QStringLiteral("the property list nests more than %1 levels deep").arg(maximumDepth);
     }
-    const quint64 valueLimit = PropertyList::valueLimit(data.size());
-    if (shape.values > valueLimit) {
-        return QStringLiteral("the property list repeats shared values beyond %1 in all").arg(valueLimit);
+    if (shape.values > limits.values) {
+        return QStringLiteral("the property list repeats shared values beyond %1 in all").arg(limits.values);
+    }
+    if (shape.content > limits.content) {
+        return QStringLiteral("the property list repeats shared strings and data beyond %1 characters and bytes in all")
+            .arg(limits.content);
     }
     return std::nullopt;
 }
@@ -627,6 +647,11 @@ QByteArray PropertyList::toBinary(const QVariant &value, QString *error)
 quint64 PropertyList::valueLimit(qsizetype size)
 {
     return 4 * quint64(std::max<qsizetype>(size, 0));
+}
+
+quint64 PropertyList::contentLimit(qsizetype size)
+{
+    return 64 * quint64(std::max<qsizetype>(size, 0));
 }
 
 bool PropertyList::isNumber(const QVariant &value)

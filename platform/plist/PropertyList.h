@@ -22,6 +22,9 @@ public:
     // use takes a reference of at least a byte, so only lists that share arrays or dictionaries come near; readers
     // refuse more, since every walk over the values (copying, comparing, writing back) goes through each use.
     static quint64 valueLimit(qsizetype size);
+    // How many characters of strings and bytes of data it may stand for, counted at every use: a long string shared
+    // by many references is copied at each, so the values alone do not bound the memory reading takes.
+    static quint64 contentLimit(qsizetype size);
 
     // A property-list number: bool, an integer type, double or float.
     static bool isNumber(const QVariant &value);

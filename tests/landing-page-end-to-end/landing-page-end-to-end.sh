@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with trayer as the tray host: a landing-page template handed to the running program
-# with "ferrywing FILE" asks before it replaces the custom landing page, and a mouse click on Import imports it while
-# the program goes on running. Several rounds, as the question once returned into the hand-over socket that the
-# launcher's leaving had deleted. Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool or
+# with "ferrywing FILE" asks before it replaces the custom landing page (whatever the case of its suffix), and a mouse
+# click on Import imports it while the program goes on running. Several rounds, as the question once returned into
+# the hand-over socket that the launcher's leaving had deleted. Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool or
 # ImageMagick.
 #   landing-page-end-to-end.sh FERRYWING OUTPUT
 set -euo pipefail
@@ -111,7 +111,10 @@ start_launched "$program"
 wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 
 for ((round = 1; round <= rounds; round++)); do
-  page="$work/round-$round.ferrywinglandingpage"
+  # The desktop gives the file type to the suffix in any case.
+  suffix=ferrywinglandingpage
+  [ $((round % 2)) -eq 1 ] || suffix=FerryWingLandingPage
+  page="$work/round-$round.$suffix"
   printf '<h1>Round %s</h1> __FILENAME__\n' "$round" >"$page"
   timeout 20 "$program" "$page" || { fail "round $round: the running program did not take the template"; break; }
   wait_for 10 question_window || { fail "round $round: no question"; break; }

@@ -9,6 +9,10 @@
   check-connection FILE EXPR PASSPHRASE
                             the exported connection in FILE decrypts with the passphrase to upper-case hexadecimal
                             text of a keyed archive that decodes to EXPR
+  write-connection FILE EXPR PASSPHRASE
+                            writes the keyed archive EXPR (bytes; shared_text(USES, LENGTH, **FIELDS) is one whose root
+                            dictionary holds FIELDS and under "shared" an array that holds one string of LENGTH
+                            characters USES times) as a connection file
 
 Exit status 0 when the check holds; otherwise the difference is printed.
 
@@ -112,10 +116,24 @@ class Archive:
         self.objects[uid.data] = dict(fields, **{'$class': self.classes[hierarchy[0]]})
         return uid
 
-    def write(self, path, top):
+    def data(self, top):
         archive = {'$version': 100000, '$archiver': 'NSKeyedArchiver', '$top': top, '$objects': self.objects}
+        return plistlib.dumps(archive, fmt=plistlib.FMT_BINARY)
+
+    def write(self, path, top):
         with open(path, 'wb') as file:
-            plistlib.dump(archive, file, fmt=plistlib.FMT_BINARY)
+            file.write(self.data(top))
+
+
+def shared_text(uses, length, **fields):
+    archive = Archive()
+    root = archive.add(None)
+    text = archive.instance(['NSString', 'NSObject'], **{'NS.string': 'x' * length})
+    array = archive.instance(['NSArray', 'NSObject'], **{'NS.objects': [text] * uses})
+    keys = [archive.add(key) for key in list(fields) + ['shared']]
+    values = [archive.add(value) for value in fields.values()] + [array]
+    archive.instance(['NSDictionary', 'NSObject'], root, **{'NS.keys': keys, 'NS.objects': values})
+    return archive.data({'root': root})
 
 
 def write_samples(folder):
@@ -149,11 +167,15 @@ def write_samples(folder):
     sample.write(os.path.join(folder, 'stored-object.bplist'), {'storedObject': value})
 
 
-def decrypt_connection(data, passphrase):
+def connection_cipher(data, passphrase, direction):
     """String-keyed AES: SHA-384 of the passphrase gives the key and the IV; AES-256-CBC by the openssl program."""
     digest = hashlib.sha384(passphrase.encode('utf-8')).digest()
-    text = subprocess.run(['openssl', 'enc', '-d', '-aes-256-cbc', '-K', digest[:32].hex(), '-iv', digest[32:48].hex()],
-                          input=data, capture_output=True, check=True).stdout
+    return subprocess.run(['openssl', 'enc', direction, '-aes-256-cbc', '-K', digest[:32].hex(), '-iv',
+                           digest[32:48].hex()], input=data, capture_output=True, check=True).stdout
+
+
+def decrypt_connection(data, passphrase):
+    text = connection_cipher(data, passphrase, '-d')
     assert re.fullmatch(rb'(?:[0-9A-F]{2})+', text), 'not upper-case hexadecimal text: %r' % text[:40]
     return bytes.fromhex(text.decode('ascii'))
 
@@ -169,7 +191,8 @@ def shared(levels):
 
 def run(arguments):
     command, target = arguments[0], arguments[1]
-    namespace = {'datetime': datetime, 'UID': UID, 'URL': URL, 'NSNull': NSNull, 'shared': shared}
+    namespace = {'datetime': datetime, 'UID': UID, 'URL': URL, 'NSNull': NSNull, 'shared': shared,
+                 'shared_text': shared_text}
     if command == 'write-samples':
         write_samples(target)
         return 0
@@ -177,6 +200,10 @@ def run(arguments):
     if command == 'write-plist':
         with open(target, 'wb') as file:
             plistlib.dump(expected, file, fmt=plistlib.FMT_BINARY)
+        return 0
+    if command == 'write-connection':
+        with open(target, 'wb') as file:
+            file.write(connection_cipher(expected.hex().upper().encode('ascii'), arguments[3], '-e'))
         return 0
     with open(target, 'rb') as file:
         data = file.read()

@@ -2,6 +2,7 @@
 #include "tests/support/FullDisk.h"
 #include "tests/support/TestFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,15 +26,40 @@ QStringList entriesOf(const QTemporaryDir &folder)
 
 TEST(PrivateFilesTest, writesAFileWholeForItsUserAlone)
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("secret.bin");
-    for (const QByteArray &contents : {QByteArray("first"), QByteArray("again, replaced")}) {
-        QString error;
-        ASSERT_TRUE(PrivateFiles::write(path, contents, &error)) << error.toStdString();
-        EXPECT_EQ(contentsOf(path), contents);
-        EXPECT_EQ(TestFiles::mode(path), 0600u);
+    // Names up to the longest a folder takes, 255 bytes: the temporary file's name must fit too.
+    const QString names[] = {"secret.bin", QString(255, 'n'), QString(127, QChar(0xe9)) + 'x'};
+    for (const QString &name : names) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        for (const QByteArray &contents : {QByteArray("first"), QByteArray("again, replaced")}) {
+            QString error;
+            ASSERT_TRUE(PrivateFiles::write(path, contents, &error)) << error.toStdString();
+            EXPECT_EQ(contentsOf(path), contents);
+            EXPECT_EQ(TestFiles::mode(path), 0600u);
+        }
+        EXPECT_EQ(entriesOf(folder), QStringList{name}) << "no temporary file is left behind";
     }
-    EXPECT_EQ(entriesOf(folder), QStringList{"secret.bin"}) << "no temporary file is left behind";
+}
+
+TEST(PrivateFilesTest, removesOnlyTheOldTemporaryFilesOfWrites)
+{
+    QTemporaryDir folder;
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const auto make = [&](const QString &name, const QDateTime &modified) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    make(".net.quorvo.Ferrywing.plist.a1B2c3", old);
+    make(".History-unsaved.plist.Zz09Ab", QDateTime::currentDateTimeUtc());  // a write of another process
+    make(".net.quorvo.Ferrywing.plist", old);
+    make("thumbnail.Zz09Ab", old);
+    make(".keep.txt", old);
+    ASSERT_TRUE(QFile::link(folder.filePath(".keep.txt"), folder.filePath(".link.plist.Qw12Er")));
+
+    PrivateFiles::removeLeftovers(folder.path());
+    EXPECT_EQ(entriesOf(folder), (QStringList{".History-unsaved.plist.Zz09Ab", ".keep.txt", ".link.plist.Qw12Er",
+                                              ".net.quorvo.Ferrywing.plist", "thumbnail.Zz09Ab"}));
 }
 
 TEST(PrivateFilesTest, aWriteThatFailsSaysWhyAndMakesNothing)

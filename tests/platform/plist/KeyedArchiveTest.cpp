@@ -181,6 +181,26 @@ TEST(KeyedArchive, CountsSharedObjectsAtEachUse)
     EXPECT_TRUE(error.startsWith("the archive uses shared objects more than")) << error.toStdString();
 }
 
+TEST(KeyedArchive, CountsSharedStringsAndDataAtEachUse)
+{
+    // An array that holds one string instance, its text inline, many times.
+    const auto archive = [](int uses, qsizetype length) {
+        const QString text(length, QChar('x'));
+        const QVariantMap instance{{"$class", uid(3)}, {"NS.string", text}};
+        return archiveOf({QString("$null"), classEntry("NSArray"), instance, classEntry("NSString"),
+                          QVariantMap{{"$class", uid(1)}, {"NS.objects", QVariantList(uses, uid(2))}}},
+                         {{"root", uid(4)}});
+    };
+    const std::optional<QVariant> few = KeyedArchive::unarchive(archive(100, 100));
+    ASSERT_TRUE(few.has_value());
+    EXPECT_EQ(*few, QVariantList(100, QString(100, QChar('x'))));
+
+    // 200 million characters once written back.
+    QString error;
+    EXPECT_FALSE(KeyedArchive::unarchive(archive(10000, 20000), &error).has_value());
+    EXPECT_TRUE(error.startsWith("the archive uses shared strings and data beyond")) << error.toStdString();
+}
+
 TEST(KeyedArchive, RejectsMalformedArchives)
 {
     const QVariantMap array = classEntry("NSArray");

@@ -198,19 +198,24 @@ TEST(PropertyList, ReadsNestingUpToTheMaximumOnly)
     }
 }
 
-TEST(PropertyList, CountsSharedValuesAtEachUse)
+TEST(PropertyList, CountsSharedValuesAndTheirContentAtEachUse)
 {
     QTemporaryDir folder;
     const struct
     {
-        const char *python;  // written by plistlib, which writes a list used twice once
-        bool read;
+        const char *python;  // written by plistlib, which writes a list or a string used twice once
+        const char *refusal;  // the error's start; null when the list is read
+        int limitPerByte = 0;
     } cases[] = {
-        {"shared(3)", true},
-        {"['same'] * 1000", true},
-        {"shared(20)", false},
-        {"{'k': shared(20), 'other': 1}", false},
-        {"[shared(8)] * 4000", false},
+        {"shared(3)", nullptr},
+        {"['same'] * 1000", nullptr},
+        {"{'key %d' % i: 'a shared value of some length' for i in range(1000)}", nullptr},
+        {"shared(20)", "the property list repeats shared values beyond", 4},
+        {"{'k': shared(20), 'other': 1}", "the property list repeats shared values beyond", 4},
+        {"[shared(8)] * 4000", "the property list repeats shared values beyond", 4},
+        {"['x' * 50000] * 10000", "the property list repeats shared strings and data beyond", 64},
+        {"[b'x' * 50000] * 10000", "the property list repeats shared strings and data beyond", 64},
+        {"{'k': ['\\u00e9' * 20000] * 1000}", "the property list repeats shared strings and data beyond", 64},
     };
     for (const auto &c : cases) {
         const QString path = folder.filePath("shared.bplist");
@@ -219,9 +224,10 @@ TEST(PropertyList, CountsSharedValuesAtEachUse)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray data = file.readAll();
         QString error;
-        EXPECT_EQ(PropertyList::read(data, &error).has_value(), c.read) << c.python << ": " << error.toStdString();
-        if (!c.read) {
-            EXPECT_EQ(error, QString("the property list repeats shared values beyond %1 in all").arg(4 * data.size()));
+        EXPECT_EQ(PropertyList::read(data, &error).has_value(), !c.refusal) << c.python << ": " << error.toStdString();
+        if (c.refusal) {
+            EXPECT_TRUE(error.startsWith(QString("%1 %2 ").arg(c.refusal).arg(c.limitPerByte * data.size())))
+                << c.python << ": " << error.toStdString();
         }
     }
 }

@@ -20,7 +20,13 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <type_traits>
+
+namespace {
+
+constexpr int backgroundWorkEndsWithin = 10000;
+}
 
 extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QStringList &request)
 {
@@ -71,11 +77,18 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     // The server hears the goodbye of the sessions kept between uploads instead of a cut connection.
     QObject::connect(&application, &QApplication::aboutToQuit, [] { QVSSHSessionPool::shared().closeAll(); });
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate, &QVAppDelegate::applicationWillTerminate);
+    const int status = application.exec();
+    // The quit waited for the transfers, not for what runs on beside them or starts after them (an upload's
+    // thumbnail, a session opened ahead, a session closed): that ends before the application and what it uses go.
+    const int cutOff = Dispatch::finishGlobalWork(backgroundWorkEndsWithin);
     // History rows the store file refused are written now, into the file or the store's file of unsaved rows, and
     // so are settings an earlier write could not store.
-    QObject::connect(&application, &QApplication::aboutToQuit, [&defaults] {
-        HistoryStore::sharedInstance().save();
-        defaults.synchronize();
-    });
-    return application.exec();
+    HistoryStore::sharedInstance().save();
+    defaults.synchronize();
+    if (cutOff > 0) {
+        FW_LOG_ERROR(QStringLiteral("%1 background tasks still running at the end were cut off").arg(cutOff));
+        // Nothing is destroyed under them.
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -97,6 +97,10 @@ UploadJob::UploadJob(std::shared_ptr<UploadEngine> engine, UploadValues values)
 
 UploadJob::~UploadJob()
 {
+    // A transport the quit stopped ends without ending its job: its staged files go now, and its item is kept for
+    // retry. An abort by the user has cleaned up already.
+    if (!m_ended && aborted() && !m_engine->userInitiatedAbort())
+        m_engine->cleanup();
     RunningUploads::remove(*m_engine);
 }
 

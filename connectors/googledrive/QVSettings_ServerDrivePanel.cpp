@@ -93,6 +93,8 @@ void QVSettings_ServerDrivePanel::signInAction()
     waiting->setMinimumDuration(0);
     waiting->setAttribute(Qt::WA_DeleteOnClose);
     connect(waiting, &QProgressDialog::canceled, this, [signIn] { signIn->cancel(); });
+    // Closing the window closes the dialog too: the sign-in would otherwise wait for the browser to the end.
+    connect(waiting, &QObject::destroyed, [signIn] { signIn->cancel(); });
     waiting->show();
     Dispatch::global(Dispatch::Priority::Low, [signIn, panel = QPointer<QVSettings_ServerDrivePanel>(this),
                                                dialog = QPointer<QProgressDialog>(waiting)] {

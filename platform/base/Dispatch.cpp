@@ -1,9 +1,13 @@
 #include "platform/base/Dispatch.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -24,6 +28,19 @@ QThreadPool &poolFor(Dispatch::Priority priority)
     return priority == Dispatch::Priority::Low ? *low : *high;
 }
 
+// Short, so that pooled work waiting for the main thread is not held long.
+constexpr int pollMilliseconds = 10;
+
+std::array<QThreadPool *, 2> globalPools()
+{
+    return {&poolFor(Dispatch::Priority::Low), &poolFor(Dispatch::Priority::High)};
+}
+
+bool globalPoolsDone(int milliseconds)
+{
+    const std::array<QThreadPool *, 2> pools = globalPools();
+    return std::ranges::all_of(pools, [milliseconds](QThreadPool *pool) { return pool->waitForDone(milliseconds); });
+}
 }
 
 void Dispatch::main(Work work)
@@ -59,6 +76,24 @@ void Dispatch::after(double seconds, Work work)
 void Dispatch::global(Priority priority, Work work)
 {
     poolFor(priority).start(std::move(work));
+}
+
+int Dispatch::finishGlobalWork(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    do {
+        QCoreApplication::sendPostedEvents();
+        // What the last tasks posted may have started more.
+        if (globalPoolsDone(pollMilliseconds)) {
+            QCoreApplication::sendPostedEvents();
+            if (globalPoolsDone(0))
+                return 0;
+        }
+    } while (!deadline.hasExpired());
+    int running = 0;
+    for (const QThreadPool *pool : globalPools())
+        running += pool->activeThreadCount();
+    return std::max(running, 1);
 }
 
 bool Dispatch::isMainThread()

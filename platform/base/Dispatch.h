@@ -21,5 +21,9 @@ public:
     static void onMainThread(Work work, QObject *context = nullptr);
     static void after(double seconds, Work work);
     static void global(Priority priority, Work work);
+    // Waits, `milliseconds` at most, until no work of the global pools runs or waits there, delivering what is posted
+    // to the main thread meanwhile (pooled work may wait for it, and may start more). Returns how many tasks still
+    // run. The one wait of the main thread for the pools: at the end of a program or a test, outside any handler.
+    static int finishGlobalWork(int milliseconds);
     static bool isMainThread();
 };

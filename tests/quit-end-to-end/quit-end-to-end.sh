@@ -5,7 +5,8 @@
 #    an upload the locked history file did not take is written to the private file of unsaved rows; after a restart
 #    the history holds every row and the settings still carry the connection;
 #  - with both disks full, a change of the settings is refused and the user is told; after SIGTERM and a restart
-#    with room again, the settings and the history are as they were.
+#    with room again, the settings and the history are as they were;
+#  - SIGTERM while a folder is zipped for its upload ends the program once the zipping has, with nothing left.
 # Screenshots go to OUTPUT. Needs root (for the mounts), the SSH peer and the Secret Service of ./test.sh; exit 77
 # (skipped) without them or without Xvfb, trayer, xdotool, ImageMagick, sqlite3, ssh-keyscan or unshare.
 #   quit-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT
@@ -156,7 +157,19 @@ wait_for 30 rows_are "$history_before" || fail "after the full disk, the history
 upload after-full.txt
 wait_for 30 bash -c "sqlite3 '$store' 'SELECT originalFilename FROM Upload' | grep -qx after-full.txt" ||
   fail "after the full disk, an upload with the kept connection did not reach the history"
+
+# SIGTERM while a folder is zipped, before its upload exists: the quit finds no upload to stop, and the program waits
+# for the zipping before it ends; the upload it starts then is stopped and removes the archive.
+mkdir "$work/folder"
+head -c 32M /dev/urandom >"$work/folder/random.bin"
+started=$(wc -l <"$log")
+zipping() { tail -n +$((started + 1)) "$log" | grep -q '\[ZIP\] Zipping'; }
+timeout 10 "$program" "$work/folder"
+wait_for 60 zipping || fail "the folder was not zipped"
 terminate
+[ -z "$(find "$data" -name 'folder.zip*')" ] ||
+  fail "the archive of the folder was left behind: $(find "$data" -name 'folder.zip*')"
+[ "$(logged 'still running at the end were cut off')" -eq 0 ] || fail "the zipping did not end in time"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
 echo "quit end-to-end: all checks passed"

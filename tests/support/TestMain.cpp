@@ -1,4 +1,5 @@
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestExit.h"
 #include "tests/support/TestPeers.h"
 
 #include <QApplication>
@@ -10,5 +11,5 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     TestEnvironment::installTestBackends();
-    return TestPeers::exitStatus(RUN_ALL_TESTS());
+    return TestExit::status(TestPeers::exitStatus(RUN_ALL_TESTS()));
 }

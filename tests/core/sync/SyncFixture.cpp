@@ -1,12 +1,20 @@
 #include "tests/core/sync/SyncFixture.h"
 
 #include "core/CoreStrings.h"
+#include "platform/base/Dispatch.h"
 #include "platform/desktop/UserNotifications.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"
 
 #include <QImage>
 #include <QTest>
+
+namespace {
+
+// As long as a test's own waits: only work that never ends takes it all.
+constexpr int workEndsWithinMs = 60000;
+
+}
 
 void SyncFixture::SetUp()
 {
@@ -31,6 +39,8 @@ void SyncFixture::SetUp()
 
 void SyncFixture::TearDown()
 {
+    // The drivers' workers read the machines' histories: the machines go once the workers have ended.
+    EXPECT_EQ(Dispatch::finishGlobalWork(workEndsWithinMs), 0) << "sync work still running after the test";
     if (service) {
         EXPECT_EQ(service->unexpected(), QStringList());
     }

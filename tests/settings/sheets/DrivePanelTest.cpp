@@ -4,6 +4,7 @@
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleDriveSignIn.h"
 #include "connectors/googledrive/GoogleDriveToken.h"
+#include "platform/base/Dispatch.h"
 #include "platform/plist/UserDefaults.h"
 #include "settings/sheets/QVConnectionEditPanel.h"
 #include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
@@ -122,4 +123,17 @@ TEST_F(DrivePanelTest, SignInThatDoesNotFinishShowsTheRightAnswer)
     EXPECT_TRUE(visible("driveSignIn"));
 }
 
+TEST_F(DrivePanelTest, ClosingTheWindowEndsASignInThatWaitsForTheBrowser)
+{
+    server().editConnection();
+    editPanel().findChild<QVSettings_ServerDrivePanel *>()->setSignInFactory(
+        [] { return std::make_shared<GoogleDriveSignIn>([](const QUrl &) {}); });
+    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientId.key, QStringLiteral("client"));
+    click("driveSignIn");
+    ASSERT_NE(find<QProgressDialog>("driveSignInWaiting"), nullptr);
+
+    window.reset();
+    EXPECT_EQ(Dispatch::finishGlobalWork(60000), 0) << "the sign-in still waits";
+    EXPECT_TRUE(alerts().isEmpty());
+}
 }

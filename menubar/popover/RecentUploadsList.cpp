@@ -53,6 +53,12 @@ bool sameUpload(const std::optional<Upload> &a, const std::optional<Upload> &b)
            && a->restrictedUrl == b->restrictedUrl && a->trackingUrl == b->trackingUrl;
 }
 
+bool sameEntry(const RecentUploadsList::Entry &a, const RecentUploadsList::Entry &b)
+{
+    return a.filename == b.filename && a.queuedPath == b.queuedPath && a.upload == b.upload
+           && sameUpload(a.uploadObj, b.uploadObj);
+}
+
 }
 
 RecentUploadsList::RecentUploadsList(QScrollArea *view, QVAppDelegate &delegate)
@@ -69,71 +75,35 @@ RecentUploadsList::~RecentUploadsList() = default;
 
 QVRecentUploadsViewController *RecentUploadsList::rowFor(const QString &identifier) const
 {
-    return qobject_cast<QVRecentUploadsViewController *>(m_rows.value(QStringLiteral("h\n") + identifier).data());
+    return qobject_cast<QVRecentUploadsViewController *>(m_rows.value(QStringLiteral("h\n") + identifier).row.data());
 }
 
 void RecentUploadsList::refresh(double runningPercentage)
 {
     const QList<Upload> history = HistoryStore::sharedInstance().uploadHistoryForPopup();
     QList<QVariantMap> records;
-    QList<Entry> fresh = entries(runningPercentage, history, &records);
-    if (fresh.isEmpty()) {
+    readEntries(runningPercentage, history, &records);
+    if (count() == 0) {
         showEmptyState();
         return;
     }
-
-    QHash<QString, qsizetype> positions;
-    positions.reserve(fresh.size());
-    for (qsizetype index = 0; index < fresh.size(); ++index)
-        positions.insert(fresh.at(index).key, index);
-    QHash<QString, qsizetype> before;
-    for (qsizetype index = 0; index < m_entries.size(); ++index) {
-        if (m_rows.contains(m_entries.at(index).key))
-            before.insert(m_entries.at(index).key, index);
-    }
-    // A row stays when it shows the same; a queued row only learns its new place in the queue.
-    for (auto shown = before.cbegin(); shown != before.cend(); ++shown) {
-        const Entry &old = m_entries.at(shown.value());
-        const qsizetype position = positions.value(shown.key(), -1);
-        const Entry *now = position < 0 ? nullptr : &fresh.at(position);
-        if (!now || now->filename != old.filename || now->upload != old.upload
-            || !sameUpload(now->uploadObj, old.uploadObj)) {
-            removeRow(shown.key());
-        } else if (auto *row = qobject_cast<QVRecentUploadsViewController *>(m_rows.value(shown.key()).data())) {
-            row->setQueueIndex(now->queueIndex);
-        }
-    }
-    m_entries = std::move(fresh);
     showList();
     m_cloudStats->updateCloudStats(records);
     m_view->verticalScrollBar()->setValue(0);
 }
 
-// The order of the list: the running upload, then failed and queued entries, each group last first, then the
+// The order of the list: the running upload, then queued and failed entries, each group last first, then the
 // history newest first, then the footer.
-QList<RecentUploadsList::Entry> RecentUploadsList::entries(double runningPercentage, const QList<Upload> &history,
-                                                           QList<QVariantMap> *records) const
+void RecentUploadsList::readEntries(double runningPercentage, const QList<Upload> &history, QList<QVariantMap> *records)
 {
-    const QVariantList queue = SecureDefaults::shared().value(CoreSettings::queue);
+    m_queue = SecureDefaults::shared().value(CoreSettings::queue);
     const QVariantList aborted = SecureDefaults::shared().value(CoreSettings::aborted);
     const QVariantMap running = m_delegate.uploadInProgress();
-    QList<Entry> list;
-    if (running.isEmpty() && history.isEmpty() && queue.isEmpty() && aborted.isEmpty())
-        return list;
-    list.reserve(queue.size() + aborted.size() + history.size() + 2);
-
+    m_head.clear();
+    m_tail.clear();
     if (!running.isEmpty())
-        list.append(
+        m_head.append(
             entry(QStringLiteral("r"), running.value(UploadStrings::filename).toString(), running, runningPercentage));
-    // A path queued more than once has a row for each time.
-    QHash<QString, int> times;
-    for (qsizetype index = queue.size() - 1; index >= 0; --index) {
-        const QString path = queue.at(index).toString();
-        Entry queued = entry(QStringLiteral("q\n%1\n%2").arg(path).arg(times[path]++), lastPathComponent(path));
-        queued.queuedPath = path;
-        queued.queueIndex = int(index);
-        list.append(queued);
-    }
     QHash<QString, int> failures;
     for (qsizetype index = aborted.size() - 1; index >= 0; --index) {
         const QVariantMap map = aborted.at(index).toMap();
@@ -145,7 +115,7 @@ QList<RecentUploadsList::Entry> RecentUploadsList::entries(double runningPercent
                               {MenubarStrings::isAborted, true},
                               {UploadStrings::connectionId, connection},
                               {UploadStrings::connection, connection}};
-        list.append(entry(QStringLiteral("%1\n%2").arg(key).arg(failures[key]++), lastPathComponent(path), row));
+        m_tail.append(entry(QStringLiteral("%1\n%2").arg(key).arg(failures[key]++), lastPathComponent(path), row));
     }
     for (const Upload &upload : history) {
         QString error;
@@ -157,20 +127,43 @@ QList<RecentUploadsList::Entry> RecentUploadsList::entries(double runningPercent
         Entry finished = entry(QStringLiteral("h\n") + upload.identifier,
                                record->value(UploadStrings::originalFilename).toString(), *record, 0.0);
         finished.uploadObj = upload;
-        list.append(finished);
+        m_tail.append(finished);
         records->append(*record);
     }
     if (history.size() >= popupLimit) {
         Entry footer = entry(QStringLiteral("footer"), {});
         footer.footer = true;
-        list.append(footer);
+        m_tail.append(footer);
     }
-    return list;
+}
+
+int RecentUploadsList::count() const
+{
+    return int(m_head.size() + m_queue.size() + m_tail.size());
+}
+
+// A queued row is known by its path and its place counted from the end of the queue, which stays while the files
+// before it leave.
+RecentUploadsList::Entry RecentUploadsList::entryAt(int index) const
+{
+    if (index < m_head.size())
+        return m_head.at(index);
+    const int place = index - int(m_head.size());
+    if (place >= m_queue.size())
+        return m_tail.at(place - m_queue.size());
+    const int queueIndex = int(m_queue.size()) - 1 - place;
+    const QString path = m_queue.at(queueIndex).toString();
+    Entry queued = entry(QStringLiteral("q\n%1\n%2").arg(path).arg(place), lastPathComponent(path));
+    queued.queuedPath = path;
+    queued.queueIndex = queueIndex;
+    return queued;
 }
 
 void RecentUploadsList::showEmptyState()
 {
-    m_entries.clear();
+    m_head.clear();
+    m_queue.clear();
+    m_tail.clear();
     m_rows.clear();
     if (PreferencesImport::isOffered(SecureDefaults::shared())) {
         install(new QVImportFromFerrywing3ViewController(m_delegate));
@@ -192,9 +185,9 @@ void RecentUploadsList::showList()
         m_content->installEventFilter(this);
         install(m_content);
     }
-    const int rows = int(m_entries.size()) - (m_entries.constLast().footer ? 1 : 0);
-    int height = rows * QVRecentUploadsViewController::height;
-    if (m_entries.constLast().footer)
+    const bool footer = !m_tail.isEmpty() && m_tail.constLast().footer;
+    int height = (count() - (footer ? 1 : 0)) * QVRecentUploadsViewController::height;
+    if (footer)
         height += QVMoreUploadsInHistoryViewController::height;
     m_content->setMinimumHeight(height);
     placeRows();
@@ -210,40 +203,37 @@ void RecentUploadsList::install(QWidget *content)
     m_view->setWidget(content);
 }
 
-int RecentUploadsList::top(int index) const
-{
-    return index * QVRecentUploadsViewController::height;
-}
-
-// Makes the rows near the visible part, moves those that stay and drops the others.
+// Makes the rows near the visible part, moves those that stay and drops the others. A row stays when it shows the
+// same; a queued row only learns its new place in the queue.
 void RecentUploadsList::placeRows()
 {
-    if (!m_content || m_entries.isEmpty())
+    if (!m_content || count() == 0)
         return;
+    const int rowHeight = QVRecentUploadsViewController::height;
     const int shownTop = m_view->verticalScrollBar()->value();
-    const int shownHeight = std::max(m_view->viewport()->height(), QVRecentUploadsViewController::height);
-    const int first = std::max(0, shownTop / QVRecentUploadsViewController::height - rowsBeyondView);
-    const int last = std::min(int(m_entries.size()) - 1,
-                              (shownTop + shownHeight) / QVRecentUploadsViewController::height + rowsBeyondView);
-    QHash<QString, QPointer<QWidget>> kept;
+    const int shownHeight = std::max(m_view->viewport()->height(), rowHeight);
+    const int first = std::max(0, shownTop / rowHeight - rowsBeyondView);
+    const int last = std::min(count() - 1, (shownTop + shownHeight) / rowHeight + rowsBeyondView);
+    QHash<QString, Shown> kept;
     for (int index = first; index <= last; ++index) {
-        const Entry &entry = m_entries.at(index);
-        QWidget *row = m_rows.take(entry.key);
-        if (!row)
-            row = makeRow(entry);
-        const int height =
-            entry.footer ? QVMoreUploadsInHistoryViewController::height : QVRecentUploadsViewController::height;
-        row->setGeometry(0, top(index), m_content->width(), height);
-        row->show();
-        kept.insert(entry.key, row);
-    }
-    for (auto left = m_rows.cbegin(); left != m_rows.cend(); ++left) {
-        if (QWidget *row = left.value()) {
-            row->hide();
-            row->setParent(nullptr);
-            row->deleteLater();
+        Entry now = entryAt(index);
+        Shown shown = m_rows.take(now.key);
+        if (shown.row && !sameEntry(shown.entry, now)) {
+            dropRow(shown.row);
+            shown.row = nullptr;
         }
+        if (!shown.row)
+            shown.row = makeRow(now);
+        else if (auto *row = qobject_cast<QVRecentUploadsViewController *>(shown.row.data()))
+            row->setQueueIndex(now.queueIndex);
+        const int height = now.footer ? QVMoreUploadsInHistoryViewController::height : rowHeight;
+        shown.row->setGeometry(0, index * rowHeight, m_content->width(), height);
+        shown.row->show();
+        shown.entry = std::move(now);
+        kept.insert(shown.entry.key, shown);
     }
+    for (const Shown &left : std::as_const(m_rows))
+        dropRow(left.row);
     m_rows = std::move(kept);
 }
 
@@ -273,13 +263,14 @@ QWidget *RecentUploadsList::makeRow(const Entry &entry)
     return row;
 }
 
-void RecentUploadsList::removeRow(const QString &key)
+// A row's own button may have started this refresh: it goes once its code has returned.
+void RecentUploadsList::dropRow(QWidget *row)
 {
-    if (QWidget *row = m_rows.take(key)) {
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
-    }
+    if (!row)
+        return;
+    row->hide();
+    row->setParent(nullptr);
+    row->deleteLater();
 }
 
 // The rows follow the width of the view, and more of them come into view when it grows.

@@ -52,19 +52,30 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QList<Entry> entries(double runningPercentage, const QList<Upload> &history, QList<QVariantMap> *records) const;
+    struct Shown
+    {
+        QPointer<QWidget> row;
+        Entry entry;
+    };
+
+    // The places of the running upload, the failed uploads and the history with the footer; the queued files lie
+    // between them and are read from the queue only for the places shown.
+    void readEntries(double runningPercentage, const QList<Upload> &history, QList<QVariantMap> *records);
+    int count() const;
+    Entry entryAt(int index) const;
     void showEmptyState();
     void showList();
     void install(QWidget *content);
     void placeRows();
     QWidget *makeRow(const Entry &entry);
-    void removeRow(const QString &key);
-    int top(int index) const;
+    static void dropRow(QWidget *row);
 
     QScrollArea *m_view;
     QVAppDelegate &m_delegate;
     QPointer<QWidget> m_content;  // the list's own content; null while another view is shown
-    QList<Entry> m_entries;
-    QHash<QString, QPointer<QWidget>> m_rows;
+    QList<Entry> m_head;
+    QVariantList m_queue;
+    QList<Entry> m_tail;
+    QHash<QString, Shown> m_rows;
     std::unique_ptr<CloudStatsUpdater> m_cloudStats;
 };

@@ -92,6 +92,9 @@ public:
     void removeTemporaryFile(const QString &path);
     // Closes every upload path: the retry entry of a failed upload, the share archive, the busy flag.
     void cleanup();
+    // The end of an upload that failed after it started: cleanup(), then the next queued file, unless the user
+    // stopped this one (the abort goes on with the queue itself).
+    void cleanupAfterFailure();
 
     static QString prepareFilename(const QString &name);
     static QString genRandStringLength(int length);

@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
 """A TCP relay on loopback that passes what the client sends at a fixed rate, so that a test can act while a transfer
-is still under way. Writes the port it listens on to PORT_FILE once it listens.
-   throttled-relay.py TARGET_PORT BYTES_PER_SECOND PORT_FILE"""
+is still under way. Writes the port it listens on to PORT_FILE once it listens. While the file STALL_FILE exists, it
+passes nothing either way, as a server that stopped answering.
+   throttled-relay.py TARGET_PORT BYTES_PER_SECOND PORT_FILE [STALL_FILE]"""
 import asyncio
 import os
 import sys
 
 target_port, rate, port_file = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+stall_file = sys.argv[4] if len(sys.argv) > 4 else None
 piece = 16384
+
+
+async def unless_stalled():
+    while stall_file and os.path.exists(stall_file):
+        await asyncio.sleep(0.05)
 
 
 async def pipe(reader, writer, throttled):
@@ -15,6 +22,7 @@ async def pipe(reader, writer, throttled):
     start, sent = loop.time(), 0
     try:
         while data := await reader.read(piece):
+            await unless_stalled()
             writer.write(data)
             await writer.drain()
             if throttled:

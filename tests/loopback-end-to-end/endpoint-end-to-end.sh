@@ -35,7 +35,7 @@ start_display_and_home 1024x768
 use_private_session_bus
 log="$work/ferrywing.log"
 start_launched "$program"
-wait_for 20 grep -q "Interface listening on port $port" "$log" || { cat "$log"; echo "the endpoint did not start"; exit 1; }
+wait_for "$patience" grep -q "Interface listening on port $port" "$log" || { cat "$log"; echo "the endpoint did not start"; exit 1; }
 
 ask() { python3 "$client" ask "$port" "$1"; }
 # The system's own interpreter: the one first on root's path may live in a folder other accounts cannot enter.
@@ -49,16 +49,19 @@ answer=$(ask_as_other "$status_request")
 [ "$answer" = closed ] || fail "another account was answered: $answer"
 grep -q "not from a program of this user" "$log" || fail "the refused connection was not logged"
 
-# Another account holds as many connections as it can; the user's requests are answered all along.
-runuser -u "$other" -- /usr/bin/python3 "$other_client" hold "$port" 300 15 >"$work/other-hold" &
+# Another account holds as many connections as it can, until the user's requests have been answered.
+held=$(mktemp -u /tmp/ferrywing-held-XXXXXX)  # where the other account sees it
+leftovers+=("$held")
+runuser -u "$other" -- /usr/bin/python3 "$other_client" hold "$port" 300 15 "$held" >"$work/other-hold" &
 background+=($!)
-wait_for 60 grep -q holding "$work/other-hold" || fail "the other account's connections were not made"
+wait_for "$patience" grep -q holding "$work/other-hold" || fail "the other account's connections were not made"
 for round in 1 2 3; do
   answer=$(ask "$status_request")
   [ "$answer" = "HTTP/1.1 200 OK" ] || fail "round $round: the user's request under another account's hold: $answer"
 done
 grep -q open= "$work/other-hold" && fail "the other account's hold ended before the user's requests were made"
-wait_for 90 grep -q open= "$work/other-hold" || fail "the other account's hold did not end"
+touch "$held"
+wait_for "$patience" grep -q open= "$work/other-hold" || fail "the other account's hold did not end"
 grep -q "open=0 " "$work/other-hold" || fail "another account kept connections: $(cat "$work/other-hold")"
 refusal_lines=$(grep -c "not from a program of this user" "$log" || true)
 [ "$refusal_lines" -ge 1 ] || fail "the refused connections were not logged"
@@ -67,10 +70,10 @@ refusal_lines=$(grep -c "not from a program of this user" "$log" || true)
 # The user's own slow clients, more than the endpoint serves at once, are ended once their heads are overdue.
 python3 "$client" hold "$port" 40 26 >"$work/own-hold" &
 background+=($!)
-wait_for 60 grep -q "^ended" "$work/own-hold" || fail "no slow connection was ended"
+wait_for "$patience" grep -q "^ended" "$work/own-hold" || fail "no slow connection was ended"
 answer=$(ask "$status_request")
 [ "$answer" = "HTTP/1.1 200 OK" ] || fail "a request after the head's deadline of the slow ones: $answer"
-wait_for 90 grep -q open= "$work/own-hold" || fail "the own hold did not end"
+wait_for "$patience" grep -q open= "$work/own-hold" || fail "the own hold did not end"
 grep -q "open=0 " "$work/own-hold" || fail "slow connections were kept: $(cat "$work/own-hold")"
 
 for fields in 'Host: evil.test\r\nHost: 127.0.0.1\r\n' 'Host: 127.0.0.1:99999\r\n' \

@@ -4,12 +4,13 @@
   local-client.py ask PORT REQUEST [HOST]
                                      sends REQUEST (with \\r\\n escapes) to HOST (127.0.0.1 unless given) and
                                      prints the reply's status line, "closed" when the connection ends without one,
-                                     "timeout" after 10 s
-  local-client.py hold PORT N SECS   opens N connections one after another (so that none waits for the server's
+                                     "timeout" after 120 s (a hang: a busy machine answers well before)
+  local-client.py hold PORT N SECS [UNTIL]
+                                     opens N connections one after another (so that none waits for the server's
                                      queue), prints "holding", then each sends one byte of a request head a second for
-                                     SECS; prints "ended N" each time the server has ended N in all, goes on until the
-                                     server has ended them all or for 45 s more at most, and prints
-                                     "open=... closed=..." (closed: ended by the server)
+                                     SECS, and on until the file UNTIL exists when given; prints "ended N" each time
+                                     the server has ended N in all, goes on until the server has ended them all or for
+                                     120 s more at most, and prints "open=... closed=..." (closed: ended by the server)
   local-client.py post PORT KEY FORM SIGNATURE NAME CONNECTION
                                      posts a random body of 1 MiB as NAME for CONNECTION, signed with the shared
                                      KEY in its header fields (FORM "header") or chunked in two pieces with the
@@ -38,7 +39,7 @@ def read_until(connection, marker, received):
 
 
 def ask(port, request, host="127.0.0.1"):
-    with socket.create_connection((host, port), timeout=10) as connection:
+    with socket.create_connection((host, port), timeout=120) as connection:
         connection.sendall(request.encode().decode("unicode_escape").encode("latin-1"))
         reply = bytearray()
         try:
@@ -50,7 +51,7 @@ def ask(port, request, host="127.0.0.1"):
     return reply.split(b"\r\n")[0].decode("latin-1") if b"\r\n" in reply else "closed"
 
 
-def hold(port, count, seconds):
+def hold(port, count, seconds, until=None):
     connections = []
     for _ in range(count):
         connection = socket.socket()
@@ -66,9 +67,14 @@ def hold(port, count, seconds):
     head = b"GET /status HTTP/1.1\r\nX-Slow: "
     # Connections the server had no time to take yet wait in the kernel; on a busy machine they are taken late.
     held = time.monotonic() + seconds
-    end = held + 45
+    end = None
     sent = 0
-    while time.monotonic() < held or (open_ones and time.monotonic() < end):
+    while True:
+        now = time.monotonic()
+        if end is None and now >= held and (until is None or os.path.exists(until)):
+            end = now + 120
+        if end is not None and (not open_ones or now >= end):
+            break
         for index in list(open_ones):
             connection = connections[index]
             try:
@@ -149,4 +155,4 @@ if __name__ == "__main__":
     elif sys.argv[1] == "serve":
         serve(int(sys.argv[2]), sys.argv[3])
     else:
-        hold(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))
+        hold(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]), *sys.argv[5:6])

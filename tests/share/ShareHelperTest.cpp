@@ -3,6 +3,7 @@
 #include "core/SecureDefaults.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/BuildTree.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -124,7 +125,7 @@ protected:
         QProcess xdotool;
         xdotool.setProcessEnvironment(environment(helperTemporary.path()));
         xdotool.start("xdotool", arguments);
-        EXPECT_TRUE(xdotool.waitForFinished(10000));
+        EXPECT_TRUE(xdotool.waitForFinished(patienceMs));
         EXPECT_EQ(xdotool.exitCode(), 0) << arguments.join(' ').toStdString();
         return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
     }
@@ -155,7 +156,7 @@ protected:
 
     HelperRun finish(QProcess &helper)
     {
-        if (!helper.waitForFinished(30000)) {
+        if (!helper.waitForFinished(patienceMs)) {
             helper.kill();
             helper.waitForFinished();
         }
@@ -201,11 +202,14 @@ TEST_F(ShareHelperWithoutFerrywingTest, ShowsItsWarningUntilCancelled)
         QProcess helper;
         startHelper(helper, c.arguments);
         QString log;
-        EXPECT_TRUE(waitFor([&] {
-            helper.waitForReadyRead(100);
-            log += QString::fromUtf8(helper.readAll());
-            return log.contains("Share helper: " + c.warning);
-        }, 5000)) << log.toStdString();
+        EXPECT_TRUE(waitFor(
+            [&] {
+                helper.waitForReadyRead(100);
+                log += QString::fromUtf8(helper.readAll());
+                return log.contains("Share helper: " + c.warning);
+            },
+            patienceMs))
+            << log.toStdString();
 
         // Escape is the cancel button's key.
         const QString window = xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(helper.processId())});
@@ -249,7 +253,7 @@ protected:
         ferrywing->setProcessChannelMode(QProcess::MergedChannels);
         ferrywing->setStandardOutputFile(ferrywingLog);
         ferrywing->start(BuildTree::trayProgram(), QStringList());
-        if (!ferrywing->waitForStarted() || !waitFor(endpointAnswers, 20000))
+        if (!ferrywing->waitForStarted() || !waitFor(endpointAnswers, patienceMs))
             ferrywing.reset();
     }
 
@@ -373,7 +377,8 @@ TEST_F(ShareHelperTest, AReceivedFileGoesOnceItsUploadHasEnded)
     const QStringList received = receivedForConnection(betaKey);
     ASSERT_FALSE(received.isEmpty());
     EXPECT_TRUE(received.last().endsWith("/gone.txt"));
-    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(received.last()); }, 20000)) << ferrywingOutput().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(received.last()); }, patienceMs))
+        << ferrywingOutput().toStdString();
 }
 
 // As a user types it in the item's folder: after "--" a name is an item, whatever it looks like.

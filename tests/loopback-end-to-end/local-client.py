@@ -21,7 +21,9 @@
                                      are made
   local-client.py handoff PORT DELAY listens on PORT in the program's place, answers /status and /connections, and
                                      lets go of the port DELAY milliseconds after the connections were asked for
-  local-client.py serve PORT STOP    listens on PORT in the program's place (once it is free), prints "listening", then
+  local-client.py serve PORT STOP [HOST]
+                                     listens on PORT of HOST (127.0.0.1 unless given) in the program's place (once
+                                     it is free), prints "listening", then
                                      for each connection the bytes it received; answers every request with a list of
                                      one connection; ends once the file STOP exists
 """
@@ -132,10 +134,11 @@ def json_reply(body):
 FAKE_CONNECTIONS = b'[{"name":"Fake","key":"FAKE","active":true}]'
 
 
-def bind_when_free(port):
+def bind_when_free(port, host="127.0.0.1"):
+    family = socket.AF_INET6 if ":" in host else socket.AF_INET
     while True:
         try:
-            return socket.create_server(("127.0.0.1", port))
+            return socket.create_server((host, port), family=family)
         except OSError:
             time.sleep(0.001)
 
@@ -179,9 +182,9 @@ def trickle(port, count, stop):
         time.sleep(1)
 
 
-def serve(port, stop):
+def serve(port, stop, host="127.0.0.1"):
     reply = json_reply(FAKE_CONNECTIONS)
-    with bind_when_free(port) as server:
+    with bind_when_free(port, host) as server:
         server.settimeout(0.2)
         print("listening", flush=True)
         while not os.path.exists(stop):
@@ -210,6 +213,6 @@ if __name__ == "__main__":
     elif sys.argv[1] == "trickle":
         trickle(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4])
     elif sys.argv[1] == "serve":
-        serve(int(sys.argv[2]), sys.argv[3])
+        serve(int(sys.argv[2]), *sys.argv[3:5])
     else:
         hold(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))

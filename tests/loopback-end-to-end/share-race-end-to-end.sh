@@ -44,10 +44,13 @@ for delay in 0 20 40 80 130; do
   runuser -u "$other" -- /usr/bin/python3 "$other_client" serve "$port" "$signals/stop-$delay" >"$work/other-$delay" 2>&1 &
   other_pid=$!
   background+=("$other_pid")
-  FERRYWING_SHARE_CONNECTION=FAKE "$share_program" "$work/private.txt" >"$work/share-$delay.log" 2>&1 &
+  # Its log, in a folder of this run's, holds what it did; the terminal it was started from hears none of it.
+  helper_log="$work/state-$delay/ferrywing-share/logs"
+  XDG_STATE_HOME="$work/state-$delay" FERRYWING_SHARE_CONNECTION=FAKE "$share_program" "$work/private.txt" \
+    >"$work/share-$delay.log" 2>&1 &
   pid=$!
   background+=("$pid")
-  if wait_for 60 grep -qE "$failed_text" "$work/share-$delay.log"; then
+  if wait_for 60 grep -rqE "$failed_text" "$helper_log"; then
     if [ "$delay" = 40 ]; then
       for window in $(xdotool search --onlyvisible --pid "$pid"); do wait_settled "$window"; done
       import -window root "$output/share-race-refused.png"
@@ -63,8 +66,14 @@ for delay in 0 20 40 80 130; do
     status=0
     wait "$pid" || status=$?
     [ "$status" -ne 0 ] || fail "$delay ms: the helper exited 0 without handing the file over"
+  elif kill -0 "$pid" 2>/dev/null; then
+    fail "$delay ms: the helper did not say that nothing was shared: $(tail -q -n 3 "$helper_log"/*.log)"
+    kill "$pid"
   else
-    wait "$pid" && fail "$delay ms: the helper said it handed the file over: $(tail -n 3 "$work/share-$delay.log")"
+    wait "$pid" && fail "$delay ms: the helper said it handed the file over: $(tail -q -n 3 "$helper_log"/*.log)"
+  fi
+  if grep -qE "Share helper|Host App|Share Extension" "$work/share-$delay.log"; then
+    fail "$delay ms: the helper wrote its log to the terminal: $(head -n 3 "$work/share-$delay.log")"
   fi
   # The other listener reports each connection once it ends, and has ended all once it is gone.
   touch "$signals/stop-$delay"

@@ -84,10 +84,10 @@ arriving || fail "the stopped helper's body never began to arrive"
 sleep 12  # the stop itself, past the endpoint's deadline
 kill -CONT "$stopped"
 helper_ended() { ! kill -0 "$stopped"; }
-wait_for 90 helper_ended || { fail "the helper stopped for a while did not end: $(tail -n 3 "$work/stopped.log")"; kill "$stopped"; }
+wait_for 90 helper_ended || { fail "the helper stopped for a while did not end: $(tail -q -n 3 "$XDG_STATE_HOME"/ferrywing-share/logs/*.log)"; kill "$stopped"; }
 status=0
 wait "$stopped" || status=$?
-[ "$status" -eq 0 ] || fail "the helper stopped for a while exited $status: $(tail -n 3 "$work/stopped.log")"
+[ "$status" -eq 0 ] || fail "the helper stopped for a while exited $status: $(tail -q -n 3 "$XDG_STATE_HOME"/ferrywing-share/logs/*.log)"
 three_uploaded() { [ "$(uploaded | wc -l)" -eq 3 ]; }
 wait_for 60 three_uploaded || fail "the stopped helper's folder did not reach the SSH peer: $(uploaded)"
 [ "$(received "Many notes.zip")" -eq 1 ] || fail "the stopped helper's folder was not handed to the upload engine"

@@ -50,7 +50,8 @@ for delay in 0 20 40 80 130; do
     >"$work/share-$delay.log" 2>&1 &
   pid=$!
   background+=("$pid")
-  if wait_for 60 grep -rqE "$failed_text" "$helper_log"; then
+  # A connection reset in the queue of the listener that let go is given up after the upload's 60 s time-out.
+  if wait_for 90 grep -rqE "$failed_text" "$helper_log"; then
     if [ "$delay" = 40 ]; then
       for window in $(xdotool search --onlyvisible --pid "$pid"); do wait_settled "$window"; done
       import -window root "$output/share-race-refused.png"

@@ -4,7 +4,9 @@
 #    lands on the server whole and its link is on the clipboard; the program opens its SSH session while it arrives;
 #  - a chunked body whose trailer carries a wrong signature is refused: nothing of it stays in the program's
 #    temporary folder and nothing reaches the server;
-#  - a body signed in its header fields, as other senders send it, is still taken and uploaded.
+#  - a body signed in its header fields, as other senders send it, is still taken and uploaded;
+#  - a helper stopped (SIGSTOP) early in its body for longer than the endpoint's deadline for a body's rate, then
+#    let go on (SIGCONT), still hands its folder over and exits 0: it is the user's own and moves again.
 # Exit 77 (skipped) without Xvfb, trayer, xdotool, xclip, unzip, python3 or the SSH peer and Secret Service of
 # ./test.sh.
 #   share-stream-end-to-end.sh FERRYWING FERRYWING_SHARE SETTINGS_TOOL
@@ -67,6 +69,28 @@ answer=$(post header right signed.bin "$key")
 two_uploaded() { [ "$(uploaded | wc -l)" -eq 2 ]; }
 wait_for "$patience" two_uploaded || fail "the header-signed body did not reach the SSH peer: $(uploaded)"
 [ "$(received signed.bin)" -eq 1 ] || fail "the header-signed body was not handed to the upload engine"
+
+# Stopped as soon as its body begins to arrive, while the endpoint has little of it: the endpoint's deadline for a
+# body's rate is 10 seconds, which the stop outlasts.
+mkdir -p "$work/items/Many notes"
+for i in $(seq 1 2000); do echo "note $i" >"$work/items/Many notes/note-$i.txt"; done
+FERRYWING_SHARE_CONNECTION=$key "$share" "$work/items/Many notes" >"$work/stopped.log" 2>&1 &
+stopped=$!
+background+=("$stopped")
+arriving() { [ -n "$(leftovers)" ]; }
+for ((i = 0; i < 6000; i++)); do arriving && break; sleep 0.01; done
+kill -STOP "$stopped"
+arriving || fail "the stopped helper's body never began to arrive"
+sleep 12  # the stop itself, past the endpoint's deadline
+kill -CONT "$stopped"
+helper_ended() { ! kill -0 "$stopped"; }
+wait_for 90 helper_ended || { fail "the helper stopped for a while did not end: $(tail -q -n 3 "$XDG_STATE_HOME"/ferrywing-share/logs/*.log)"; kill "$stopped"; }
+status=0
+wait "$stopped" || status=$?
+[ "$status" -eq 0 ] || fail "the helper stopped for a while exited $status: $(tail -q -n 3 "$XDG_STATE_HOME"/ferrywing-share/logs/*.log)"
+three_uploaded() { [ "$(uploaded | wc -l)" -eq 3 ]; }
+wait_for 60 three_uploaded || fail "the stopped helper's folder did not reach the SSH peer: $(uploaded)"
+[ "$(received "Many notes.zip")" -eq 1 ] || fail "the stopped helper's folder was not handed to the upload engine"
 
 stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 40 "$log"; exit 1; }

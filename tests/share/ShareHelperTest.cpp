@@ -143,8 +143,24 @@ protected:
         return paths;
     }
 
+    // The helper's own log folder, which holds what it logs instead of its terminal.
+    static QString helperLogs() { return qEnvironmentVariable("XDG_STATE_HOME") + "/ferrywing-share/logs"; }
+
+    // What the helper logged since it was started.
+    static QString helperLog()
+    {
+        QString log;
+        for (const QFileInfo &file : QDir(helperLogs()).entryInfoList({"*.log"}, QDir::Files)) {
+            QFile opened(file.filePath());
+            if (opened.open(QIODevice::ReadOnly))
+                log += QString::fromUtf8(opened.readAll());
+        }
+        return log;
+    }
+
     void startHelper(QProcess &helper, const QStringList &names, const QMap<QString, QString> &variables = {})
     {
+        QDir(helperLogs()).removeRecursively();
         QProcessEnvironment env = environment(helperTemporary.path());
         for (auto variable = variables.cbegin(); variable != variables.cend(); ++variable)
             env.insert(variable.key(), variable.value());
@@ -205,7 +221,7 @@ TEST_F(ShareHelperWithoutFerrywingTest, ShowsItsWarningUntilCancelled)
         EXPECT_TRUE(waitFor(
             [&] {
                 helper.waitForReadyRead(100);
-                log += QString::fromUtf8(helper.readAll());
+                log = helperLog();
                 return log.contains("Share helper: " + c.warning);
             },
             patienceMs))
@@ -360,6 +376,9 @@ TEST_F(ShareHelperTest, OneFileArrivesUnchanged)
     write("one/picture of me.png", content);
     const HelperRun run = share({"one/picture of me.png"}, {{"FERRYWING_SHARE_CONNECTION", alphaKey}});
     ASSERT_EQ(run.exitCode, 0) << run.log.toStdString() << ferrywingOutput().toStdString();
+    // The terminal it was started from hears nothing of its work, its connection keys least of all; its log does.
+    EXPECT_FALSE(run.log.contains(alphaKey) || run.log.contains("a dir?")) << run.log.toStdString();
+    EXPECT_TRUE(helperLog().contains("a dir?"));
     const QStringList files = received(QRegularExpression::escape("picture of me.png"));
     ASSERT_EQ(files.size(), 1) << ferrywingOutput().toStdString();
     EXPECT_EQ(receivedForConnection(alphaKey).value(0), files.first());

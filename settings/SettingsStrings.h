@@ -8,7 +8,7 @@
 // record's fields and types are in core/connections/ConnectionFields.h, its keychain items in core/connections/ConnectionKeychain.h.
 namespace SettingsStrings {
 
-inline const QString newConnectionName = QStringLiteral("New Connection");
+inline const QString &newConnectionName = ConnectionFields::newConnectionName;
 
 // Alerts of keychain failures
 namespace Text {

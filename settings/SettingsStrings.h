@@ -12,10 +12,10 @@ inline const QString &newConnectionName = ConnectionFields::newConnectionName;
 
 // Alerts of keychain failures
 namespace Text {
-inline const QString keychainWriteFailed = QStringLiteral("Unable to store the connection's secret in the keychain.");
+inline const QString keychainWriteFailed = QStringLiteral("Unable to store the connection's secret in the keyring.");
 inline const QString keychainDeleteFailed =
-    QStringLiteral("Unable to remove the connection's secrets from the keychain.");
-inline const QString keychainReadFailed = QStringLiteral("Unable to read the connection's secret from the keychain.");
+    QStringLiteral("Unable to remove the connection's secrets from the keyring.");
+inline const QString keychainReadFailed = QStringLiteral("Unable to read the connection's secret from the keyring.");
 }
 
 // Notifications inside the settings interface

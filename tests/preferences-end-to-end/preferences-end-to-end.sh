@@ -2,7 +2,7 @@
 # The real program's preferences under Xvfb with trayer as the tray host, in a home of its own:
 #  - with "Shorten links" on and neither the product's nor a custom shortener chosen, an upload's link is shortened
 #    by the product's shortener (a stand-in on loopback that checks the request's signature), and the uploads pane
-#    shows that shortener;
+#    shows that shortener; a file without an extension is uploaded under its own name;
 #  - a new SSH connection takes what is typed in its first field at once, keeps it across a look at the S3 tab, and
 #    its test with a wrong password ends in a sheet that grows to show the whole failure; Return in a field saves
 #    and closes the editor;
@@ -132,6 +132,14 @@ if [ -n "$upload_folder" ]; then
   grep -q "^request https://files.example/preferences/Short-link.txt$" "$work/shortener.log" ||
     fail "the shortener was asked: $(cat "$work/shortener.log")"
   ! grep -q 'Google' "$log" || fail "the program still speaks of Google's shortener: $(grep Google "$log")"
+  # A file without an extension keeps its name, without a dot.
+  printf 'read me\n' >"$work/README"
+  timeout 10 "$program" "$work/README"
+  shortened_readme() { grep -q "^request https://files.example/preferences/README" "$work/shortener.log"; }
+  wait_for 60 shortened_readme || fail "README was not shortened"
+  grep -qx "request https://files.example/preferences/README" "$work/shortener.log" ||
+    fail "README was uploaded as $(grep README "$work/shortener.log")"
+  [ -f "$upload_folder/README" ] || fail "the server holds $(ls "$upload_folder" | tr '\n' ' ')"
 fi
 
 # The preferences from the tray menu (its third entry from the bottom).
@@ -175,11 +183,15 @@ if [ -n "$upload_folder" ]; then
   # connection to the same server.
   [ "$("$prefs_tool" "$settings" field hostname | grep -cxF "$server")" -eq 2 ] ||
     fail "the stored servers are \"$("$prefs_tool" "$settings" field hostname | tr '\n' ' ')\", not $server twice"
-  xdotool key Escape
-  wait_for 10 no_window_named "Connection Test" || echo "note: Escape did not close \"Connection Test\""
+  # On a busy machine the sheet may take the keyboard only after the first Escape.
+  for attempt in 1 2; do
+    xdotool key Escape
+    wait_for 10 no_window_named "Connection Test" && break
+    echo "note: Escape did not close \"Connection Test\" (attempt $attempt)"
+  done
   # Return in a field saves and closes the editor, as its default button Done does.
   named="$FW_TEST_SSH_USER@$server"
-  wait_for 10 window_shown "$named" || fail "the editor is not titled \"$named\" after the test"
+  wait_for 30 window_shown "$named" || fail "the editor is not titled \"$named\" after the test"
   click_in "$named" 313 285
   xdotool key End type --delay 20 "/shared"
   xdotool key Return

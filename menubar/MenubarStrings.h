@@ -84,6 +84,7 @@ inline const QString downloadsCount = QStringLiteral("Downloads: %1");
 inline const QString trafficAmount = QStringLiteral("Traffic: %1");
 inline const QString statsError = QStringLiteral("Error while loading stats.");
 inline const QString uploadsCount = QStringLiteral("%1 uploads");
+inline const QString oneUpload = QStringLiteral("1 upload");
 inline const QString search = QStringLiteral("Search");
 inline const QString clearHistory = QStringLiteral("Clear History");
 inline const QString fileUploadInProgress = QStringLiteral("A file upload is in progress");

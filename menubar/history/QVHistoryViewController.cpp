@@ -125,7 +125,7 @@ void QVHistoryViewController::showWindow()
 void QVHistoryViewController::reloadHistory()
 {
     m_model->reload();
-    m_countLabel->setText(MenubarStrings::uploadsCount.arg(m_model->rowCount()));
+    showCount();
 }
 
 // An empty field is no search: every upload shows again.
@@ -134,7 +134,13 @@ void QVHistoryViewController::setSearchText(const QString &text)
     if (m_searchField->text() != text)
         m_searchField->setText(text);
     m_model->search(text.isEmpty() ? QString() : text);
-    m_countLabel->setText(MenubarStrings::uploadsCount.arg(m_model->rowCount()));
+    showCount();
+}
+
+void QVHistoryViewController::showCount()
+{
+    const int count = m_model->rowCount();
+    m_countLabel->setText(count == 1 ? MenubarStrings::oneUpload : MenubarStrings::uploadsCount.arg(count));
 }
 
 void QVHistoryViewController::doubleClick(const QModelIndex &index)

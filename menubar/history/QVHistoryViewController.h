@@ -44,6 +44,8 @@ private:
     void buttonClicked(const QModelIndex &index, HistoryItemDelegate::Button button, QPoint globalPosition);
     void showMenu(int row, QPoint globalPosition);
     void showHistoryDeleted(bool synced);
+    // "1 upload", else "N uploads".
+    void showCount();
 
     HistoryStore &m_store;
     const ConnectionStore &m_connections;

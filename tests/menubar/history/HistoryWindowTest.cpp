@@ -116,7 +116,8 @@ TEST_F(HistoryWindowTest, ListsEveryUploadNewestFirstAndSearchesAsTheUserTypes)
         m_window->searchField()->clear();
         QTest::keyClicks(m_window->searchField(), needle);
         EXPECT_EQ(shownNames(), names);
-        EXPECT_EQ(m_window->countLabel()->text(), QStringLiteral("%1 uploads").arg(names.size()));
+        EXPECT_EQ(m_window->countLabel()->text(),
+                  names.size() == 1 ? QStringLiteral("1 upload") : QStringLiteral("%1 uploads").arg(names.size()));
     }
 }
 

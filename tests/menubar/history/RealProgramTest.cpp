@@ -295,7 +295,7 @@ TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(history));
     screenshot(history, "real-history-window");
     QTest::keyClicks(history->searchField(), "LAST");
-    EXPECT_EQ(history->countLabel()->text(), "1 uploads");
+    EXPECT_EQ(history->countLabel()->text(), "1 upload");
     screenshot(history, "real-history-window-search");
     history->close();
 }

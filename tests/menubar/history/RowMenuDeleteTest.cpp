@@ -270,7 +270,7 @@ TEST_P(RowMenuDelete, DeletesTheUploadAndItsRowTwentyTimesInARow)
         ASSERT_FALSE(record.isEmpty());
         ASSERT_TRUE(storedRemotely(record));
         NotificationCenter::defaultCenter().post(CoreStrings::reloadHistory);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return history.countLabel()->text() == "1 uploads"; }, waitMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return history.countLabel()->text() == "1 upload"; }, waitMs))
             << history.countLabel()->text().toStdString();
         history.activateWindow();
 

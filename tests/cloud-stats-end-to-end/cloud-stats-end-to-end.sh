@@ -79,8 +79,9 @@ wait_for 30 grep -q 'Popover at' "$log" || fail "a click on the icon opened no p
 read -r px py pw ph < <(last_popover)
 wait_for 30 has_counts holiday.png "12 1048576" ||
   fail "the popover kept no fresh counts: $(cached holiday.png)"
-[ "$(cached report.pdf)" = "0 0" ] || fail "report.pdf holds $(cached report.pdf)"
-[ "$(cached notes.txt)" = "1523 734003200" ] || fail "notes.txt holds $(cached notes.txt)"
+# The rows are stored one by one.
+wait_for 30 has_counts report.pdf "0 0" || fail "report.pdf holds $(cached report.pdf)"
+wait_for 30 has_counts notes.txt "1523 734003200" || fail "notes.txt holds $(cached notes.txt)"
 # An answer without counts for a file is no count of zero: its cached ones stay.
 [ "$(cached draft.md)" = "5 5120" ] || fail "draft.md, answered without counts, holds $(cached draft.md)"
 files='files\[\]=u/7/holiday.png&files\[\]=u/7/lp-4/report.pdf&files\[\]=u/7/notes.txt&files\[\]=u/7/draft.md'

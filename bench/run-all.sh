@@ -17,6 +17,8 @@
 #  - ssh-large-file.sh: `ferrywing FILE` of 1 GiB over SSH until the link, against `scp -O`;
 #  - ssh-queue.sh: 50 and 1,000 small files handed over at once (`ferrywing F1 ... FN`) until the last link, against
 #    one `sftp -b` batch of the same files;
+#  - popover-queue.sh: 1,000 small files handed over at once with the popover open against it closed, and the
+#    popover's opening with the files queued (ms);
 #  - share-folder.sh: `ferrywing-share FOLDER` of 2,000 small files until the link, against `zip -r -6` + curl sftp;
 #  - history-window.sh: over 100,000 uploads, the window's opening and each keystroke (ms, every one within its goal);
 #  - flat-memory.sh: the program's memory growth over 100 small uploads after the tenth, over the first 10 PNG
@@ -53,6 +55,7 @@ own_rows "50 files handed over at once (bench/ssh-queue.sh)" "$root/bench/ssh-qu
 own_rows "ferrywing-share FOLDER (bench/share-folder.sh)" "$root/bench/share-folder.sh" "$runs"
 if [ -z "${BENCH_SKIP_SLOW:-}" ]; then
   own_rows "1,000 files handed over at once (bench/ssh-queue.sh)" "$root/bench/ssh-queue.sh" "$runs" 1000
+  own_rows "1,000 files with the popover open (bench/popover-queue.sh)" "$root/bench/popover-queue.sh" "$runs" 1000
   own_rows "history window (bench/history-window.sh)" "$root/bench/history-window.sh" "$runs"
   own_rows "memory (bench/flat-memory.sh)" "$root/bench/flat-memory.sh"
 fi

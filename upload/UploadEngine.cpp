@@ -500,6 +500,14 @@ void UploadEngine::cleanup()
     });
 }
 
+// Posted after cleanup()'s release of the busy flag, so that the next file finds the flag cleared.
+void UploadEngine::cleanupAfterFailure()
+{
+    cleanup();
+    if (m_busyTicket != 0 && !m_userInitiatedAbort)
+        Dispatch::main([] { CoreEvents::uploadQueue(); });
+}
+
 // Tests and deletes have no item or connection to retry, so they record nothing.
 void UploadEngine::recordForRetry()
 {

@@ -246,8 +246,7 @@ void UploadJob::fail(const QString &message, const QString &informativeText)
     MenuBarIcon::setStatus(UploadStrings::menuError);
     Alert::show({message, informativeText});
     m_engine->setAbortUpload(true);
-    m_engine->cleanup();
-    UploadBusyFlag::releaseLater(m_engine->busyTicket());
+    m_engine->cleanupAfterFailure();
 }
 
 // A transport ends once; a second end (say a failure reported after the completion) changes nothing.

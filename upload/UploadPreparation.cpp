@@ -166,7 +166,7 @@ bool UploadPreparation::itemExists()
         Alert::show({QStringLiteral("Upload failed because the file does not exist anymore"),
                      QStringLiteral("Make sure Ferrywing is allowed to read the file to be uploaded.")});
     }
-    m_engine->cleanup();
+    m_engine->cleanupAfterFailure();
     return false;
 }
 
@@ -181,7 +181,7 @@ bool UploadPreparation::zipFolder()
         // An abort removes the staging folder under the archive being written; the abort has ended the upload.
         if (stoppedByAbort())
             return false;
-        m_engine->cleanup();
+        m_engine->cleanupAfterFailure();
         Alert::ask(
             {QStringLiteral("Ferrywing was unable to zip the folder. Please check log files for more information."),
              QStringLiteral("This should not happen, sorry about that. Please feel free to contact us about this.")},
@@ -205,7 +205,7 @@ bool UploadPreparation::loadLandingTemplate()
     Alert::show({QStringLiteral("The default landing page does not exist anymore."),
                  QStringLiteral("A required file from the Ferrywing bundle is missing. Please reinstall the app or "
                                 "contact the support.")});
-    m_engine->cleanup();
+    m_engine->cleanupAfterFailure();
     return false;
 }
 

@@ -114,10 +114,13 @@ void QVSSHSession::abandonIfBroken()
     }
     switch (libssh2_session_last_errno(m_session)) {
     case LIBSSH2_ERROR_TIMEOUT:
+    case LIBSSH2_ERROR_SOCKET_TIMEOUT:
+        m_stalled = true;
+        abandon();
+        break;
     case LIBSSH2_ERROR_SOCKET_SEND:
     case LIBSSH2_ERROR_SOCKET_RECV:
     case LIBSSH2_ERROR_SOCKET_DISCONNECT:
-    case LIBSSH2_ERROR_SOCKET_TIMEOUT:
         abandon();
         break;
     case LIBSSH2_ERROR_DECRYPT:
@@ -151,6 +154,7 @@ bool QVSSHSession::isAborted() const
 bool QVSSHSession::connect()
 {
     disconnect();
+    m_stalled = false;
     if (!m_address.isValid()) {
         return fail(QVSSHError::resolve(m_hostText));
     }
@@ -578,6 +582,7 @@ bool QVSSHSession::waitForSocket(QVSSHError &error)
             return false;
         }
         if (stall.hasExpired()) {
+            m_stalled = true;
             error = QVSSHError::transfer(QStringLiteral("The server did not respond for %1 seconds.")
                                              .arg(m_stallTimeoutMilliseconds / 1000));
             return false;

@@ -48,6 +48,8 @@ public:
     bool isConnected() const { return m_connected; }
     // Connected, and the server has not closed the connection since the last step.
     bool isOpen() const { return m_connected && m_socket.isOpen(); }
+    // The server stopped answering for the stall time-out: the connection was given up on this side.
+    bool stalled() const { return m_stalled; }
     const QString &host() const { return m_address.host(); }
 
     // Accepts a known key, records the key of a host seen for the first time and refuses everything else.
@@ -105,6 +107,7 @@ private:
 
     QString m_hostText;
     const int m_stallTimeoutMilliseconds;
+    bool m_stalled = false;
     QVSSHHostAddress m_address;
     QByteArray m_userName;
     QVSSHSocket m_socket;

@@ -348,8 +348,10 @@ void sendOverKeptSession(TransportJob &job, Credentials &credentials, const QByt
     job.transferStarted();
     Sent sent = send(*opened.session);
     // A kept session the server closed meanwhile (a restart, its process ended) fails only the transfer that finds it
-    // so: the file goes again over a new session.
-    if (sent.error.isError() && opened.reused && !job.aborted() && !opened.session->isOpen()) {
+    // so: the file goes again over a new session. A server that stopped answering is told as it is: trying again
+    // would wait once more and name the next failure instead.
+    if (sent.error.isError() && opened.reused && !job.aborted() && !opened.session->isOpen()
+        && !opened.session->stalled()) {
         FW_LOG_INFO(QStringLiteral("%1: the kept session ended (%2), sending over a new one")
                         .arg(opened.session->host(), sent.error.lastError()));
         if (!readPassword(credentials)) {

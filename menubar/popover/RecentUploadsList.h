@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/history/Upload.h"
+
 #include <QHash>
+#include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class QVAppDelegate;
 class QScrollArea;
@@ -13,28 +18,64 @@ class QWidget;
 class CloudStatsUpdater;
 class QVRecentUploadsViewController;
 
-// The middle of the popover, built anew on every refresh: the running upload, the queued files (last first), the
-// failed uploads (last first), the ten newest uploads of the history and, when there may be more, a footer that
-// opens the history window. With nothing to show, the empty state, or the offer to import Ferrywing 3 preferences.
-// Ferrywing Cloud rows show their last known statistics, then fresh ones.
-class RecentUploadsList
+// The middle of the popover: the running upload, the queued files (last first), the failed uploads (last first), the
+// ten newest uploads of the history and, when there may be more, a footer that opens the history window. With
+// nothing to show, the empty state, or the offer to import Ferrywing 3 preferences. Ferrywing Cloud rows show their
+// last known statistics, then fresh ones.
+// A refresh keeps the rows that stay as they were and makes only those that changed. Rows have one height, so only
+// those near the visible part of the list exist: the others are made as the list scrolls to them.
+class RecentUploadsList : public QObject
 {
 public:
     RecentUploadsList(QScrollArea *view, QVAppDelegate &delegate);
-    ~RecentUploadsList();
+    ~RecentUploadsList() override;
 
     // runningPercentage: the running upload's progress so far, in percent.
     void refresh(double runningPercentage);
     // The row shown for a history upload, by its identifier; null when none is shown.
     QVRecentUploadsViewController *rowFor(const QString &identifier) const;
 
+    // What one place of the list shows; the row widget is made from it when the place comes into view.
+    struct Entry
+    {
+        QString key;  // the same for the same row across refreshes
+        QString filename;
+        QVariantMap upload;  // empty for a queued file: made with its row
+        std::optional<Upload> uploadObj;
+        double percentage = -1.0;
+        QString queuedPath;
+        int queueIndex = -1;
+        bool footer = false;
+    };
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    struct Shown
+    {
+        QPointer<QWidget> row;
+        Entry entry;
+    };
+
+    // The places of the running upload, the failed uploads and the history with the footer; the queued files lie
+    // between them and are read from the queue only for the places shown.
+    void readEntries(double runningPercentage, const QList<Upload> &history, QList<QVariantMap> *records);
+    int count() const;
+    Entry entryAt(int index) const;
     void showEmptyState();
+    void showList();
     void install(QWidget *content);
-    QVRecentUploadsViewController *newRow(const QString &filename, const QVariantMap &upload, double percentage);
+    void placeRows();
+    QWidget *makeRow(const Entry &entry);
+    static void dropRow(QWidget *row);
 
     QScrollArea *m_view;
     QVAppDelegate &m_delegate;
-    QHash<QString, QPointer<QVRecentUploadsViewController>> m_recentUploadCellPerUploadIdentifier;
+    QPointer<QWidget> m_content;  // the list's own content; null while another view is shown
+    QList<Entry> m_head;
+    QVariantList m_queue;
+    QList<Entry> m_tail;
+    QHash<QString, Shown> m_rows;
     std::unique_ptr<CloudStatsUpdater> m_cloudStats;
 };

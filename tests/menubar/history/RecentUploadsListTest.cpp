@@ -18,7 +18,9 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -32,6 +34,8 @@ protected:
     void SetUp() override
     {
         HistoryFixture::SetUp();
+        // As the popover's view: the list takes its width.
+        m_view.setWidgetResizable(true);
         m_view.resize(340, 400);
     }
 
@@ -145,6 +149,38 @@ TEST_F(RecentUploadsListTest, TenUploadsGetTheFooterAndNothingAtAllTheEmptyState
             EXPECT_EQ(shown().last()->height(), QVMoreUploadsInHistoryViewController::height);
         }
     }
+}
+
+// With a long queue, only the rows near the visible part exist; an upload's end changes the rows it concerns and keeps
+// the others, and the rows further down are made as the list scrolls to them.
+TEST_F(RecentUploadsListTest, LongQueueKeepsItsRowsAndMakesOnlyThoseNearTheView)
+{
+    QVariantList queue;
+    for (int i = 1; i <= 1000; ++i)
+        queue << QStringLiteral("/tmp/q%1").arg(i);
+    UserDefaults::standard().setObject(CoreSettings::queue.key, queue);
+    m_delegate.setUploadInProgress({{UploadStrings::filename, "q0"}, {UploadStrings::inProgress, true}});
+    refresh();
+    const QList<QVRecentUploadsViewController *> made =
+        m_view.widget()->findChildren<QVRecentUploadsViewController *>();
+    EXPECT_LT(made.size(), 60) << "rows far below the view are made already";
+    ASSERT_EQ(rows().mid(0, 3), (QStringList{"running:q0", "queued:q1000", "queued:q999"}));
+    const QPointer<QVRecentUploadsViewController> running = row(0);
+    const QPointer<QVRecentUploadsViewController> lastQueued = row(1);
+
+    addUpload("q0", 100);
+    queue.removeFirst();
+    UserDefaults::standard().setObject(CoreSettings::queue.key, queue);
+    m_delegate.setUploadInProgress({{UploadStrings::filename, "q1"}, {UploadStrings::inProgress, true}});
+    refresh();
+    ASSERT_EQ(rows().mid(0, 3), (QStringList{"running:q1", "queued:q1000", "queued:q999"}));
+    EXPECT_EQ(row(1), lastQueued.data()) << "an unchanged row was made again";
+    EXPECT_NE(row(0), running.data()) << "the running row shows the next upload";
+
+    m_view.verticalScrollBar()->setValue(m_view.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows().mid(rows().size() - 2), (QStringList{"queued:q2", "finished:q0"}));
+    EXPECT_LT(m_view.widget()->findChildren<QVRecentUploadsViewController *>().size(), 60);
 }
 
 // Steps under half a percent and any decrease (the next upload) are dropped.

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with trayer as the tray host, handed several files at once over SSH, where one of them
+# fails; the files after it still go:
+#  - a file removed before its turn: an alert says so, and the next files are uploaded;
+#  - a transfer that hangs (the relay in between stops passing anything) until the stall time-out (60 s) over the
+#    session the earlier uploads kept: an alert says that the upload failed, without a second try that would wait
+#    again, and the next file is uploaded.
+# Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick, sqlite3, python3 or the SSH
+# peer and Secret Service of ./test.sh.
+#   queue-failures-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT
+set -euo pipefail
+program=$1
+settings_tool=$2
+output=$3
+
+# shellcheck source=../support/end-to-end.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
+
+require_tools Xvfb trayer xdotool import convert sqlite3 python3
+require_ssh_peer
+start_run queue-failures
+mkdir -p "$output"
+start_display_and_home 1280x800
+log="$work/ferrywing.log"
+history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
+relay="$(dirname "${BASH_SOURCE[0]}")/../support/throttled-relay.py"
+stall="$work/stall"
+
+stored() { sqlite3 "file:$history?mode=ro" "$1" 2>/dev/null; }
+rows() { stored 'SELECT count(*) FROM Upload' || echo 0; }
+has_rows() { [ "$(rows)" -ge "$1" ]; }
+uploaded() { stored 'SELECT originalFilename FROM Upload ORDER BY originalFilename' | paste -sd' '; }
+# A percentage icon after the first $1 lines of the log: a transfer is under way.
+transferring_after() { tail -n +$(($1 + 1)) "$log" | grep -q 'Status icon: menu-[1-9]0$'; }
+
+screenshot() {
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -crop 640x400+320+200 +repage "$output/$1.png"
+  echo "screenshot: $output/$1.png"
+}
+
+# The SSH peer behind a relay that passes 2 MB/s and stalls while $stall exists.
+python3 "$relay" "$FW_TEST_SSH_PORT" 2000000 "$work/relay.port" "" "$stall" &
+relay_pid=$!
+background+=("$relay_pid")
+wait_for 10 test -s "$work/relay.port" || { echo "the relay did not start"; exit 1; }
+connect_to_ssh_peer "$settings_tool" queue-failures "$(cat "$work/relay.port")"
+start_launched "$program"
+wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+
+mkdir -p "$work/files"
+for name in first gone third fourth; do echo "$name" >"$work/files/$name.txt"; done
+head -c 8M /dev/urandom >"$work/files/hanging.bin"
+echo "after the hang" >"$work/files/after.txt"
+
+echo "--- a file removed before its turn"
+rm "$work/files/gone.txt"
+timeout 30 "$program" "$work/files/"{first,gone,third,fourth}.txt || fail "the hand-over did not return"
+wait_for 30 alert_shown || fail "no alert says that gone.txt does not exist anymore"
+screenshot removed-file-alert
+close_alerts
+wait_for 60 has_rows 3 || fail "after the removed file, the queue stopped: uploaded are $(uploaded)"
+[ "$(uploaded)" = "first.txt fourth.txt third.txt" ] || fail "uploaded are $(uploaded)"
+
+echo "--- a transfer that hangs until the stall time-out"
+lines=$(wc -l <"$log")
+timeout 30 "$program" "$work/files/hanging.bin" "$work/files/after.txt" || fail "the hand-over did not return"
+wait_for 60 transferring_after "$lines" || fail "the transfer of hanging.bin did not start"
+touch "$stall"
+wait_for 120 alert_shown || fail "no alert says that the upload of hanging.bin failed"
+rm "$stall"
+screenshot hanging-transfer-alert
+close_alerts
+wait_for 60 has_rows 4 || fail "after the hanging transfer, the queue stopped: uploaded are $(uploaded)"
+[ "$(uploaded)" = "after.txt first.txt fourth.txt third.txt" ] || fail "uploaded are $(uploaded)"
+cmp -s "$work/files/after.txt" "$upload_folder/after.txt" || fail "after.txt on the server differs"
+! grep -q 'sending over a new one' "$log" || fail "the stalled transfer was tried again before it was told"
+
+stop_program
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 40 "$log"; exit 1; }
+echo "queue failures end-to-end: the queue went on after each failure, each told in an alert"

@@ -27,12 +27,8 @@ inline const QString reloadConnectionsTable = QStringLiteral("ReloadConnectionsT
 inline const QString closePopover = QStringLiteral("closePopover");
 inline const QString abortUpload = QStringLiteral("abortUpload");
 inline const QString doSync = QStringLiteral("doSync");
-inline const QString stopiOSCaptureSession = QStringLiteral("stopiOSCaptureSession");
 inline const QString showLandingPageEditor = QStringLiteral("showLandingPageEditor");
 inline const QString createNewCloudConnection = QStringLiteral("createNewCloudConnection");
-inline const QString togglePopover = QStringLiteral("TogglePopover");
-inline const QString showPopover = QStringLiteral("ShowPopover");
-inline const QString popoverWillBeShown = QStringLiteral("popoverWillBeShown");
 
 // Notification payload keys
 inline const QString iconName = QStringLiteral("iconName");

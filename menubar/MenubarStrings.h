@@ -10,6 +10,9 @@ namespace MenubarStrings {
 
 // Notifications
 inline const QString openSettingsWindow = QStringLiteral("openSettingsWindow");
+// Posted by the drop view on a click: the status item opens or closes the popover
+inline const QString togglePopover = QStringLiteral("TogglePopover");
+inline const QString popoverWillBeShown = QStringLiteral("popoverWillBeShown");
 
 // Texts
 inline const QString composeNote = QStringLiteral("Compose Note");

@@ -21,7 +21,6 @@ inline const QString keychainReadFailed = QStringLiteral("Unable to read the con
 // Notifications inside the settings interface
 namespace Notification {
 inline const QString openSheetAfterCreatedConnection = QStringLiteral("openSheetAfterCreatedConnection");
-inline const QString endTestConnection = QStringLiteral("endTestConnection");
 inline const QString closeLandingPagePreviewPopover = QStringLiteral("closeLandingPagePreviewPopover");
 inline const QString connection = QStringLiteral("connection");
 }

@@ -64,6 +64,11 @@ QString RemoteNaming::prepareFilename(const QString &name, qint64 mode, qint64 r
     return keepsTar ? prepared + QLatin1Char('.') + tarExtension : prepared;
 }
 
+QString RemoteNaming::genRandStringLength(int length)
+{
+    return Crypto::randomString(length);
+}
+
 QString RemoteNaming::pathExtension(const QString &fileName)
 {
     const QString last = lastPathComponent(fileName);

@@ -13,6 +13,8 @@ public:
     static QString prepareFilename(const QString &name);
     // Never "", "." or "..", and never a path: such names get a random name instead.
     static QString prepareFilename(const QString &name, qint64 mode, qint64 randomLength);
+    // length letters and digits from the cryptographic random source; empty for 0 or less.
+    static QString genRandStringLength(int length);
 
     // "png" for "photo.png"; empty for "README", ".bashrc" and "name."
     static QString pathExtension(const QString &fileName);

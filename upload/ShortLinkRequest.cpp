@@ -2,7 +2,7 @@
 
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
-#include "upload/UploadEngine.h"
+#include "upload/LinkShortener.h"
 
 #include <QPointer>
 
@@ -12,7 +12,8 @@ void ShortLinkRequest::shorten(const QString &link, QObject *context, std::funct
     QPointer<QObject> guard(context);
     const bool guarded = context != nullptr;
     Dispatch::global(Dispatch::Priority::High, [link, guard, guarded, done = std::move(done)] {
-        const LinkShortener::Result result = UploadEngine::create()->getShortenedURL(link);
+        // A link of the interface is neither forced through the shortener nor base64-encoded.
+        const LinkShortener::Result result = LinkShortener(false, false).getShortenedURL(link);
         if (!result.error.isEmpty())
             FW_LOG_ERROR(QStringLiteral("error while shortening: %1").arg(result.error));
         const QString shortLink = result.error.isEmpty() ? result.link : QString();

@@ -6,7 +6,6 @@
 #include "core/connections/ConnectionStore.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
-#include "platform/security/Crypto.h"
 #include "platform/base/Dispatch.h"
 #include "platform/files/FileLocations.h"
 #include "platform/base/Log.h"
@@ -535,16 +534,6 @@ void UploadEngine::recordForRetry()
         FW_LOG_INFO(QStringLiteral("%1 / %2 is already in aborted uploads").arg(path, connection));
     else
         FW_LOG_INFO(QStringLiteral("Adding %1 / %2 to aborted uploads").arg(path, connection));
-}
-
-QString UploadEngine::prepareFilename(const QString &name)
-{
-    return RemoteNaming::prepareFilename(name);
-}
-
-QString UploadEngine::genRandStringLength(int length)
-{
-    return Crypto::randomString(length);
 }
 
 UploadStaging::Folder UploadEngine::stagingFolder()

@@ -96,9 +96,6 @@ public:
     // stopped this one (the abort goes on with the queue itself).
     void cleanupAfterFailure();
 
-    static QString prepareFilename(const QString &name);
-    static QString genRandStringLength(int length);
-
     // The upload's own private folder for everything it makes and sends (the archive of a folder, a converted page,
     // the copies, a landing page); made on first use. Its path is empty, with the reason, when it cannot be made.
     UploadStaging::Folder stagingFolder();

@@ -114,6 +114,26 @@ UploadEngine &UploadJob::engine() const
     return *m_engine;
 }
 
+const std::atomic<bool> &UploadJob::abortFlag() const
+{
+    return m_engine->abortFlag();
+}
+
+std::optional<bool> UploadJob::screenshot() const
+{
+    return m_engine->screenshot();
+}
+
+ConnectionStore &UploadJob::connectionStore() const
+{
+    return m_engine->host().connectionStore();
+}
+
+QVariantMap UploadJob::connectionWithKey(const QString &connectionKey) const
+{
+    return m_engine->connectionWithKey(connectionKey);
+}
+
 bool UploadJob::aborted() const
 {
     return m_engine->abortUpload();

@@ -109,7 +109,7 @@ void UploadPreparation::nameRemoteFile()
 {
     const QString name = RemoteNaming::deletingPathExtension(m_values.originalFilename);
     m_values.remoteName = m_values.landingPage && m_randomizeFilenames > 0 ? StringInflections::slugalize(name)
-                                                                         : m_engine->prepareFilename(name);
+                                                                           : RemoteNaming::prepareFilename(name);
 }
 
 // The local endpoint writes what the share extension sends into the program's private temporary folder.

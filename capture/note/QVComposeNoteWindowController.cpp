@@ -13,6 +13,7 @@
 #include "platform/files/PrivateFiles.h"
 #include "platform/plist/UserDefaults.h"
 #include "upload/MarkdownPage.h"
+#include "upload/RemoteNaming.h"
 #include "upload/UploadEngine.h"
 
 #include <QCheckBox>
@@ -96,9 +97,8 @@ void QVComposeNoteWindowController::upload()
     const auto [bytes, extension] = noteFile(text);
     // The private temporary folder; the engine removes the note when its upload ends, whichever way.
     const QString folder = FileLocations::temporaryDirectory();
-    const QString path =
-        CaptureStrings::noteFileFormat.arg(QDir(folder).path(), UploadEngine::genRandStringLength(randomCharacters),
-                                           extension);
+    const QString path = CaptureStrings::noteFileFormat.arg(
+        QDir(folder).path(), RemoteNaming::genRandStringLength(randomCharacters), extension);
     QString error = QStringLiteral("The temporary folder could not be made.");
     if (folder.isEmpty() || !PrivateFiles::write(path, bytes, &error)) {
         Alert::show({tr("The note could not be written."), error});

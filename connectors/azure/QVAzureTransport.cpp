@@ -16,8 +16,7 @@
 #include "upload/RemoteNaming.h"
 #include "upload/TestConnectionPage.h"
 #include "upload/contract/TransportReport.h"
-#include "upload/UploadEngine.h"
-#include "upload/UploadJob.h"
+#include "upload/contract/TransportJob.h"
 #include "upload/UploadStrings.h"
 
 #include <QFile>
@@ -48,7 +47,7 @@ void setPropertiesAndLog(AzureBlobContainer &container, const QString &blob, con
 }
 
 // The failure of a transfer; silent after an abort.
-void fail(UploadJob &job, const Failure &failure)
+void fail(TransportJob &job, const Failure &failure)
 {
     if (job.aborted())
         return;
@@ -57,10 +56,11 @@ void fail(UploadJob &job, const Failure &failure)
 }
 
 // Counted in blocks. The transfer runs on after an abort unless the rules say otherwise; the job ignores its end.
-AzureBlobContainer::BlockProgress progressHandler(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &container)
+AzureBlobContainer::BlockProgress progressHandler(const std::shared_ptr<TransportJob> &job,
+                                                  AzureBlobContainer &container)
 {
     return [job, &container](qint64 estimatedBlocks, qint64 blocksSent) {
-        const bool goOn = job->reportProgress(blocksSent, estimatedBlocks, UploadJob::Rounding::Truncate,
+        const bool goOn = job->reportProgress(blocksSent, estimatedBlocks, TransportJob::Rounding::Truncate,
                                               QVAzureTransport::rules.iconStep);
         if (!goOn && QVAzureTransport::rules.abortStopsTransfer)
             container.cancelAllOperations();
@@ -68,8 +68,8 @@ AzureBlobContainer::BlockProgress progressHandler(const std::shared_ptr<UploadJo
 }
 
 // Sends the file as the blob, sets its type again and completes the upload.
-void sendFile(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &container, const QString &blob,
-              const QString &localFile, const UploadJob::Result &result)
+void sendFile(const std::shared_ptr<TransportJob> &job, AzureBlobContainer &container, const QString &blob,
+              const QString &localFile, const TransportJob::Result &result)
 {
     const QString contentType = fileContentType(job->values().uploadFile);
     if (const std::optional<Failure> failure =
@@ -82,7 +82,7 @@ void sendFile(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &contain
         job->complete(result);
 }
 
-void uploadWithoutPage(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &container, const QString &stem)
+void uploadWithoutPage(const std::shared_ptr<TransportJob> &job, AzureBlobContainer &container, const QString &stem)
 {
     const UploadValues &values = job->values();
     const QString blob = values.withExtension(stem);
@@ -98,7 +98,7 @@ void uploadWithoutPage(const std::shared_ptr<UploadJob> &job, AzureBlobContainer
 }
 
 // The page under the stem, then the file under the page; one after the other.
-void uploadWithPage(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &container, const QString &stem,
+void uploadWithPage(const std::shared_ptr<TransportJob> &job, AzureBlobContainer &container, const QString &stem,
                     const QString &containerName)
 {
     const UploadValues &values = job->values();
@@ -152,7 +152,7 @@ std::shared_ptr<AzureBlobContainer> QVAzureTransport::container(const QVariantMa
     return made;
 }
 
-void QVAzureTransport::upload(const std::shared_ptr<UploadJob> &job)
+void QVAzureTransport::upload(const std::shared_ptr<TransportJob> &job)
 {
     const UploadValues &values = job->values();
     QString failure;
@@ -161,7 +161,7 @@ void QVAzureTransport::upload(const std::shared_ptr<UploadJob> &job)
         job->fail(QStringLiteral("Unable to upload file to Azure"), notConnectedText);
         return;
     }
-    const QString stem = UploadEngine::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
+    const QString stem = RemoteNaming::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
     if (values.landingPage)
         uploadWithPage(job, *made, stem, values.connection.value(ConnectionFields::Field::azureContainer).toString());
     else
@@ -183,7 +183,7 @@ void QVAzureTransport::runTest(const ConnectionTarget &target)
         return;
     }
     const QString blob =
-        QStringLiteral("test-connection-%1.html").arg(UploadEngine::genRandStringLength(testNameRandomLength));
+        QStringLiteral("test-connection-%1.html").arg(RemoteNaming::genRandStringLength(testNameRandomLength));
     const QString page = TestConnectionPage::writeToTemporaryFile();
     if (page.isEmpty()) {
         MenuBarIcon::setStatus(UploadStrings::menuError);

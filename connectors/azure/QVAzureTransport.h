@@ -18,7 +18,7 @@ class QVAzureTransport : public QVTransport
 public:
     static const ConnectorRules rules;
 
-    void upload(const std::shared_ptr<UploadJob> &job) override;
+    void upload(const std::shared_ptr<TransportJob> &job) override;
     void testConnection(const ConnectionTarget &target) override;
     // target is the blob's name.
     void deleteUpload(const DeleteTarget &target) override;

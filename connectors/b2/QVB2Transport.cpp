@@ -15,8 +15,7 @@
 #include "upload/RemoteNaming.h"
 #include "upload/TestConnectionPage.h"
 #include "upload/contract/TransportReport.h"
-#include "upload/UploadEngine.h"
-#include "upload/UploadJob.h"
+#include "upload/contract/TransportJob.h"
 #include "upload/UploadStrings.h"
 
 #include <QFile>
@@ -52,18 +51,18 @@ LandingPageBuilder::Addresses pageAddresses(const QVB2Client &client, const QStr
 }
 
 // The file's progress on the engine; an abort cancels the client's requests.
-QVB2Client::Progress progressHandler(const std::shared_ptr<UploadJob> &job, QVB2Client &client)
+QVB2Client::Progress progressHandler(const std::shared_ptr<TransportJob> &job, QVB2Client &client)
 {
     return [job, &client](qint64 sent, qint64 total) {
         const bool goOn =
-            job->reportProgress(sent, total, UploadJob::Rounding::Truncate, QVB2Transport::rules.iconStep);
+            job->reportProgress(sent, total, TransportJob::Rounding::Truncate, QVB2Transport::rules.iconStep);
         if (!goOn && QVB2Transport::rules.abortStopsTransfer)
             client.cancelAllOperations();
     };
 }
 
 // False when the upload has ended: failed with an alert, or aborted without one.
-bool succeeded(UploadJob &job, const QVB2Client::UploadResult &result)
+bool succeeded(TransportJob &job, const QVB2Client::UploadResult &result)
 {
     if (!result.failed())
         return !job.aborted();
@@ -74,7 +73,7 @@ bool succeeded(UploadJob &job, const QVB2Client::UploadResult &result)
     return false;
 }
 
-void uploadWithoutPage(const std::shared_ptr<UploadJob> &job, QVB2Client &client, const B2Connection &connection)
+void uploadWithoutPage(const std::shared_ptr<TransportJob> &job, QVB2Client &client, const B2Connection &connection)
 {
     const UploadValues &values = job->values();
     const std::optional<QString> copy = job->stageCopy();
@@ -94,10 +93,10 @@ void uploadWithoutPage(const std::shared_ptr<UploadJob> &job, QVB2Client &client
 }
 
 // The page first, under the folder's own name; then the file under the folder.
-void uploadWithPage(const std::shared_ptr<UploadJob> &job, QVB2Client &client, const B2Connection &connection)
+void uploadWithPage(const std::shared_ptr<TransportJob> &job, QVB2Client &client, const B2Connection &connection)
 {
     const UploadValues &values = job->values();
-    const QString folder = UploadEngine::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
+    const QString folder = RemoteNaming::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
     const QString page = LandingPageBuilder::fill(
         values.landingTemplate, values,
         pageAddresses(client, connection.account.bucketName, folder, values.remoteFileName()),
@@ -131,7 +130,7 @@ void uploadWithPage(const std::shared_ptr<UploadJob> &job, QVB2Client &client, c
 
 }
 
-void QVB2Transport::upload(const std::shared_ptr<UploadJob> &job)
+void QVB2Transport::upload(const std::shared_ptr<TransportJob> &job)
 {
     const ConnectorSecret secret = ConnectorSecret::read(job->values().connection, B2Connector::secretKind);
     if (!secret.keychainError.isEmpty()) {
@@ -147,7 +146,7 @@ void QVB2Transport::upload(const std::shared_ptr<UploadJob> &job)
         return;
     }
     // Progress reports stop while a server takes nothing; the client watches the engine's abort itself.
-    client->setAbortFlag(&job->engine().abortFlag());
+    client->setAbortFlag(&job->abortFlag());
     if (job->values().landingPage)
         uploadWithPage(job, *client, connection);
     else

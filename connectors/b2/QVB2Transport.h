@@ -19,7 +19,7 @@ class QVB2Transport : public QVTransport
 public:
     static const ConnectorRules rules;
 
-    void upload(const std::shared_ptr<UploadJob> &job) override;
+    void upload(const std::shared_ptr<TransportJob> &job) override;
     void testConnection(const ConnectionTarget &target) override;
     // target is the B2 file id ("b2_fileId" or "b2_landingPageId"), fileName its B2 name.
     void deleteUpload(const DeleteTarget &target) override;

@@ -12,9 +12,8 @@
 #include "upload/RemoteNaming.h"
 #include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/contract/TransportReport.h"
-#include "upload/UploadEngine.h"
 #include "upload/UploadHost.h"
-#include "upload/UploadJob.h"
+#include "upload/contract/TransportJob.h"
 #include "upload/UploadStrings.h"
 
 #include <QFileInfo>
@@ -35,7 +34,7 @@ const QString htmlContentType = QStringLiteral("text/html; charset=utf-8");
 // What the steps of one transfer share; the S3 callbacks hold it until the last has run.
 struct Transfer
 {
-    std::shared_ptr<UploadJob> job;
+    std::shared_ptr<TransportJob> job;
     std::shared_ptr<QVFWCloudManager> cloud;
     std::shared_ptr<QVS3Manager> s3;
     QString sessionToken;
@@ -101,12 +100,12 @@ QVS3Manager::Failure failureStep(const Transfer &transfer, const QString &title)
 
 // Sends the file with progress; its success tags it and ends the upload.
 void putFile(const Transfer &transfer, const QString &localFile, const QString &key, const QString &title,
-             const UploadJob::Result &result)
+             const TransportJob::Result &result)
 {
     transfer.s3->putObjectWithFile(
         localFile, transfer.prefix + key,
         [transfer](qint64, qint64 sent, qint64 total) {
-            if (transfer.job->reportProgress(sent, total, UploadJob::Rounding::Truncate,
+            if (transfer.job->reportProgress(sent, total, TransportJob::Rounding::Truncate,
                                              QVFWCloudTransport::rules.iconStep))
                 return;
             MenuBarIcon::setStatus(UploadStrings::menuError);
@@ -142,7 +141,7 @@ QString linkBase(const QVFWCloudManager &cloud, bool useSSL)
 
 void uploadFile(const Transfer &transfer, const QString &link, const QString &mimeType)
 {
-    UploadJob &job = *transfer.job;
+    TransportJob &job = *transfer.job;
     const UploadValues &values = job.values();
     const std::optional<QString> copy = job.stageCopy();
     if (!copy)
@@ -157,7 +156,7 @@ void uploadFile(const Transfer &transfer, const QString &link, const QString &mi
 void uploadWithLandingPage(const Transfer &transfer, const QString &folder, const QString &link,
                            const QString &mimeType)
 {
-    UploadJob &job = *transfer.job;
+    TransportJob &job = *transfer.job;
     const UploadValues &values = job.values();
     const QString fileLink = link + QLatin1Char('/') + values.remoteFileName();
     const QString page = LandingPageBuilder::fill(values.landingTemplate, values, {fileLink, fileLink, fileLink, link},
@@ -167,8 +166,12 @@ void uploadWithLandingPage(const Transfer &transfer, const QString &folder, cons
         return;
     job.transferStarted();
     setObjectHeaders(transfer, htmlContentType, true);
-    const UploadJob::Result result{QVFWCloudManager::type, values.remoteFileName(), link, fileLink,
-                                   values.uploadFile,      recordExtras(*transfer.cloud, folder)};
+    const TransportJob::Result result{QVFWCloudManager::type,
+                                      values.remoteFileName(),
+                                      link,
+                                      fileLink,
+                                      values.uploadFile,
+                                      recordExtras(*transfer.cloud, folder)};
     transfer.s3->putObjectWithFile(
         *staged + QStringLiteral("/index.html"), transfer.prefix + folder, {},
         [transfer, folder, mimeType, result](const HttpResponse &) {
@@ -187,8 +190,8 @@ void uploadWithLandingPage(const Transfer &transfer, const QString &folder, cons
 }
 
 // With keys that are valid now: the S3 client, the link, then the transfer.
-void startTransfer(const std::shared_ptr<UploadJob> &job, const QVFWCloudManager &cloud,
-              const QVFWCloudManager::Status &status)
+void startTransfer(const std::shared_ptr<TransportJob> &job, const QVFWCloudManager &cloud,
+                   const QVFWCloudManager::Status &status)
 {
     const UploadValues &values = job->values();
     const Transfer transfer{job,
@@ -208,9 +211,9 @@ void startTransfer(const std::shared_ptr<UploadJob> &job, const QVFWCloudManager
         serializer.setValue(header.value().toString(), header.key());
     }
     // Progress reports stop while S3 takes nothing; the client watches the engine's abort itself.
-    transfer.s3->setAbortFlag(&job->engine().abortFlag());
+    transfer.s3->setAbortFlag(&job->abortFlag());
 
-    const QString folder = UploadEngine::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
+    const QString folder = RemoteNaming::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
     const QString link = linkBase(cloud, status.useSSL) + (values.landingPage ? folder : values.remoteFileName());
     job->setLink(link);
     if (values.copyEarly)
@@ -226,10 +229,10 @@ void startTransfer(const std::shared_ptr<UploadJob> &job, const QVFWCloudManager
 
 }
 
-void QVFWCloudTransport::upload(const std::shared_ptr<UploadJob> &job)
+void QVFWCloudTransport::upload(const std::shared_ptr<TransportJob> &job)
 {
     const UploadValues &values = job->values();
-    ConnectionStore &store = job->engine().host().connectionStore();
+    ConnectionStore &store = job->connectionStore();
     std::optional<QVFWCloudManager> cloud = QVFWCloudManager::initWithConnection(values.connection, &store);
     if (!cloud) {
         job->fail(statusFailureTitle, QStringLiteral("The file could not be uploaded to %1: Wrong connection")
@@ -237,7 +240,7 @@ void QVFWCloudTransport::upload(const std::shared_ptr<UploadJob> &job)
         return;
     }
     const QVFWCloudManager::Status status =
-        cloud->checkStatus(QFileInfo(values.uploadFile).fileName(), job->engine().screenshot().value_or(false));
+        cloud->checkStatus(QFileInfo(values.uploadFile).fileName(), job->screenshot().value_or(false));
     if (status.error) {
         job->fail(statusFailureTitle, QStringLiteral("The file could not be uploaded to %1: %2")
                                           .arg(serviceName, status.error->description));
@@ -252,7 +255,7 @@ void QVFWCloudTransport::upload(const std::shared_ptr<UploadJob> &job)
     }
     // The record as the status and the keys left it.
     const std::optional<QVFWCloudManager> stored =
-        QVFWCloudManager::initWithConnection(job->engine().connectionWithKey(values.connectionKey), &store);
+        QVFWCloudManager::initWithConnection(job->connectionWithKey(values.connectionKey), &store);
     if (!stored || !stored->hasValidCredentials()) {
         FW_LOG_ERROR(QStringLiteral("Failed to obtain valid credentials"));
         job->fail(QStringLiteral("Ferrywing failed to obtain upload credentials from Ferrywing Cloud."),

@@ -13,7 +13,7 @@ class QVFWCloudTransport : public QVTransport
 public:
     static const ConnectorRules rules;
 
-    void upload(const std::shared_ptr<UploadJob> &job) override;
+    void upload(const std::shared_ptr<TransportJob> &job) override;
     void testConnection(const ConnectionTarget &target) override;
     // target is the name relative to the account's prefix: a file, a landing page, or the page's folder, "/" and
     // the file.

@@ -12,9 +12,8 @@
 #include "upload/TestConnectionPage.h"
 #include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/contract/TransportReport.h"
-#include "upload/UploadEngine.h"
 #include "upload/UploadHost.h"
-#include "upload/UploadJob.h"
+#include "upload/contract/TransportJob.h"
 #include "upload/UploadStrings.h"
 
 #include <QFile>
@@ -32,20 +31,20 @@ QString description(const std::optional<Error> &error)
 
 }
 
-void QVGoogleDriveTransport::upload(const std::shared_ptr<UploadJob> &job)
+void QVGoogleDriveTransport::upload(const std::shared_ptr<TransportJob> &job)
 {
     const std::optional<QString> copy = job->stageCopy();
     if (!copy)
         return;
     job->transferStarted();
-    Client client(job->values().connection, &job->engine().host().connectionStore());
+    Client client(job->values().connection, &job->connectionStore());
     // A shared file, an archive or a converted page is sent from where it lies, under its own name: Drive gets the
     // prepared one, the name the record keeps.
     const QString name = job->values().remoteFileName();
     const Client::UploadResult result = client.uploadFileAtPath(*copy, name, [&job, &client](double fraction) {
         // Whole percent of the bytes sent, the fraction cut off.
         constexpr qint64 scale = 1000000;
-        if (!job->reportProgress(qint64(fraction * scale), scale, UploadJob::Rounding::Truncate,
+        if (!job->reportProgress(qint64(fraction * scale), scale, TransportJob::Rounding::Truncate,
                                  QVGoogleDriveTransport::rules.iconStep))
             client.cancelUploadFileTicket();
     });

@@ -14,7 +14,7 @@ class QVGoogleDriveTransport : public QVTransport
 public:
     static const ConnectorRules rules;
 
-    void upload(const std::shared_ptr<UploadJob> &job) override;
+    void upload(const std::shared_ptr<TransportJob> &job) override;
     void testConnection(const ConnectionTarget &target) override;
     // target is the Drive file's identifier.
     void deleteUpload(const DeleteTarget &target) override;

@@ -17,8 +17,7 @@
 #include "upload/TestConnectionPage.h"
 #include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/contract/TransportReport.h"
-#include "upload/UploadEngine.h"
-#include "upload/UploadJob.h"
+#include "upload/contract/TransportJob.h"
 #include "upload/UploadStrings.h"
 
 #include <QFile>
@@ -90,7 +89,7 @@ std::pair<QString, QString> uploadFailure(const RSContainerLookup::Result &looku
 }
 
 // A failure the service reported is silent once the user aborted; a container that is not there is always told.
-void failLookup(UploadJob &job, const RSContainerLookup::Result &lookup, const QString &container)
+void failLookup(TransportJob &job, const RSContainerLookup::Result &lookup, const QString &container)
 {
     const bool missing = lookup.step == Step::ContainerMissing || lookup.step == Step::CdnContainerMissing;
     if (!missing && job.aborted())
@@ -102,7 +101,7 @@ void failLookup(UploadJob &job, const RSContainerLookup::Result &lookup, const Q
 }
 
 // False when the upload has ended: failed with an alert, or aborted without one.
-bool stored(UploadJob &job, const std::optional<RSClient::Failure> &failure)
+bool stored(TransportJob &job, const std::optional<RSClient::Failure> &failure)
 {
     if (!failure)
         return !job.aborted();
@@ -113,14 +112,14 @@ bool stored(UploadJob &job, const std::optional<RSClient::Failure> &failure)
     return false;
 }
 
-HttpClient::UploadProgress progressHandler(const std::shared_ptr<UploadJob> &job)
+HttpClient::UploadProgress progressHandler(const std::shared_ptr<TransportJob> &job)
 {
     return [job](qint64 sent, qint64 total) {
-        job->reportProgress(sent, total, UploadJob::Rounding::Truncate, QVRackspaceTransport::rules.iconStep);
+        job->reportProgress(sent, total, TransportJob::Rounding::Truncate, QVRackspaceTransport::rules.iconStep);
     };
 }
 
-void uploadWithoutPage(const std::shared_ptr<UploadJob> &job, RSClient &client, const QString &container,
+void uploadWithoutPage(const std::shared_ptr<TransportJob> &job, RSClient &client, const QString &container,
                        const QString &base)
 {
     const UploadValues &values = job->values();
@@ -140,11 +139,11 @@ void uploadWithoutPage(const std::shared_ptr<UploadJob> &job, RSClient &client, 
 
 // The page lies at the top of the container under the folder's name, the file under the folder: the page reaches it
 // by a relative address. The file goes from the upload file itself.
-void uploadWithPage(const std::shared_ptr<UploadJob> &job, RSClient &client, const QString &container,
+void uploadWithPage(const std::shared_ptr<TransportJob> &job, RSClient &client, const QString &container,
                     const QString &base)
 {
     const UploadValues &values = job->values();
-    const QString folder = UploadEngine::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
+    const QString folder = RemoteNaming::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
     const QString fileName = folder + QLatin1Char('/') + values.remoteFileName();
     const QString link = base + QLatin1Char('/') + folder;
     const QString directLink = base + QLatin1Char('/') + fileName;
@@ -214,7 +213,7 @@ QString deleteFailure(const RSContainerLookup::Result &lookup, const QString &co
 
 }
 
-void QVRackspaceTransport::upload(const std::shared_ptr<UploadJob> &job)
+void QVRackspaceTransport::upload(const std::shared_ptr<TransportJob> &job)
 {
     const ConnectorSecret secret = ConnectorSecret::read(job->values().connection, RackspaceConnector::secretKind);
     if (!secret.keychainError.isEmpty()) {
@@ -266,7 +265,7 @@ void QVRackspaceTransport::runTest(const ConnectionTarget &target)
         return;
     }
     RSStorageObject object{
-        QStringLiteral("test-connection-%1.html").arg(UploadEngine::genRandStringLength(testNameRandomLength)),
+        QStringLiteral("test-connection-%1.html").arg(RemoteNaming::genRandStringLength(testNameRandomLength)),
         htmlContentType,
         {}};
     const std::optional<RSClient::Failure> failure = client.uploadObject(connection.container, object, page);

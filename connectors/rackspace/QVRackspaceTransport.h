@@ -11,7 +11,7 @@ class QVRackspaceTransport : public QVTransport
 public:
     static const ConnectorRules rules;
 
-    void upload(const std::shared_ptr<UploadJob> &job) override;
+    void upload(const std::shared_ptr<TransportJob> &job) override;
     void testConnection(const ConnectionTarget &target) override;
     // target is the object's name in the container.
     void deleteUpload(const DeleteTarget &target) override;

@@ -3,16 +3,14 @@
 #include "connectors/s3/QVS3Connection.h"
 #include "upload/LandingPageBuilder.h"
 #include "upload/RemoteNaming.h"
-#include "upload/UploadEngine.h"
-#include "upload/UploadJob.h"
+#include "upload/contract/TransportJob.h"
 
-QVS3LandingPage::QVS3LandingPage(const UploadValues &values, const QVS3Connection &connection,
-                                 const QString &linkBase)
+QVS3LandingPage::QVS3LandingPage(const UploadValues &values, const QVS3Connection &connection, const QString &linkBase)
     : m_values(values),
       m_linkBase(linkBase),
       m_bucket(connection.bucket()),
       m_pathStyle(connection.pathStyle()),
-      m_folderName(UploadEngine::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename))),
+      m_folderName(RemoteNaming::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename))),
       m_key(connection.folderPrefix() + m_folderName)
 {
 }
@@ -49,7 +47,7 @@ QString QVS3LandingPage::fill(const QString &page) const
                                     LandingPageBuilder::Order::LinksFirst);
 }
 
-std::optional<QString> QVS3LandingPage::stage(UploadJob &job) const
+std::optional<QString> QVS3LandingPage::stage(TransportJob &job) const
 {
     const std::optional<QString> folder = job.stageLandingPage(m_folderName, fill(m_values.landingTemplate));
     if (!folder)

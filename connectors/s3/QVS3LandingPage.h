@@ -7,7 +7,7 @@
 #include <optional>
 
 class QVS3Connection;
-class UploadJob;
+class TransportJob;
 
 // The landing page of an S3 upload: its object keys and links, the page text made from the template, and the
 // local folder in which the page is prepared. The page's previews address the file by its path from the root
@@ -27,9 +27,9 @@ public:
     QString directLink() const;
 
     QString fill(const QString &page) const;
-    // Stages the filled template and a copy of the file (UploadJob::stageLandingPage) and returns the page's path;
+    // Stages the filled template and a copy of the file (TransportJob::stageLandingPage) and returns the page's path;
     // nullopt when staging failed, and the job has then failed with an alert.
-    std::optional<QString> stage(UploadJob &job) const;
+    std::optional<QString> stage(TransportJob &job) const;
 
 private:
     QString pagePath() const;

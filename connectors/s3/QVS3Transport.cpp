@@ -17,7 +17,6 @@
 #include "upload/TestConnectionPage.h"
 #include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/contract/TransportReport.h"
-#include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <QFile>
@@ -84,7 +83,7 @@ QString fileContentType(const QString &path)
 // What the callbacks of one upload share.
 struct Transfer
 {
-    std::shared_ptr<UploadJob> job;
+    std::shared_ptr<TransportJob> job;
     std::shared_ptr<QVS3Manager> client;
     QString serverName;
 };
@@ -105,13 +104,13 @@ QVS3Manager::Failure failureStep(const Transfer &transfer, Request request)
 
 // Sends the file with progress and ends the upload.
 void putFile(const Transfer &transfer, const QString &localFile, const QString &key, Request request,
-             const UploadJob::Result &result)
+             const TransportJob::Result &result)
 {
     setObjectHeaders(*transfer.client, fileContentType(transfer.job->values().uploadFile));
     transfer.client->putObjectWithFile(
         localFile, key,
         [transfer](qint64, qint64 sent, qint64 total) {
-            if (!transfer.job->reportProgress(sent, total, UploadJob::Rounding::Truncate))
+            if (!transfer.job->reportProgress(sent, total, TransportJob::Rounding::Truncate))
                 transfer.client->cancelAllOperations();
         },
         [transfer, result](const HttpResponse &) {
@@ -123,7 +122,7 @@ void putFile(const Transfer &transfer, const QString &localFile, const QString &
 
 void uploadFile(const Transfer &transfer, const QVS3Connection &connection, const QString &linkBase)
 {
-    UploadJob &job = *transfer.job;
+    TransportJob &job = *transfer.job;
     const UploadValues &values = job.values();
     const QString key = connection.folderPrefix() + values.remoteFileName();
     const QString link = linkBase + QLatin1Char('/') + key;
@@ -141,7 +140,7 @@ void uploadFile(const Transfer &transfer, const QVS3Connection &connection, cons
 // The page first, then the file itself under it; never both at once.
 void uploadWithLandingPage(const Transfer &transfer, const QVS3LandingPage &page)
 {
-    UploadJob &job = *transfer.job;
+    TransportJob &job = *transfer.job;
     const UploadValues &values = job.values();
     job.setLink(page.link());
     if (values.copyEarly)
@@ -150,8 +149,9 @@ void uploadWithLandingPage(const Transfer &transfer, const QVS3LandingPage &page
     if (!index)
         return;
     job.transferStarted();
-    const UploadJob::Result result{values.connectionType, values.remoteFileName(), page.link(),
-                                   page.directLink(),     values.uploadFile,       {{landingPageFolder, page.key()}}};
+    const TransportJob::Result result{values.connectionType, values.remoteFileName(),
+                                      page.link(),           page.directLink(),
+                                      values.uploadFile,     {{landingPageFolder, page.key()}}};
     setObjectHeaders(*transfer.client, htmlContentType);
     transfer.client->putObjectWithFile(
         *index, page.key(), {},
@@ -168,7 +168,7 @@ void uploadWithLandingPage(const Transfer &transfer, const QVS3LandingPage &page
 
 }
 
-void QVS3Transport::upload(const std::shared_ptr<UploadJob> &job)
+void QVS3Transport::upload(const std::shared_ptr<TransportJob> &job)
 {
     const UploadValues &values = job->values();
     const QVS3Connection connection(values.connection);
@@ -179,7 +179,7 @@ void QVS3Transport::upload(const std::shared_ptr<UploadJob> &job)
     }
     const Transfer transfer{job, connection.makeClient(secret.value, true), connection.serverName()};
     // Progress reports stop while the server takes nothing; the client watches the engine's abort itself.
-    transfer.client->setAbortFlag(&job->engine().abortFlag());
+    transfer.client->setAbortFlag(&job->abortFlag());
     const QString linkBase = connection.linkBase(*transfer.client);
     if (values.landingPage)
         uploadWithLandingPage(transfer, QVS3LandingPage(values, connection, linkBase));

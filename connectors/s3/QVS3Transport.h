@@ -12,7 +12,7 @@
 class QVS3Transport : public QVTransport
 {
 public:
-    void upload(const std::shared_ptr<UploadJob> &job) override;
+    void upload(const std::shared_ptr<TransportJob> &job) override;
     void testConnection(const ConnectionTarget &target) override;
     // target is the object key of the history record; a bare "uploadedTo" is looked for under the connection's
     // folder.

@@ -3,12 +3,11 @@
 #include "connectors/ssh/QVSSHTransport.h"
 #include "upload/LandingPageBuilder.h"
 #include "upload/RemoteNaming.h"
-#include "upload/UploadEngine.h"
 
 QVSSHLandingPage::QVSSHLandingPage(const UploadValues &values, const QString &baseUrl)
     : m_values(values),
       m_baseUrl(baseUrl),
-      m_folderName(UploadEngine::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename))),
+      m_folderName(RemoteNaming::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename))),
       m_link(QVSSHTransport::joinLink(baseUrl, m_folderName))
 {
     if (!m_link.endsWith(QLatin1Char('/')))

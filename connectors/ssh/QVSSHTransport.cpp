@@ -25,7 +25,6 @@
 #include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/TestConnectionPage.h"
 #include "upload/contract/TransportReport.h"
-#include "upload/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
@@ -178,14 +177,14 @@ struct UploadSession
 };
 
 QVSSHError openUploadSession(UploadSession &opened, const Credentials &credentials, std::unique_ptr<QVSSHSession> kept,
-                             UploadJob &job)
+                             TransportJob &job)
 {
     opened.session = std::move(kept);
     opened.reused = opened.session != nullptr;
     if (!opened.reused)
         opened.session = std::make_unique<QVSSHSession>(credentials.hostText, credentials.userName);
     // A server that stalls must not hold an aborted upload until the stall time-out.
-    opened.session->setAbortFlag(&job.engine().abortFlag());
+    opened.session->setAbortFlag(&job.abortFlag());
     return opened.reused ? checkHostKey(*opened.session) : openSession(*opened.session, credentials);
 }
 
@@ -226,23 +225,22 @@ QVSSHError removeRemote(QVSSHSession &session, const QString &folder, const QStr
     return remoteDelete.remove(uploadedTo) ? QVSSHError() : remoteDelete.error();
 }
 
-void failUpload(UploadJob &job, const QVSSHError &error)
+void failUpload(TransportJob &job, const QVSSHError &error)
 {
     const QVSSHError::Alert alert = error.uploadAlert();
     FW_LOG_WARNING(QStringLiteral("Upload failed: %1 %2").arg(alert.message, alert.informativeText));
     job.fail(alert.message, alert.informativeText);
 }
 
-QVSSHSession::Progress progressOf(UploadJob &job, const QString &file)
+QVSSHSession::Progress progressOf(TransportJob &job, const QString &file)
 {
     const qint64 size = QFileInfo(file).size();
-    return [&job, size](qint64 bytesSent) {
-        return job.reportProgress(bytesSent, size, UploadJob::Rounding::Nearest);
-    };
+    return
+        [&job, size](qint64 bytesSent) { return job.reportProgress(bytesSent, size, TransportJob::Rounding::Nearest); };
 }
 
 // The copy in the staging folder is the file to send; nullopt when the job has failed.
-std::optional<QString> stageLandingPage(UploadJob &job, const QVSSHLandingPage &page)
+std::optional<QString> stageLandingPage(TransportJob &job, const QVSSHLandingPage &page)
 {
     const std::optional<QString> folder = job.stageLandingPage(
         page.folderName(), page.fill(job.values().landingTemplate),
@@ -290,21 +288,21 @@ QVSSHError transferFile(QVSSHSession &session, const Credentials &credentials, c
 struct Sent
 {
     QVSSHError error;
-    UploadJob::Result result;
+    TransportJob::Result result;
 };
 
-Sent sendFile(UploadJob &job, QVSSHSession &session, const Credentials &credentials, const QString &file)
+Sent sendFile(TransportJob &job, QVSSHSession &session, const Credentials &credentials, const QString &file)
 {
     const QString remoteFile = remotePath(job.values().connection, job.values().remoteFileName());
     return {transferFile(session, credentials, file, remoteFile, progressOf(job, file)),
             {Type::scp, remoteFile, QVSSHTransport::escapedLink(job.link()), job.link(), file, {}}};
 }
 
-Sent sendLandingPage(UploadJob &job, QVSSHSession &session, const Credentials &credentials,
+Sent sendLandingPage(TransportJob &job, QVSSHSession &session, const Credentials &credentials,
                      const QVSSHLandingPage &page, const QString &file)
 {
     const QString remoteFolder = remotePath(job.values().connection, page.folderName());
-    UploadJob::Result result;
+    TransportJob::Result result;
     result.uploadType = Type::scp;
     result.uploadedTo = remoteFolder;
     result.url = QVSSHTransport::escapedLink(page.link());
@@ -320,7 +318,7 @@ Sent sendLandingPage(UploadJob &job, QVSSHSession &session, const Credentials &c
             result};
 }
 
-void finishUpload(UploadJob &job, const Sent &sent)
+void finishUpload(TransportJob &job, const Sent &sent)
 {
     // An aborted upload has already been ended by the abort itself.
     if (job.aborted())
@@ -339,7 +337,7 @@ void finishUpload(UploadJob &job, const Sent &sent)
 }
 
 // Sends over the session an earlier upload to the server left, else a new one, and leaves the session for the next.
-void sendOverKeptSession(UploadJob &job, Credentials &credentials, const QByteArray &key,
+void sendOverKeptSession(TransportJob &job, Credentials &credentials, const QByteArray &key,
                          std::unique_ptr<QVSSHSession> kept, const std::function<Sent(QVSSHSession &)> &send)
 {
     UploadSession opened;
@@ -405,12 +403,12 @@ QString QVSSHTransport::escapedLink(const QString &link)
     return QString::fromLatin1(link.toUtf8().toPercentEncoding("!#$&'()*+,/:;=?@[]~"));
 }
 
-void QVSSHTransport::upload(const std::shared_ptr<UploadJob> &job)
+void QVSSHTransport::upload(const std::shared_ptr<TransportJob> &job)
 {
     runUpload(*job);
 }
 
-void QVSSHTransport::runUpload(UploadJob &job)
+void QVSSHTransport::runUpload(TransportJob &job)
 {
     const UploadValues &values = job.values();
     Credentials credentials = credentialsOf(values.connection);

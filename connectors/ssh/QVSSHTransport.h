@@ -12,7 +12,7 @@
 class QVSSHTransport : public QVTransport
 {
 public:
-    void upload(const std::shared_ptr<UploadJob> &job) override;
+    void upload(const std::shared_ptr<TransportJob> &job) override;
     void testConnection(const ConnectionTarget &target) override;
     void deleteUpload(const DeleteTarget &target) override;
     // Opens a session for the upload on its way and leaves it in QVSSHSessionPool.
@@ -27,7 +27,7 @@ public:
     static QString escapedLink(const QString &link);
 
 private:
-    static void runUpload(UploadJob &job);
+    static void runUpload(TransportJob &job);
     static void runTest(TestAndDeleteFrame &frame, const QVariantMap &connection);
     static void runDelete(const DeleteTarget &target);
 };

@@ -160,11 +160,8 @@ void QVAppDelegate::applicationDidFinishLaunching()
     setUploadInProgress({});
     runStep(Step::ReloadObserverStatus);
 
-    auto &center = NotificationCenter::defaultCenter();
     connect(&Reachability::shared(), &Reachability::changed, this, &QVAppDelegate::reachabilityCheck);
     m_observers.push_back(CoreEvents::onDoSync([this] { runStep(Step::DoSync); }));
-    m_observers.push_back(center.addObserver(CoreStrings::stopiOSCaptureSession,
-                                             [this](const Notification &) { runStep(Step::StopiOSCaptureSession); }));
     Reachability::shared().startNotifier();
     reachabilityCheck();
 

@@ -35,7 +35,6 @@ public:
     enum class Step {
         ReloadObserverStatus,
         StopScreenshotQuery,
-        StopiOSCaptureSession,
         DoSync,
         InstallServicesProvider,
         ImportOldHistory,

@@ -248,7 +248,7 @@ void QVPopupViewController::observeNotifications()
         CoreEvents::onSetStatus([later](const QString &text) { later([text](Self &self) { self.setStatus(text); }); }));
     m_observers.push_back(CoreEvents::onUpdateQueue(call(&Self::updateQueue)));
     observe(MenubarStrings::openSettingsWindow, &Self::openSettingsWindow);
-    observe(CoreStrings::popoverWillBeShown, &Self::popoverWillBeShown);
+    observe(MenubarStrings::popoverWillBeShown, &Self::popoverWillBeShown);
 }
 
 void QVPopupViewController::setStatusItemPopup(QVMenuBarPopoverItem *item)

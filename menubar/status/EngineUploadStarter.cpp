@@ -1,5 +1,6 @@
 #include "menubar/status/EngineUploadStarter.h"
 
+#include "upload/RemoteNaming.h"
 #include "upload/RunningUploads.h"
 #include "upload/UploadEngine.h"
 
@@ -21,7 +22,7 @@ void EngineUploadStarter::shorten(const QString &text, bool base64)
 
 QString EngineUploadStarter::randomName(int length)
 {
-    return UploadEngine::genRandStringLength(length);
+    return RemoteNaming::genRandStringLength(length);
 }
 
 void EngineUploadStarter::stopAll(int milliseconds, std::function<void(bool allEnded)> ended)

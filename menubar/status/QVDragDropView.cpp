@@ -1,6 +1,6 @@
 #include "menubar/status/QVDragDropView.h"
 
-#include "core/CoreStrings.h"
+#include "menubar/MenubarStrings.h"
 #include "menubar/status/DropRoutine.h"
 #include "platform/base/NotificationCenter.h"
 
@@ -83,7 +83,7 @@ void QVDragDropView::paintEvent(QPaintEvent *)
 void QVDragDropView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        NotificationCenter::defaultCenter().post(CoreStrings::togglePopover, {}, this);
+        NotificationCenter::defaultCenter().post(MenubarStrings::togglePopover, {}, this);
 }
 
 void QVDragDropView::contextMenuEvent(QContextMenuEvent *event)

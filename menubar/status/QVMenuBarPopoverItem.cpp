@@ -2,8 +2,8 @@
 
 #include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
-#include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
+#include "menubar/MenubarStrings.h"
 #include "menubar/status/PopoverPlacement.h"
 #include "menubar/status/PopoverWindow.h"
 #include "menubar/status/QVDragDropView.h"
@@ -41,8 +41,8 @@ QVMenuBarPopoverItem::QVMenuBarPopoverItem(QWidget *viewController, const QIcon 
         showStatusWindow();
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    m_observers.push_back(center.addObserver(CoreStrings::togglePopover, [this](const Notification &) { togglePopover(); }));
-    m_observers.push_back(center.addObserver(CoreStrings::showPopover, [this](const Notification &) { showPopover(); }));
+    m_observers.push_back(
+        center.addObserver(MenubarStrings::togglePopover, [this](const Notification &) { togglePopover(); }));
 }
 
 QVMenuBarPopoverItem::~QVMenuBarPopoverItem()
@@ -64,7 +64,7 @@ void QVMenuBarPopoverItem::showTrayIcon(QMenu *menu)
         if (reason != QSystemTrayIcon::Trigger)
             return;
         m_lastActivation = QCursor::pos();
-        NotificationCenter::defaultCenter().post(CoreStrings::togglePopover, {}, m_imageView.get());
+        NotificationCenter::defaultCenter().post(MenubarStrings::togglePopover, {}, m_imageView.get());
     });
     m_statusItem->show();
 }
@@ -156,7 +156,7 @@ void QVMenuBarPopoverItem::showPopover()
             hidePopover();
         });
     }
-    NotificationCenter::defaultCenter().post(CoreStrings::popoverWillBeShown);
+    NotificationCenter::defaultCenter().post(MenubarStrings::popoverWillBeShown);
     if (m_popover->isVisible())
         return;
     placePopover();

@@ -1,11 +1,11 @@
 #include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
 
 #include "core/CoreEvents.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionStore.h"
 #include "core/app/QVAppDelegate.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
+#include "platform/base/Log.h"
 #include "settings/connections/ConnectionRecord.h"
 #include "settings/connections/ConnectionRecords.h"
 #include "settings/panes/QVConnectionTableImageCellView.h"
@@ -18,7 +18,6 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
-namespace Type = ConnectionFields::Type;
 namespace Editor = SettingsStrings::Editor;
 
 namespace {
@@ -131,8 +130,8 @@ std::optional<QString> QVSettings_ServerConnectionsDataSource::typeForTag(int ta
         if (connector.addItem.tag == tag)
             return connector.type;
     }
-    // Every other tag is the product cloud's, as 0 is.
-    return Type::fwcloud;
+    FW_LOG_WARNING(QStringLiteral("The add menu has no connection type for the tag %1").arg(tag));
+    return std::nullopt;
 }
 
 void QVSettings_ServerConnectionsDataSource::addConnectionBtn(int tag)

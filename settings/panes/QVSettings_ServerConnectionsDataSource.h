@@ -34,7 +34,7 @@ public:
     // A changed selection posts "reloadSettings"; -1 clears it.
     void selectRow(int row);
 
-    // The type an add-menu item's tag stands for; none for the tag that adds nothing.
+    // The type an add-menu item's tag stands for; none for the tag that adds nothing and, logged, for an unknown one.
     static std::optional<QString> typeForTag(int tag);
     void addConnectionBtn(int tag);
     // Adds a "New Connection" of the type, selects it and asks the editor to open it.

@@ -302,8 +302,6 @@ void QVSettings_ServerViewController::observeNotifications()
     m_observers.push_back(
         CoreEvents::onCreateNewCloudConnection(onMain([](Self *self) { self->createNewCloudConnection(); })));
     m_observers.push_back(CoreEvents::onReloadSettings(onMain([](Self *self) { self->reloadSettings(); })));
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
-        Note::endTestConnection, onMain([](Self *self, const Notification &) { self->endTestConnection(); })));
     m_observers.push_back(S3Events::onUpdateS3RegionForCurrentConnection(
         onMain([](Self *self, const QString &region, const QString &connectionKey) {
             self->updateS3RegionForCurrentConnection(region, connectionKey);
@@ -476,12 +474,6 @@ void QVSettings_ServerViewController::closeTestConnection()
 {
     m_testPanel->closeSheet();
     editConnection();
-}
-
-void QVSettings_ServerViewController::endTestConnection()
-{
-    m_testPanel->end();
-    m_editPanel->setTestEnabled(true);
 }
 
 void QVSettings_ServerViewController::makeDefault()

@@ -47,7 +47,6 @@ public:
     void saveBtn();
     void testConnection();
     void closeTestConnection();
-    void endTestConnection();
     void makeDefault();
     void renameConnection();
     void closeRenameConnection();

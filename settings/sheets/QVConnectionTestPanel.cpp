@@ -114,14 +114,6 @@ void QVConnectionTestPanel::finish(bool success)
     m_close->setEnabled(true);
 }
 
-void QVConnectionTestPanel::end()
-{
-    m_progressIndicator->hide();
-    m_progressText->clear();
-    m_close->setEnabled(true);
-    fitTexts();
-}
-
 void QVConnectionTestPanel::closeSheet()
 {
     QDialog::reject();

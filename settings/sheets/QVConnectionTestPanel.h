@@ -21,8 +21,6 @@ public:
     void start();
     // One "testProgressNotification" report; true when it ended the test.
     bool showReport(const QVariantMap &report);
-    // Stops the indicator, empties the text and lets the user close the sheet.
-    void end();
     void closeSheet();
 
     // A test that never reports its end must not trap the user: Esc and the close box leave the sheet.

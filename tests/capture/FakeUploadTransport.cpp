@@ -5,8 +5,10 @@
 
 #include <QFile>
 
-void FakeUploadTransport::upload(const std::shared_ptr<UploadJob> &job)
+void FakeUploadTransport::upload(const std::shared_ptr<TransportJob> &transportJob)
 {
+    // The engine's flags are what this fake records: it looks behind the job, which no real transport does.
+    const auto job = std::dynamic_pointer_cast<UploadJob>(transportJob);
     const QString path = job->values().itemPath;
     QFile file(path);
     file.open(QIODevice::ReadOnly);

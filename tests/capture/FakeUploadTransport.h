@@ -22,7 +22,7 @@ struct SentItem
 class FakeUploadTransport : public QVTransport
 {
 public:
-    void upload(const std::shared_ptr<UploadJob> &job) override;
+    void upload(const std::shared_ptr<TransportJob> &job) override;
     void testConnection(const ConnectionTarget &) override {}
     void deleteUpload(const DeleteTarget &) override {}
     QList<DeletePart> deleteParts(const QVariantMap &) const override { return {}; }

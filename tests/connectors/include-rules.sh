@@ -3,7 +3,7 @@
 # core/, upload/ and connectors/ itself, never another service's folder; what serves every service (connectors/'s own
 # files, landing pages, safe links, the S3 protocol client) and the layers below it include no service; outside
 # connectors/, only app/ (which registers them), the tests and the benchmarks name a service; the connector contract
-# (upload/contract/) does not reach into the upload engine.
+# (upload/contract/) and connectors/ do not reach into the upload engine.
 # Prints each forbidden include and fails when there is one.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -35,6 +35,9 @@ while IFS= read -r source; do
     [ -d "$top" ] || continue
     if [[ $source == upload/contract/* && $included == upload/UploadEngine.h ]]; then
       refuse "$source" "$included" "the contract does not reach into the upload engine"
+    fi
+    if [[ $folder == connectors && $included == upload/UploadEngine.h ]]; then
+      refuse "$source" "$included" "a connector sees its upload only through upload/contract/TransportJob.h"
     fi
     if [ "$top" = connectors ]; then
       rest=${included#connectors/}

@@ -1,7 +1,6 @@
 #include "platform/base/Clock.h"
 #include "upload/RemoteNaming.h"
 #include "upload/StringInflections.h"
-#include "upload/UploadEngine.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -110,7 +109,7 @@ TEST_F(NamingTest, RandomNamesUseTheAlphabetAndTheExactLength)
 {
     const QString alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (const int length : {-1, 0, 1, 10, 32, 42}) {
-        const QString name = UploadEngine::genRandStringLength(length);
+        const QString name = RemoteNaming::genRandStringLength(length);
         EXPECT_EQ(name.size(), qMax(length, 0));
         for (const QChar character : name)
             EXPECT_TRUE(alphabet.contains(character)) << static_cast<int>(character.unicode());
@@ -119,7 +118,7 @@ TEST_F(NamingTest, RandomNamesUseTheAlphabetAndTheExactLength)
     QSet<QChar> seen;
     QSet<QString> names;
     for (int i = 0; i < 200; ++i) {
-        const QString name = UploadEngine::genRandStringLength(32);
+        const QString name = RemoteNaming::genRandStringLength(32);
         names.insert(name);
         for (const QChar character : name)
             seen.insert(character);

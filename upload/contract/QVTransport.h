@@ -1,7 +1,7 @@
 #pragma once
 
 #include "upload/contract/DeleteOutcome.h"
-#include "upload/UploadJob.h"
+#include "upload/contract/TransportJob.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +14,7 @@ class TestAndDeleteFrame;
 // One storage service as the upload engine drives it: upload, connection test and remote delete.
 //
 // Upload. The engine prepares the item and calls upload() on the global low-priority pool with the job
-// (UploadJob: the prepared values, the engine and the link slot). The transport then:
+// (TransportJob: the prepared values, the link slot and what the transport may ask of the program). The transport then:
 //  1. computes the public link and stores it with job->setLink();
 //  2. when values().copyEarly, calls job->copyLinkEarly() once the link is known;
 //  3. sends the file that job->stageCopy() returns, or with a landing page stages the page and the file with
@@ -22,7 +22,7 @@ class TestAndDeleteFrame;
 //  4. calls job->transferStarted() when the transfer starts and job->reportProgress() from its progress callback,
 //     stopping the transfer when that returns false (the engine was aborted);
 //  5. ends with exactly one of job->complete(result) or job->fail(message, informativeText).
-// The job keeps the engine alive; a transport that continues on other threads keeps the job (a shared_ptr).
+// A transport that continues on other threads keeps the job (a shared_ptr).
 //
 // Delete. A history record's delete asks the transport of its connection which parts of the upload to remove
 // (deleteParts()) and removes them one after the other, each through a frame of its own (below); a part is only
@@ -63,7 +63,7 @@ public:
 
     virtual ~QVTransport() = default;
 
-    virtual void upload(const std::shared_ptr<UploadJob> &job) = 0;
+    virtual void upload(const std::shared_ptr<TransportJob> &job) = 0;
     virtual void testConnection(const ConnectionTarget &target) = 0;
     virtual void deleteUpload(const DeleteTarget &target) = 0;
     // An upload to this connection is on its way, its file still arriving: a transport may open its connection

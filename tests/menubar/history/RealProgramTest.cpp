@@ -5,7 +5,9 @@
 #include "core/history/HistoryStore.h"
 #include "menubar/history/QVHistoryViewController.h"
 #include "menubar/history/UploadIcon.h"
+#include "menubar/popover/QVPopupViewController.h"
 #include "menubar/popover/QVPreviewImageView.h"
+#include "menubar/status/QVMenuBarPopoverItem.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/NotificationRecorder.h"
@@ -146,6 +148,18 @@ protected:
         return names;
     }
 
+    // What a click on the tray icon does when the popover is closed; opening it again keeps it open.
+    static void openPopover()
+    {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (auto *popup = qobject_cast<QVPopupViewController *>(widget)) {
+                popup->statusItemPopup()->showPopover();
+                return;
+            }
+        }
+        FAIL() << "no popover content";
+    }
+
     static QWidget *window(const char *className)
     {
         for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -186,7 +200,7 @@ TEST(RealProgramTest, InsideXvfb)
 
 TEST_F(RealProgram, EmptyHistoryShowsTheEmptyState)
 {
-    NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
+    openPopover();
     ASSERT_TRUE(QTest::qWaitFor([] { return window("PopoverWindow") != nullptr; }, waitMs));
     QWidget *popover = window("PopoverWindow");
     ASSERT_TRUE(QTest::qWaitFor([&] { return popover->findChild<QWidget *>("NoUploadsView2") != nullptr; }, waitMs));
@@ -227,7 +241,7 @@ TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
     upload("notes.txt");
     upload("last picture.png", picture(QColor(240, 160, 60)));
 
-    NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
+    openPopover();
     ASSERT_TRUE(QTest::qWaitFor([] { return window("PopoverWindow") != nullptr; }, waitMs));
     ASSERT_TRUE(QTest::qWaitFor([] { return shownRows().size() == 3; }, waitMs)) << shownNames().join(", ").toStdString();
     EXPECT_EQ(shownNames(), (QStringList{"last picture.png", "notes.txt", "first picture.png"}));
@@ -253,11 +267,11 @@ TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
     const QStringList others = {rows.at(0)->upload().value(UploadStrings::uploadedTo).toString(),
                                 rows.at(2)->upload().value(UploadStrings::uploadedTo).toString()};
     clearAlerts();
-    NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
+    openPopover();
     ASSERT_TRUE(QTest::qWaitFor([] { return shownRows().size() == 3; }, waitMs));
     shownRows().at(1)->trashButton()->click();
     EXPECT_TRUE(QTest::qWaitFor([] { return HistoryStore::sharedInstance().uploadHistory().size() == 2; }, waitMs));
-    NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
+    openPopover();
     EXPECT_TRUE(QTest::qWaitFor([] { return shownNames() == QStringList{"last picture.png", "first picture.png"}; },
                                 waitMs))
         << shownNames().join(", ").toStdString();
@@ -273,7 +287,7 @@ TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
     ASSERT_TRUE(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                                     QFileDevice::ReadGroup | QFileDevice::ExeGroup |
                                                     QFileDevice::ReadOther | QFileDevice::ExeOther));
-    NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
+    openPopover();
     ASSERT_TRUE(QTest::qWaitFor([] { return shownRows().size() == 2; }, waitMs));
     shownRows().at(1)->trashButton()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return alerts().size() == 2; }, waitMs));
@@ -281,7 +295,7 @@ TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
     ASSERT_EQ(alerts().size(), 2);
     EXPECT_EQ(alerts().at(1).message, "An error occurred!");
     EXPECT_EQ(HistoryStore::sharedInstance().uploadHistory().size(), 2);
-    NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
+    openPopover();
     EXPECT_TRUE(QTest::qWaitFor([] { return shownNames() == QStringList{"last picture.png", "first picture.png"}; },
                                 waitMs))
         << shownNames().join(", ").toStdString();
@@ -310,12 +324,12 @@ TEST_F(RealProgram, ARowWhoseConnectionWasRemovedLeavesTheHistoryAfterSayingSo)
     const QString remote = record->value(UploadStrings::uploadedTo).toString();
     s_tray->delegate().connectionStore().saveConnections({});
 
-    NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
+    openPopover();
     ASSERT_TRUE(QTest::qWaitFor([] { return shownRows().size() == 1; }, waitMs));
     shownRows().first()->trashButton()->click();
 
     EXPECT_TRUE(QTest::qWaitFor([] { return HistoryStore::sharedInstance().uploadHistory().isEmpty(); }, waitMs));
-    NotificationCenter::defaultCenter().post(CoreStrings::showPopover);
+    openPopover();
     EXPECT_TRUE(QTest::qWaitFor([] { return shownRows().isEmpty(); }, waitMs)) << shownNames().join(", ").toStdString();
     ASSERT_EQ(alerts().size(), 2);
     EXPECT_EQ(alerts().at(0).message, "Delete file from server?");

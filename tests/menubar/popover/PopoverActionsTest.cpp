@@ -180,11 +180,11 @@ TEST_F(PopoverActionsTest, DeletedWhileItsOwnCodeRuns)
         {"a clipboard upload deletes it", [&] { deleteOn(CoreStrings::uploadClipboard); },
          [this] { m_popover->findChild<QAction *>("uploadFromClipboardMenuItem")->trigger(); }},
         {"the list rebuild after an upload deletes it", deleteOnRefresh, [] { post(CoreStrings::uploadEndDone); }},
-        {"the list rebuild on opening deletes it", deleteOnRefresh, [] { post(CoreStrings::popoverWillBeShown); }},
+        {"the list rebuild on opening deletes it", deleteOnRefresh, [] { post(MenubarStrings::popoverWillBeShown); }},
         {"the new active connection deletes it",
          [&] {
              saveConnections({{{CoreStrings::key, "A"}, {CoreStrings::name, "A"}}});
-             post(CoreStrings::popoverWillBeShown);
+             post(MenubarStrings::popoverWillBeShown);
              deleteOn(CoreStrings::reloadConnectionsTable);
          },
          [this] { m_popover->updateActiveConnection(0); }},

@@ -75,7 +75,7 @@ TEST_F(PopoverMenuTest, TipOnEveryTwentyFifthOpeningUnlessSwitchedOff)
         UserDefaults::standard().setObject(MenubarSettings::popupShows.key, c.shows);
         UserDefaults::standard().setObject(PaneSettings::disableHelp.key, c.helpDisabled);
         const int syncs = m_syncs;
-        post(CoreStrings::popoverWillBeShown);
+        post(MenubarStrings::popoverWillBeShown);
         EXPECT_EQ(tipShown(), c.tip);
         const QString tip = child<QLabel>("didYouKnowLabel")->text();
         EXPECT_EQ(c.tip ? MenubarStrings::tips.contains(tip) : tip.isEmpty(), true) << tip.toStdString();
@@ -87,14 +87,14 @@ TEST_F(PopoverMenuTest, TipOnEveryTwentyFifthOpeningUnlessSwitchedOff)
 TEST_F(PopoverMenuTest, SwitchingTipsOffFadesTheTipAway)
 {
     UserDefaults::standard().setObject(MenubarSettings::popupShows.key, 25);
-    post(CoreStrings::popoverWillBeShown);
+    post(MenubarStrings::popoverWillBeShown);
     ASSERT_TRUE(tipShown());
     child<QToolButton>("disableHelpButton")->click();
     EXPECT_TRUE(UserDefaults::standard().boolValue(PaneSettings::disableHelp.key));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tipShown(); }, 2000));
     EXPECT_EQ(child<QLabel>("didYouKnowLabel")->text(), "");
     UserDefaults::standard().setObject(MenubarSettings::popupShows.key, 50);
-    post(CoreStrings::popoverWillBeShown);
+    post(MenubarStrings::popoverWillBeShown);
     EXPECT_FALSE(tipShown());
 }
 
@@ -108,7 +108,7 @@ TEST_F(PopoverMenuTest, ConnectionsOldestFirstWithTheActiveOneChecked)
             return QKeySequence("Ctrl+Alt+1");
         return std::nullopt;
     });
-    post(CoreStrings::popoverWillBeShown);
+    post(MenubarStrings::popoverWillBeShown);
 
     const QList<QAction *> items = connectionsMenu()->actions();
     ASSERT_EQ(items.size(), 3);
@@ -122,13 +122,13 @@ TEST_F(PopoverMenuTest, ConnectionsOldestFirstWithTheActiveOneChecked)
     EXPECT_EQ(items[0]->shortcutContext(), Qt::WidgetShortcut);
     EXPECT_TRUE(items[1]->shortcut().isEmpty());
 
-    post(CoreStrings::popoverWillBeShown);
+    post(MenubarStrings::popoverWillBeShown);
     EXPECT_EQ(connectionsMenu()->actions().size(), 3) << "rebuilt, not appended";
 }
 
 TEST_F(PopoverMenuTest, NoConnectionsGivesOneItemThatDoesNothing)
 {
-    post(CoreStrings::popoverWillBeShown);
+    post(MenubarStrings::popoverWillBeShown);
     const QList<QAction *> items = connectionsMenu()->actions();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0]->text(), MenubarStrings::noConnectionsAvailable);
@@ -183,7 +183,7 @@ TEST_F(PopoverMenuTest, RecordedShortcutsAreShownBesideQuickActions)
             return QKeySequence("Ctrl+Shift+N");
         return std::nullopt;
     });
-    post(CoreStrings::popoverWillBeShown);
+    post(MenubarStrings::popoverWillBeShown);
     EXPECT_EQ(item("composeNoteMenuItem")->shortcut(), QKeySequence("Ctrl+Shift+N"));
     EXPECT_TRUE(item("composeNoteMenuItem")->isShortcutVisibleInContextMenu());
     EXPECT_TRUE(item("uploadFromClipboardMenuItem")->shortcut().isEmpty());

@@ -1,4 +1,5 @@
 #include "tests/menubar/popover/PopoverFixture.h"
+#include "menubar/MenubarStrings.h"
 #include "tests/support/BuildTree.h"
 
 #include "core/CoreStrings.h"
@@ -91,7 +92,7 @@ TEST_F(PopoverScreenshotTest, MainStates)
              m_delegate.setUploadInProgress({});
              post(CoreStrings::reloadPopover);
              UserDefaults::standard().setObject(MenubarSettings::popupShows.key, 25);
-             post(CoreStrings::popoverWillBeShown);
+             post(MenubarStrings::popoverWillBeShown);
          }},
         {"recent-uploads",
          [&] {
@@ -109,7 +110,7 @@ TEST_F(PopoverScreenshotTest, MainStates)
     m_popover->show();
     for (const State &state : states) {
         SCOPED_TRACE(state.file);
-        post(CoreStrings::popoverWillBeShown);
+        post(MenubarStrings::popoverWillBeShown);
         state.enter();
         QLabel *status = child<QLabel>("statusText");
         ASSERT_TRUE(QTest::qWaitFor([&] {

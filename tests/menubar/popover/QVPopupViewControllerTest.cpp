@@ -164,7 +164,7 @@ TEST_F(PopoverUploadTest, OpeningClearsTheStatusAndTheMarkButKeepsTheRing)
     post(CoreStrings::uploadEndDone);
     AnimatedSetString::setStringValue(child<QLabel>("statusText"), "Successfully uploaded!");
     post(UploadStrings::setUploadPercentage, percentage(20));
-    post(CoreStrings::popoverWillBeShown);
+    post(MenubarStrings::popoverWillBeShown);
     EXPECT_EQ(statusText(), "");
     EXPECT_FALSE(successShown());
     EXPECT_TRUE(ringShown());

@@ -1,4 +1,4 @@
-#include "core/CoreStrings.h"
+#include "menubar/MenubarStrings.h"
 #include "menubar/status/DropRoutine.h"
 #include "menubar/status/QVDragDropView.h"
 #include "menubar/status/QVMenuBarPopoverItem.h"
@@ -52,23 +52,30 @@ TEST_F(StatusItemHostTest, ClicksToggleThePopoverAndClosingRestoresTheIconOfTheS
 {
     struct Case {
         const char *what;
-        QString post;
+        QString post;  // empty: the item's own showPopover()
         bool uploading;
         bool open;
         QStringList posted;
     };
     const QList<Case> cases = {
-        {"click opens", CoreStrings::togglePopover, false, true, {"popoverWillBeShown"}},
-        {"opening again only announces", CoreStrings::showPopover, false, true, {"popoverWillBeShown"}},
-        {"click closes", CoreStrings::togglePopover, false, false, {"updateMenuBarIcon"}},
-        {"open during an upload", CoreStrings::togglePopover, true, true, {"popoverWillBeShown"}},
-        {"closing during an upload", CoreStrings::togglePopover, true, false, {"updateMenuBarIconWithCachedPercentage"}},
+        {"click opens", MenubarStrings::togglePopover, false, true, {"popoverWillBeShown"}},
+        {"opening again only announces", {}, false, true, {"popoverWillBeShown"}},
+        {"click closes", MenubarStrings::togglePopover, false, false, {"updateMenuBarIcon"}},
+        {"open during an upload", MenubarStrings::togglePopover, true, true, {"popoverWillBeShown"}},
+        {"closing during an upload",
+         MenubarStrings::togglePopover,
+         true,
+         false,
+         {"updateMenuBarIconWithCachedPercentage"}},
     };
     for (const Case &c : cases) {
         setUploading(c.uploading);
         const QPoint before = m_item.popoverWindow() ? m_item.popoverWindow()->pos() : QPoint();
         clearPosted();
-        post(c.post);
+        if (c.post.isEmpty())
+            m_item.showPopover();
+        else
+            post(c.post);
         QStringList answers = postedNames();
         answers.removeAll(c.post);
         EXPECT_EQ(answers, c.posted) << c.what;
@@ -76,7 +83,7 @@ TEST_F(StatusItemHostTest, ClicksToggleThePopoverAndClosingRestoresTheIconOfTheS
         EXPECT_EQ(m_item.popoverWindow()->isVisible(), c.open) << c.what;
         EXPECT_EQ(m_item.isActive(), c.open) << c.what;
         EXPECT_EQ(m_item.getImageView()->isHighlighted(), c.open) << c.what;
-        if (c.post == CoreStrings::showPopover) {
+        if (c.post.isEmpty()) {
             EXPECT_EQ(m_item.popoverWindow()->pos(), before) << c.what;
         }
     }
@@ -93,7 +100,7 @@ TEST_F(StatusItemHostTest, TheAlternateImageShowsWhileThePopoverIsOpen)
     m_item.drawRectWithImage();
     EXPECT_TRUE(shows(uploading));
 
-    post(CoreStrings::togglePopover);
+    post(MenubarStrings::togglePopover);
     m_item.drawRectWithImage();
     EXPECT_TRUE(shows(m_alternate));
 

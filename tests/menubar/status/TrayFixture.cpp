@@ -9,7 +9,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/MainThread.h"
 #include "tests/support/TestFiles.h"
-#include "upload/UploadEngine.h"
+#include "upload/RemoteNaming.h"
 
 #include <QTest>
 
@@ -31,7 +31,7 @@ void RecordingStarter::shorten(const QString &text, bool base64)
 
 QString RecordingStarter::randomName(int length)
 {
-    return UploadEngine::genRandStringLength(length);
+    return RemoteNaming::genRandStringLength(length);
 }
 
 QVAppDelegate &TrayFixture::delegate()

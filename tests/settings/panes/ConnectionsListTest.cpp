@@ -63,8 +63,8 @@ TEST_F(ConnectionsListTest, addingByTagStoresANewConnectionOfThatTypeAndOpensIts
         std::optional<QString> type;
     };
     const Case cases[] = {
-        {1, "scp"},   {2, "s3"}, {3, "rackspace"}, {4, "drive"},   {5, "b2"},
-        {6, "customs3"}, {7, {}}, {8, "azure"},    {0, "fwcloud"}, {9, "fwcloud"},
+        {1, "scp"},      {2, "s3"}, {3, "rackspace"}, {4, "drive"},   {5, "b2"},
+        {6, "customs3"}, {7, {}},   {8, "azure"},     {0, "fwcloud"}, {9, {}},
     };
     for (const Case &c : cases) {
         delegate.connectionStore().saveConnections({});

@@ -66,7 +66,7 @@ FakeTransport::Staged FakeTransport::staged() const
     return m_staged;
 }
 
-void FakeTransport::upload(const std::shared_ptr<UploadJob> &job)
+void FakeTransport::upload(const std::shared_ptr<TransportJob> &job)
 {
     ++m_calls;
     {
@@ -80,7 +80,7 @@ void FakeTransport::upload(const std::shared_ptr<UploadJob> &job)
         transfer(*job, *staged);
 }
 
-void FakeTransport::transfer(UploadJob &job, const QString &staged)
+void FakeTransport::transfer(TransportJob &job, const QString &staged)
 {
     QFile file(staged);
     file.open(QIODevice::ReadOnly);

@@ -25,7 +25,7 @@ public:
 
     static QString linkFor(const UploadValues &values);
 
-    void upload(const std::shared_ptr<UploadJob> &job) override;
+    void upload(const std::shared_ptr<TransportJob> &job) override;
     void testConnection(const ConnectionTarget &) override { }
     // Confirms or refuses with the next of the delete answers it was given; a confirmation once they run out.
     void deleteUpload(const DeleteTarget &target) override;
@@ -45,7 +45,7 @@ public:
     bool transferring() const { return m_transferring; }
 
 private:
-    void transfer(UploadJob &job, const QString &staged);
+    void transfer(TransportJob &job, const QString &staged);
 
     std::atomic<Outcome> m_outcome{Outcome::Succeed};
     QList<qint64> m_progress;

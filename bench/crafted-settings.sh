@@ -32,45 +32,19 @@ size=$(stat -c %s "$work/crafted.plist")
 python3 "$root/tests/support/plist_reference.py" write-plist "$work/ordinary.plist" \
   "{'k': ['%07d' % i + 'x' * 93 for i in range($size // 102)]}"
 
-# Starts the program, polls the port every millisecond and prints the seconds until it answered and the peak
-# resident memory in MB by then; then ends it.
-cat >"$work/start.py" <<'PY'
-import signal, socket, subprocess, sys, time
-port, command = int(sys.argv[1]), sys.argv[2:]
-start = time.monotonic()
-process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-while True:
-    try:
-        with socket.create_connection(("127.0.0.1", port)) as connection:
-            connection.sendall(b"GET /status HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n")
-            if connection.recv(64).startswith(b"HTTP/1.1 200"):
-                break
-    except OSError:
-        pass
-    if process.poll() is not None:
-        sys.exit(f"{command[0]} ended with {process.returncode} before it answered")
-    time.sleep(0.001)
-elapsed = time.monotonic() - start
-with open(f"/proc/{process.pid}/status") as status:
-    peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM"))
-process.send_signal(signal.SIGTERM)
-process.wait()
-print(f"{elapsed:.4f} {peak / 1024:.1f}")
-PY
-
 # One start with the settings file given, as a first start: the program's folders are new each time.
 start_with() {
   rm -rf "$XDG_CONFIG_HOME/Ferrywing" "$XDG_DATA_HOME/Ferrywing"
   mkdir -p "$XDG_CONFIG_HOME/Ferrywing"
   cp "$1" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
-  python3 "$work/start.py" "$port" "$build_dir/app/ferrywing"
+  python3 "$root/bench/start-until-answer.py" "$port" "$build_dir/app/ferrywing"
 }
 
 crafted_times=() ordinary_times=() crafted_memory=() ordinary_memory=() differences=()
 for ((run = 0; run < runs; run++)); do
-  read -r seconds crafted_mb < <(start_with "$work/crafted.plist")
+  read -r seconds _ crafted_mb < <(start_with "$work/crafted.plist")
   crafted_times+=("$seconds") crafted_memory+=("$crafted_mb")
-  read -r seconds ordinary_mb < <(start_with "$work/ordinary.plist")
+  read -r seconds _ ordinary_mb < <(start_with "$work/ordinary.plist")
   ordinary_times+=("$seconds") ordinary_memory+=("$ordinary_mb")
   differences+=("$(awk -v a="$crafted_mb" -v b="$ordinary_mb" 'BEGIN { printf "%.1f", a - b }')")
 done

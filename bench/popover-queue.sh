@@ -51,17 +51,8 @@ launch_and_open() {
   awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.0f", (b - a) * 1000 }' >"$work/shown"
 }
 
-# Small text files of 1-4 KB with names of their own in each run (made by the shell alone).
-noise=$(head -c 3072 /dev/urandom | base64 -w 0)
-make_files() {
-  local i
-  mkdir -p "$work/items/$1"
-  files=()
-  for ((i = 1; i <= count; i++)); do
-    printf '%s %d %s\n' "$1" "$i" "${noise:0:$((1024 + i % 3072))}" >"$work/items/$1/$1-F$i.txt"
-    files+=("$work/items/$1/$1-F$i.txt")
-  done
-}
+# shellcheck source=bench/small-files.sh
+source "$root/bench/small-files.sh"
 
 # shellcheck disable=SC2034 # read by seconds_until_copied
 copy_wait_seconds=$((120 + count))

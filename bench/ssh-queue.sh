@@ -29,18 +29,8 @@ logins() { grep -c "Accepted publickey for $FW_TEST_SSH_USER " "$ssh_folder/all.
 goodbyes() { grep -c "Received disconnect from " "$ssh_folder/all.log" || true; }
 goodbyes_reach() { [ "$(goodbyes)" -ge "$1" ]; }
 
-# Small text files of 1-4 KB with names of their own in each run (made by the shell alone: a process per file is slow
-# on a loaded machine).
-noise=$(head -c 3072 /dev/urandom | base64 -w 0)
-make_files() {
-  local i
-  mkdir -p "$work/items/$1"
-  files=()
-  for ((i = 1; i <= count; i++)); do
-    printf '%s %d %s\n' "$1" "$i" "${noise:0:$((1024 + i % 3072))}" >"$work/items/$1/$1-F$i.txt"
-    files+=("$work/items/$1/$1-F$i.txt")
-  done
-}
+# shellcheck source=bench/small-files.sh
+source "$root/bench/small-files.sh"
 
 # A session per file took about 0.7 s a file.
 # shellcheck disable=SC2034 # read by seconds_until_copied

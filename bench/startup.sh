@@ -44,43 +44,17 @@ returning_home() {
   "$build_dir/tests/tray-end-to-end/tray_e2e_settings" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" \
     127.0.0.1:22 user /srv/files https://files.example "$work/key.pub" "$work/key" >/dev/null
   "$build_dir/bench/history_seed" "$history" >/dev/null
-  python3 "$work/start.py" "$port" "$build_dir/app/ferrywing" >/dev/null
+  python3 "$root/bench/start-until-answer.py" "$port" "$build_dir/app/ferrywing" >/dev/null
 }
-
-# Starts the command, polls the port every millisecond and prints the seconds until it answered and the count of
-# shared libraries the process has mapped at that moment; then ends it.
-cat >"$work/start.py" <<'PY'
-import os, signal, socket, subprocess, sys, time
-port, command = int(sys.argv[1]), sys.argv[2:]
-start = time.monotonic()
-process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-while True:
-    try:
-        with socket.create_connection(("127.0.0.1", port)) as connection:
-            connection.sendall(b"GET /status HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n")
-            if connection.recv(64).startswith(b"HTTP/1.1 200"):
-                break
-    except OSError:
-        pass
-    if process.poll() is not None:
-        sys.exit(f"{command[0]} ended with {process.returncode} before it answered")
-    time.sleep(0.001)
-elapsed = time.monotonic() - start
-with open(f"/proc/{process.pid}/maps") as maps:
-    libraries = {line.split()[-1] for line in maps if ".so" in line.rsplit("/", 1)[-1]}
-process.send_signal(signal.SIGTERM)
-process.wait()
-print(f"{elapsed:.4f} {len(libraries)}")
-PY
 
 [ -z "$history" ] || returning_home
 ours_times=() bare_times=() ours_libraries=() bare_libraries=()
 for ((run = 0; run < runs; run++)); do
   # Else a fresh home each time: the first start is the one a user waits for.
   [ -n "$history" ] || { rm -rf "$home" && use_private_home; }
-  read -r seconds libraries < <(python3 "$work/start.py" "$port" "$build_dir/app/ferrywing")
+  read -r seconds libraries _ < <(python3 "$root/bench/start-until-answer.py" "$port" "$build_dir/app/ferrywing")
   ours_times+=("$seconds") ours_libraries+=("$libraries")
-  read -r seconds libraries < <(python3 "$work/start.py" "$port" "$build_dir/bench/bare_tray" "$port")
+  read -r seconds libraries _ < <(python3 "$root/bench/start-until-answer.py" "$port" "$build_dir/bench/bare_tray" "$port")
   bare_times+=("$seconds") bare_libraries+=("$libraries")
 done
 echo "start until the endpoint answers, $runs alternating runs${history:+, a returning user with $history uploads}"

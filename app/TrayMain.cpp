@@ -9,6 +9,7 @@
 #include "core/endpoint/QVLocalEndpoint.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
+#include "platform/base/ProcessMemory.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/FontConfigWarmUp.h"
 #include "platform/files/FileLocations.h"
@@ -31,6 +32,7 @@ constexpr int backgroundWorkEndsWithin = 10000;
 extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QStringList &request)
 {
     static_assert(std::is_same_v<decltype(&ferrywingTrayMain), TrayMain::Entry>);
+    ProcessMemory::returnLargeBlocksWhenFreed();
     // Read while Qt connects to the display and the launch runs.
     FontConfigWarmUp::start();
     QApplication application(argc, argv);

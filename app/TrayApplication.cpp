@@ -145,6 +145,7 @@ void TrayApplication::handle(const QStringList &message)
 {
     switch (CommandLine::kind(message)) {
     case CommandLine::Kind::Nothing:
+        m_delegate.applicationReopened();
         break;
     case CommandLine::Kind::OpenFiles:
         m_delegate.applicationOpenFiles(CommandLine::files(message));

@@ -88,13 +88,15 @@ int main(int argc, char **argv)
     const CommandLine commandLine(ProgramCommandLine::arguments(argc, argv));
     if (commandLine.parsed().outcome() != ProgramCommandLine::Outcome::Run)
         return commandLine.parsed().answer(argv[0], QStringLiteral("Ferrywing " FERRYWING_VERSION));
-    std::fputs("Ferrywing " FERRYWING_VERSION " starting\n", stderr);
     const QStringList request = commandLine.message();
     const QString path = InstanceSocket::path(CoreStrings::singleInstanceName);
     // Held until the tray program ends.
     InstanceLock lock(path);
     const Start start = handOverOrClaim(lock, path, request);
-    if (start == Start::RunHere)
+    // A start that hands its files to the running instance says nothing: the running one shows what it does.
+    if (start == Start::RunHere) {
+        std::fputs("Ferrywing " FERRYWING_VERSION " starting\n", stderr);
         return runTrayProgram(argv[0], request);
+    }
     return start == Start::HandedOver ? 0 : 1;
 }

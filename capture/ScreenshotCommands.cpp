@@ -3,6 +3,7 @@
 #include "capture/ScreenshotFile.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
+#include "platform/base/Log.h"
 #include "upload/UploadEngine.h"
 
 #include <QGuiApplication>
@@ -47,6 +48,7 @@ void ScreenshotCommands::captureAndSave(ScreenCapture::Area area, ScreenshotDown
         const ScreenshotFile::Format format = ScreenshotFile::configuredFormat();
         m_capture->capture(area, [format, purpose, saved](const ScreenCapture::Result &result) {
             if (!result.error.isEmpty()) {
+                FW_LOG_ERROR(QStringLiteral("Screenshot failed: %1").arg(result.error));
                 Alert::show({QStringLiteral("Unable to take a screenshot"), result.error});
                 return;
             }

@@ -119,22 +119,37 @@ endfunction()
 # One GoogleTest executable per test folder (see fw_test_sources), run through CTest. It ends with 77 when a test was
 # skipped for want of a peer of ./test.sh (tests/support/TestPeers.h), which CTest reports as skipped.
 # ASAN_OPTIONS adds options for this suite's run under the sanitizers to the ones the run was given; OWN_NETWORK runs
-# it as fw_program_test runs its command, for a suite that starts the real program.
+# it as fw_program_test runs its command, for a suite that starts the real program. APART takes pairs of a name and a
+# GoogleTest filter: the cases it matches run as the CTest test NAME_<name> of their own, side by side with the rest,
+# so that each time limit measures a part that takes minutes on its own.
 function(fw_test name)
-    cmake_parse_arguments(ARG "OWN_NETWORK" "ASAN_OPTIONS" "LIBS;LABELS;FOLDERS" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_NETWORK" "ASAN_OPTIONS" "LIBS;LABELS;FOLDERS;APART" ${ARGN})
     fw_test_sources(sources ${ARG_FOLDERS})
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE fw_test_support ${ARG_LIBS})
     fw_compile_in_batches(${name})
+    set(command ${name})
     if(ARG_OWN_NETWORK)
-        add_test(NAME ${name} COMMAND ${FW_OWN_NETWORK} $<TARGET_FILE:${name}>)
-    else()
-        add_test(NAME ${name} COMMAND ${name})
+        set(command ${FW_OWN_NETWORK} $<TARGET_FILE:${name}>)
     endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "${ARG_LABELS}" SKIP_RETURN_CODE 77
+    set(tests ${name})
+    set(rest "")
+    while(ARG_APART)
+        list(POP_FRONT ARG_APART part filter)
+        add_test(NAME ${name}_${part} COMMAND ${command} --gtest_filter=${filter})
+        list(APPEND tests ${name}_${part})
+        string(APPEND rest ":${filter}")
+    endwhile()
+    if(rest)
+        string(SUBSTRING "${rest}" 1 -1 rest)
+        add_test(NAME ${name} COMMAND ${command} --gtest_filter=-${rest})
+    else()
+        add_test(NAME ${name} COMMAND ${command})
+    endif()
+    set_tests_properties(${tests} PROPERTIES TIMEOUT 600 LABELS "${ARG_LABELS}" SKIP_RETURN_CODE 77
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FERRYWING_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     if(ARG_ASAN_OPTIONS)
-        set_tests_properties(${name} PROPERTIES
+        set_tests_properties(${tests} PROPERTIES
             ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::${ARG_ASAN_OPTIONS}")
     endif()
 endfunction()

@@ -11,5 +11,5 @@ struct ConnectorSecret
 
     static ConnectorSecret read(const QVariantMap &connection, const QString &kind);
     static inline const QString unavailableText =
-        QStringLiteral("Unable to read the connection's secret key from the keychain.");
+        QStringLiteral("Unable to read the connection's secret key from the keyring.");
 };

@@ -8,14 +8,14 @@
 // record's fields and types are in core/connections/ConnectionFields.h, its keychain items in core/connections/ConnectionKeychain.h.
 namespace SettingsStrings {
 
-inline const QString newConnectionName = QStringLiteral("New Connection");
+inline const QString &newConnectionName = ConnectionFields::newConnectionName;
 
 // Alerts of keychain failures
 namespace Text {
-inline const QString keychainWriteFailed = QStringLiteral("Unable to store the connection's secret in the keychain.");
+inline const QString keychainWriteFailed = QStringLiteral("Unable to store the connection's secret in the keyring.");
 inline const QString keychainDeleteFailed =
-    QStringLiteral("Unable to remove the connection's secrets from the keychain.");
-inline const QString keychainReadFailed = QStringLiteral("Unable to read the connection's secret from the keychain.");
+    QStringLiteral("Unable to remove the connection's secrets from the keyring.");
+inline const QString keychainReadFailed = QStringLiteral("Unable to read the connection's secret from the keyring.");
 }
 
 // Notifications inside the settings interface
@@ -164,6 +164,13 @@ inline const QString exported = QStringLiteral("The connection has been exported
 inline const QString exportedMessage =
     QStringLiteral("Copy the selected file to another computer or iOS device (e.g. by emailing it to yourself) to "
                    "import the connection.");
+inline const QString keyStays =
+    QStringLiteral("The connection signs in with an SSH key, which stays on this computer: after the import, choose "
+                   "the private key again in the connection's settings.");
+inline const QString needsKey = QStringLiteral("The imported connection \"%1\" needs its SSH key.");
+inline const QString needsKeyMessage =
+    QStringLiteral("It signed in with a key that stayed on the computer it was exported from. Choose the private key "
+                   "in the connection's settings before uploading with it.");
 inline const QString exportFailed = QStringLiteral("The connection could not be exported.");
 inline const QString importFailed =
     QStringLiteral("The connection could not be imported. Please make sure the passphrase is correct and contact the "

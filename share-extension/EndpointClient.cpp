@@ -8,20 +8,24 @@
 #include "platform/network/LoopbackSocketOwner.h"
 
 #include <QFutureWatcher>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QUrl>
 #include <QtConcurrent>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
-constexpr int statusTimeoutMs = 2000;
-constexpr int connectionsTimeoutMs = 5000;
+using RefusedOwner = std::shared_ptr<std::atomic<std::int64_t>>;
+
+constexpr int statusTimeoutSeconds = 2;
+constexpr int connectionsTimeoutSeconds = 5;
 // Gives up after a minute without any data moving, not after a minute in all.
 constexpr int uploadIdleTimeoutSeconds = 60;
+constexpr std::chrono::milliseconds longestOwnerPause{50};
 
 // The loopback address rather than "localhost": the endpoint always listens there, and no name lookup can fail or
 // lead elsewhere (a machine without an /etc/hosts entry for it, or one that names ::1 first).
@@ -30,20 +34,49 @@ QUrl endpointUrl(const QString &path)
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(EndpointStrings::port).arg(path));
 }
 
-QNetworkRequest request(const QString &path, int timeoutMs)
+// The kernel names the owner of the endpoint's end of a connection once a program has taken it from the listener's
+// queue, which a busy endpoint may do late; until then it is asked again, within the request's time-out.
+bool connectionIsUsers(const sockaddr *local, const sockaddr *peer, int timeoutSeconds, const RefusedOwner &refused,
+                       QString *error)
 {
-    QNetworkRequest request(endpointUrl(path));
-    request.setTransferTimeout(timeoutMs);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        const std::optional<uid_t> owner = LoopbackSocketOwner::ofPeer(peer, local);
+        if (owner == geteuid())
+            return true;
+        if (owner) {
+            *refused = *owner;
+            *error = QStringLiteral("The connection was taken by the account %1, so nothing was sent on it")
+                         .arg(LoopbackSocketOwner::accountName(*owner));
+            FW_LOG_WARNING(QStringLiteral("Share Extension: %1").arg(*error));
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > giveUp) {
+            *error = QStringLiteral("No program took the connection to port %1").arg(EndpointStrings::port);
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, longestOwnerPause);
+    }
+}
+
+HttpRequest endpointRequest(const QByteArray &method, const QString &path, int timeoutSeconds,
+                            const RefusedOwner &refused)
+{
+    HttpRequest request;
+    request.method = method;
+    request.url = endpointUrl(path);
+    request.timeoutSeconds = timeoutSeconds;
+    request.checkConnection = [timeoutSeconds, refused](const sockaddr *local, const sockaddr *peer, QString *error) {
+        return connectionIsUsers(local, peer, timeoutSeconds, refused, error);
+    };
     return request;
 }
 
-HttpResponse sendStreamed(const QVSignature::Headers &headers, const EndpointClient::BodySource &source,
-                          const QString &sharedKey)
+HttpResponse sendStreamed(HttpRequest upload, const QVSignature::Headers &headers,
+                          const EndpointClient::BodySource &source, const QString &sharedKey)
 {
-    HttpRequest upload;
-    upload.method = "POST";
-    upload.url = endpointUrl(EndpointStrings::uploadPath);
-    upload.timeoutSeconds = uploadIdleTimeoutSeconds;
     for (auto header = headers.cbegin(); header != headers.cend(); ++header)
         upload.headers.set(header.key(), header.value());
     upload.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream"));
@@ -65,36 +98,64 @@ HttpResponse sendStreamed(const QVSignature::Headers &headers, const EndpointCli
     };
     return HttpClient().send(upload);
 }
+
+// The transport's reason, or the refusing status; empty for an answer.
+QString failureOf(const HttpResponse &response)
+{
+    if (!response.transportError.isEmpty())
+        return response.transportError;
+    if (response.statusCode < 200 || response.statusCode > 299)
+        return QStringLiteral("HTTP status %1").arg(response.statusCode);
+    return {};
+}
 }
 
 EndpointClient::EndpointClient(QString sharedKey, QObject *parent) : QObject(parent), m_sharedKey(std::move(sharedKey))
 {
-    m_manager.setProxy(QNetworkProxy::NoProxy);
 }
 
-EndpointClient::Listener EndpointClient::listener()
+EndpointClient::Listener EndpointClient::listener(uid_t *owner)
 {
-    const std::optional<uid_t> owner = LoopbackSocketOwner::ofListener(AF_INET, EndpointStrings::port);
-    if (!owner)
+    const std::optional<uid_t> found = LoopbackSocketOwner::ofListener(AF_INET, EndpointStrings::port);
+    if (!found)
         return Listener::None;
-    if (*owner == geteuid())
+    if (*found == geteuid())
         return Listener::OwnUser;
-    FW_LOG_WARNING(QStringLiteral("Share Extension: port %1 is held by the account with user id %2")
+    FW_LOG_WARNING(QStringLiteral("Share Extension: port %1 is held by the account %2")
                        .arg(EndpointStrings::port)
-                       .arg(*owner));
+                       .arg(LoopbackSocketOwner::accountName(*found)));
+    if (owner)
+        *owner = *found;
     return Listener::OtherUser;
+}
+
+std::optional<uid_t> EndpointClient::refusedOwner() const
+{
+    const std::int64_t owner = *m_refusedOwner;
+    return owner < 0 ? std::nullopt : std::optional<uid_t>(static_cast<uid_t>(owner));
 }
 
 void EndpointClient::status(Completion completion)
 {
-    finish(m_manager.get(request(EndpointStrings::statusPath, statusTimeoutMs)), std::move(completion));
+    run([request = endpointRequest("GET", EndpointStrings::statusPath, statusTimeoutSeconds,
+                                   m_refusedOwner)] { return HttpClient().send(request); },
+        std::move(completion));
 }
 
 void EndpointClient::connections(Completion completion)
 {
-    QNetworkRequest connectionsRequest = request(EndpointStrings::connectionsPath, connectionsTimeoutMs);
-    signRequest(connectionsRequest, QVSignature::timestamp(Clock::now()));
-    finish(m_manager.get(connectionsRequest), std::move(completion));
+    HttpRequest request =
+        endpointRequest("GET", EndpointStrings::connectionsPath, connectionsTimeoutSeconds, m_refusedOwner);
+    const QVSignature::Headers headers = {
+        {EndpointStrings::filenameHeader, QString()},
+        {EndpointStrings::connectionHeader, QString()},
+        {EndpointStrings::timestampHeader, QVSignature::timestamp(Clock::now())},
+    };
+    // The list request sends its two headers empty.
+    for (auto header = headers.cbegin(); header != headers.cend(); ++header)
+        request.headers.set(header.key(), header.value());
+    request.headers.set(EndpointStrings::signatureHeader, QVSignature::signatureOf({}, headers, m_sharedKey));
+    run([request = std::move(request)] { return HttpClient().send(request); }, std::move(completion));
 }
 
 void EndpointClient::upload(const QString &filename, const QString &connectionKey, BodySource source,
@@ -106,38 +167,20 @@ void EndpointClient::upload(const QString &filename, const QString &connectionKe
         {EndpointStrings::connectionHeader, connectionKey},
         {EndpointStrings::timestampHeader, QVSignature::timestamp(Clock::now())},
     };
+    HttpRequest request =
+        endpointRequest("POST", EndpointStrings::uploadPath, uploadIdleTimeoutSeconds, m_refusedOwner);
+    run([request = std::move(request), headers, source = std::move(source),
+         sharedKey = m_sharedKey] { return sendStreamed(request, headers, source, sharedKey); },
+        std::move(completion));
+}
+
+void EndpointClient::run(std::function<HttpResponse()> work, Completion completion)
+{
     auto *watcher = new QFutureWatcher<HttpResponse>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [watcher, completion = std::move(completion)] {
         const HttpResponse response = watcher->result();
-        completion(response.body, response.transportError);
+        completion(response.body, failureOf(response));
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run([headers, source = std::move(source), sharedKey = m_sharedKey] {
-        return sendStreamed(headers, source, sharedKey);
-    }));
-}
-
-void EndpointClient::signRequest(QNetworkRequest &request, const QString &timestamp) const
-{
-    const QVSignature::Headers headers = {
-        {EndpointStrings::filenameHeader, QString()},
-        {EndpointStrings::connectionHeader, QString()},
-        {EndpointStrings::timestampHeader, timestamp},
-    };
-    for (auto header = headers.cbegin(); header != headers.cend(); ++header) {
-        // A null value would drop the header; the list request sends its two headers empty.
-        const QByteArray value = header.value().toUtf8();
-        request.setRawHeader(header.key().toLatin1(), value.isNull() ? QByteArrayLiteral("") : value);
-    }
-    request.setRawHeader(EndpointStrings::signatureHeader.toLatin1(),
-                         QVSignature::signatureOf({}, headers, m_sharedKey).toLatin1());
-}
-
-void EndpointClient::finish(QNetworkReply *reply, Completion completion)
-{
-    connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
-        const bool failed = reply->error() != QNetworkReply::NoError;
-        completion(reply->readAll(), failed ? reply->errorString() : QString());
-        reply->deleteLater();
-    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
 }

@@ -1,14 +1,22 @@
 #pragma once
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
+
+struct HttpResponse;
 
 // The client side of Ferrywing's local endpoint: the version probe, the connection list and the upload of one
-// file, the last two signed with the shared key. Callers check listener() first. An upload is sent while it is
-// made, chunked, with its signature, which needs all of it, in the trailer.
+// file, the last two signed with the shared key. Callers check listener() first; each request then asks the kernel
+// who took the very connection it is sent on, before a byte goes: the listener may have changed hands in between.
+// Requests run on threads of their own. An upload is sent while it is made, chunked, with its signature, which
+// needs all of it, in the trailer.
 class EndpointClient : public QObject
 {
     Q_OBJECT
@@ -24,8 +32,11 @@ public:
 
     explicit EndpointClient(QString sharedKey, QObject *parent = nullptr);
 
-    // Asked of the kernel before each request: nothing goes to a listener that is not this user's.
-    static Listener listener();
+    // Asked of the kernel before each request: nothing goes to a listener that is not this user's. The other
+    // account's user id goes to *owner.
+    static Listener listener(uid_t *owner = nullptr);
+    // The account that took the last connection refused because it is not this user's.
+    std::optional<uid_t> refusedOwner() const;
 
     void status(Completion completion);
     void connections(Completion completion);
@@ -33,9 +44,10 @@ public:
     void upload(const QString &filename, const QString &connectionKey, BodySource source, Completion completion);
 
 private:
-    void signRequest(QNetworkRequest &request, const QString &timestamp) const;
-    void finish(QNetworkReply *reply, Completion completion);
+    // Runs the request's work on a thread and completes on this object's.
+    void run(std::function<HttpResponse()> work, Completion completion);
 
-    QNetworkAccessManager m_manager;
     QString m_sharedKey;
+    // Written by the requests' threads, which may outlast the client.
+    std::shared_ptr<std::atomic<std::int64_t>> m_refusedOwner = std::make_shared<std::atomic<std::int64_t>>(-1);
 };

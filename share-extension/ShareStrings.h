@@ -10,8 +10,10 @@ inline const QString invalid = QStringLiteral("This file cannot be shared with F
 inline const QString notSetUp = QStringLiteral("Please start Ferrywing and set up your first connection before using the share helper!");
 inline const QString portNotOpen = QStringLiteral("Please start Ferrywing before using the share helper!");
 inline const QString portHeldByAnother =
-    QStringLiteral("Another program holds Ferrywing's port %1, so nothing was sent to it. It may belong to another "
-                   "user of this computer. Ferrywing takes the port once that program lets go of it; then share again.");
+    QStringLiteral("Another program holds Ferrywing's port %1, so nothing was sent to it. It belongs to the account %2 "
+                   "of this computer. Ferrywing takes the port once that program lets go of it; then share again.");
+inline const QString notHandedOver =
+    QStringLiteral("Ferrywing did not receive the file, so nothing was shared (%1). Please share it again.");
 
 inline const QString windowTitle = QStringLiteral("Share with Ferrywing");
 inline const QString uploadButton = QStringLiteral("Upload");

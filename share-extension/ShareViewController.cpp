@@ -4,6 +4,7 @@
 #include "platform/base/Clock.h"
 #include "platform/security/Crypto.h"
 #include "platform/base/Log.h"
+#include "platform/network/LoopbackSocketOwner.h"
 #include "share-extension/EndpointClient.h"
 #include "share-extension/ShareStrings.h"
 #include "share-extension/ZipStream.h"
@@ -231,11 +232,12 @@ void ShareViewController::showItem(const QPixmap &picture, const QString &name)
 
 bool ShareViewController::endpointIsUsersOwn()
 {
-    switch (EndpointClient::listener()) {
+    uid_t owner = 0;
+    switch (EndpointClient::listener(&owner)) {
     case EndpointClient::Listener::OwnUser:
         return true;
     case EndpointClient::Listener::OtherUser:
-        portHeldByAnother();
+        portHeldByAnother(owner);
         return false;
     case EndpointClient::Listener::None:
         portNotOpen();
@@ -251,6 +253,10 @@ void ShareViewController::prepareConnection()
     m_endpoint.status([this](const QByteArray &data, const QString &error) {
         FW_LOG_INFO(QStringLiteral("Host App Response: %1, %2").arg(QString::fromUtf8(data), error));
         const QString version = QJsonDocument::fromJson(data).object().value(EndpointStrings::version).toString();
+        if (const std::optional<uid_t> owner = m_endpoint.refusedOwner()) {
+            portHeldByAnother(*owner);
+            return;
+        }
         if (version.isEmpty()) {
             portNotOpen();
             return;
@@ -266,6 +272,10 @@ void ShareViewController::getConnections()
         return;
     m_endpoint.connections([this](const QByteArray &data, const QString &error) {
         FW_LOG_INFO(QStringLiteral("Host App Response: %1, %2").arg(QString::fromUtf8(data), error));
+        if (const std::optional<uid_t> owner = m_endpoint.refusedOwner()) {
+            portHeldByAnother(*owner);
+            return;
+        }
         if (data.isEmpty()) {
             portNotOpen();
             return;
@@ -351,20 +361,23 @@ void ShareViewController::send()
         [this, sourceFailed](const QByteArray &data, const QString &error) { sent(data, error, *sourceFailed); });
 }
 
-// A send cut short because the file or archive could not be read leaves nothing with Ferrywing, and says why.
+// A send cut short because the file or archive could not be read leaves nothing with Ferrywing, and says why; so
+// does one that Ferrywing did not take. Only a taken one closes the window as handed over.
 void ShareViewController::sent(const QByteArray &data, const QString &error, bool sourceFailed)
 {
     FW_LOG_INFO(QStringLiteral("Host App Response: %1, %2").arg(QString::fromUtf8(data), error));
-    if (!sourceFailed) {
-        accept();
-        return;
-    }
-    if (m_archiveItems.isEmpty()) {
+    if (sourceFailed && m_archiveItems.isEmpty()) {
         FW_LOG_ERROR(QStringLiteral("Share helper: %1 cannot be read").arg(m_sendPath));
         invalid();
-    } else {
+    } else if (sourceFailed) {
         FW_LOG_ERROR(QStringLiteral("ZIP Error: %1").arg(error));
         zipError();
+    } else if (const std::optional<uid_t> owner = m_endpoint.refusedOwner()) {
+        portHeldByAnother(*owner);
+    } else if (QJsonDocument::fromJson(data).object().value(EndpointStrings::success).toBool()) {
+        accept();
+    } else {
+        showWarning(ShareStrings::notHandedOver.arg(error.isEmpty() ? QString::fromUtf8(data) : error));
     }
 }
 
@@ -388,9 +401,10 @@ void ShareViewController::portNotOpen()
     showWarning(ShareStrings::portNotOpen);
 }
 
-void ShareViewController::portHeldByAnother()
+void ShareViewController::portHeldByAnother(uid_t owner)
 {
-    showWarning(ShareStrings::portHeldByAnother.arg(EndpointStrings::port));
+    showWarning(
+        ShareStrings::portHeldByAnother.arg(EndpointStrings::port).arg(LoopbackSocketOwner::accountName(owner)));
 }
 
 void ShareViewController::showWarning(const QString &text)

@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QStringList>
 
+#include <sys/types.h>
+
 class EndpointClient;
 class QComboBox;
 class QLabel;
@@ -42,7 +44,7 @@ private:
     void invalid();
     void notSetUp();
     void portNotOpen();
-    void portHeldByAnother();
+    void portHeldByAnother(uid_t owner);
     void showWarning(const QString &text);
 
     EndpointClient &m_endpoint;

@@ -1,4 +1,6 @@
 #include "core/endpoint/QVSignature.h"
+#include "platform/base/Log.h"
+#include "platform/files/FileLocations.h"
 #include "platform/files/PrivateFiles.h"
 #include "platform/process/ProgramCommandLine.h"
 #include "platform/plist/UserDefaults.h"
@@ -31,6 +33,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("ferrywing-share"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ferrywing"));
     QApplication::setDesktopFileName(QStringLiteral("ferrywing-share"));
+    // The window tells the user what happened; the details go to the log file.
+    Log::setUp(FileLocations::logDirectory(), Log::Console::Left);
 
     FileManagerEntries::installOnce();
     const QStringList items = commandLine.parser().positionalArguments();

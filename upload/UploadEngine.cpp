@@ -55,7 +55,7 @@ void reportMissingCredentials(const CredentialCheck::Result &credentials)
     if (credentials.status == CredentialCheck::Status::KeychainUnavailable) {
         reportCheckFailure(
             credentials.keychainError,
-            {QStringLiteral("Unable to read the connection's password from the keychain."), credentials.keychainError});
+            {QStringLiteral("Unable to read the connection's password from the keyring."), credentials.keychainError});
         return;
     }
     reportCheckFailure(

@@ -51,6 +51,10 @@ struct UploadValues
     // The landing-page template; empty without a landing page.
     QString landingTemplate;
 
-    // The name of the uploaded file: remoteName "." extension.
-    QString remoteFileName() const { return remoteName + QLatin1Char('.') + extension; }
+    // The name of the uploaded file: remoteName "." extension, without the dot for a file without an extension.
+    QString remoteFileName() const { return withExtension(remoteName); }
+    QString withExtension(const QString &stem) const
+    {
+        return extension.isEmpty() ? stem : stem + QLatin1Char('.') + extension;
+    }
 };

@@ -229,6 +229,9 @@ void QVScreenCapture::startRecording()
     if (m_cropRect.isEmpty() || !m_recorder->knowsWindowPositions()
         || globalCropRect().intersects(m_window->geometry()))
         m_window->hide();
+    // Any window may be over the area there, the status window of a desktop without a tray too.
+    if (!m_recorder->knowsWindowPositions())
+        m_hiddenWindows.hideAllBut(m_window);
     m_folder = std::move(folder);
     m_moviePath = RecordingStrings::fileFormat.arg(
         m_folder->path(), Clock::now().toString(CaptureStrings::screenshotDateFormat), RecordingStrings::movieExtension);
@@ -264,6 +267,7 @@ void QVScreenCapture::stopRecording()
         m_recordedSeconds = m_recordingStarted.elapsed() / 1000;
     m_movieEnded = false;
     resetInterface();
+    m_hiddenWindows.showAgain();
     m_window->show();
     if (!m_endedMovieError) {
         m_recorder->stop();
@@ -274,15 +278,21 @@ void QVScreenCapture::stopRecording()
     recordingFinished(error, m_movieSeconds);
 }
 
+bool QVScreenCapture::hidesWindows() const
+{
+    return isRecording() && !m_movieEnded && !m_recorder->knowsWindowPositions();
+}
+
 // Where the window's place is unknown it may now cover the area: the movie ends here, before the window shows in it.
 void QVScreenCapture::windowShownAgain()
 {
-    if (!isRecording() || m_movieEnded || m_recorder->knowsWindowPositions())
+    if (!hidesWindows())
         return;
     m_movieEnded = true;
     m_recordedSeconds = m_recordingStarted.elapsed() / 1000;
     m_statusItemTimer.stop();
     m_recorder->stop();
+    m_hiddenWindows.showAgain();
 }
 
 // Back to ready: the options free again, no elapsed time, no recording tray item.
@@ -351,6 +361,7 @@ void QVScreenCapture::enableOptions(bool enabled)
 
 void QVScreenCapture::recordingFinished(const QString &error, double seconds)
 {
+    m_hiddenWindows.showAgain();
     m_movieSeconds = seconds;
     if (m_movieEnded) {
         m_endedMovieError = error;
@@ -397,6 +408,7 @@ void QVScreenCapture::recordingRefused(const QString &message)
 {
     FW_LOG_ERROR(QStringLiteral("Screen recording refused: %1").arg(message));
     resetInterface();
+    m_hiddenWindows.showAgain();
     m_folder.reset();
     m_moviePath.clear();
     m_window->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/ScreenRecording/HiddenWindows.h"
 #include "capture/ScreenRecording/RecordingOptions.h"
 #include "platform/screen/ScreenRecorder.h"
 #include "platform/desktop/TitledStatusItem.h"
@@ -60,6 +61,8 @@ public:
     void convertToGIFAction();
 
     bool isRecording() const { return m_recorder->isRecording() || m_movieEnded; }
+    // The program's windows are out of sight for the recording: the command or a new start brings them back.
+    bool hidesWindows() const;
     const TitledStatusItem *statusItem() const { return m_statusItem.get(); }
     QMenu *recordingMenu() { return &m_recordingMenu; }
     QRect cropRect() const { return m_cropRect; }
@@ -106,6 +109,7 @@ private:
     qint64 m_recordedSeconds = 0;
     QRect m_realOriginalWindowFrame;
     QList<QPointer<AreaSelectionOverlay>> m_shadeWindows;
+    HiddenWindows m_hiddenWindows;
     std::unique_ptr<QVConvertAsset> m_mpeg4Conversion;
     std::unique_ptr<GifConversion> m_gifConversion;
 };

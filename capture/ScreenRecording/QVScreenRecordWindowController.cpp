@@ -41,6 +41,12 @@ void QVScreenRecordWindowController::showWindow()
     m_window->activateWindow();
 }
 
+void QVScreenRecordWindowController::reopened()
+{
+    if (m_recording && m_recording->hidesWindows())
+        showWindow();
+}
+
 // The window is shown before the selection starts, so the overlays come above it.
 void QVScreenRecordWindowController::windowDidLoad()
 {

@@ -22,6 +22,8 @@ public:
     static void registerWith(QVAppDelegate &delegate);
 
     void showWindow() override;
+    // The way back to a recording whose windows are out of sight, for a user without the command's shortcut.
+    void reopened() override;
     QVScreenRecordingWindow *window() const { return m_window.get(); }
     QVScreenCapture *recording() const { return m_recording.get(); }
 

@@ -85,7 +85,7 @@ void sendFile(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &contain
 void uploadWithoutPage(const std::shared_ptr<UploadJob> &job, AzureBlobContainer &container, const QString &stem)
 {
     const UploadValues &values = job->values();
-    const QString blob = stem + QLatin1Char('.') + values.extension;
+    const QString blob = values.withExtension(stem);
     const QString link = container.linkFor(blob);
     job->setLink(link);
     if (values.copyEarly)

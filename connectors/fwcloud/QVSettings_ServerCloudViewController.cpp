@@ -26,12 +26,6 @@
 namespace Protocol = WebWindowsProtocol;
 namespace Field = ConnectionFields::Field;
 
-namespace {
-
-const QString newConnectionName = QStringLiteral("New Connection");
-
-}
-
 QVSettings_ServerCloudViewController::QVSettings_ServerCloudViewController(ConnectionStore &connections,
                                                                            QWidget *parent)
     : ConnectorSignInPage(parent),
@@ -168,7 +162,7 @@ void QVSettings_ServerCloudViewController::finishSignIn(const QVFWCloudManager &
 
 void QVSettings_ServerCloudViewController::saveConnection()
 {
-    if (m_connection.value(CoreStrings::name).toString() == newConnectionName
+    if (m_connection.value(CoreStrings::name).toString() == ConnectionFields::newConnectionName
         && !m_connection.value(Field::email).toString().isEmpty())
         m_connection.insert(CoreStrings::name, m_connection.value(Field::email));
     m_connections.saveConnection(m_connection.value(CoreStrings::key).toString(), m_connection);

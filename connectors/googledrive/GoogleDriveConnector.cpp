@@ -22,7 +22,8 @@ ConnectorDescriptor GoogleDriveConnector::descriptor()
         .badgeColour = QColor(0x1e, 0x8e, 0x3e),
         // The page signs in; it has no fields and no checks.
         .form = {.page = QStringLiteral("drivePanel"),
-                 .signInPage = [](ConnectionStore &) { return new QVSettings_ServerDrivePanel; }},
+                 .signInPage =
+                     [](ConnectionStore &connections) { return new QVSettings_ServerDrivePanel(connections); }},
         .exportFile =
             {
                 .refusalTitle = QStringLiteral("Google Drive connections cannot be exported."),

@@ -1,5 +1,8 @@
 #include "connectors/googledrive/QVSettings_ServerDrivePanel.h"
 
+#include "core/CoreStrings.h"
+#include "core/connections/ConnectionFields.h"
+#include "core/connections/ConnectionStore.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
 
@@ -26,8 +29,10 @@ QPushButton *button(const QString &title, const char *name)
 
 }
 
-QVSettings_ServerDrivePanel::QVSettings_ServerDrivePanel(QWidget *parent)
-    : ConnectorSignInPage(parent), m_signInFactory([] { return std::make_shared<GoogleDriveSignIn>(); })
+QVSettings_ServerDrivePanel::QVSettings_ServerDrivePanel(ConnectionStore &connections, QWidget *parent)
+    : ConnectorSignInPage(parent),
+      m_connections(connections),
+      m_signInFactory([] { return std::make_shared<GoogleDriveSignIn>(); })
 {
     setObjectName(QStringLiteral("drivePanelContent"));
     m_driveHint = new QLabel;
@@ -115,10 +120,12 @@ void QVSettings_ServerDrivePanel::signInFinished(const GoogleDriveSignIn::Result
     if (result.token) {
         m_driveController.takeSignIn(
             *result.token,
-            [this](const QString &keychainError) {
+            [this, email = result.token->email](const QString &keychainError) {
                 if (!keychainError.isEmpty()) {
                     m_driveController.signOut();
                     Alert::show({unableToAuthenticate, keychainError});
+                } else {
+                    nameAfterAccount(email);
                 }
                 setUpDrivePanel();
             },
@@ -130,6 +137,17 @@ void QVSettings_ServerDrivePanel::signInFinished(const GoogleDriveSignIn::Result
                                "it. If you think this is an error, please submit the following error message to our "
                                "support:\n\n%1")
                     .arg(result.error.description)});
+}
+
+// As a product-cloud connection does, a new one takes the account's address for its name.
+void QVSettings_ServerDrivePanel::nameAfterAccount(const QString &email)
+{
+    const QString key = m_driveController.connection().value(CoreStrings::key).toString();
+    QVariantMap stored = m_connections.getConnectionWithKey(key);
+    if (email.isEmpty() || stored.value(CoreStrings::name).toString() != ConnectionFields::newConnectionName)
+        return;
+    stored.insert(CoreStrings::name, m_connections.distinctName(email, key));
+    m_connections.saveConnection(key, stored);
 }
 
 void QVSettings_ServerDrivePanel::signOutAction()

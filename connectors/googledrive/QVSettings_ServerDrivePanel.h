@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class ConnectionStore;
 class QLabel;
 class QPushButton;
 
@@ -18,7 +19,7 @@ public:
     // How the sign-in reaches the browser; tests put a stand-in there.
     using SignInFactory = std::function<std::shared_ptr<GoogleDriveSignIn>()>;
 
-    explicit QVSettings_ServerDrivePanel(QWidget *parent = nullptr);
+    explicit QVSettings_ServerDrivePanel(ConnectionStore &connections, QWidget *parent = nullptr);
 
     // The connection being edited; reads its sign-in without waiting and shows it once the keyring has answered.
     void setConnection(const QVariantMap &connection) override;
@@ -34,7 +35,9 @@ public:
 
 private:
     void signInFinished(const GoogleDriveSignIn::Result &result);
+    void nameAfterAccount(const QString &email);
 
+    ConnectionStore &m_connections;
     GoogleDriveClient m_driveController;
     SignInFactory m_signInFactory;
     QLabel *m_driveHint = nullptr;

@@ -32,7 +32,7 @@ using Request = QVS3ErrorMessage::Request;
 
 const QString htmlContentType = QStringLiteral("text/html; charset=utf-8");
 const QString landingPageFolder = QStringLiteral("landingPageFolder");
-const QString keychainUnavailable = QStringLiteral("Unable to read the connection's secret key from the keychain.");
+const QString keychainUnavailable = QStringLiteral("Unable to read the connection's secret key from the keyring.");
 constexpr int testNameRandomLength = 5;
 
 struct Secret

@@ -17,16 +17,16 @@ const QString optional = QStringLiteral("Optional");
 const QString bucketToolTip =
     QStringLiteral("Enter your S3 bucket name, and an optional folder (e.g. MyBucket/Subfolder)");
 
-// The fields both S3 types exchange; the flags only Amazon S3 exports, as NO when the record has none.
-QList<ConnectorExport::Field> sharedFields(Export flags)
+// The fields both S3 types exchange; Amazon S3 exports its flags as NO when the record has none.
+QList<ConnectorExport::Field> sharedFields(Export reducedRedundancy, Export pathStyle)
 {
     return {{QStringLiteral("bucket"), Field::s3Bucket},
             {QStringLiteral("accessKey"), Field::s3AccessKey},
             {QStringLiteral("region"), Field::s3Region},
             {QStringLiteral("useSSL"), Field::s3Ssl},
             {QStringLiteral("customDomain"), Field::s3Alias},
-            {QStringLiteral("reducedRedundancy"), Field::s3ReducedRedundancy, flags},
-            {Field::s3PathStyle, Field::s3PathStyle, flags}};
+            {QStringLiteral("reducedRedundancy"), Field::s3ReducedRedundancy, reducedRedundancy},
+            {Field::s3PathStyle, Field::s3PathStyle, pathStyle}};
 }
 
 }
@@ -103,15 +103,17 @@ ConnectorForm S3Form::compatible()
 
 ConnectorExport S3Form::amazonExport()
 {
-    QList<ConnectorExport::Field> fields = sharedFields(Export::NoWhenAbsent);
+    QList<ConnectorExport::Field> fields = sharedFields(Export::NoWhenAbsent, Export::NoWhenAbsent);
     fields.prepend({Field::customS3Server, Field::customS3Server, Export::ImportOnly});
     return {.fields = fields, .secret = QStringLiteral("secretKey"), .secretForAnyType = true};
 }
 
 ConnectorExport S3Form::compatibleExport()
 {
-    QList<ConnectorExport::Field> fields = sharedFields(Export::ImportOnly);
+    // Many servers answer only path-style or Signature Version 2 requests: without its flags the connection fails.
+    QList<ConnectorExport::Field> fields = sharedFields(Export::ImportOnly, Export::WhenPresent);
     fields.prepend({Field::customS3Server, Field::customS3Server});
+    fields.append({Field::s3V2, Field::s3V2});
     return {.fields = fields, .secret = QStringLiteral("secretKey"), .secretForAnyType = true};
 }
 

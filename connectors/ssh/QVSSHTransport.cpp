@@ -40,7 +40,7 @@ namespace Type = ConnectionFields::Type;
 
 namespace {
 
-const QString keychainUnavailable = QStringLiteral("Unable to read the connection's password from the keychain.");
+const QString keychainUnavailable = QStringLiteral("Unable to read the connection's password from the keyring.");
 constexpr int testNameRandomLength = 10;
 
 // What a session needs of the connection: the server, the user and how to authenticate.

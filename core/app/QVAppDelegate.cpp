@@ -423,6 +423,14 @@ void QVAppDelegate::openScreenRecordingWindow()
     showWindow(Window::ScreenRecording);
 }
 
+void QVAppDelegate::applicationReopened()
+{
+    for (const auto &[window, controller] : m_windows) {
+        if (controller)
+            controller->reopened();
+    }
+}
+
 void QVAppDelegate::showConnectionChooser(ConnectionChoice choice)
 {
     Dispatch::main([this, choice = std::move(choice)] {

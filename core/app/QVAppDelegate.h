@@ -111,6 +111,8 @@ public:
     void openAboutWindow();
     void composeNote();
     void openScreenRecordingWindow();
+    // A start of the program with nothing to open while it runs.
+    void applicationReopened();
     void showConnectionChooser(ConnectionChoice choice);
 
 private:

@@ -8,4 +8,6 @@ public:
     virtual void showWindow() = 0;
     // Selects a part of the window, e.g. the connections pane of the preferences.
     virtual void showSection(const char *section) { (void)section; }
+    // The program was started again with nothing to open.
+    virtual void reopened() {}
 };

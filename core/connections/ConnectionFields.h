@@ -6,6 +6,9 @@
 // record shares ("key", "name", "created", "uploadMethod") are in core/CoreStrings.h.
 namespace ConnectionFields {
 
+// The name a connection is created with, until it is named after what it reaches
+inline const QString newConnectionName = QStringLiteral("New Connection");
+
 // Connection types, the values of "uploadMethod"
 namespace Type {
 inline const QString scp = QStringLiteral("scp");

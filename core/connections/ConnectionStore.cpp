@@ -7,6 +7,7 @@
 #include "platform/plist/UserDefaults.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QUuid>
 
 ConnectionStore::ConnectionStore(SecureDefaults &settings) : m_settings(settings)
@@ -121,4 +122,18 @@ QString ConnectionStore::UUIDString()
 void ConnectionStore::setWillSaveHook(std::function<void()> hook)
 {
     m_willSave = std::move(hook);
+}
+
+QString ConnectionStore::distinctName(const QString &name, const QString &key) const
+{
+    QSet<QString> taken;
+    const QVariantMap connections = getConnections();
+    for (auto connection = connections.cbegin(); connection != connections.cend(); ++connection) {
+        if (connection.key() != key)
+            taken.insert(connection.value().toMap().value(CoreStrings::name).toString());
+    }
+    QString distinct = name;
+    for (int number = 2; taken.contains(distinct); ++number)
+        distinct = QStringLiteral("%1 (%2)").arg(name).arg(number);
+    return distinct;
 }

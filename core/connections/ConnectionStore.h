@@ -26,6 +26,9 @@ public:
     QString activeConnectionKey() const;
     QVariantMap getCurrectlyActiveConnection() const;  // empty when none
     QVariantList getConnectionsDictionaryCorrectlySorted() const;
+    // The name, or with " (2)", " (3)"… the first no connection but the one under key bears, so that connections
+    // named after the same account stay apart in lists.
+    QString distinctName(const QString &name, const QString &key) const;
 
     static QVariantList mergeSort(const QVariantList &records);
     static QVariantList merge(const QVariantList &left, const QVariantList &right);

@@ -132,12 +132,10 @@ std::optional<QVariantMap> SyncMerge::decryptedRecord(const QJsonObject &update,
     return record;
 }
 
+// A batch that holds both the create and the delete of an entry comes from a machine that made it and another
+// that removed it since: the delete wins, also over the row this machine has.
 SyncMerge::Outcome SyncMerge::remove(const QJsonObject &update, const QString &identifier)
 {
-    if (hasContradiction(identifier, SyncStrings::create)) {
-        FW_LOG_INFO(QStringLiteral("%1 has contradiction, ignoring").arg(identifier));
-        return Outcome::Skipped;
-    }
     if (!doesExistInHistory(identifier)) {
         FW_LOG_INFO(QStringLiteral("%1 does not exist in history").arg(identifier));
         return Outcome::Skipped;

@@ -53,11 +53,12 @@ std::optional<QVariantMap> CloudStats::connectionFor(const QVariantMap &record, 
 
 std::optional<CloudStats::Counts> CloudStats::counts(const QJsonValue &entry)
 {
-    if (!entry.isObject())
+    // An answer without the two numbers, such as the service's error for one file, is no count of zero.
+    const QJsonValue requests = entry.toObject().value(QStringLiteral("requests"));
+    const QJsonValue bytes = entry.toObject().value(QStringLiteral("bytes"));
+    if (!requests.isDouble() || !bytes.isDouble())
         return std::nullopt;
-    const QJsonObject object = entry.toObject();
-    return Counts{object.value(QStringLiteral("requests")).toInteger(),
-                  object.value(QStringLiteral("bytes")).toInteger()};
+    return Counts{requests.toInteger(), bytes.toInteger()};
 }
 
 QString CloudStats::trafficText(qint64 bytes)

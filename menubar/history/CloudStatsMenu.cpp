@@ -19,14 +19,14 @@ void addDisabled(QMenu *menu, const QString &text, const char *objectName)
 void show(QMenu *submenu, const DownloadStats::Reply &stats)
 {
     submenu->clear();
-    if (stats.error) {
+    const std::optional<CloudStats::Counts> counts =
+        stats.error ? std::nullopt : CloudStats::counts(QJsonValue(stats.reply));
+    if (!counts) {
         addDisabled(submenu, MenubarStrings::statsError, "statsError");
         return;
     }
-    const CloudStats::Counts counts =
-        CloudStats::counts(QJsonValue(stats.reply)).value_or(CloudStats::Counts{});
-    addDisabled(submenu, MenubarStrings::downloadsCount.arg(counts.requests), "downloads");
-    addDisabled(submenu, MenubarStrings::trafficAmount.arg(CloudStats::trafficText(counts.bytes)), "traffic");
+    addDisabled(submenu, MenubarStrings::downloadsCount.arg(counts->requests), "downloads");
+    addDisabled(submenu, MenubarStrings::trafficAmount.arg(CloudStats::trafficText(counts->bytes)), "traffic");
 }
 
 }

@@ -76,7 +76,7 @@ const char *baseName(const char *path)
 
 }
 
-void Log::setUp(const QString &folder)
+void Log::setUp(const QString &folder, Console console)
 {
     spdlog::sink_ptr file;
     try {
@@ -90,7 +90,7 @@ void Log::setUp(const QString &folder)
     file->set_pattern("%Y/%m/%d %H:%M:%S:%e  %v");
     Logging &state = logging();
     std::lock_guard lock(state.mutex);
-    state.logger = makeLogger({state.console, file});
+    state.logger = console == Console::Kept ? makeLogger({state.console, file}) : makeLogger({file});
 }
 
 void Log::write(Level level, const char *file, const char *function, int line, const QString &message)

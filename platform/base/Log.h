@@ -2,15 +2,17 @@
 
 #include <QString>
 
-// Logging with level, source file, function and line; console always, a rolling file once set up.
+// Logging with level, source file, function and line; to the console, and to a rolling file once set up.
 class Log
 {
 public:
     enum class Level { Info, Warning, Error };
+    // A program that speaks to the user in its windows alone keeps its log off the terminal it was started from.
+    enum class Console { Kept, Left };
 
     // Adds the rolling file in folder (one file per 691200 s, four kept). Errors are on disk when write() returns;
     // info and warnings follow within a second.
-    static void setUp(const QString &folder);
+    static void setUp(const QString &folder, Console console = Console::Kept);
     static void write(Level level, const char *file, const char *function, int line, const QString &message);
 };
 

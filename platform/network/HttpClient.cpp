@@ -7,6 +7,10 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -47,6 +51,7 @@ struct Transfer
           source(request.bodySource),
           trailers(request.trailers),
           watchBody(request.watchBody),
+          checkConnection(request.checkConnection),
           bodyTotal(request.bodyLength()),
           replyDeadline(request.replyDeadlineSeconds),
           maximumReplySize(request.maximumReplySize)
@@ -73,6 +78,7 @@ struct Transfer
     const std::function<HttpHeaders()> &trailers;
     bool sourceEnded = false;
     const std::function<bool(const char *, qint64)> &watchBody;
+    const std::function<bool(const sockaddr *, const sockaddr *, QString *)> &checkConnection;
     qint64 bodyTotal = 0;
     qint64 handedOver = 0;
     qint64 lastReported = 0;
@@ -174,6 +180,33 @@ int reportProgress(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t up
         transfer->progress(uploaded, transfer->bodyTotal);
     }
     return 0;
+}
+
+// An address and port as curl reports one end of its connection; AF_UNSPEC when the text is no address.
+sockaddr_storage socketAddress(const char *address, int port)
+{
+    sockaddr_storage storage = {};
+    auto *ipv4 = reinterpret_cast<sockaddr_in *>(&storage);
+    auto *ipv6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+    if (inet_pton(AF_INET, address, &ipv4->sin_addr) == 1) {
+        ipv4->sin_family = AF_INET;
+        ipv4->sin_port = htons(static_cast<quint16>(port));
+    } else if (inet_pton(AF_INET6, address, &ipv6->sin6_addr) == 1) {
+        ipv6->sin6_family = AF_INET6;
+        ipv6->sin6_port = htons(static_cast<quint16>(port));
+    }
+    return storage;
+}
+
+int checkConnection(void *data, char *peerAddress, char *localAddress, int peerPort, int localPort)
+{
+    auto *transfer = static_cast<Transfer *>(data);
+    const sockaddr_storage local = socketAddress(localAddress, localPort);
+    const sockaddr_storage peer = socketAddress(peerAddress, peerPort);
+    if (transfer->checkConnection(reinterpret_cast<const sockaddr *>(&local), reinterpret_cast<const sockaddr *>(&peer),
+                                  &transfer->stopReason))
+        return CURL_PREREQFUNC_OK;
+    return CURL_PREREQFUNC_ABORT;
 }
 
 int addTrailers(curl_slist **list, void *data)
@@ -296,6 +329,10 @@ HttpResponse HttpClient::send(const HttpRequest &request, const UploadProgress &
     curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
     curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, &transfer);
+    if (request.checkConnection) {
+        curl_easy_setopt(m_curl, CURLOPT_PREREQFUNCTION, checkConnection);
+        curl_easy_setopt(m_curl, CURLOPT_PREREQDATA, &transfer);
+    }
     if (request.method == "HEAD") {
         curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
     } else if (sendsBody(request)) {

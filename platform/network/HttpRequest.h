@@ -9,6 +9,8 @@
 
 #include <functional>
 
+struct sockaddr;
+
 // One request for HttpClient. The body comes from memory, is streamed from bodyFile when that is set, or from
 // bodySource, chunked, when its length is not known before its end.
 struct HttpRequest
@@ -25,6 +27,9 @@ struct HttpRequest
     std::function<HttpHeaders()> trailers;
     // Sees each piece of the body in order as it is handed to the connection; returning false stops the request.
     std::function<bool(const char *data, qint64 size)> watchBody;
+    // Asked once the connection is made, before a byte of the request goes, with its two ends; false stops the
+    // request, with the reason in *error.
+    std::function<bool(const sockaddr *local, const sockaddr *peer, QString *error)> checkConnection;
     // Seconds without any progress (connecting, sending or receiving) before the request fails.
     int timeoutSeconds = 60;
     // Seconds the answer may take in all, counted from the end of the body: a trickle never trips the time-out.

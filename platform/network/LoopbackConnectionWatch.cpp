@@ -4,14 +4,20 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::chrono::milliseconds checkInterval{250};
 
 }
 
-LoopbackConnectionWatch::LoopbackConnectionWatch(std::chrono::seconds headDeadline, std::size_t minimumBodyRate)
-    : m_headDeadline(headDeadline), m_minimumBodyRate(minimumBodyRate), m_thread([this] { run(); })
+LoopbackConnectionWatch::LoopbackConnectionWatch(std::chrono::seconds headDeadline, std::size_t minimumBodyRate,
+                                                 std::size_t places)
+    : m_headDeadline(headDeadline),
+      m_minimumBodyRate(minimumBodyRate),
+      m_places(places),
+      m_thread([this] { run(); })
 {
 }
 
@@ -28,7 +34,42 @@ LoopbackConnectionWatch::~LoopbackConnectionWatch()
 void LoopbackConnectionWatch::opened(int socket)
 {
     std::lock_guard lock(m_mutex);
-    m_connections[socket] = Connection{Connection::Phase::Head, Clock::now(), 0};
+    const Clock::time_point now = Clock::now();
+    m_connections[socket] = Connection{Connection::Phase::Head, now, 0};
+    if (needsRoom())
+        makeRoom(now);
+}
+
+// Every place is taken, and none by a connection answered or ended, whose place comes free by itself.
+bool LoopbackConnectionWatch::needsRoom() const
+{
+    return m_connections.size() > m_places
+           && std::none_of(m_connections.cbegin(), m_connections.cend(),
+                           [](const auto &entry) { return entry.second.phase == Connection::Phase::Done; });
+}
+
+// A client sends its head at once: the one that has waited longest for it, longer than a check's interval, is the
+// likeliest to hold the place on purpose. Without one, the body furthest below the rate goes; with neither, the
+// newcomer waits its turn and the next check tries again.
+void LoopbackConnectionWatch::makeRoom(Clock::time_point now)
+{
+    auto chosen = m_connections.end();
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        if (it->second.phase == Connection::Phase::Head && now - it->second.since > checkInterval
+            && (chosen == m_connections.end() || it->second.since < chosen->second.since))
+            chosen = it;
+    }
+    if (chosen != m_connections.end()) {
+        end(chosen->first, chosen->second, "head");
+        return;
+    }
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        if (bodyTooSlow(it->second, now)
+            && (chosen == m_connections.end() || it->second.bodyBytes < chosen->second.bodyBytes))
+            chosen = it;
+    }
+    if (chosen != m_connections.end())
+        end(chosen->first, chosen->second, "body");
 }
 
 void LoopbackConnectionWatch::bodyExpected(int socket)
@@ -58,19 +99,20 @@ void LoopbackConnectionWatch::closed(int socket)
     m_connections.erase(socket);
 }
 
-bool LoopbackConnectionWatch::tooSlow(const Connection &connection, Clock::time_point now) const
+bool LoopbackConnectionWatch::bodyTooSlow(const Connection &connection, Clock::time_point now) const
 {
     const auto elapsed = now - connection.since;
-    switch (connection.phase) {
-    case Connection::Phase::Head:
-        return elapsed > m_headDeadline;
-    case Connection::Phase::Body:
-        return elapsed > m_headDeadline
-            && connection.bodyBytes < m_minimumBodyRate * std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-    case Connection::Phase::Done:
-        return false;
-    }
-    return false;
+    return connection.phase == Connection::Phase::Body && elapsed > m_headDeadline
+           && connection.bodyBytes
+                  < m_minimumBodyRate * std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+}
+
+void LoopbackConnectionWatch::end(int socket, Connection &connection, const char *part)
+{
+    FW_LOG_WARNING(
+        QStringLiteral("A local connection was ended: its request %1 came too slowly").arg(QLatin1String(part)));
+    ::shutdown(socket, SHUT_RDWR);
+    connection.phase = Connection::Phase::Done;
 }
 
 void LoopbackConnectionWatch::run()
@@ -79,13 +121,10 @@ void LoopbackConnectionWatch::run()
     while (!m_wake.wait_for(lock, checkInterval, [this] { return m_stopping; })) {
         const Clock::time_point now = Clock::now();
         for (auto &[socket, connection] : m_connections) {
-            if (!tooSlow(connection, now))
-                continue;
-            FW_LOG_WARNING(QStringLiteral("A local connection was ended: its request %1 came too slowly")
-                               .arg(connection.phase == Connection::Phase::Head ? QStringLiteral("head")
-                                                                                : QStringLiteral("body")));
-            ::shutdown(socket, SHUT_RDWR);
-            connection.phase = Connection::Phase::Done;
+            if (connection.phase == Connection::Phase::Head && now - connection.since > m_headDeadline)
+                end(socket, connection, "head");
         }
+        if (needsRoom())
+            makeRoom(now);
     }
 }

@@ -8,13 +8,18 @@
 #include <unordered_map>
 
 // Ends the connections of a LoopbackHttpServer that are too slow: one whose request head has not arrived in full
-// within a deadline, or whose body arrives more slowly than a minimum rate. An idle time-out counts only silence,
-// so a client that sends a byte now and then would otherwise hold its connection for good. A connection is ended by
-// shutting its socket down, which the server then sees as the client's end. Checks run on a thread of the watch's.
+// within a deadline; and, once a new connection finds every place taken, the one that has waited longest for its
+// head, or else a body that arrives more slowly than a minimum rate. An idle time-out counts only silence, so a
+// client that sends a byte now and then would otherwise hold its connection for good; a slow body that keeps moving
+// (a busy or briefly stopped sender) is ended only when another connection needs its place. A connection is ended
+// by shutting its socket down, which the server then sees as the client's end. Checks run on a thread of the
+// watch's.
 class LoopbackConnectionWatch
 {
 public:
-    LoopbackConnectionWatch(std::chrono::seconds headDeadline, std::size_t minimumBodyRate);
+    // places: the connections served at once; the server takes one more, for which one of them makes room. A
+    // connection ended already (shut down, not yet closed) still takes its place until the server closes it.
+    LoopbackConnectionWatch(std::chrono::seconds headDeadline, std::size_t minimumBodyRate, std::size_t places);
     ~LoopbackConnectionWatch();
     LoopbackConnectionWatch(const LoopbackConnectionWatch &) = delete;
     LoopbackConnectionWatch &operator=(const LoopbackConnectionWatch &) = delete;
@@ -39,10 +44,14 @@ private:
     };
 
     void run();
-    bool tooSlow(const Connection &connection, Clock::time_point now) const;
+    bool bodyTooSlow(const Connection &connection, Clock::time_point now) const;
+    bool needsRoom() const;
+    void makeRoom(Clock::time_point now);
+    void end(int socket, Connection &connection, const char *part);
 
     const std::chrono::seconds m_headDeadline;
     const std::size_t m_minimumBodyRate;  // bytes a second, on average, once the deadline has passed
+    const std::size_t m_places;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;

@@ -186,8 +186,9 @@ void logServerMessage(void *, const char *format, va_list arguments)
 LoopbackHttpServer::LoopbackHttpServer(Handler handler, Limits limits)
     : m_handler(std::move(handler)),
       m_limits(limits),
-      m_watch(limits.headDeadline, limits.minimumBodyRate),
-      m_refusals(QStringLiteral("A local connection was refused: it is not from a program of this user"), refusalLogInterval)
+      m_watch(limits.headDeadline, limits.minimumBodyRate, limits.connections),
+      m_refusals(QStringLiteral("A local connection was refused: it is not from a program of this user"),
+                 refusalLogInterval)
 {
 }
 
@@ -200,10 +201,19 @@ QString LoopbackHttpServer::listen(quint16 port)
 {
     stop();
     int error = listenOn(AF_INET, port);
-    // A system without IPv6 on its loopback interface is served on 127.0.0.1 alone.
+    // A system without IPv6 on its loopback interface is served on 127.0.0.1 alone, and so is one where another
+    // program holds the port on ::1: the share helper speaks to 127.0.0.1.
     if (error == 0) {
         error = listenOn(AF_INET6, m_port);
-        if (error == EADDRNOTAVAIL || error == EAFNOSUPPORT)
+        if (error == EADDRINUSE) {
+            const std::optional<uid_t> owner = LoopbackSocketOwner::ofListener(AF_INET6, m_port);
+            FW_LOG_WARNING(QStringLiteral("Port %1 on ::1 is held by %2; serving on 127.0.0.1 alone")
+                               .arg(m_port)
+                               .arg(owner
+                                        ? QStringLiteral("the account %1").arg(LoopbackSocketOwner::accountName(*owner))
+                                        : QStringLiteral("another program")));
+        }
+        if (error == EADDRNOTAVAIL || error == EAFNOSUPPORT || error == EADDRINUSE)
             error = 0;
     }
     if (error == 0)
@@ -256,7 +266,7 @@ int LoopbackHttpServer::listenOn(int family, quint16 port)
     server->daemon = MHD_start_daemon(
         flags, 0, &acceptOwnUser, server.get(), &handleRequest, server.get(), MHD_OPTION_EXTERNAL_LOGGER,
         &logServerMessage, nullptr, MHD_OPTION_LISTEN_SOCKET, socket, MHD_OPTION_CONNECTION_TIMEOUT,
-        static_cast<unsigned>(m_limits.idleTimeout.count()), MHD_OPTION_CONNECTION_LIMIT, m_limits.connections,
+        static_cast<unsigned>(m_limits.idleTimeout.count()), MHD_OPTION_CONNECTION_LIMIT, m_limits.connections + 1,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, connectionMemory, MHD_OPTION_NOTIFY_COMPLETED, &requestEnded, nullptr,
         MHD_OPTION_NOTIFY_CONNECTION, &followConnection, server.get(), MHD_OPTION_END);
     // The socket is libmicrohttpd's from here, also when it failed to start (it may have closed it already).

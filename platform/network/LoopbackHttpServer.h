@@ -17,13 +17,15 @@
 
 struct LoopbackDaemon;
 
-// An HTTP/1.1 server on the loopback addresses (127.0.0.1, and ::1 where the system has it), over libmicrohttpd,
+// An HTTP/1.1 server on the loopback addresses (127.0.0.1, and ::1 where the system has it and no other program
+// holds the port there), over libmicrohttpd,
 // which serves on threads of its own. A handler sees a request's method, path and headers before any of its body
 // is read, and either answers at once (the body is then never read) or takes the body in pieces as they arrive.
 // It serves the user's own programs alone: a connection from a socket of another account is closed at once (and
 // logged at most once a minute, with a count). Every reply closes its connection; a connection is closed when it
-// idles too long, when its request head has not arrived within a deadline or its body comes too slowly; connections
-// beyond a limit wait in the system's queue until others have gone. So no client holds the server's memory or
+// idles too long or its request head has not arrived within a deadline; a new connection that finds every place
+// taken ends the one that has waited longest for its head, or else a body that comes too slowly; connections beyond
+// that wait in the system's queue until others have gone. So no client holds the server's memory or
 // descriptors for long. A request with more than one Host or Content-Length field, with both a Content-Length and a
 // Transfer-Encoding, or with a Host port out of range is answered 400 without reaching the handler.
 class LoopbackHttpServer

@@ -4,10 +4,12 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -110,4 +112,14 @@ std::optional<uid_t> LoopbackSocketOwner::ofListener(int family, quint16 port)
         return std::nullopt;
     }
     return askKernel(family, endOf(reinterpret_cast<const sockaddr *>(&address)), End{});
+}
+
+QString LoopbackSocketOwner::accountName(uid_t owner)
+{
+    passwd entry = {};
+    passwd *found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return QStringLiteral("user id %1").arg(owner);
+    return QStringLiteral("\"%1\" (user id %2)").arg(QString::fromLocal8Bit(found->pw_name)).arg(owner);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <sys/socket.h>
@@ -21,4 +22,6 @@ public:
     // The owner of the socket that takes connections to the port on the loopback address of the family (AF_INET:
     // 127.0.0.1, AF_INET6: ::1), including one listening on every address; nothing when none listens there.
     static std::optional<uid_t> ofListener(int family, quint16 port);
+    // The account's login name and user id, for messages that name who holds a socket.
+    static QString accountName(uid_t owner);
 };

@@ -29,7 +29,8 @@ void InstanceRequest::read()
         return;
     m_finished = true;
     m_socket->disconnectFromServer();
-    if (reply == InstanceSocket::confirmed && !m_arguments->isEmpty())
+    // A start without arguments is a request too: the program was started again, as from the application menu.
+    if (reply == InstanceSocket::confirmed)
         emit confirmed(*m_arguments);
 }
 

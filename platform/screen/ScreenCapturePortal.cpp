@@ -11,9 +11,12 @@ const QString screenshotInterface = QStringLiteral("org.freedesktop.portal.Scree
 
 QString unreachableText(const QString &reason)
 {
+    // The portal offers screenshots on wlroots desktops only with a back end that can ask the user's permission
+    // (GTK's); the wlroots back end takes them with grim, and an area with slurp.
     return QStringLiteral("The desktop's screenshot service (xdg-desktop-portal) is not available: %1\n\nInstall "
                           "xdg-desktop-portal with the back end of your desktop, for example xdg-desktop-portal-gnome "
-                          "or xdg-desktop-portal-kde.")
+                          "or xdg-desktop-portal-kde; on sway and other wlroots desktops, xdg-desktop-portal-wlr with "
+                          "xdg-desktop-portal-gtk, grim and slurp.")
         .arg(reason);
 }
 

@@ -101,6 +101,8 @@ void ConnectionExchange::store(const ConnectionExport::Imported &imported)
         ConnectionRecordSecrets::write(imported.record.key(), secret.key(), secret.value());
     m_records.saveConnection(imported.record);
     CoreEvents::reloadConnectionsTable();
+    if (imported.needsKeyFile)
+        Alert::show({Exchange::needsKey.arg(imported.record.name()), Exchange::needsKeyMessage});
 }
 
 void ConnectionExchange::refuseImport(const QString &reason)

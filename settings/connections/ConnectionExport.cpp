@@ -68,16 +68,16 @@ std::optional<QString> keyText(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
+// The private key alone signs in, so it goes without a public key too: its text tells an import that the
+// connection needs a key file.
 void addKeyTexts(const ConnectionRecord &record, QVariantMap &dictionary)
 {
-    const QString publicPath = record.keyFile(Field::publicKeyBookmark);
-    const QString privatePath = record.keyFile(Field::privateKeyBookmark);
-    if (!QFileInfo(publicPath).isFile() || !QFileInfo(privatePath).isFile())
+    const std::optional<QString> privateText = keyText(record.keyFile(Field::privateKeyBookmark));
+    if (!privateText)
         return;
-    if (const std::optional<QString> text = keyText(publicPath))
+    dictionary.insert(Name::privateKey, *privateText);
+    if (const std::optional<QString> text = keyText(record.keyFile(Field::publicKeyBookmark)))
         dictionary.insert(Name::publicKey, *text);
-    if (const std::optional<QString> text = keyText(privatePath))
-        dictionary.insert(Name::privateKey, *text);
 }
 
 void addSecret(QMap<QString, QString> &secrets, const QString &kind, const QString &secret)
@@ -220,6 +220,11 @@ QVariantMap ConnectionExport::dictionary(const ConnectionRecord &record, const Q
     return dictionary;
 }
 
+bool ConnectionExport::usesKeyFile(const ConnectionRecord &record)
+{
+    return descriptorOf(record.type()).exportFile.keyFiles && !record.keyFile(Field::privateKeyBookmark).isEmpty();
+}
+
 ConnectionExport::Imported ConnectionExport::imported(const QVariantMap &dictionary, const QDateTime &now)
 {
     const QString type = recordType(dictionary.value(Name::type).toString());
@@ -236,6 +241,7 @@ ConnectionExport::Imported ConnectionExport::imported(const QVariantMap &diction
     if (!format.secretForAnyType && !format.secret.isEmpty())
         addSecret(imported.secrets, descriptor.secretKind, dictionary.value(format.secret).toString());
     addAnyTypeSecret(dictionary, imported.secrets);
+    imported.needsKeyFile = format.keyFiles && !dictionary.value(Name::privateKey).toString().isEmpty();
     imported.record = ConnectionRecord(fields);
     return imported;
 }

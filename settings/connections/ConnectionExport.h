@@ -24,9 +24,11 @@ public:
     };
     static std::optional<Refusal> refusal(const QString &type);
 
-    // The record's fields under the file's names, with the type's secret and, for an SSH connection whose two key
-    // files can both be found, their texts.
+    // The record's fields under the file's names, with the type's secret and, for an SSH connection whose private
+    // key file can be read, the texts of its key files.
     static QVariantMap dictionary(const ConnectionRecord &record, const QString &secret);
+    // Whether the connection signs in with a key file: an import elsewhere does not bring the file back.
+    static bool usesKeyFile(const ConnectionRecord &record);
 
     // What an import stores: the record, created now under the file's key (a fresh key when the file's is no
     // well-formed one), and the secrets for its keychain items by kind.
@@ -34,6 +36,8 @@ public:
     {
         ConnectionRecord record;
         QMap<QString, QString> secrets;
+        // The file carries key texts: the connection signed in with a key file, which the record lacks now.
+        bool needsKeyFile = false;
     };
     static Imported imported(const QVariantMap &dictionary, const QDateTime &now);
     // Why the file's dictionary cannot make a record, naming the first field the import reads whose value is not

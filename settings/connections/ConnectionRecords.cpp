@@ -124,7 +124,7 @@ bool ConnectionRecords::validatePreferences(const QString &key, const Connection
         return false;
     const QString name = ConnectionRecordValidator::automaticName(record.type(), form);
     if (record.name() == SettingsStrings::newConnectionName && !name.isEmpty()) {
-        record.setName(name);
+        record.setName(m_store.distinctName(name, key));
         saveConnection(record);
     }
     return true;

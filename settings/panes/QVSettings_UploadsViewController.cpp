@@ -35,7 +35,7 @@ enum ShortenerItem { noShortener = 0, productShortener = 1, customShortener = 2 
 const QStringList randomizeItems = {QStringLiteral("Keep original filename"), QStringLiteral("Add random suffix"),
                                     QStringLiteral("Completely randomize"), QStringLiteral("Add timestamp suffix"),
                                     QStringLiteral("Use timestamp")};
-const QStringList shortenerItems = {QStringLiteral("Do not shorten URL"), QStringLiteral("Use ferwy.link shortener"),
+const QStringList shortenerItems = {QStringLiteral("Do not shorten URL"), QStringLiteral("Use ferwy.net shortener"),
                                     QStringLiteral("Use custom shortener")};
 const QStringList zonePositionItems = {QStringLiteral("left-top"),    QStringLiteral("left-center"),
                                        QStringLiteral("left-bottom"), QStringLiteral("right-top"),

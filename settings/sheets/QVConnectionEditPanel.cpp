@@ -225,7 +225,8 @@ QWidget *QVConnectionEditPanel::keyButtons()
 
 QWidget *QVConnectionEditPanel::buildButtons()
 {
-    auto *row = new QWidget;
+    // Inside the sheet from the start, so that Done becomes its default button: Return in a field means Done.
+    auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 8, 0, 0);
     auto *help = new QToolButton;
@@ -247,7 +248,6 @@ QWidget *QVConnectionEditPanel::buildButtons()
     connect(cancel, &QPushButton::clicked, this, &QVConnectionEditPanel::cancelRequested);
     auto *done = new QPushButton(QStringLiteral("Done"));
     done->setObjectName(QStringLiteral("closeEditConnection"));
-    done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &QVConnectionEditPanel::doneRequested);
     layout->addWidget(help);
     layout->addWidget(m_testConnection);
@@ -256,6 +256,7 @@ QWidget *QVConnectionEditPanel::buildButtons()
     layout->addStretch(1);
     layout->addWidget(cancel);
     layout->addWidget(done);
+    done->setDefault(true);
     m_controls << m_testConnection << shortcut << m_saveButton;
     return row;
 }

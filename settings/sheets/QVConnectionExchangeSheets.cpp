@@ -91,8 +91,10 @@ void QVConnectionExchangeSheets::saveExport(const ConnectionRecord &record, cons
     if (!m_exchange.exportConnection(record, passphrase, path))
         return;
     FileManager::reveal(path);
-    Alert::show({Exchange::exported,
-                 QStringLiteral("%1\n\n%2").arg(Exchange::exportedMessage, QDir::toNativeSeparators(path))});
+    QString message = QStringLiteral("%1\n\n%2").arg(Exchange::exportedMessage, QDir::toNativeSeparators(path));
+    if (ConnectionExport::usesKeyFile(record))
+        message += QStringLiteral("\n\n") + Exchange::keyStays;
+    Alert::show({Exchange::exported, message});
 }
 
 void QVConnectionExchangeSheets::closeExportConnection()

@@ -22,7 +22,9 @@ QVConnectionPassphrasePanel::QVConnectionPassphrasePanel(const Names &names, con
     m_passphrase = new QLineEdit;
     m_passphrase->setObjectName(QString::fromLatin1(names.passphrase));
     m_passphrase->setEchoMode(QLineEdit::Password);
-    auto *buttons = new QDialogButtonBox;
+    // A button becomes the sheet's default only inside it: otherwise the sheet makes its first button, Cancel,
+    // the default when it shows, and Return cancels.
+    auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(SettingsStrings::Editor::cancel, QDialogButtonBox::RejectRole);
     QPushButton *confirmButton = buttons->addButton(confirm, QDialogButtonBox::AcceptRole);
     confirmButton->setObjectName(QString::fromLatin1(names.confirm));

@@ -8,6 +8,7 @@
 #include "platform/files/FileLocations.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/MainThread.h"
+#include "tests/support/Patience.h"
 #include "tests/support/upload/FakeUploadHost.h"
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/UploadSettings.h"
@@ -18,7 +19,6 @@
 namespace {
 
 const QString connectionKey = QStringLiteral("capture-key");
-constexpr int waitLimitMs = 15000;
 
 // The program around the engine: the connection below and a network that is up.
 FakeUploadHost &host()
@@ -87,7 +87,7 @@ bool CaptureFixture::waitForUploads(int count)
 
 void CaptureFixture::flushMainThread()
 {
-    MainThread::flush(waitLimitMs);
+    MainThread::flush(patienceMs);
 }
 
 QStringList CaptureFixture::screenshotFiles()

@@ -2,6 +2,7 @@
 
 #include "tests/capture/FakeUploadTransport.h"
 #include "tests/support/NotificationRecorder.h"
+#include "tests/support/Patience.h"
 
 #include <QImage>
 #include <QStringList>
@@ -20,7 +21,7 @@ protected:
     void TearDown() override;
 
     static FakeUploadTransport &transport();
-    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000);
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = patienceMs);
     // Waits for that many finished uploads, then lets the main thread run what they queued.
     static bool waitForUploads(int count);
     static void flushMainThread();

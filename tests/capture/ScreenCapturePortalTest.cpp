@@ -110,7 +110,10 @@ TEST_F(ScreenCapturePortalTest, DesktopWithoutPortalTellsWhatToInstall)
 
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->image.isNull());
-    EXPECT_TRUE(result->error.contains("xdg-desktop-portal")) << result->error.toStdString();
+    // What a wlroots desktop lacks besides its own back end is named too.
+    for (const char *package :
+         {"xdg-desktop-portal-gnome", "xdg-desktop-portal-kde", "xdg-desktop-portal-gtk", "slurp"})
+        EXPECT_TRUE(result->error.contains(package)) << package << ": " << result->error.toStdString();
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ TEST_F(SystemScreenshotDetectionTest, NewScreenshotIsUploadedOnceAndRemovedOnlyW
         {"holiday.png", true, false},
         {"notes.txt", true, false},
     };
+    int later = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         transport().reset();
@@ -101,22 +102,26 @@ TEST_F(SystemScreenshotDetectionTest, NewScreenshotIsUploadedOnceAndRemovedOnlyW
         const QString path = copyIn(c.name);
         if (c.uploaded) {
             ASSERT_TRUE(waitForUploads(1));
+            EXPECT_EQ(m_detection.mostRecentScreenshotFilename(), path);
         }
-        // A later change to the same file is no new screenshot.
+        // A later change to the same file is no new screenshot. A screenshot taken after it is the later event:
+        // once that one is sent, anything made of the change or of a file that is no screenshot would have been.
         QFile(path).setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
-        QTest::qWait(quietMs);
+        const QString laterPath =
+            copyIn(QStringLiteral("Screenshot from 2024-05-02 10-00-%1.png").arg(later++, 2, 10, QChar('0')));
+        ASSERT_TRUE(waitForUploads(c.uploaded ? 2 : 1));
 
         const QList<SentItem> sent = transport().items();
-        ASSERT_EQ(sent.size(), c.uploaded ? 1 : 0);
+        ASSERT_EQ(sent.size(), c.uploaded ? 2 : 1);
+        EXPECT_EQ(QFileInfo(sent.last().path).fileName(), QFileInfo(laterPath).fileName());
         if (c.uploaded) {
             EXPECT_EQ(QFileInfo(sent.first().path).fileName(), c.name);
             EXPECT_EQ(sent.first().bytes, imageBytes());
             EXPECT_TRUE(sent.first().screenshot);
             EXPECT_TRUE(sent.first().legacyScreenshot);
-            EXPECT_EQ(m_detection.mostRecentScreenshotFilename(), path);
         }
-        EXPECT_EQ(QFile::exists(path), !(c.uploaded && c.remove));
-        EXPECT_EQ(privateCopies(), QStringList());
+        EXPECT_TRUE(waitFor([&] { return QFile::exists(path) == !(c.uploaded && c.remove); }));
+        EXPECT_TRUE(waitFor([] { return privateCopies().isEmpty(); })) << privateCopies().join(' ').toStdString();
     }
 }
 

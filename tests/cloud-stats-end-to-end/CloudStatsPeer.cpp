@@ -46,7 +46,8 @@ void writeHistory(const QString &path)
     HistoryStore store(path);
     const Entry entries[] = {{"holiday.png", "", 120, 3, 2048},
                              {"report.pdf", "lp-4", 4000, -1, -1},
-                             {"notes.txt", "", 200000, 7, 40960}};
+                             {"notes.txt", "", 200000, 7, 40960},
+                             {"draft.md", "", 300000, 5, 5120}};
     for (const Entry &entry : entries) {
         const QString name = QString::fromLatin1(entry.name);
         const QVariantMap record{{UploadStrings::originalFilename, name},
@@ -95,10 +96,10 @@ int main(int argc, char **argv)
         std::fputs("the fake API did not start\n", stderr);
         return 1;
     }
-    api.setReply(FakeCloudApi::fileStatsMulti,
-                 {200, R"({"u/7/holiday.png":{"requests":12,"bytes":1048576},)"
-                       R"("u/7/lp-4/report.pdf":{"requests":0,"bytes":0},)"
-                       R"("u/7/notes.txt":{"requests":1523,"bytes":734003200}})"});
+    api.setReply(FakeCloudApi::fileStatsMulti, {200, R"({"u/7/holiday.png":{"requests":12,"bytes":1048576},)"
+                                                     R"("u/7/lp-4/report.pdf":{"requests":0,"bytes":0},)"
+                                                     R"("u/7/notes.txt":{"requests":1523,"bytes":734003200},)"
+                                                     R"("u/7/draft.md":{"message":"no statistics for this file"}})"});
     api.setReply(FakeCloudApi::fileStats, {200, R"({"requests":12,"bytes":1048576})"});
     writeHistory(arguments.at(1));
     if (!writeSettings(arguments.at(0), api.host()))

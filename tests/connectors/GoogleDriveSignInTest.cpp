@@ -5,12 +5,16 @@
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleDriveSignIn.h"
 #include "connectors/googledrive/GoogleDriveToken.h"
+#include "connectors/googledrive/QVSettings_ServerDrivePanel.h"
+#include "core/CoreStrings.h"
+#include "core/connections/ConnectionStore.h"
 #include "platform/base/Dispatch.h"
 #include "platform/network/HttpClient.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/connectors/ConnectorFixture.h"
 #include "tests/support/AccountClient.h"
 
+#include <QPushButton>
 #include <QThread>
 #include <QUrlQuery>
 
@@ -102,6 +106,26 @@ TEST_F(GoogleDriveSignInTest, SignInInTheBrowserSignsTheConnectionInWithoutResta
     EXPECT_FALSE(controller.isSignedIn());
     ASSERT_TRUE(waitFor([&] { return signedOut; }));
     EXPECT_FALSE(GoogleDriveToken::read(key()));
+}
+
+// A new connection takes the account's address once signed in, apart from another connection of that account.
+TEST_F(GoogleDriveSignInTest, ANewConnectionIsNamedAfterTheAccountItSignsIn)
+{
+    SKIP_WITHOUT_PEERS();
+    const QVariantMap other = driveConnection(
+        {{CoreStrings::key, QStringLiteral("other-drive")}, {CoreStrings::name, FakeGoogleDrive::email}});
+    saveConnections({driveConnection({{CoreStrings::name, QStringLiteral("New Connection")}}), other});
+    GoogleDriveToken::remove(key());
+    ConnectionStore &store = host().connectionStore();
+    QVSettings_ServerDrivePanel panel(store);
+    panel.setSignInFactory([] { return std::make_shared<GoogleDriveSignIn>(browser()); });
+    panel.setConnection(store.connectionWithKey(key()));
+    panel.findChild<QPushButton *>(QStringLiteral("driveSignIn"))->click();
+    ASSERT_TRUE(waitFor([&] { return panel.isSignedIn(); }));
+    const QString named = FakeGoogleDrive::email + QStringLiteral(" (2)");
+    ASSERT_TRUE(waitFor([&] { return store.getConnectionWithKey(key()).value(CoreStrings::name) == named; }))
+        << store.getConnectionWithKey(key()).value(CoreStrings::name).toString().toStdString();
+    EXPECT_EQ(store.getConnectionWithKey(QStringLiteral("other-drive")), other);
 }
 
 // Only the answer to this sign-in counts: a wrong state is turned away and the sign-in keeps waiting.

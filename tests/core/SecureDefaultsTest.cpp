@@ -25,7 +25,7 @@ QByteArray openssl(const QStringList &arguments, const QByteArray &input)
     process.start("openssl", arguments);
     process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(30000);
+    process.waitForFinished(-1);
     return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with trayer as the tray host, uploading to the SSH peer, and later starts of
-# `ferrywing FILE` that hand their files over to it:
+# `ferrywing FILE` that hand their files over to it, printing nothing unless they have to wait:
 #  - the command line: --help and --version answer (exit 0) and an unknown option is refused with the usage (exit 2),
 #    with or without a running program, and none of them starts a program, hands anything over or names a file;
 #    `ferrywing -- --odd-name` uploads the file of that name once and `--upload-text` the text piped in;
@@ -78,11 +78,15 @@ copies_on_peer() {
 }
 uploaded_once() { [ "$(copies_on_peer "$1")" -eq 1 ]; }
 
-# A later start handing over FILE, its output in FILE.start.log; fails the check NAME unless it took it.
+# A later start handing over FILE, its output in FILE.start.log; fails the check NAME unless it took it quietly.
 hand_over() {
   local status=0
   timeout 60 "$program" "$work/$1" >"$work/$1.start.log" 2>&1 || status=$?
   [ "$status" -eq 0 ] || { fail "$2: the start ended with $status: $(cat "$work/$1.start.log")"; return 1; }
+  # Only a wait for a program that does not answer is worth a line; the running program shows the rest.
+  if grep -v "has not answered" "$work/$1.start.log" | grep -q .; then
+    fail "$2: the start that handed its file over printed: $(cat "$work/$1.start.log")"
+  fi
 }
 
 screenshot() {

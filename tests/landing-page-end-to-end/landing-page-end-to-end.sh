@@ -2,12 +2,13 @@
 # The real program under Xvfb with trayer as the tray host: a landing-page template handed to the running program
 # with "ferrywing FILE" asks before it replaces the custom landing page (whatever the case of its suffix), and a mouse
 # click on Import imports it while the program goes on running. Several rounds, as the question once returned into
-# the hand-over socket that the launcher's leaving had deleted. Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool or
-# ImageMagick.
-#   landing-page-end-to-end.sh FERRYWING OUTPUT
+# the hand-over socket that the launcher's leaving had deleted: ROUNDS of them (20 unless given). Screenshots go to
+# OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool or ImageMagick.
+#   landing-page-end-to-end.sh FERRYWING OUTPUT [ROUNDS]
 set -euo pipefail
 program=$1
 output=$2
+rounds=${3:-20}
 
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
@@ -21,7 +22,6 @@ use_private_session_bus
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 log="$work/ferrywing.log"
 custom="$XDG_DATA_HOME/Ferrywing/CustomLandingPage.html"
-rounds=20
 
 # The welcome window of a first start is not part of this run.
 settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
@@ -108,7 +108,7 @@ PY
 }
 
 start_launched "$program"
-wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+wait_for "$patience" has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 
 for ((round = 1; round <= rounds; round++)); do
   # The desktop gives the file type to the suffix in any case.
@@ -116,8 +116,8 @@ for ((round = 1; round <= rounds; round++)); do
   [ $((round % 2)) -eq 1 ] || suffix=FerryWingLandingPage
   page="$work/round-$round.$suffix"
   printf '<h1>Round %s</h1> __FILENAME__\n' "$round" >"$page"
-  timeout 20 "$program" "$page" || { fail "round $round: the running program did not take the template"; break; }
-  wait_for 10 question_window || { fail "round $round: no question"; break; }
+  timeout "$patience" "$program" "$page" || { fail "round $round: the running program did not take the template"; break; }
+  wait_for "$patience" question_window || { fail "round $round: no question"; break; }
   wait_settled "$(question_window)"
   [ "$round" -gt 1 ] || screenshot landing-page-question
   read -r x y < <(import_button "$(question_window)") || {
@@ -126,10 +126,10 @@ for ((round = 1; round <= rounds; round++)); do
     break
   }
   xdotool mousemove "$x" "$y" click 1
-  wait_for 10 grep -q "Round $round" "$custom" || fail "round $round: the template was not imported"
+  wait_for "$patience" grep -q "Round $round" "$custom" || fail "round $round: the template was not imported"
   # The editor the import opens comes from a program of its own; the next question must not open under it.
-  wait_for 30 editor_shown || fail "round $round: the landing-page editor did not open"
-  wait_for 30 editor_focused || fail "round $round: the landing-page editor did not come to the front"
+  wait_for "$patience" editor_shown || fail "round $round: the landing-page editor did not open"
+  wait_for "$patience" editor_focused || fail "round $round: the landing-page editor did not come to the front"
   wait_settled "$(xdotool search --onlyvisible --classname '^ferrywing-webwindows$' | head -n 1)"
   alive || { fail "the program ended after the click on Import of round $round"; break; }
 done

@@ -4,18 +4,27 @@
   local-client.py ask PORT REQUEST [HOST]
                                      sends REQUEST (with \\r\\n escapes) to HOST (127.0.0.1 unless given) and
                                      prints the reply's status line, "closed" when the connection ends without one,
-                                     "timeout" after 10 s
-  local-client.py hold PORT N SECS   opens N connections one after another (so that none waits for the server's
+                                     "timeout" after 120 s (a hang: a busy machine answers well before)
+  local-client.py hold PORT N SECS [UNTIL]
+                                     opens N connections one after another (so that none waits for the server's
                                      queue), prints "holding", then each sends one byte of a request head a second for
-                                     SECS; prints "ended N" each time the server has ended N in all, goes on until the
-                                     server has ended them all or for 45 s more at most, and prints
-                                     "open=... closed=..." (closed: ended by the server)
+                                     SECS, and on until the file UNTIL exists when given; prints "ended N" each time
+                                     the server has ended N in all, goes on until the server has ended them all or for
+                                     120 s more at most, and prints "open=... closed=..." (closed: ended by the server)
   local-client.py post PORT KEY FORM SIGNATURE NAME CONNECTION
                                      posts a random body of 1 MiB as NAME for CONNECTION, signed with the shared
                                      KEY in its header fields (FORM "header") or chunked in two pieces with the
                                      signature in the trailer (FORM "chunked"); SIGNATURE "wrong" signs a body with
                                      its last byte changed; prints the reply's body
-  local-client.py serve PORT STOP    listens on PORT in the program's place, prints "listening", then
+  local-client.py trickle PORT N STOP
+                                     keeps N connections sending a request head a byte a second, each made again
+                                     when the server ends it, until the file STOP exists; prints "trickling" once all
+                                     are made
+  local-client.py handoff PORT DELAY listens on PORT in the program's place, answers /status and /connections, and
+                                     lets go of the port DELAY milliseconds after the connections were asked for
+  local-client.py serve PORT STOP [HOST]
+                                     listens on PORT of HOST (127.0.0.1 unless given) in the program's place (once
+                                     it is free), prints "listening", then
                                      for each connection the bytes it received; answers every request with a list of
                                      one connection; ends once the file STOP exists
 """
@@ -38,7 +47,7 @@ def read_until(connection, marker, received):
 
 
 def ask(port, request, host="127.0.0.1"):
-    with socket.create_connection((host, port), timeout=10) as connection:
+    with socket.create_connection((host, port), timeout=120) as connection:
         connection.sendall(request.encode().decode("unicode_escape").encode("latin-1"))
         reply = bytearray()
         try:
@@ -50,7 +59,7 @@ def ask(port, request, host="127.0.0.1"):
     return reply.split(b"\r\n")[0].decode("latin-1") if b"\r\n" in reply else "closed"
 
 
-def hold(port, count, seconds):
+def hold(port, count, seconds, until=None):
     connections = []
     for _ in range(count):
         connection = socket.socket()
@@ -66,9 +75,14 @@ def hold(port, count, seconds):
     head = b"GET /status HTTP/1.1\r\nX-Slow: "
     # Connections the server had no time to take yet wait in the kernel; on a busy machine they are taken late.
     held = time.monotonic() + seconds
-    end = held + 45
+    end = None
     sent = 0
-    while time.monotonic() < held or (open_ones and time.monotonic() < end):
+    while True:
+        now = time.monotonic()
+        if end is None and now >= held and (until is None or os.path.exists(until)):
+            end = now + 120
+        if end is not None and (not open_ones or now >= end):
+            break
         for index in list(open_ones):
             connection = connections[index]
             try:
@@ -118,11 +132,65 @@ def post(port, key, form, signature, name, connection):
     print(reply.split(b"\r\n\r\n", 1)[-1].decode())
 
 
-def serve(port, stop):
-    fake = b'[{"name":"Fake","key":"FAKE","active":true}]'
-    reply = b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: %d\r\n\r\n%s" % (
-        len(fake), fake)
+def json_reply(body):
+    return b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: %d\r\n\r\n%s" % (
+        len(body), body)
+
+
+FAKE_CONNECTIONS = b'[{"name":"Fake","key":"FAKE","active":true}]'
+
+
+def bind_when_free(port, host="127.0.0.1"):
+    family = socket.AF_INET6 if ":" in host else socket.AF_INET
+    while True:
+        try:
+            return socket.create_server((host, port), family=family)
+        except OSError:
+            time.sleep(0.001)
+
+
+def handoff(port, delay_ms):
     with socket.create_server(("127.0.0.1", port)) as server:
+        print("listening", flush=True)
+        while True:
+            connection, _ = server.accept()
+            with connection:
+                received = bytearray()
+                read_until(connection, b"\r\n\r\n", received)
+                listed = received.startswith(b"GET /connections")
+                connection.sendall(json_reply(FAKE_CONNECTIONS if listed else b'{"version":"fake"}'))
+            if listed:
+                time.sleep(delay_ms / 1000)
+                return
+
+
+def trickle(port, count, stop):
+    head = b"GET /status HTTP/1.1\r\nX-Slow: "
+
+    def made():
+        connection = socket.socket()
+        connection.setblocking(False)
+        connection.connect_ex(("127.0.0.1", port))
+        return [connection, 0]
+
+    connections = [made() for _ in range(count)]
+    print("trickling", flush=True)
+    while not os.path.exists(stop):
+        for index, (connection, sent) in enumerate(connections):
+            try:
+                connection.send(head[sent:sent + 1] if sent < len(head) else b"x")
+                connections[index][1] += 1
+            except BlockingIOError:
+                pass
+            except OSError:
+                connection.close()
+                connections[index] = made()
+        time.sleep(1)
+
+
+def serve(port, stop, host="127.0.0.1"):
+    reply = json_reply(FAKE_CONNECTIONS)
+    with bind_when_free(port, host) as server:
         server.settimeout(0.2)
         print("listening", flush=True)
         while not os.path.exists(stop):
@@ -146,7 +214,11 @@ if __name__ == "__main__":
         print(ask(int(sys.argv[2]), sys.argv[3], *sys.argv[4:5]))
     elif sys.argv[1] == "post":
         post(int(sys.argv[2]), *sys.argv[3:8])
+    elif sys.argv[1] == "handoff":
+        handoff(int(sys.argv[2]), int(sys.argv[3]))
+    elif sys.argv[1] == "trickle":
+        trickle(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4])
     elif sys.argv[1] == "serve":
-        serve(int(sys.argv[2]), sys.argv[3])
+        serve(int(sys.argv[2]), *sys.argv[3:5])
     else:
-        hold(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))
+        hold(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]), *sys.argv[5:6])

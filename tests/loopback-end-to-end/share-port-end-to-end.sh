@@ -62,17 +62,19 @@ grep -q "Port $port stays taken by the account with user id $(id -u "$other")" "
 # Runs the share helper as the user on a private file until it shows the text given, with its output in $1.log.
 share_until() {
   local name=$1 text=$2 pid
+  # The helper logs to its log file alone, which each run starts afresh.
+  rm -rf "$XDG_STATE_HOME/ferrywing-share"
   FERRYWING_SHARE_CONNECTION=FAKE "$share_program" "$work/private.txt" >"$work/$name.log" 2>&1 &
   pid=$!
   background+=("$pid")
-  if wait_for 30 grep -qF "$text" "$work/$name.log"; then
-    cat "$work/$name.log"
+  if wait_for 30 grep -rqF "$text" "$XDG_STATE_HOME/ferrywing-share/logs"; then
+    cat "$XDG_STATE_HOME"/ferrywing-share/logs/*.log
     wait_for 10 xdotool search --onlyvisible --pid "$pid" &&
       for window in $(xdotool search --onlyvisible --pid "$pid"); do wait_settled "$window"; done
     import -window root "$output/$name.png"
     echo "screenshot: $output/$name.png"
   else
-    fail "$name: the helper did not say \"$text\": $(tail -n 5 "$work/$name.log")"
+    fail "$name: the helper did not say \"$text\": $(tail -q -n 5 "$XDG_STATE_HOME"/ferrywing-share/logs/*.log)"
   fi
   kill "$pid" 2>/dev/null || true
 }

@@ -4,7 +4,9 @@
 #    lands on the server whole and its link is on the clipboard; the program opens its SSH session while it arrives;
 #  - a chunked body whose trailer carries a wrong signature is refused: nothing of it stays in the program's
 #    temporary folder and nothing reaches the server;
-#  - a body signed in its header fields, as other senders send it, is still taken and uploaded.
+#  - a body signed in its header fields, as other senders send it, is still taken and uploaded;
+#  - a helper stopped (SIGSTOP) early in its body for longer than the endpoint's deadline for a body's rate, then
+#    let go on (SIGCONT), still hands its folder over and exits 0: it is the user's own and moves again.
 # Exit 77 (skipped) without Xvfb, trayer, xdotool, xclip, unzip, python3 or the SSH peer and Secret Service of
 # ./test.sh.
 #   share-stream-end-to-end.sh FERRYWING FERRYWING_SHARE SETTINGS_TOOL
@@ -27,28 +29,28 @@ settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
 connect_to_ssh_peer "$settings_tool" share-stream >"$work/connection-key"
 key=$(cat "$work/connection-key")
 start_launched "$program"
-wait_for 60 grep -q "Interface listening on port $port" "$log" || { cat "$log"; echo "the endpoint did not start"; exit 1; }
+wait_for "$patience" grep -q "Interface listening on port $port" "$log" || { cat "$log"; echo "the endpoint did not start"; exit 1; }
 
 # A folder of a few hundred files, some of them too large for one piece of the stream.
 mkdir -p "$work/items/Holiday notes/sub"
 for i in $(seq 1 300); do printf 'note %s\n%.0s' "$i" $(seq 1 "$i") >"$work/items/Holiday notes/note-$i.txt"; done
 head -c $((3 << 20)) /dev/urandom >"$work/items/Holiday notes/sub/photo.bin"
-FERRYWING_SHARE_CONNECTION=$key timeout 60 "$share" "$work/items/Holiday notes" >"$work/share.log" 2>&1 ||
+FERRYWING_SHARE_CONNECTION=$key timeout "$patience" "$share" "$work/items/Holiday notes" >"$work/share.log" 2>&1 ||
   fail "ferrywing-share: $(tail -n 5 "$work/share.log")"
 uploaded() { find "$upload_folder" -type f -not -name ".*" | sort; }
 some_uploaded() { [ -n "$(uploaded)" ]; }
-wait_for 60 some_uploaded || fail "the shared folder did not reach the SSH peer"
+wait_for "$patience" some_uploaded || fail "the shared folder did not reach the SSH peer"
 archive=$(uploaded | head -n 1)
 # The link names the file on the server.
 copied() { xclip -o -selection clipboard 2>/dev/null; }
 link_copied() { copied | grep -q "^https://files.example/share-stream/"; }
-wait_for 30 link_copied || fail "the clipboard holds \"$(copied)\" instead of the archive's link"
+wait_for "$patience" link_copied || fail "the clipboard holds \"$(copied)\" instead of the archive's link"
 linked=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(sys.argv[1].rsplit("/", 1)[-1]))' "$(copied)")
 [ "$linked" = "$(basename "$archive")" ] || fail "the link names $linked, the server holds $(basename "$archive")"
 mkdir -p "$work/unzipped"
 unzip -q "$archive" -d "$work/unzipped" || fail "the archive on the server does not unpack"
 diff -r "$work/items/Holiday notes" "$work/unzipped/Holiday notes" >/dev/null || fail "the archive's files differ from the folder's"
-wait_for 30 grep -q "session opened while the upload's file arrives" "$log" ||
+wait_for "$patience" grep -q "session opened while the upload's file arrives" "$log" ||
   fail "the program did not open its SSH session while the shared folder arrived"
 
 # Raw requests, signed with the key the program made, as the helper and other senders send them.
@@ -65,8 +67,30 @@ answer=$(post chunked wrong forged.bin "$key")
 answer=$(post header right signed.bin "$key")
 [ "$answer" = '{"success":true}' ] || fail "a body signed in its header fields was answered $answer"
 two_uploaded() { [ "$(uploaded | wc -l)" -eq 2 ]; }
-wait_for 60 two_uploaded || fail "the header-signed body did not reach the SSH peer: $(uploaded)"
+wait_for "$patience" two_uploaded || fail "the header-signed body did not reach the SSH peer: $(uploaded)"
 [ "$(received signed.bin)" -eq 1 ] || fail "the header-signed body was not handed to the upload engine"
+
+# Stopped as soon as its body begins to arrive, while the endpoint has little of it: the endpoint's deadline for a
+# body's rate is 10 seconds, which the stop outlasts.
+mkdir -p "$work/items/Many notes"
+for i in $(seq 1 2000); do echo "note $i" >"$work/items/Many notes/note-$i.txt"; done
+FERRYWING_SHARE_CONNECTION=$key "$share" "$work/items/Many notes" >"$work/stopped.log" 2>&1 &
+stopped=$!
+background+=("$stopped")
+arriving() { [ -n "$(leftovers)" ]; }
+for ((i = 0; i < 6000; i++)); do arriving && break; sleep 0.01; done
+kill -STOP "$stopped"
+arriving || fail "the stopped helper's body never began to arrive"
+sleep 12  # the stop itself, past the endpoint's deadline
+kill -CONT "$stopped"
+helper_ended() { ! kill -0 "$stopped"; }
+wait_for 90 helper_ended || { fail "the helper stopped for a while did not end: $(tail -q -n 3 "$XDG_STATE_HOME"/ferrywing-share/logs/*.log)"; kill "$stopped"; }
+status=0
+wait "$stopped" || status=$?
+[ "$status" -eq 0 ] || fail "the helper stopped for a while exited $status: $(tail -q -n 3 "$XDG_STATE_HOME"/ferrywing-share/logs/*.log)"
+three_uploaded() { [ "$(uploaded | wc -l)" -eq 3 ]; }
+wait_for 60 three_uploaded || fail "the stopped helper's folder did not reach the SSH peer: $(uploaded)"
+[ "$(received "Many notes.zip")" -eq 1 ] || fail "the stopped helper's folder was not handed to the upload engine"
 
 stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 40 "$log"; exit 1; }

@@ -2,9 +2,12 @@
 # The real program's preferences under Xvfb with trayer as the tray host, in a home of its own:
 #  - with "Shorten links" on and neither the product's nor a custom shortener chosen, an upload's link is shortened
 #    by the product's shortener (a stand-in on loopback that checks the request's signature), and the uploads pane
-#    shows that shortener;
+#    shows that shortener; a file without an extension is uploaded under its own name;
 #  - a new SSH connection takes what is typed in its first field at once, keeps it across a look at the S3 tab, and
-#    its test with a wrong password ends in a sheet that grows to show the whole failure;
+#    its test with a wrong password ends in a sheet that grows to show the whole failure; Return in a field saves
+#    and closes the editor;
+#  - a connection with a key file is exported and imported again with Return in the passphrase sheets, and both
+#    alerts tell that the key file stays behind;
 #  - the about pane's web-site and "Support" buttons open the same page.
 # Screenshots go to OUTPUT (their paths are printed). Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick or
 # xclip. The upload and the editor need the SSH peer and the Secret Service of ./test.sh (FW_TEST_SSH_*,
@@ -129,6 +132,14 @@ if [ -n "$upload_folder" ]; then
   grep -q "^request https://files.example/preferences/Short-link.txt$" "$work/shortener.log" ||
     fail "the shortener was asked: $(cat "$work/shortener.log")"
   ! grep -q 'Google' "$log" || fail "the program still speaks of Google's shortener: $(grep Google "$log")"
+  # A file without an extension keeps its name, without a dot.
+  printf 'read me\n' >"$work/README"
+  timeout 10 "$program" "$work/README"
+  shortened_readme() { grep -q "^request https://files.example/preferences/README" "$work/shortener.log"; }
+  wait_for 60 shortened_readme || fail "README was not shortened"
+  grep -qx "request https://files.example/preferences/README" "$work/shortener.log" ||
+    fail "README was uploaded as $(grep README "$work/shortener.log")"
+  [ -f "$upload_folder/README" ] || fail "the server holds $(ls "$upload_folder" | tr '\n' ' ')"
 fi
 
 # The preferences from the tray menu (its third entry from the bottom).
@@ -172,10 +183,64 @@ if [ -n "$upload_folder" ]; then
   # connection to the same server.
   [ "$("$prefs_tool" "$settings" field hostname | grep -cxF "$server")" -eq 2 ] ||
     fail "the stored servers are \"$("$prefs_tool" "$settings" field hostname | tr '\n' ' ')\", not $server twice"
-  for sheet in "Connection Test" "New Connection"; do
+  # On a busy machine the sheet may take the keyboard only after the first Escape.
+  for attempt in 1 2; do
     xdotool key Escape
-    wait_for 10 no_window_named "$sheet" || echo "note: Escape did not close \"$sheet\""
+    wait_for 10 no_window_named "Connection Test" && break
+    echo "note: Escape did not close \"Connection Test\" (attempt $attempt)"
   done
+  # Return in a field saves and closes the editor, as its default button Done does.
+  named="$FW_TEST_SSH_USER@$server"
+  wait_for 30 window_shown "$named" || fail "the editor is not titled \"$named\" after the test"
+  click_in "$named" 313 285
+  xdotool key End type --delay 20 "/shared"
+  xdotool key Return
+  wait_for 10 no_window_named "$named" || fail "Return in the editor's URL field did not save and close it"
+  "$prefs_tool" "$settings" field url | grep -qxF "https://files.example/e/shared" ||
+    fail "the URLs stored are \"$("$prefs_tool" "$settings" field url | tr '\n' ' ')\", not the one typed"
+
+  # The peer's connection, which signs in with a key file, exported and imported with Return in the passphrase.
+  click_in "$preferences_title" 78 83
+  click_in "$preferences_title" 396 436
+  wait_for 10 window_shown "Export Connection" || fail "\"Export…\" opened no passphrase sheet"
+  sheet=$(window_named "Export Connection")
+  xdotool type --delay 20 "ferry passphrase"
+  window_screenshot connection-export-passphrase "Export Connection"
+  xdotool key Return
+  other_export_window() { [ -n "$(window_named "Export Connection")" ] && [ "$(window_named "Export Connection")" != "$sheet" ]; }
+  wait_for 10 other_export_window || fail "Return in the export's passphrase did not go on to the save dialog"
+  wait_settled "$(window_named "Export Connection")"
+  xdotool key Return
+  exported() { find "$HOME" -name '*.ferrywingconnection' | grep -q .; }
+  wait_for 10 exported || fail "the export wrote no file"
+  export_file=$(find "$HOME" -name '*.ferrywingconnection' | head -n 1)
+  # The file manager shows where it went; the about pane's pages are counted afresh below.
+  wait_for 10 opened 1 || fail "the export's folder was not shown"
+  : >"$work/browser"
+  wait_for 10 alert_shown || fail "no alert says the connection was exported"
+  wait_windows_settled
+  screenshot connection-exported-key-stays
+  xdotool key Return
+  click_in "$preferences_title" 314 436
+  wait_for 10 window_shown "Import Connection" || fail "\"Import…\" opened no file dialog"
+  chooser=$(window_named "Import Connection")
+  wait_settled "$chooser"
+  xdotool type --delay 20 "$export_file"
+  xdotool key Return
+  other_import_window() { [ -n "$(window_named "Import Connection")" ] && [ "$(window_named "Import Connection")" != "$chooser" ]; }
+  wait_for 10 other_import_window || fail "the import's file dialog led to no passphrase sheet"
+  wait_settled "$(window_named "Import Connection")"
+  xdotool type --delay 20 "ferry passphrase"
+  xdotool key Return
+  wait_for 10 grep -q "Attempting to import connection from $export_file" "$log" || fail "the import read no file"
+  # The file's connection is this machine's own: the import asks before replacing it.
+  wait_for 10 alert_shown || fail "Return in the import's passphrase asked nothing"
+  wait_windows_settled
+  xdotool key Return
+  wait_for 10 alert_shown || fail "no alert says the imported connection needs its key"
+  wait_windows_settled
+  screenshot connection-imported-needs-key
+  xdotool key Return
 fi
 
 # The about pane: the web-site button, then "Support", open the same page.

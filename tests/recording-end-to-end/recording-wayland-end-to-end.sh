@@ -7,10 +7,14 @@
 #    overlay of the second monitor, over the middle where the desktop puts the window, about 4 s of recording while
 #    the pointer moves in the area, the window gone meanwhile; then the command again, which brings the window back
 #    and ends the movie, and its record button: an H.264 640x280 "Screen-Recording-<date>.mp4" of the second
-#    monitor's picture and nothing of the program's windows reaches the server, lasting from its first frame to the
-#    command (within a frame), at 30 frames a second; the portal's first answer shares the first monitor, so the
-#    program asks once more and gets the second; its restore token is kept;
+#    monitor's picture and nothing of the program's windows in any frame reaches the server, lasting from its first
+#    frame to the command (within a frame), at 30 frames a second; the portal's first answer shares the first
+#    monitor, so the program asks once more and gets the second; its restore token is kept; while it records, no
+#    window of the program shows on any monitor, and the status window is back afterwards;
 #  - a second recording with the token kept records without asking again;
+#  - a recording of the first monitor's middle, where the desktop puts the status window, shows only the desktop
+#    in every frame; starting the program again, as from the application menu, stops it as the command does;
+#  - on a desktop whose portal takes no screenshots, a screenshot names what to install;
 #  - without the token, declining the portal's question records nothing and says so;
 #  - without a portal on the bus, the same, naming the missing portal.
 # Screenshots go to OUTPUT. Exit 77 (skipped) without the desktop's programs, ffprobe, grim, the SSH peer or the
@@ -66,6 +70,7 @@ cat >"$chooser" <<'SH'
 #!/bin/sh
 echo asked >>"$HOME/asked"
 [ -e "$HOME/decline" ] && exit 0
+[ -e "$HOME/first-monitor" ] && echo HEADLESS-1 && exit 0
 [ "$(wc -l <"$HOME/asked")" -eq 1 ] && echo HEADLESS-1 || echo HEADLESS-2
 SH
 chmod 755 "$chooser"
@@ -107,24 +112,49 @@ walk(json.load(sys.stdin), False)
 sys.exit(1)'
 }
 
-# The share of a movie's frame at 1 s that is not the second monitor's red background: the pointer is a few
-# hundredths of it, a window of the program a tenth and more, the first monitor's picture all of it.
+# "SHARE FRAMES": the largest share of a movie's frame, over all of them at half size, that is not the background
+# colour given ("a53a3a"), and how many frames there are. The pointer is a few hundredths of the second monitor's
+# area, a window of the program a tenth and more, the first monitor's picture all of it; in the first monitor's
+# area, without the pointer, the status window is half a hundredth.
+#   foreign_share MOVIE COLOUR
 foreign_share() {
-  ffmpeg -nostdin -loglevel error -ss 1 -i "$1" -frames:v 1 -f rawvideo -pix_fmt rgb24 - | python3 -c '
+  local width height
+  IFS=, read -r width height < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 "$1")
+  ffmpeg -nostdin -loglevel error -i "$1" -vf scale=iw/2:ih/2 -f rawvideo -pix_fmt rgb24 - | python3 -c '
 import sys
+background = bytes.fromhex(sys.argv[1])
+pixels = int(sys.argv[2])
 data = sys.stdin.buffer.read()
-pixels = [data[i:i + 3] for i in range(0, len(data) - 2, 3)]
-foreign = sum(1 for p in pixels if abs(p[0] - 0xa5) + abs(p[1] - 0x3a) + abs(p[2] - 0x3a) > 60)
-print("%.3f" % (foreign / max(len(pixels), 1)))'
+worst = 0.0
+frames = 0
+for start in range(0, len(data) - pixels * 3 + 1, pixels * 3):
+    frame = data[start:start + pixels * 3]
+    foreign = sum(1 for r, g, b in zip(frame[0::3], frame[1::3], frame[2::3])
+                  if abs(r - background[0]) + abs(g - background[1]) + abs(b - background[2]) > 60)
+    worst = max(worst, foreign / pixels)
+    frames += 1
+print("%.4f %d" % (worst, frames))' "$2" $((width / 2 * (height / 2)))
 }
 
 movie_with_bytes() { find "$support" -name 'Screen-Recording-*.mov' -size +0 | head -n 1; }
+# The program's windows that sway shows, on any monitor.
+program_windows_shown() {
+  as_desktop_user swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(node):
+    own = node.get("pid") == int(sys.argv[1]) and node.get("visible")
+    return (1 if own else 0) + sum(walk(child) for child in node.get("nodes", []) + node.get("floating_nodes", []))
+print(walk(json.load(sys.stdin)))' "$app_pid"
+}
 has_window() { window_rect "$1" >/dev/null; }
 
-# Opens the recording window, drags out the area on the overlay that a new window shows, and clicks the record
-# button; sets record_x and record_y to it.
+# Opens the recording window, drags out the area on the overlay that a new window shows (the corners given, else
+# the second monitor's middle), and clicks the record button; sets record_x and record_y to it.
+#   start_recording NAME [X1 Y1 X2 Y2]
 start_recording() {
   local name=$1 x y width height
+  local area=("${@:2}")
+  [ ${#area[@]} -eq 4 ] || area=(1480 300 2120 580)
   local new_window=no
   has_window "Screen Recording" || new_window=yes
   as_desktop_user "$program" --command screenRecordingShortcut >>"$log" 2>&1
@@ -134,8 +164,8 @@ start_recording() {
     wait_for 10 fullscreen_windows_are 2 || echo "note: $name: the area overlays did not show"
     wait_desktop_settled
     [ "$name" = first ] && screenshot "$name-selection"
-    # On the second monitor, over its middle, where the desktop puts a new floating window.
-    drag_from_to 1480 300 2120 580
+    # Over a monitor's middle, where the desktop puts a new floating window.
+    drag_from_to "${area[@]}"
     wait_for 10 fullscreen_windows_are 0 || echo "note: $name: the area overlays stayed after the drag"
     wait_desktop_settled
   fi
@@ -146,11 +176,15 @@ start_recording() {
   click_at "$record_x" "$record_y"
 }
 
-# One recording of about $2 ms. Sets first_bytes and stop_chosen (milliseconds).
+# One recording of about LENGTH ms, the pointer moving in the second monitor's area, stopped by the command or,
+# with "again", by starting the program again. Sets first_bytes and stop_chosen (milliseconds).
+#   record NAME LENGTH [again [X1 Y1 X2 Y2]]
 record() {
-  local name=$1 length=$2 start movie=
+  local name=$1 length=$2 stop=${3:-command} start movie=
   start=$(now)
-  start_recording "$name" || return
+  start_recording "$name" "${@:4}" || return
+  # Out of the first monitor's area before the movie's first frame.
+  [ "$stop" = command ] || pointer move 2200 700
   first_bytes=0
   # The desktop asks, the portal and GStreamer start: on a loaded machine that takes a while.
   while [ $(($(now) - start)) -lt 120000 ]; do
@@ -161,18 +195,23 @@ record() {
   [ "$first_bytes" -gt 0 ] || { fail "$name: the recording wrote nothing"; tail -n 20 "$log"; return; }
   echo "$name: first bytes $((first_bytes - clicked)) ms after the click"
   [ "$(stat -c %a "$(dirname "$movie")")" = 700 ] || fail "$name: the recording's folder is not private"
-  has_window "Screen Recording" && fail "$name: the recording window shows during the recording"
+  [ "$(program_windows_shown)" -eq 0 ] || fail "$name: $(program_windows_shown) window(s) of the program show during the recording"
   local step=0
   while [ $(($(now) - first_bytes)) -lt "$length" ]; do
     step=$((step + 1))
-    pointer move $((1500 + (step * 20) % 400)) 440
+    [ "$stop" = again ] || pointer move $((1500 + (step * 20) % 400)) 440
     sleep 0.05
   done
   [ "$name" = first ] && screenshot "$name-recording"
-  # No tray: the command brings the window back, which ends the movie, and its button stops.
+  # No tray: the command, or a new start, brings the window back, which ends the movie, and its button stops.
   stop_chosen=$(now)
-  as_desktop_user "$program" --command screenRecordingShortcut >>"$log" 2>&1
+  if [ "$stop" = again ]; then
+    as_desktop_user "$program" >>"$log" 2>&1
+  else
+    as_desktop_user "$program" --command screenRecordingShortcut >>"$log" 2>&1
+  fi
   wait_for 10 has_window "Screen Recording" || { fail "$name: the window did not come back"; return; }
+  wait_for 10 status_window >/dev/null || fail "$name: the status window did not come back"
   wait_desktop_settled
   read -r x y width height < <(window_rect "Screen Recording")
   click_at $((x + 24)) $((y + 24))
@@ -214,10 +253,10 @@ if [ -n "$mp4" ]; then
     fail "$frames frames in $duration s are not 30 a second"
   ffmpeg -nostdin -loglevel error -y -ss 1 -i "$mp4" -frames:v 1 "$output/first-recording-frame.png"
   echo "screenshot: $output/first-recording-frame.png"
-  share=$(foreign_share "$mp4")
-  echo "not the second monitor's background: $share of the frame"
+  read -r share checked < <(foreign_share "$mp4" a53a3a)
+  echo "not the second monitor's background: at most $share of a frame, in $checked frames"
   awk -v s="$share" 'BEGIN { exit !(s < 0.03) }' ||
-    fail "the movie shows more than the second monitor's background and the pointer: $share of it"
+    fail "the movie shows more than the second monitor's background and the pointer: $share of a frame"
 fi
 [ "$(asked)" -eq 2 ] || fail "the portal asked $(asked) times for one recording, not once and again for the area's monitor"
 python3 -c 'import plistlib, sys; sys.exit(not plistlib.load(open(sys.argv[1], "rb")).get("screenCastRestoreToken"))' \
@@ -229,6 +268,24 @@ touch "$desktop_home/decline"
 record second 1000
 wait_for 120 has_upload 2 || { fail "the second recording did not reach the server"; tail -n 30 "$log"; }
 [ "$(asked)" -eq 2 ] || fail "the portal asked again although its restore token was kept"
+
+# The first monitor's middle, where the status window sits: the kept token shares the second monitor, so the portal
+# asks again. The pointer leaves the area once the record button is clicked.
+rm "$desktop_home/decline"
+touch "$desktop_home/first-monitor"
+record first-monitor 1000 again 340 200 940 520
+wait_for 120 has_upload 3 || { fail "the first monitor's recording did not reach the server"; tail -n 30 "$log"; }
+mp4=$(uploaded 3)
+if [ -n "$mp4" ]; then
+  ffmpeg -nostdin -loglevel error -y -ss 0.5 -i "$mp4" -frames:v 1 "$output/first-monitor-recording-frame.png"
+  echo "screenshot: $output/first-monitor-recording-frame.png"
+  read -r share checked < <(foreign_share "$mp4" 3a6ea5)
+  echo "not the first monitor's background: at most $share of a frame, in $checked frames"
+  awk -v s="$share" 'BEGIN { exit !(s < 0.003) }' ||
+    fail "the first monitor's movie shows more than its background: $share of a frame"
+fi
+rm "$desktop_home/first-monitor"
+touch "$desktop_home/decline"
 stop_program
 has_window "Screen Recording" && fail "the recording window stayed after the program ended"
 
@@ -250,7 +307,17 @@ wait_for 20 refused_after "The screen recording was not started: the request to 
 wait_for 10 more_windows_titled Ferrywing "$alerts_before" || echo "note: no alert of the declined request showed"
 wait_desktop_settled
 screenshot declined-alert
-[ "$(asked)" -eq 3 ] || fail "the portal was asked $(asked) times instead of three times"
+
+# A screenshot on this sway, whose portal takes none without a back end that asks the user: what to install.
+alerts_before=$(count_windows Ferrywing)
+as_desktop_user "$program" --command captureScreenShortcut >>"$log" 2>&1
+wait_for 20 grep -q "Screenshot failed: " "$log" || fail "the failed screenshot was not reported"
+grep -q "on sway and other wlroots desktops, xdg-desktop-portal-wlr with xdg-desktop-portal-gtk, grim and slurp" "$log" ||
+  fail "the failed screenshot does not name what sway lacks: $(grep -A3 "Screenshot failed: " "$log")"
+wait_for 10 more_windows_titled Ferrywing "$alerts_before" || echo "note: no alert of the failed screenshot showed"
+wait_desktop_settled
+screenshot screenshot-alert
+[ "$(asked)" -eq 4 ] || fail "the portal was asked $(asked) times instead of four times"
 [ -z "$(find "$support" -name '*.mov')" ] || fail "a declined recording left a movie"
 
 # No portal on the bus: the same window records again, once its alert is closed.
@@ -269,6 +336,6 @@ wait_desktop_settled
 screenshot no-portal-alert
 stop_program
 
-[ "$(find "$upload_folder" -maxdepth 1 -type f | wc -l)" -eq 2 ] || fail "not exactly the two recordings were uploaded"
+[ "$(find "$upload_folder" -maxdepth 1 -type f | wc -l)" -eq 3 ] || fail "not exactly the three recordings were uploaded"
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
 echo "recording on Wayland end-to-end: all checks passed"

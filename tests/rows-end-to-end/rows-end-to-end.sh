@@ -54,22 +54,22 @@ visible_windows() {
 opened_count() { [ -e "$opened" ] && wc -l <"$opened" || echo 0; }
 
 start_launched "$program"
-wait_for 20 has_icon || fail "no tray icon"
+wait_for "$patience" has_icon || fail "no tray icon"
 read -r icon_x icon_y < <(position_of "$(icon_windows | head -n 1)")
 
 # A picture, so that the row has a thumbnail and a medium preview.
 convert -size 320x200 xc:'#2878c8' "$work/Picture.png"
-timeout 10 "$program" "$work/Picture.png"
-wait_for 60 bash -c "[ -n \"\$(sqlite3 '$XDG_DATA_HOME/Ferrywing/History.sqlite' 'SELECT 1 FROM Upload' 2>/dev/null)\" ]" ||
+timeout "$patience" "$program" "$work/Picture.png"
+wait_for "$patience" bash -c "[ -n \"\$(sqlite3 '$XDG_DATA_HOME/Ferrywing/History.sqlite' 'SELECT 1 FROM Upload' 2>/dev/null)\" ]" ||
   { cat "$log"; echo "the picture was not uploaded"; exit 1; }
-wait_for 10 bash -c "ls '$XDG_DATA_HOME'/Ferrywing/*-medium.png" || fail "no medium thumbnail was written"
+wait_for "$patience" bash -c "ls '$XDG_DATA_HOME'/Ferrywing/*-medium.png" || fail "no medium thumbnail was written"
 
 # The popover, and a click on the thumbnail of its first row. Escape then closes the popover: once it is gone,
 # the press and the release have both been handled and every opener they started has run.
 open_popover() {
   : >"$work/popover-before"
   xdotool mousemove $((icon_x + 11)) $((icon_y + 11)) click 1
-  wait_for 10 bash -c "[ \$(grep -c 'Popover at' '$log') -ge $1 ]" || fail "a click on the icon opened no popover"
+  wait_for "$patience" bash -c "[ \$(grep -c 'Popover at' '$log') -ge $1 ]" || fail "a click on the icon opened no popover"
   wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
   popover=$(visible_windows | head -n 1)
   read -r popover_id popover_x popover_y popover_width popover_height <<<"$popover"
@@ -79,12 +79,12 @@ open_popover 1
 wait_settled "$popover_id"
 screenshot popover-with-picture
 xdotool mousemove $((popover_x + 34)) $((popover_y + 44 + 29)) click 1
-wait_for 10 bash -c "[ \$(wc -l <'$opened' 2>/dev/null || echo 0) -ge 1 ]" || fail "a click on the thumbnail opened nothing"
+wait_for "$patience" bash -c "[ \$(wc -l <'$opened' 2>/dev/null || echo 0) -ge 1 ]" || fail "a click on the thumbnail opened nothing"
 xdotool key Escape
-wait_for 10 bash -c "! xdotool search --onlyvisible --classname '^ferrywing\$' | grep -qx '$popover_id'" ||
+wait_for "$patience" bash -c "! xdotool search --onlyvisible --classname '^ferrywing\$' | grep -qx '$popover_id'" ||
   fail "Escape did not close the popover"
 # The pattern's brackets keep this very command from matching itself.
-wait_for 10 bash -c "! pgrep -f '$work/bin/[x]dg-open'" || fail "the openers did not end"
+wait_for "$patience" bash -c "! pgrep -f '$work/bin/[x]dg-open'" || fail "the openers did not end"
 [ "$(opened_count)" -eq 1 ] || fail "one click on the thumbnail opened the link $(opened_count) times: $(tr '\n' ' ' <"$opened")"
 grep -q '^https://files.example/rows/' "$opened" || fail "the thumbnail opened $(cat "$opened")"
 
@@ -93,7 +93,7 @@ grep -q '^https://files.example/rows/' "$opened" || fail "the thumbnail opened $
 open_popover 2
 open_menu_at $((popover_x + popover_width - 22)) $((popover_y + 22)) 1 "the popover's menu button"
 xdotool key Up Up Up Up Up Return
-wait_for 10 window_shown "Upload History" || fail "the history window did not open"
+wait_for "$patience" window_shown "Upload History" || fail "the history window did not open"
 history=$(window_named "Upload History")
 eval "$(xdotool getwindowgeometry --shell "$history" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
 read -r history_x history_y <<<"$x $y"
@@ -103,29 +103,29 @@ xdotool mousemove $((history_x + 30)) $((history_y + 45 + 28))
 new_window() { visible_windows | grep -v -F -f <(cut -d' ' -f1 "$work/before-hover") | head -n 1; }
 has_new_window() { [ -n "$(new_window)" ]; }
 no_new_window() { [ -z "$(new_window)" ]; }
-wait_for 10 has_new_window || fail "the pointer on a history row's thumbnail showed no preview"
+wait_for "$patience" has_new_window || fail "the pointer on a history row's thumbnail showed no preview"
 echo "preview: $(new_window)"
 wait_settled "$(new_window | cut -d' ' -f1)"
 screenshot history-preview
 xdotool mousemove $((history_x + 300)) $((history_y + 45 + 28))
-wait_for 10 no_new_window ||
+wait_for "$patience" no_new_window ||
   fail "the preview stayed after the pointer left the thumbnail"
 screenshot history-window
 
 # The note composer, opened by its command, and Escape.
-timeout 10 "$program" --command composeNoteShortcut
-wait_for 10 window_shown "Compose Note" || fail "the note composer did not open"
+timeout "$patience" "$program" --command composeNoteShortcut
+wait_for "$patience" window_shown "Compose Note" || fail "the note composer did not open"
 wait_settled "$(window_named "Compose Note")"
 screenshot compose-note
 xdotool key Escape
-wait_for 10 no_window_named "Compose Note" ||
+wait_for "$patience" no_window_named "Compose Note" ||
   fail "Escape did not close the note composer"
 
 # The Preferences window from the tray menu (third entry from the bottom) opens on the General pane; its first
 # shortcut field, "Upload from clipboard", takes the keys of "Capture Screen Shot".
 open_tray_menu
 xdotool key Up Up Up Return
-wait_for 10 window_shown "Preferences" || fail "the Preferences window did not open"
+wait_for "$patience" window_shown "Preferences" || fail "the Preferences window did not open"
 preferences=$(window_named "Preferences")
 read -r preferences_x preferences_y < <(position_of "$preferences")
 wait_settled "$preferences"
@@ -133,7 +133,7 @@ screenshot preferences-general
 visible_windows >"$work/before-hover"
 xdotool mousemove $((preferences_x + 311)) $((preferences_y + 271)) click 1
 xdotool key ctrl+alt+s
-wait_for 10 has_new_window || fail "recording keys another command holds showed no warning"
+wait_for "$patience" has_new_window || fail "recording keys another command holds showed no warning"
 screenshot shortcut-in-use
 python3 -c 'import plistlib, sys; sys.exit("pasteboardUploadShortcut" in plistlib.load(open(sys.argv[1], "rb")))' \
   "$settings" || fail "the keys another command holds were stored for Upload from Clipboard"

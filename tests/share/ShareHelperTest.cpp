@@ -3,6 +3,7 @@
 #include "core/SecureDefaults.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/BuildTree.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -124,7 +125,7 @@ protected:
         QProcess xdotool;
         xdotool.setProcessEnvironment(environment(helperTemporary.path()));
         xdotool.start("xdotool", arguments);
-        EXPECT_TRUE(xdotool.waitForFinished(10000));
+        EXPECT_TRUE(xdotool.waitForFinished(patienceMs));
         EXPECT_EQ(xdotool.exitCode(), 0) << arguments.join(' ').toStdString();
         return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
     }
@@ -142,8 +143,24 @@ protected:
         return paths;
     }
 
+    // The helper's own log folder, which holds what it logs instead of its terminal.
+    static QString helperLogs() { return qEnvironmentVariable("XDG_STATE_HOME") + "/ferrywing-share/logs"; }
+
+    // What the helper logged since it was started.
+    static QString helperLog()
+    {
+        QString log;
+        for (const QFileInfo &file : QDir(helperLogs()).entryInfoList({"*.log"}, QDir::Files)) {
+            QFile opened(file.filePath());
+            if (opened.open(QIODevice::ReadOnly))
+                log += QString::fromUtf8(opened.readAll());
+        }
+        return log;
+    }
+
     void startHelper(QProcess &helper, const QStringList &names, const QMap<QString, QString> &variables = {})
     {
+        QDir(helperLogs()).removeRecursively();
         QProcessEnvironment env = environment(helperTemporary.path());
         for (auto variable = variables.cbegin(); variable != variables.cend(); ++variable)
             env.insert(variable.key(), variable.value());
@@ -155,7 +172,7 @@ protected:
 
     HelperRun finish(QProcess &helper)
     {
-        if (!helper.waitForFinished(30000)) {
+        if (!helper.waitForFinished(patienceMs)) {
             helper.kill();
             helper.waitForFinished();
         }
@@ -201,11 +218,14 @@ TEST_F(ShareHelperWithoutFerrywingTest, ShowsItsWarningUntilCancelled)
         QProcess helper;
         startHelper(helper, c.arguments);
         QString log;
-        EXPECT_TRUE(waitFor([&] {
-            helper.waitForReadyRead(100);
-            log += QString::fromUtf8(helper.readAll());
-            return log.contains("Share helper: " + c.warning);
-        }, 5000)) << log.toStdString();
+        EXPECT_TRUE(waitFor(
+            [&] {
+                helper.waitForReadyRead(100);
+                log = helperLog();
+                return log.contains("Share helper: " + c.warning);
+            },
+            patienceMs))
+            << log.toStdString();
 
         // Escape is the cancel button's key.
         const QString window = xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(helper.processId())});
@@ -249,7 +269,7 @@ protected:
         ferrywing->setProcessChannelMode(QProcess::MergedChannels);
         ferrywing->setStandardOutputFile(ferrywingLog);
         ferrywing->start(BuildTree::trayProgram(), QStringList());
-        if (!ferrywing->waitForStarted() || !waitFor(endpointAnswers, 20000))
+        if (!ferrywing->waitForStarted() || !waitFor(endpointAnswers, patienceMs))
             ferrywing.reset();
     }
 
@@ -356,6 +376,9 @@ TEST_F(ShareHelperTest, OneFileArrivesUnchanged)
     write("one/picture of me.png", content);
     const HelperRun run = share({"one/picture of me.png"}, {{"FERRYWING_SHARE_CONNECTION", alphaKey}});
     ASSERT_EQ(run.exitCode, 0) << run.log.toStdString() << ferrywingOutput().toStdString();
+    // The terminal it was started from hears nothing of its work, its connection keys least of all; its log does.
+    EXPECT_FALSE(run.log.contains(alphaKey) || run.log.contains("a dir?")) << run.log.toStdString();
+    EXPECT_TRUE(helperLog().contains("a dir?"));
     const QStringList files = received(QRegularExpression::escape("picture of me.png"));
     ASSERT_EQ(files.size(), 1) << ferrywingOutput().toStdString();
     EXPECT_EQ(receivedForConnection(alphaKey).value(0), files.first());
@@ -373,7 +396,8 @@ TEST_F(ShareHelperTest, AReceivedFileGoesOnceItsUploadHasEnded)
     const QStringList received = receivedForConnection(betaKey);
     ASSERT_FALSE(received.isEmpty());
     EXPECT_TRUE(received.last().endsWith("/gone.txt"));
-    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(received.last()); }, 20000)) << ferrywingOutput().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(received.last()); }, patienceMs))
+        << ferrywingOutput().toStdString();
 }
 
 // As a user types it in the item's folder: after "--" a name is an item, whatever it looks like.

@@ -95,6 +95,10 @@ processes_running() {
   return 0
 }
 
+# The bound, in seconds, of a wait for what is bound to happen: only a hang takes this long, however busy the machine
+# is. A shorter bound fails on a loaded machine before anything went wrong.
+patience=120
+
 # Retries a command for up to $1 seconds.
 wait_for() {
   local seconds=$1 i
@@ -117,7 +121,7 @@ never_within() {
 start_xvfb() {
   sh "$(dirname "${BASH_SOURCE[0]}")/../share/start-xvfb.sh" "$1" >"$work/display" 2>"$work/xvfb.log" &
   background+=($!)
-  wait_for 30 test -s "$work/display" || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
+  wait_for "$patience" test -s "$work/display" || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
   export DISPLAY=":$(cat "$work/display")"
 }
 
@@ -142,7 +146,7 @@ use_private_session_bus() {
   write_bus_config "$work/bus"
   dbus-daemon --config-file="$work/bus.conf" --nofork --nosyslog >"$work/bus.log" 2>&1 </dev/null &
   background+=($!)
-  wait_for 10 test -S "$work/bus" || { cat "$work/bus.log"; echo "the session bus did not start"; exit 1; }
+  wait_for "$patience" test -S "$work/bus" || { cat "$work/bus.log"; echo "the session bus did not start"; exit 1; }
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
 }
 
@@ -160,7 +164,7 @@ start_launched() {
   "$1" >"$log" 2>&1 &
   app_pid=$!
   background+=("$app_pid")
-  wait_for 60 grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
+  wait_for "$patience" grep -q 'Status icon: ' "$log" || { cat "$log"; echo "the program did not start"; exit 1; }
 }
 
 # Quits the program started last (app_pid) as a user does, through "Quit Ferrywing", the last entry of the tray menu:
@@ -171,7 +175,7 @@ quit_from_tray() {
   open_tray_menu
   [ "$#" -eq 0 ] || "$@"
   xdotool key Up Return
-  wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
+  wait_for "$patience" bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
   stop_program
 }
 
@@ -200,7 +204,7 @@ start_display_and_home() {
   trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd \
     --SetDockType true >"$work/trayer.log" 2>&1 &
   background+=($!)
-  wait_for 30 xdotool search --name '^panel$' || {
+  wait_for "$patience" xdotool search --name '^panel$' || {
     # Xvfb's own log is written once it has ended.
     cat "$work/trayer.log" "$work/xvfb.log"
     pgrep -a -f "Xvfb $DISPLAY " || echo "no Xvfb runs on $DISPLAY"

@@ -40,7 +40,7 @@ screenshot() {
 }
 
 # The SSH peer behind a relay that passes 2 MB/s and stalls while $stall exists.
-python3 "$relay" "$FW_TEST_SSH_PORT" 2000000 "$work/relay.port" "$stall" &
+python3 "$relay" "$FW_TEST_SSH_PORT" 2000000 "$work/relay.port" "" "$stall" &
 relay_pid=$!
 background+=("$relay_pid")
 wait_for 10 test -s "$work/relay.port" || { echo "the relay did not start"; exit 1; }

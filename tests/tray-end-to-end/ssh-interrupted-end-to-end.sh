@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real program under Xvfb with trayer as the tray host, uploading over SSH through a relay that passes 8 MB/s, so
-# that each transfer can be cut off while it runs. Once with SFTP, once with a server without it (SCP):
+# The real program under Xvfb with trayer as the tray host, uploading over SSH through a relay that passes 8 MB/s, and
+# only a trickle from when the test sees a transfer under way until it has cut it off, however long that takes. Once
+# with SFTP, once with a server without it (SCP):
 #  - the same name uploaded again and the running row's × pressed in the popover: the earlier file stays whole on the
 #    server and no temporary file is left;
 #  - the program killed (SIGKILL) mid-transfer: the name still holds the earlier, whole file;
@@ -51,7 +52,7 @@ press_abort_on_first_row() {
   local lines popover left top width before abort_x abort_y abort_area
   lines=$(wc -l <"$log")
   click_icon 1
-  wait_for 10 bash -c "tail -n +$((lines + 1)) '$log' | grep -q 'Popover at'" || { fail "no popover"; return; }
+  wait_for "$patience" bash -c "tail -n +$((lines + 1)) '$log' | grep -q 'Popover at'" || { fail "no popover"; return; }
   popover=$(tail -n +$((lines + 1)) "$log" | sed -n 's/.*Popover at \([0-9]*\),\([0-9]*\) \([0-9]*\)x.*/\1 \2 \3/p' |
     head -n 1)
   read -r left top width <<<"$popover"
@@ -72,9 +73,10 @@ press_abort_on_first_row() {
 # The program with an SSH connection through the relay to port $1, uploading into a folder of this run ($2).
 start_with_server() {
   local port_file="$work/relay-$2.port"
-  python3 "$relay" "$1" 8000000 "$port_file" &
+  hold="$work/relay-$2.hold"
+  python3 "$relay" "$1" 8000000 "$port_file" "$hold" &
   background+=($!)
-  wait_for 10 test -s "$port_file" || { echo "the relay did not start"; exit 1; }
+  wait_for "$patience" test -s "$port_file" || { echo "the relay did not start"; exit 1; }
   upload_folder="$FW_TEST_SSH_HOME/ssh-interrupted-$2-$(basename "$work")"
   leftovers+=("$upload_folder")
   mkdir -p "$upload_folder"
@@ -82,7 +84,7 @@ start_with_server() {
   "$settings_tool" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "127.0.0.1:$(cat "$port_file")" \
     "$FW_TEST_SSH_USER" "$upload_folder" "https://files.example/$2" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
   start_launched "$program"
-  wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+  wait_for "$patience" has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 }
 
 # Every file directly in the upload folder whose name does not start with "." equals the item of that name in $1.
@@ -108,23 +110,27 @@ run_against() {
   start_with_server "$port" "$kind"
 
   # A whole huge.bin, then the same name again, aborted with × while it is sent.
-  timeout 10 "$program" "$work/$kind/first/huge.bin"
-  wait_for 60 has_rows 1 || fail "$kind: the first upload was not stored"
+  timeout "$patience" "$program" "$work/$kind/first/huge.bin"
+  wait_for "$patience" has_rows 1 || fail "$kind: the first upload was not stored"
   lines=$(wc -l <"$log")
-  timeout 10 "$program" "$work/$kind/second/huge.bin"
-  wait_for 60 transferring_after "$lines" || fail "$kind: the second upload did not start"
+  timeout "$patience" "$program" "$work/$kind/second/huge.bin"
+  wait_for "$patience" transferring_after "$lines" || fail "$kind: the second upload did not start"
+  touch "$hold"
   press_abort_on_first_row "$kind-abort-row"
-  wait_for 30 no_temporary_files || fail "$kind: after the abort, temporary files are left: $(temporary_files)"
+  rm -f "$hold"
+  wait_for "$patience" no_temporary_files || fail "$kind: after the abort, temporary files are left: $(temporary_files)"
   cmp -s "$work/$kind/first/huge.bin" "$upload_folder/huge.bin" ||
     fail "$kind: after the abort, huge.bin is not the earlier whole file ($(stat -c %s "$upload_folder/huge.bin") bytes)"
   [ "$(rows)" -eq 1 ] || fail "$kind: the aborted upload has a history row"
 
   # The same name again, and the program killed while it is sent.
   lines=$(wc -l <"$log")
-  timeout 10 "$program" "$work/$kind/third/huge.bin"
-  wait_for 60 transferring_after "$lines" || fail "$kind: the third upload did not start"
+  timeout "$patience" "$program" "$work/$kind/third/huge.bin"
+  wait_for "$patience" transferring_after "$lines" || fail "$kind: the third upload did not start"
+  touch "$hold"
   kill -KILL "$app_pid"
   wait "$app_pid" 2>/dev/null || true
+  rm -f "$hold"
   cmp -s "$work/$kind/first/huge.bin" "$upload_folder/huge.bin" ||
     fail "$kind: after SIGKILL, huge.bin is not the earlier whole file ($(stat -c %s "$upload_folder/huge.bin") bytes)"
   echo "$kind: after SIGKILL the server holds: $(server_holds)"
@@ -133,15 +139,15 @@ run_against() {
   # Four files handed over at once, and "Quit Ferrywing" while the second is sent.
   for i in 1 2 3 4; do head -c 16M /dev/urandom >"$work/$kind/queue/big-$i.bin"; done
   start_launched "$program"
-  wait_for 20 has_icon || fail "$kind: no tray icon after the restart"
-  timeout 10 "$program" "$work/$kind/queue/"big-*.bin
-  wait_for 60 has_rows 2 || fail "$kind: the first queued upload was not stored"
+  wait_for "$patience" has_icon || fail "$kind: no tray icon after the restart"
+  timeout "$patience" "$program" "$work/$kind/queue/"big-*.bin
+  wait_for "$patience" has_rows 2 || fail "$kind: the first queued upload was not stored"
   lines=$(wc -l <"$log")
-  wait_for 60 transferring_after "$lines" || fail "$kind: the second queued upload did not start"
+  wait_for "$patience" transferring_after "$lines" || fail "$kind: the second queued upload did not start"
   open_tray_menu
   screenshot "$kind-quit-menu"
   xdotool key Up Return
-  wait_for 30 bash -c "! kill -0 $app_pid" || fail "$kind: \"Quit Ferrywing\" did not end the program"
+  wait_for "$patience" bash -c "! kill -0 $app_pid" || fail "$kind: \"Quit Ferrywing\" did not end the program"
   wait "$app_pid" 2>/dev/null || true
   no_temporary_files || fail "$kind: after the quit, temporary files are left: $(temporary_files)"
   rm "$upload_folder/huge.bin"

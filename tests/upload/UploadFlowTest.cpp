@@ -222,6 +222,15 @@ TEST_F(UploadFlowTest, MarkdownIsSentAsPageWhenSwitchedOn)
     }
 }
 
+// A name without an extension gains no dot.
+TEST_F(UploadFlowTest, AFileWithoutExtensionKeepsItsName)
+{
+    waitUntilDone(upload(writeFile("README", "read me\n")));
+    ASSERT_EQ(transport().jobs().size(), 1);
+    EXPECT_EQ(transport().jobs().first().remoteFileName(), "README");
+    EXPECT_EQ(onlyRecord().value("uploadedTo"), "/remote/README");
+}
+
 TEST_F(UploadFlowTest, MissingItemStopsWithItsAlert)
 {
     struct Case

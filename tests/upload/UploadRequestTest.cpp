@@ -311,7 +311,7 @@ TEST_F(RequestTest, UnreadableKeychainIsNamedNotTakenForMissingCredentials)
     Keychain::shared().setBackend(std::make_unique<InMemoryKeychain>());
 
     ASSERT_EQ(alerts().size(), 1);
-    EXPECT_EQ(alerts().first().message, "Unable to read the connection's password from the keychain.");
+    EXPECT_EQ(alerts().first().message, "Unable to read the connection's password from the keyring.");
     EXPECT_EQ(alerts().first().informativeText, "Install and unlock gnome-keyring.");
     EXPECT_EQ(delivered(), (QList<DeliveredNotification>{{"Error", "Install and unlock gnome-keyring."}}));
     EXPECT_TRUE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key)) << "another upload's busy flag";

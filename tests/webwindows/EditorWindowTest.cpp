@@ -1,4 +1,5 @@
 #include "platform/process/WebWindowsProtocol.h"
+#include "tests/support/Patience.h"
 #include "tests/support/WebEngineSandbox.h"
 #include "webwindows/EditorWindow.h"
 #include "webwindows/HtmlEditor.h"
@@ -35,7 +36,7 @@ protected:
             html = result;
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, patienceMs));
         return html;
     }
 
@@ -47,13 +48,13 @@ protected:
             value = result;
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, patienceMs));
         return value;
     }
 
     static bool waitForLoad(QSignalSpy &loads, int count)
     {
-        return QTest::qWaitFor([&] { return loads.count() >= count; }, 30000) && loads.last().at(0).toBool();
+        return QTest::qWaitFor([&] { return loads.count() >= count; }, patienceMs) && loads.last().at(0).toBool();
     }
 };
 
@@ -97,7 +98,7 @@ TEST_F(EditorWindowTest, onlySaveHandsTheTextBack)
             EXPECT_EQ(saves.at(0).at(0).toString(), "<h1>mine</h1>") << c.how;
         }
         EXPECT_EQ(closes.count(), c.saved ? 0 : 1) << c.how;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return destroyed.count() == 1; }, 2000)) << c.how;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return destroyed.count() == 1; }, patienceMs)) << c.how;
     }
 }
 

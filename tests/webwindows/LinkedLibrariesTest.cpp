@@ -1,4 +1,5 @@
 #include "tests/support/BuildTree.h"
+#include "tests/support/Patience.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ TEST_P(LinkedLibrariesTest, onlyTheWebWindowsProgramLinksTheWebEngineAndTheEdito
 {
     QProcess ldd;
     ldd.start("ldd", {GetParam().program});
-    ASSERT_TRUE(ldd.waitForFinished(30000));
+    ASSERT_TRUE(ldd.waitForFinished(patienceMs));
     ASSERT_EQ(ldd.exitCode(), 0);
     const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     for (const char *library : {"libQt6WebEngineCore", "libQt6WebEngineWidgets", "libqscintilla2_qt6"})

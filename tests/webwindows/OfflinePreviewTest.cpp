@@ -1,4 +1,5 @@
 #include "platform/process/WebWindowsProtocol.h"
+#include "tests/support/Patience.h"
 #include "tests/support/WebEngineSandbox.h"
 #include "webwindows/EditorWindow.h"
 
@@ -29,7 +30,7 @@ TEST(OfflinePreviewTest, RunsNoScriptsAndLoadsNothingFromTheNetwork)
         window.show();
         window.showPreview(page);
         const auto title = [&window] { return window.preview()->page()->title(); };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return title() == "page" || title() == "script ran"; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return title() == "page" || title() == "script ran"; }, patienceMs));
         // Online the page reaches the server and its script runs; offline neither comes within half a second.
         (void)QTest::qWaitFor([&] { return server.hasPendingConnections() && title() == "script ran"; },
                               offline ? 500 : 30000);

@@ -1,6 +1,7 @@
 #include "platform/process/WebWindowsClient.h"
 #include "platform/process/WebWindowsProtocol.h"
 #include "tests/support/BuildTree.h"
+#include "tests/support/Patience.h"
 #include "tests/support/WebEngineSandbox.h"
 
 #include <QDir>
@@ -30,7 +31,7 @@ protected:
     {
         QSignalSpy answers(&client, &WebWindowsClient::pageHtml);
         client.requestPageHtml(window);
-        EXPECT_TRUE(answers.wait(20000));
+        EXPECT_TRUE(answers.wait(patienceMs));
         return answers.isEmpty() ? QString() : answers.last().at(1).toString();
     }
 
@@ -61,11 +62,11 @@ TEST_F(WebWindowsClientTest, theProgramRunsWhileAWindowIsOpen)
     client.open("editor", {{Protocol::title, "Custom landing page"}, {Protocol::text, "<b>x</b>"},
                            {Protocol::html, "<p>as saved</p>"}});
     EXPECT_TRUE(client.isRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, patienceMs));
     EXPECT_TRUE(pageHtml("editor").contains("<p>as saved</p>"));
 
     client.showPreview("editor", "<p>filled in</p>");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 2; }, patienceMs));
     EXPECT_TRUE(pageHtml("editor").contains("<p>filled in</p>"));
 
     const QList<int> running = children();
@@ -74,7 +75,7 @@ TEST_F(WebWindowsClientTest, theProgramRunsWhileAWindowIsOpen)
     ASSERT_EQ(closes.count(), 1);
     EXPECT_EQ(closes.last().at(0).toString(), "editor");
     EXPECT_FALSE(client.isRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return children().isEmpty(); }, 10000)) << "the program did not end";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return children().isEmpty(); }, patienceMs)) << "the program did not end";
     EXPECT_TRUE(failures.isEmpty());
 }
 
@@ -83,11 +84,11 @@ TEST_F(WebWindowsClientTest, aWindowOpenedAgainRightAfterClosingStaysOpen)
     QSignalSpy loads(&client, &WebWindowsClient::previewLoaded);
     QSignalSpy closes(&client, &WebWindowsClient::closed);
     client.open("preview", {{Protocol::html, "<p>first</p>"}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, patienceMs));
 
     client.close("preview");
     client.open("preview", {{Protocol::html, "<p>again</p>"}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 2; }, patienceMs));
     EXPECT_TRUE(pageHtml("preview").contains("<p>again</p>"));
     EXPECT_EQ(closes.count(), 1);
     EXPECT_TRUE(client.isOpen("preview"));
@@ -120,10 +121,10 @@ TEST_F(WebWindowsClientTest, aProgramThatFailsClosesItsWindowsWithAMessage)
         QSignalSpy failures(&client, &WebWindowsClient::failed);
         client.open("editor", {{Protocol::text, "x"}, {Protocol::html, "<p>x</p>"}});
         if (c.disturb) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, 30000)) << c.what;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, patienceMs)) << c.what;
             c.disturb();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 30000)) << c.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, patienceMs)) << c.what;
         EXPECT_TRUE(failures.first().at(0).toString().startsWith(c.message)) << c.what;
         ASSERT_EQ(closes.count(), 1) << c.what;
         EXPECT_EQ(closes.first().at(0).toString(), "editor") << c.what;

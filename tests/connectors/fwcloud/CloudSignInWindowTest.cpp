@@ -5,6 +5,7 @@
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/WebEngineSandbox.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/Patience.h"
 #include "webwindows/CloudSignInWindow.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -65,7 +67,7 @@ protected:
     {
         QSignalSpy loads(&window, &CloudSignInWindow::loaded);
         window.view()->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(url));
-        ASSERT_TRUE(loads.wait(30000));
+        ASSERT_TRUE(loads.wait(patienceMs));
     }
 
     FakeHttpServer m_site;
@@ -80,7 +82,7 @@ TEST(CloudSignInWindowXvfb, InsideXvfb)
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh --test)";
     VirtualDisplay display;
     ASSERT_TRUE(display.start(QSize(1280, 900)));
-    EXPECT_TRUE(display.runsTestsInside("CloudSignInWindowTest.*", marker, 3, 240000));
+    EXPECT_TRUE(display.runsTestsInside("CloudSignInWindowTest.*", marker, 3, 3 * patienceMs));
 }
 
 TEST_F(CloudSignInWindowTest, SaveComesWithBothHeadersOfTheSite)
@@ -89,7 +91,7 @@ TEST_F(CloudSignInWindowTest, SaveComesWithBothHeadersOfTheSite)
     QSignalSpy loads(&window, &CloudSignInWindow::loaded);
     QSignalSpy saves(&window, &CloudSignInWindow::saved);
     window.show();
-    ASSERT_TRUE(loads.wait(60000));
+    ASSERT_TRUE(loads.wait(patienceMs));
     QTest::qWait(500);
     EXPECT_FALSE(window.saveButton()->isEnabled()) << "the sign-up page names no account";
 
@@ -98,7 +100,7 @@ TEST_F(CloudSignInWindowTest, SaveComesWithBothHeadersOfTheSite)
     EXPECT_FALSE(window.saveButton()->isEnabled()) << "a token without an e-mail address";
 
     go(window, root() + "welcome");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.saveButton()->isEnabled(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.saveButton()->isEnabled(); }, patienceMs));
     EXPECT_FALSE(window.paymentHint()->isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QDir().mkpath(BuildTree::testOutput("fwcloud"));
@@ -126,10 +128,10 @@ TEST_F(CloudSignInWindowTest, TheSitesPagesAskForDeletesThroughTheBridge)
     QSignalSpy loads(&window, &CloudSignInWindow::loaded);
     QSignalSpy deletes(&window, &CloudSignInWindow::deleteRequested);
     window.show();
-    ASSERT_TRUE(loads.wait(60000));
+    ASSERT_TRUE(loads.wait(patienceMs));
     window.view()->page()->runJavaScript(
         QStringLiteral("FerrywingMac.delete('%1?file=a.png&landingpage=lp/')").arg(root()));
-    ASSERT_TRUE(deletes.wait(20000));
+    ASSERT_TRUE(deletes.wait(patienceMs));
     EXPECT_EQ(deletes.first().at(0).toString(), root() + "?file=a.png&landingpage=lp/");
 }
 
@@ -145,29 +147,38 @@ TEST_F(CloudSignInWindowTest, AForeignAddressIsOfferedToTheBrowserWithoutHolding
         QSignalSpy loads(&window, &CloudSignInWindow::loaded);
         QSignalSpy deletes(&window, &CloudSignInWindow::deleteRequested);
         window.show();
-        ASSERT_TRUE(loads.wait(60000));
-        // A question waiting in a local loop would hold the wait below until this closes it.
-        QTimer::singleShot(20000, &window, [&window] {
+        ASSERT_TRUE(loads.wait(patienceMs));
+        // A question waiting in a local loop would hold the wait below, which runs no loop of its own: this closes it
+        // from inside that loop, before the test has seen it.
+        bool seen = false;
+        QTimer breaker;
+        QObject::connect(&breaker, &QTimer::timeout, &window, [&window, &seen] {
+            if (seen || QThread::currentThread()->loopLevel() == 0)
+                return;
             for (QMessageBox *box : window.findChildren<QMessageBox *>())
                 box->reject();
         });
+        breaker.start(100);
 
         window.view()->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(foreign));
         QPointer<QMessageBox> question;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            question = window.findChild<QMessageBox *>(QStringLiteral("foreignUrlQuestion"));
-            return question && question->isVisible();
-        }, 40000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                question = window.findChild<QMessageBox *>(QStringLiteral("foreignUrlQuestion"));
+                seen = question && question->isVisible();
+                return seen;
+            },
+            patienceMs));
         EXPECT_EQ(question->informativeText(), foreign);
         window.view()->page()->runJavaScript(QStringLiteral("FerrywingMac.delete('%1?file=a.png')").arg(root()));
-        ASSERT_TRUE(deletes.wait(20000)) << "the page is still answered while the question is open";
+        ASSERT_TRUE(deletes.wait(patienceMs)) << "the page is still answered while the question is open";
         EXPECT_TRUE(question->isVisible());
 
         for (QAbstractButton *choice : question->buttons()) {
             if (choice->text() == QLatin1String(button))
                 choice->click();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&question] { return question.isNull(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&question] { return question.isNull(); }, patienceMs));
         EXPECT_EQ(browser.urls, QString(button) == "Cancel" ? QList<QUrl>() : QList<QUrl>{QUrl(foreign)});
         EXPECT_EQ(window.view()->url(), QUrl(root() + "welcome")) << "the window stays on the site";
     }

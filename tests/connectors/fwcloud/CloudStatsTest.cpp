@@ -140,6 +140,22 @@ TEST_F(CloudStatsTest, RowsShowTheLastKnownCountsThenTheFreshOnesAndKeepThem)
     EXPECT_EQ(store.requestsCacheForUpload(shot.identifier), 12);
 }
 
+// The service's answer for one file that holds no counts is no count of zero: the row keeps what it knew.
+TEST_F(CloudStatsTest, AFileAnsweredWithoutCountsKeepsItsCachedOnes)
+{
+    SKIP_WITHOUT_CLOUD_PEERS();
+    const Upload kept = addCloudUpload("a.png", 70);
+    const Upload fresh = addCloudUpload("b.png", 80);
+    setCaches(kept.identifier, 3, 2048);
+    api().setReply(FakeCloudApi::fileStatsMulti,
+                   statsReply(R"({"u/7/a.png":{"message":"no such file"},"u/7/b.png":{"requests":5,"bytes":8192}})"));
+    m_list.refresh(0);
+    ASSERT_TRUE(waitFor([&] { return shown(m_list.rowFor(fresh.identifier)) == "5 / 8 KB"; }));
+    EXPECT_EQ(shown(m_list.rowFor(kept.identifier)), "3 / 2 KB");
+    EXPECT_EQ(HistoryStore::sharedInstance().requestsCacheForUpload(kept.identifier), 3);
+    EXPECT_EQ(HistoryStore::sharedInstance().bytesCacheForUpload(kept.identifier), 2048);
+}
+
 TEST_F(CloudStatsTest, EachAccountIsAskedForItsOwnFilesAndOnlyWithAConnection)
 {
     SKIP_WITHOUT_CLOUD_PEERS();
@@ -217,14 +233,28 @@ TEST_F(CloudStatsTest, TheHistoryStatsSubmenuLoadsTheFilesCounts)
         int requests;
     };
     const QList<Case> cases{
-        {"counts", {}, statsReply(R"({"requests":12,"bytes":1048576})"),
-         {"Downloads: 12 (off)", "Traffic: 1.0 MB (off)"}, 1},
-        {"by the account", {{UploadStrings::connection, "removed"}}, statsReply(R"({"requests":0,"bytes":0})"),
-         {"Downloads: 0 (off)", "Traffic: 0 KB (off)"}, 1},
+        {"counts",
+         {},
+         statsReply(R"({"requests":12,"bytes":1048576})"),
+         {"Downloads: 12 (off)", "Traffic: 1.0 MB (off)"},
+         1},
+        {"by the account",
+         {{UploadStrings::connection, "removed"}},
+         statsReply(R"({"requests":0,"bytes":0})"),
+         {"Downloads: 0 (off)", "Traffic: 0 KB (off)"},
+         1},
         {"refused", {}, {403, R"({"message":"not yours"})"}, {"Error while loading stats. (off)"}, 1},
         {"empty answer", {}, {200, {}}, {"Error while loading stats. (off)"}, 1},
-        {"no connection", {{UploadStrings::connection, "removed"}, {CoreStrings::fwcEmail, "gone@example.com"}}, {},
-         {"Error while loading stats. (off)"}, 0},
+        {"answer without counts",
+         {},
+         statsReply(R"({"message":"no such file"})"),
+         {"Error while loading stats. (off)"},
+         1},
+        {"no connection",
+         {{UploadStrings::connection, "removed"}, {CoreStrings::fwcEmail, "gone@example.com"}},
+         {},
+         {"Error while loading stats. (off)"},
+         0},
         {"no direct link", {{UploadStrings::directUrl, QString()}}, {}, {}, 0},
     };
     QVHistoryViewController window(HistoryStore::sharedInstance(), host().connectionStore());

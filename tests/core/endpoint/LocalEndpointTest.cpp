@@ -10,6 +10,7 @@
 #include "platform/files/FileLocations.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/core/endpoint/ReferenceSignature.h"
+#include "tests/support/Patience.h"
 #include "tests/support/RawHttp.h"
 #include "tests/support/TestFiles.h"
 
@@ -177,6 +178,8 @@ protected:
             key = sharedKey;
         const QByteArray signedBody = path == EndpointStrings::uploadPath ? request.body : QByteArray();
         request.signature = referenceSignature(signedBody, request.filename, request.connection, request.timestamp, key);
+        if (request.signature.isEmpty())
+            return {};
         if (change)
             change(request);
         QList<QPair<QByteArray, QByteArray>> headers = {
@@ -338,7 +341,7 @@ TEST_F(LocalEndpointTest, TwoHostFieldsAreABadRequest)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.hostFields.constData());
         const RawHttp::Reply reply =
-            RawHttp::exchange(endpoint->port(), "GET /status HTTP/1.1\r\n" + c.hostFields + "\r\n", 10000);
+            RawHttp::exchange(endpoint->port(), "GET /status HTTP/1.1\r\n" + c.hostFields + "\r\n", patienceMs);
         EXPECT_TRUE(reply.data.startsWith("HTTP/1.1 " + c.status)) << reply.data.constData();
     }
 }
@@ -566,10 +569,12 @@ TEST_F(LocalEndpointTest, ATakenPortIsTriedAgainUntilItIsFree)
     EXPECT_FALSE(RawHttp::exchange(second.port(), "GET /status HTTP/1.1\r\nHost: localhost\r\n\r\n", 500)
                      .data.contains("version"));
     holder.close();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return RawHttp::exchange(second.port(), "GET /status HTTP/1.1\r\nHost: localhost\r\n\r\n", 500)
-            .data.contains("4.0 (4123)");
-    }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return RawHttp::exchange(second.port(), "GET /status HTTP/1.1\r\nHost: localhost\r\n\r\n", 500)
+                .data.contains("4.0 (4123)");
+        },
+        patienceMs));
 }
 
 TEST_F(LocalEndpointTest, ARequestIsJudgedByItsHeadersBeforeItsBodyIsRead)
@@ -593,7 +598,7 @@ TEST_F(LocalEndpointTest, ARequestIsJudgedByItsHeadersBeforeItsBodyIsRead)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const RawHttp::Reply reply = RawHttp::exchange(endpoint->port(), c.request, 5000);
+        const RawHttp::Reply reply = RawHttp::exchange(endpoint->port(), c.request, patienceMs);
         EXPECT_TRUE(reply.data.startsWith("HTTP/1.1 200")) << reply.data.constData();
         EXPECT_EQ(QJsonDocument::fromJson(reply.body()).object(), (QJsonObject{{"success", false}}));
         EXPECT_TRUE(reply.closedByServer);
@@ -607,7 +612,7 @@ TEST_F(LocalEndpointTest, EveryReplyClosesItsConnection)
     for (const QByteArray &request : {QByteArray("GET /status HTTP/1.1\r\nHost: localhost\r\n\r\n"),
                                      QByteArray("GET /nothing HTTP/1.1\r\nHost: localhost\r\n\r\n"), rawUpload("c.txt", "c")}) {
         SCOPED_TRACE(request.constData());
-        const RawHttp::Reply reply = RawHttp::exchange(endpoint->port(), request, 5000);
+        const RawHttp::Reply reply = RawHttp::exchange(endpoint->port(), request, patienceMs);
         EXPECT_TRUE(reply.data.toLower().contains("\r\nconnection: close\r\n")) << reply.data.constData();
         EXPECT_TRUE(reply.closedByServer);
     }
@@ -643,7 +648,7 @@ TEST_F(LocalEndpointTest, AChunkedBodyIsJudgedByTheSignatureInItsTrailer)
         SCOPED_TRACE(c.what);
         const QStringList before = folderEntries(temporary);
         const RawHttp::Reply reply =
-            RawHttp::exchange(endpoint->port(), rawChunkedUpload("stream.zip", body, c.trailer), 10000);
+            RawHttp::exchange(endpoint->port(), rawChunkedUpload("stream.zip", body, c.trailer), patienceMs);
         const QList<Upload> started = takeUploads();
         EXPECT_EQ(std::exchange(announced, {}), QStringList{"KEY-A"});
         if (!c.accepted) {
@@ -669,21 +674,21 @@ TEST_F(LocalEndpointTest, AnArrivingBodyIsNotUnderItsNameBeforeItIsJudged)
     const QStringList before = filesUnder(temporary);
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, endpoint->port());
-    ASSERT_TRUE(socket.waitForConnected(5000));
+    ASSERT_TRUE(socket.waitForConnected(patienceMs));
     socket.write(request.left(request.size() - 100));
-    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+    ASSERT_TRUE(socket.waitForBytesWritten(patienceMs));
     const auto arriving = [&] {
         QStringList files = filesUnder(temporary);
         files.removeIf([&](const QString &path) { return before.contains(path); });
         return files;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !arriving().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !arriving().isEmpty(); }, patienceMs));
     for (const QString &path : arriving())
         EXPECT_NE(QFileInfo(path).fileName(), "report.pdf") << path.toStdString();
     // Without a signature in its trailer it is refused at its end.
     socket.write(request.right(100));
-    ASSERT_TRUE(socket.waitForBytesWritten(5000));
-    EXPECT_TRUE(socket.waitForDisconnected(5000));
+    ASSERT_TRUE(socket.waitForBytesWritten(patienceMs));
+    EXPECT_TRUE(socket.waitForDisconnected(patienceMs));
     EXPECT_TRUE(socket.readAll().endsWith(R"({"success":false})"));
 }
 
@@ -694,7 +699,8 @@ TEST_F(LocalEndpointTest, ABodyCutOffLeavesNothingBehind)
     const RawHttp::Reply reply = RawHttp::exchange(endpoint->port(), rawUpload("cut.bin", "only the start", 1000), 500);
     EXPECT_FALSE(reply.closedByServer);
     // The client has gone; the server notices, and the partial file goes.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return folderEntries(temporary) == before; }, 5000)) << folderEntries(temporary).join(' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return folderEntries(temporary) == before; }, patienceMs))
+        << folderEntries(temporary).join(' ').toStdString();
     EXPECT_TRUE(takeUploads().isEmpty());
 }
 
@@ -708,7 +714,7 @@ TEST_F(LocalEndpointTest, UploadsAreAnsweredWhileTheEngineWaitsForTheUser)
         store,
         [this, &userAnswered, &asking](const QString &path, const QString &key) {
             if (!asking.exchange(true))
-                userAnswered.tryAcquire(1, 20000);
+                userAnswered.tryAcquire(1, patienceMs);
             recordUpload(path, key);
         },
         "4.0", "4123", 0);
@@ -718,18 +724,20 @@ TEST_F(LocalEndpointTest, UploadsAreAnsweredWhileTheEngineWaitsForTheUser)
     std::atomic<bool> sent = false;
     std::thread client([&, port = endpoint->port()] {
         for (const QByteArray &request : requests)
-            replies << RawHttp::exchange(port, request, 5000).body();
+            replies << RawHttp::exchange(port, request, patienceMs).body();
         userAnswered.release();
         sent = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sent.load(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent.load(); }, patienceMs));
     client.join();
     for (const QByteArray &reply : replies)
         EXPECT_EQ(QJsonDocument::fromJson(reply).object(), (QJsonObject{{"success", true}})) << reply.constData();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        QMutexLocker locker(&uploadsMutex);
-        return uploads.size() == requests.size();
-    }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QMutexLocker locker(&uploadsMutex);
+            return uploads.size() == requests.size();
+        },
+        patienceMs));
 }
 
 }

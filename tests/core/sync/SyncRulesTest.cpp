@@ -103,6 +103,21 @@ TEST_F(SyncRulesTest, ACreateAndADeleteOfOneEntryInOneBatchLeaveTheHistoryAlone)
     EXPECT_EQ(second->driver.syncStatus().value(SyncStrings::statusMessage), SyncStrings::successfullySynchronized);
 }
 
+// The machine that made the entry pulls its own create with another machine's delete: the delete wins.
+TEST_F(SyncRulesTest, ADeleteFromAnotherMachineRemovesTheEntryEvenBesideItsCreate)
+{
+    second->recordUpload(QStringLiteral("made-here"), QStringLiteral("made-here.txt"));
+    ASSERT_TRUE(second->hasEntry(QStringLiteral("made-here")));
+    service->addRawUpdate(create(QStringLiteral("made-here")));
+    service->addRawUpdate({{QStringLiteral("action"), QStringLiteral("delete")},
+                           {QStringLiteral("identifier"), QStringLiteral("made-here")},
+                           {QStringLiteral("hasAlreadyBeenDeleted"), true}});
+    ASSERT_TRUE(second->pull());
+    EXPECT_FALSE(second->hasEntry(QStringLiteral("made-here")));
+    EXPECT_TRUE(notifications.contains(QStringLiteral("Sync Completed: 0 upload(s) have been added to your history, 1 "
+                                                      "have been removed from your history.")));
+}
+
 // The program's start does not wait for the keyring: only a worker reads the token.
 TEST_F(SyncRulesTest, SyncStartsAtLaunchWithoutTheInterfaceThreadWaitingForTheKeyring)
 {

@@ -8,6 +8,7 @@
 #include "tests/support/FakeAdbServer.h"
 #include "tests/support/MainThread.h"
 #include "tests/support/NotificationRecorder.h"
+#include "tests/support/Patience.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@
 namespace {
 
 const QSize screenSize(1024, 768);
-constexpr int waitMs = 10000;
+constexpr int waitMs = patienceMs;
 const QString connectionKey = QStringLiteral("A");
 const QString connectionName = QStringLiteral("Test server");
 // The test's connection has no password stored: every upload stops at the credentials check with this alert.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 
 namespace {
@@ -25,13 +26,17 @@ struct Received
     QMap<QByteArray, QByteArray> trailers;
     std::atomic<bool> finished = false;
     std::atomic<bool> destroyed = false;
+    std::atomic<int> receivers = 0;
 };
 
 // Takes bodies and tells how they came; stops after stopAfter bytes.
 class RecordingReceiver : public LoopbackHttpServer::BodyReceiver
 {
 public:
-    RecordingReceiver(Received &received, size_t stopAfter) : m_received(received), m_stopAfter(stopAfter) {}
+    RecordingReceiver(Received &received, size_t stopAfter) : m_received(received), m_stopAfter(stopAfter)
+    {
+        ++m_received.receivers;
+    }
     ~RecordingReceiver() override { m_received.destroyed = true; }
 
     bool receive(const char *, size_t size) override
@@ -131,27 +136,53 @@ TEST_F(LoopbackHttpServerTest, AnIdleConnectionIsClosed)
     EXPECT_LT(timer.elapsed(), 9000);
 }
 
-// Idle clients can hold the server's connections only until their time-out; the next client is served then, and
-// not before: an answer sooner than the time-out means the limit was passed. Timed from before the idle clients
-// connect, so a slow machine can only make the answer later.
-TEST_F(LoopbackHttpServerTest, ConnectionsBeyondTheLimitWaitForIdleOnesToBeClosed)
+// Bodies in progress hold the server's places, and the spare one it keeps for a newcomer, until they end; the next
+// client is served then, and not before: an answer sooner than the head's deadline means the limit was passed.
+// Timed from before the bodies start, so a slow machine can only make the answer later.
+TEST_F(LoopbackHttpServerTest, ConnectionsBeyondTheLimitWaitForBodiesInProgress)
 {
-    QElapsedTimer sinceIdleConnected;
-    sinceIdleConnected.start();
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
-    for (unsigned i = 0; i < testLimits.connections; ++i) {
-        idle.push_back(std::make_unique<QTcpSocket>());
-        idle.back()->connectToHost(QHostAddress::LocalHost, m_server.port());
-        ASSERT_TRUE(idle.back()->waitForConnected(5000));
+    QElapsedTimer sinceBodiesStarted;
+    sinceBodiesStarted.start();
+    std::vector<std::unique_ptr<QTcpSocket>> bodies;
+    for (unsigned i = 0; i <= testLimits.connections; ++i) {
+        bodies.push_back(std::make_unique<QTcpSocket>());
+        bodies.back()->connectToHost(QHostAddress::LocalHost, m_server.port());
+        ASSERT_TRUE(bodies.back()->waitForConnected(5000));
+        bodies.back()->write("POST /body HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100000\r\n\r\nb");
+        ASSERT_TRUE(bodies.back()->waitForBytesWritten(5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.receivers.load() == int(i) + 1; }, 5000));
     }
     const RawHttp::Reply next = RawHttp::exchange(m_server.port(), "GET /next HTTP/1.1\r\nHost: localhost\r\n\r\n", 10000);
     EXPECT_EQ(next.body(), "answered");
-    EXPECT_GE(sinceIdleConnected.elapsed(), std::chrono::milliseconds(testLimits.idleTimeout).count())
+    EXPECT_GE(sinceBodiesStarted.elapsed(), std::chrono::milliseconds(testLimits.headDeadline).count())
         << "served while the limit was reached";
-    for (const auto &socket : idle) {
+    for (const auto &socket : bodies) {
         const bool closed = socket->state() == QAbstractSocket::UnconnectedState || socket->waitForDisconnected(10000);
-        EXPECT_TRUE(closed) << "an idle client was never closed";
+        EXPECT_TRUE(closed) << "a stalled body was never closed";
     }
+}
+
+// Clients that hold every place without sending their heads give way to a newcomer long before their deadline.
+TEST_F(LoopbackHttpServerTest, ANewcomerEndsTheConnectionThatWaitedLongestForItsHead)
+{
+    const LoopbackHttpServer::Limits longDeadline{std::chrono::seconds(60), 2, std::chrono::seconds(60), 4096};
+    LoopbackHttpServer server(
+        [](const LoopbackHttpServer::Request &) -> LoopbackHttpServer::Answer {
+            return LoopbackHttpServer::Reply{200, {}, "answered"};
+        },
+        longDeadline);
+    ASSERT_EQ(server.listen(0), QString());
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (unsigned i = 0; i <= longDeadline.connections; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, server.port());
+        ASSERT_TRUE(idle.back()->waitForConnected(5000));
+    }
+    const RawHttp::Reply next =
+        RawHttp::exchange(server.port(), "GET /next HTTP/1.1\r\nHost: localhost\r\n\r\n", 30000);
+    EXPECT_EQ(next.body(), "answered");
+    EXPECT_TRUE(idle.front()->state() == QAbstractSocket::UnconnectedState || idle.front()->waitForDisconnected(10000))
+        << "the oldest idle connection was kept";
 }
 
 // A request written a byte at a time, as a client that holds the connection with as little as it can.
@@ -170,26 +201,49 @@ RawHttp::Reply trickle(quint16 port, const QByteArray &head, std::chrono::millis
     return {socket.readAll(), socket.state() != QAbstractSocket::ConnectedState};
 }
 
-// A byte now and then keeps the idle time-out from ever running out; the head's deadline and the body's rate end it.
-TEST_F(LoopbackHttpServerTest, AClientThatSendsByteByByteIsCutOff)
+// A byte now and then keeps the idle time-out from ever running out; the head's deadline ends it.
+TEST_F(LoopbackHttpServerTest, AClientThatSendsItsHeadByteByByteIsCutOff)
 {
-    struct Case
-    {
-        const char *what;
-        QByteArray head;
-    };
-    const Case cases[] = {
-        {"head", "GET /slow HTTP/1.1\r\nHost: localhost\r\nX-Padding: "},
-        {"body", "POST /body HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100000\r\n\r\n"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        // 30 bytes over 6 seconds, never 1 second apart.
-        const RawHttp::Reply reply = trickle(m_server.port(), c.head, std::chrono::milliseconds(200), 30);
-        EXPECT_TRUE(reply.closedByServer);
-        EXPECT_FALSE(reply.data.startsWith("HTTP/1.1 200")) << reply.data.constData();
-    }
-    EXPECT_FALSE(m_received.finished);
+    // 30 bytes over 6 seconds, never 1 second apart.
+    const RawHttp::Reply reply = trickle(
+        m_server.port(), "GET /slow HTTP/1.1\r\nHost: localhost\r\nX-Padding: ", std::chrono::milliseconds(200), 30);
+    EXPECT_TRUE(reply.closedByServer);
+    EXPECT_FALSE(reply.data.startsWith("HTTP/1.1 200")) << reply.data.constData();
+}
+
+// A body that comes more slowly than the rate, as from a busy or briefly stopped sender, still arrives while no other
+// connection needs its place; once one does, the slow body gives way to it.
+TEST_F(LoopbackHttpServerTest, ASlowBodyIsEndedOnlyWhenAnotherConnectionNeedsItsPlace)
+{
+    const LoopbackHttpServer::Limits onePlace{std::chrono::seconds(5), 1, std::chrono::seconds(1), 4096};
+    LoopbackHttpServer server(
+        [this](const LoopbackHttpServer::Request &) -> LoopbackHttpServer::Answer {
+            return std::make_unique<RecordingReceiver>(m_received, size_t(-1));
+        },
+        onePlace);
+    ASSERT_EQ(server.listen(0), QString());
+    const QByteArray head = "POST /body HTTP/1.1\r\nHost: localhost\r\nContent-Length: 8\r\n\r\n";
+    // 8 bytes over 1.6 seconds, past the deadline and far below the rate.
+    trickle(server.port(), head, std::chrono::milliseconds(200), 8);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_received.finished.load(); }, 5000)) << "the slow body did not arrive";
+
+    auto slow = std::async(std::launch::async, [&] {
+        return trickle(server.port(), "POST /body HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100\r\n\r\n",
+                       std::chrono::milliseconds(200), 30);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.receivers.load() == 2; }, 5000));
+    // A body well on its way takes the spare place; the next connection needs the slow body's.
+    QTcpSocket holder;
+    holder.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(holder.waitForConnected(5000));
+    holder.write("POST /body HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100000\r\n\r\n" + QByteArray(20000, 'b'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.receivers.load() == 3; }, 5000));
+    const RawHttp::Reply newcomer = RawHttp::exchange(
+        server.port(), "POST /body HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4\r\n\r\nabcd", 30000);
+    EXPECT_EQ(newcomer.body(), "4") << "the newcomer was not served";
+    const RawHttp::Reply ended = slow.get();
+    EXPECT_TRUE(ended.closedByServer);
+    EXPECT_FALSE(ended.data.startsWith("HTTP/1.1 200")) << ended.data.constData();
 }
 
 // Fields that a request may carry once only, and a body whose end two rules would find in different places.

@@ -95,10 +95,14 @@ TEST_F(SingleInstanceTest, ASecondStartInTheSameSessionHandsItsArgumentsOver)
     SingleInstance running(name);
     ASSERT_TRUE(running.listen());
     EXPECT_TRUE(running.socketPath().startsWith(m_runtime.path() + "/"));
-    QSignalSpy received(&running, &SingleInstance::argumentsReceived);
-    EXPECT_EQ(forwardFromSecondStart({"/home/me/a.png", "/home/me/b.png"}), HandOver::Taken);
-    ASSERT_TRUE(received.size() == 1 || received.wait(5000));
-    EXPECT_EQ(received.first().first().toStringList(), (QStringList{"/home/me/a.png", "/home/me/b.png"}));
+    // A start without arguments is handed over too.
+    for (const QStringList &arguments : {QStringList{"/home/me/a.png", "/home/me/b.png"}, QStringList()}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QSignalSpy received(&running, &SingleInstance::argumentsReceived);
+        EXPECT_EQ(forwardFromSecondStart(arguments), HandOver::Taken);
+        ASSERT_TRUE(received.size() == 1 || received.wait(5000));
+        EXPECT_EQ(received.first().first().toStringList(), arguments);
+    }
 }
 
 TEST_F(SingleInstanceTest, EachDisplayHasItsOwnInstance)

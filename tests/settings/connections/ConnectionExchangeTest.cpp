@@ -259,6 +259,27 @@ INSTANTIATE_TEST_SUITE_P(
                    {"customDomain", "r.net"}, {"apiKey", "api-key"}}}),
     [](const testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
 
+// Servers that answer only path-style or Signature Version 2 requests keep working after the import.
+INSTANTIATE_TEST_SUITE_P(CompatibleS3Flags, ExchangeRoundTripTest,
+                         testing::Values(RoundTrip{"customs3WithFlags",
+                                                   Type::customS3,
+                                                   {{"customs3_server", "minio.local:9000"},
+                                                    {"s3_bucket", "b"},
+                                                    {"s3_access_key", "k"},
+                                                    {"s3_ssl", false},
+                                                    {"s3_pathStyle", true},
+                                                    {"s3_v2", true}},
+                                                   "minio-secret",
+                                                   {{"type", "customs3"},
+                                                    {"customs3_server", "minio.local:9000"},
+                                                    {"bucket", "b"},
+                                                    {"accessKey", "k"},
+                                                    {"useSSL", false},
+                                                    {"s3_pathStyle", true},
+                                                    {"s3_v2", true},
+                                                    {"secretKey", "minio-secret"}}}),
+                         [](const testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
+
 TEST_F(ConnectionExchangeTest, driveAndProductCloudAreRefusedWithoutASheet)
 {
     for (const QString &type : {Type::drive, Type::fwcloud}) {
@@ -295,6 +316,46 @@ TEST_F(ConnectionExchangeTest, anEmptyPassphraseKeepsEitherSheetOpen)
     EXPECT_TRUE(waitForAlerts(3));
     EXPECT_EQ(alertTitles(), QStringList({"You have to enter an encryption key", "The connection has been exported",
                                           "You have to enter an encryption key"}));
+}
+
+// Return in the passphrase confirms, as the sheet's default button does. The key file of an SSH connection stays
+// here: the export says so, and the import says the connection needs it.
+TEST_F(ConnectionExchangeTest, returnConfirmsEitherSheetAndAKeyFileIsToldToStayBehind)
+{
+    const QString privateKey = QDir::homePath() + "/id_ed25519";
+    ASSERT_TRUE(TestFiles::write(privateKey, "-----BEGIN OPENSSH PRIVATE KEY-----\n"));
+    const QString key = storeConnection(Type::scp, "Key server", 1,
+                                        {{"hostname", "h.example.net"}, {"privateKeyBookmark", privateKey.toUtf8()}});
+    selectRow("Key server");
+    click("exportConnectionButton");
+    auto *exportPanel = find<QDialog>("exportPanel");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(exportPanel));
+    type("exportPassphrase", passphrase);
+    QTest::keyClick(find<QLineEdit>("exportPassphrase"), Qt::Key_Return);
+    EXPECT_FALSE(exportPanel->isVisible());
+    ASSERT_NE(visibleDialog("exportSavePanel"), nullptr) << "Return cancelled the export";
+    saveExportAs(exportPath(key), exportPath(key));
+    ASSERT_TRUE(waitForAlerts(1));
+    EXPECT_EQ(alerts().last().message, "The connection has been exported");
+    EXPECT_TRUE(alerts().last().informativeText.endsWith(
+        "The connection signs in with an SSH key, which stays on this computer: after the import, choose the private "
+        "key again in the connection's settings."));
+
+    ASSERT_TRUE(ConnectionRecords(delegate.connectionStore()).deleteConnection(key) || stored(key).isEmpty());
+    click("importConnectionButton");
+    QFileDialog *dialog = openPanel();
+    ASSERT_NE(dialog, nullptr);
+    typeInto(dialog, exportPath(key));
+    auto *importPanel = find<QDialog>("importPanel");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(importPanel));
+    type("importPassphrase", passphrase);
+    QTest::keyClick(find<QLineEdit>("importPassphrase"), Qt::Key_Return);
+    EXPECT_FALSE(importPanel->isVisible());
+    EXPECT_EQ(stored(key).value("hostname"), "h.example.net") << "Return cancelled the import";
+    ASSERT_TRUE(waitForAlerts(2));
+    EXPECT_EQ(alerts().last().message, "The imported connection \"Key server\" needs its SSH key.");
+    QFile::remove(exportPath(key));
+    QFile::remove(privateKey);
 }
 
 // The program's temporary folder goes when it quits: the file is saved where the user chose, for good.

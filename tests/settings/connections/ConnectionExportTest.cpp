@@ -68,58 +68,105 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ExportCase{"scp",
                    Type::scp,
-                   {{"hostname", "files.example.net:2222"}, {"username", "ann"}, {"savePath", "/srv/www"},
-                    {"url", "https://files.example.net"}, {"keyPath", "/home/ann/.ssh/id"}},
+                   {{"hostname", "files.example.net:2222"},
+                    {"username", "ann"},
+                    {"savePath", "/srv/www"},
+                    {"url", "https://files.example.net"},
+                    {"keyPath", "/home/ann/.ssh/id"}},
                    "pass word",
-                   {{"type", "scp"}, {"key", key}, {"hostname", "files.example.net:2222"}, {"username", "ann"},
-                    {"savePath", "/srv/www"}, {"url", "https://files.example.net"}, {"password", "pass word"}}},
-        ExportCase{"scpWithoutType", QString(), {{"hostname", "h"}}, {},
-                   {{"type", "scp"}, {"key", key}, {"hostname", "h"}}},
+                   {{"type", "scp"},
+                    {"key", key},
+                    {"hostname", "files.example.net:2222"},
+                    {"username", "ann"},
+                    {"savePath", "/srv/www"},
+                    {"url", "https://files.example.net"},
+                    {"password", "pass word"}}},
+        ExportCase{
+            "scpWithoutType", QString(), {{"hostname", "h"}}, {}, {{"type", "scp"}, {"key", key}, {"hostname", "h"}}},
         ExportCase{"s3FlagsOffWhenAbsent",
                    Type::s3,
                    s3Record,
                    "secret/key",
-                   {{"type", "s3"}, {"key", key}, {"bucket", "shots/2024"}, {"accessKey", "AKIA1"},
-                    {"secretKey", "secret/key"}, {"region", "eu-west-1"}, {"useSSL", true},
-                    {"customDomain", "cdn.example.net"}, {"reducedRedundancy", false}, {"s3_pathStyle", false}}},
-        ExportCase{"customS3WithoutAmazonFlags",
-                   Type::customS3,
-                   [] {
-                       QVariantMap fields = s3Record;
-                       fields.insert("customs3_server", "minio.local:9000");
-                       fields.insert("s3_reducedRedundancy", true);
-                       fields.insert("s3_pathStyle", true);
-                       return fields;
-                   }(),
-                   "secret/key",
-                   {{"type", "customs3"}, {"key", key}, {"customs3_server", "minio.local:9000"},
-                    {"bucket", "shots/2024"}, {"accessKey", "AKIA1"}, {"secretKey", "secret/key"},
-                    {"region", "eu-west-1"}, {"useSSL", true}, {"customDomain", "cdn.example.net"}}},
+                   {{"type", "s3"},
+                    {"key", key},
+                    {"bucket", "shots/2024"},
+                    {"accessKey", "AKIA1"},
+                    {"secretKey", "secret/key"},
+                    {"region", "eu-west-1"},
+                    {"useSSL", true},
+                    {"customDomain", "cdn.example.net"},
+                    {"reducedRedundancy", false},
+                    {"s3_pathStyle", false}}},
         ExportCase{"azure",
                    Type::azure,
                    {{"azure_storageAccount", "acct"}, {"azure_container", "box"}},
                    "?sv=1&sig=x",
-                   {{"type", "azure"}, {"key", key}, {"azure_storageAccount", "acct"}, {"azure_container", "box"},
+                   {{"type", "azure"},
+                    {"key", key},
+                    {"azure_storageAccount", "acct"},
+                    {"azure_container", "box"},
                     {"azure_sasToken", "?sv=1&sig=x"}}},
         ExportCase{"b2",
                    Type::b2,
                    {{"b2_accountId", "acc"}, {"b2_bucketId", "bid"}, {"b2_bucketName", "bn"}, {"b2_alias", "d.net"}},
                    "appkey",
-                   {{"type", "b2"}, {"key", key}, {"b2_accountId", "acc"}, {"b2_bucketId", "bid"},
-                    {"b2_bucketName", "bn"}, {"customDomain", "d.net"}, {"b2_appId", "appkey"}}},
+                   {{"type", "b2"},
+                    {"key", key},
+                    {"b2_accountId", "acc"},
+                    {"b2_bucketId", "bid"},
+                    {"b2_bucketName", "bn"},
+                    {"customDomain", "d.net"},
+                    {"b2_appId", "appkey"}}},
         ExportCase{"rackspaceAsCf",
                    Type::rackspace,
-                   {{"rackspace_container", "c"}, {"rackspace_username", "u"}, {"rackspace_region", "LON"},
-                    {"rackspace_ssl", false}, {"rackspace_alias", "r.net"}},
+                   {{"rackspace_container", "c"},
+                    {"rackspace_username", "u"},
+                    {"rackspace_region", "LON"},
+                    {"rackspace_ssl", false},
+                    {"rackspace_alias", "r.net"}},
                    "api",
-                   {{"type", "cf"}, {"key", key}, {"container", "c"}, {"username", "u"}, {"region", "LON"},
-                    {"useSSL", false}, {"customDomain", "r.net"}, {"apiKey", "api"}}},
-        ExportCase{"emptySecretLeftOut", Type::azure, {{"azure_container", "box"}}, {},
+                   {{"type", "cf"},
+                    {"key", key},
+                    {"container", "c"},
+                    {"username", "u"},
+                    {"region", "LON"},
+                    {"useSSL", false},
+                    {"customDomain", "r.net"},
+                    {"apiKey", "api"}}},
+        ExportCase{"emptySecretLeftOut",
+                   Type::azure,
+                   {{"azure_container", "box"}},
+                   {},
                    {{"type", "azure"}, {"key", key}, {"azure_container", "box"}}},
         ExportCase{"unknownTypeNameOnly", QStringLiteral("dropbox"), {{"hostname", "h"}}, "s", {}}),
     [](const testing::TestParamInfo<ExportCase> &info) { return std::string(info.param.name); });
 
-TEST(ExportKeyTextsTest, onlyWhenBothKeyFilesAreThere)
+// The server's own flags go with an S3-compatible connection, Amazon's do not.
+INSTANTIATE_TEST_SUITE_P(CompatibleS3, ExportDictionaryTest,
+                         testing::Values(ExportCase{"customS3WithItsOwnFlags",
+                                                    Type::customS3,
+                                                    [] {
+                                                        QVariantMap fields = s3Record;
+                                                        fields.insert("customs3_server", "minio.local:9000");
+                                                        fields.insert("s3_reducedRedundancy", true);
+                                                        fields.insert("s3_pathStyle", true);
+                                                        return fields;
+                                                    }(),
+                                                    "secret/key",
+                                                    {{"type", "customs3"},
+                                                     {"key", key},
+                                                     {"customs3_server", "minio.local:9000"},
+                                                     {"bucket", "shots/2024"},
+                                                     {"accessKey", "AKIA1"},
+                                                     {"secretKey", "secret/key"},
+                                                     {"region", "eu-west-1"},
+                                                     {"useSSL", true},
+                                                     {"customDomain", "cdn.example.net"},
+                                                     {"s3_pathStyle", true},
+                                                     {"s3_v2", true}}}),
+                         [](const testing::TestParamInfo<ExportCase> &info) { return std::string(info.param.name); });
+
+TEST(ExportKeyTextsTest, goWithAReadablePrivateKeyAndTellTheImportItIsNeeded)
 {
     QTemporaryDir folder;
     const QString publicKey = folder.filePath("id.pub");
@@ -133,22 +180,35 @@ TEST(ExportKeyTextsTest, onlyWhenBothKeyFilesAreThere)
     {
         QString publicPath;
         QString privatePath;
-        bool texts;
+        QString publicText;
+        QString privateText;
+        bool usesKey;
     };
-    const Case cases[] = {{publicKey, privateKey, true},
-                          {publicKey, QString(), false},
-                          {QString(), privateKey, false},
-                          {publicKey, folder.filePath("gone"), false}};
+    const Case cases[] = {{publicKey, privateKey, "ssh-ed25519 AAAA ann", "-----BEGIN-----", true},
+                          {publicKey, QString(), "", "", false},
+                          {QString(), privateKey, "", "-----BEGIN-----", true},
+                          {publicKey, folder.filePath("gone"), "", "", true}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.publicPath.toStdString() + " " + c.privatePath.toStdString());
         ConnectionRecord scp = record(Type::scp, {});
         scp.setKeyFile(ConnectionFields::Field::publicKeyBookmark, c.publicPath);
         scp.setKeyFile(ConnectionFields::Field::privateKeyBookmark, c.privatePath);
         const QVariantMap dictionary = ConnectionExport::dictionary(scp, {});
-        EXPECT_EQ(dictionary.value("publicKey").toString(), c.texts ? "ssh-ed25519 AAAA ann" : "")
-            << c.publicPath.toStdString() << " " << c.privatePath.toStdString();
-        EXPECT_EQ(dictionary.value("privateKey").toString(), c.texts ? "-----BEGIN-----" : "");
+        EXPECT_EQ(dictionary.value("publicKey").toString(), c.publicText);
+        EXPECT_EQ(dictionary.value("privateKey").toString(), c.privateText);
         EXPECT_FALSE(dictionary.contains("publicKeyBookmark") || dictionary.contains("privateKeyBookmark"));
+        EXPECT_EQ(ConnectionExport::usesKeyFile(scp), c.usesKey);
+        EXPECT_EQ(ConnectionExport::imported(dictionary, created).needsKeyFile, !c.privateText.isEmpty());
     }
+}
+
+TEST(ImportCompatibleS3Test, takesTheServersFlags)
+{
+    const QVariantMap file{{"type", "customs3"},   {"key", key},    {"name", "M"}, {"customs3_server", "m:9000"},
+                           {"s3_pathStyle", true}, {"s3_v2", true}, {"version", 2}};
+    const QVariantMap fields = ConnectionExport::imported(file, created).record.fields();
+    EXPECT_EQ(fields.value("s3_pathStyle"), true);
+    EXPECT_EQ(fields.value("s3_v2"), true);
 }
 
 TEST(ExportRefusalTest, driveAndProductCloudAreNeverExported)

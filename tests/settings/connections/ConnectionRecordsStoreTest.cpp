@@ -164,22 +164,22 @@ TEST_F(ConnectionRecordsStore, KeychainFailuresReachTheUserAndNothingElseIsLost)
     const UnavailableKeychainInstalled unavailable;
 
     records.save(key, form);
-    expectOneAlert("Unable to store the connection's secret in the keychain.", UnavailableKeychain::message, "save");
+    expectOneAlert("Unable to store the connection's secret in the keyring.", UnavailableKeychain::message, "save");
     EXPECT_EQ(stored(key).value("s3_bucket").toString(), "bucket");
 
     m_alerts.clear();
     form.setText("s3_secret_key", "");
     records.save(key, form);
-    expectOneAlert("Unable to store the connection's secret in the keychain.", UnavailableKeychain::message,
+    expectOneAlert("Unable to store the connection's secret in the keyring.", UnavailableKeychain::message,
                    "delete by empty secret");
 
     m_alerts.clear();
     EXPECT_TRUE(ConnectionRecordSecrets::read(key, "s3").isEmpty());
-    expectOneAlert("Unable to read the connection's secret from the keychain.", UnavailableKeychain::message, "read");
+    expectOneAlert("Unable to read the connection's secret from the keyring.", UnavailableKeychain::message, "read");
 
     m_alerts.clear();
     records.deleteConnection(key);
-    expectOneAlert("Unable to remove the connection's secrets from the keychain.", UnavailableKeychain::message,
+    expectOneAlert("Unable to remove the connection's secrets from the keyring.", UnavailableKeychain::message,
                    "delete connection");
     EXPECT_TRUE(store.getConnections().isEmpty());
 }

@@ -129,7 +129,7 @@ TEST_F(PreferencesWindowTest, theGeneralAndUploadsPanesShowTheShortenerTheOtherC
     window->switchViewControllerWithTag(0);
     shortenLinks()->click();
     window->switchViewControllerWithTag(2);
-    EXPECT_EQ(shortener()->currentText(), "Use ferwy.link shortener");
+    EXPECT_EQ(shortener()->currentText(), "Use ferwy.net shortener");
     saveScreenshot(window.get(), "preferences-uploads-shortener-from-general");
 
     shortener()->setCurrentIndex(0);

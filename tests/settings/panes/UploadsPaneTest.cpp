@@ -130,7 +130,7 @@ TEST_F(UploadsPaneTest, shorteningWithoutAChoiceShowsTheProductsShortener)
     SecureDefaults::shared().setValue(UploadSettings::shortener, true);
     reopen();
     QComboBox *select = control<QComboBox>("shortenerSelect");
-    EXPECT_EQ(select->currentText(), "Use ferwy.link shortener");
+    EXPECT_EQ(select->currentText(), "Use ferwy.net shortener");
     EXPECT_EQ(select->count(), 3);
     for (int item = 0; item < select->count(); ++item)
         EXPECT_FALSE(select->itemText(item).contains("goo.gl")) << select->itemText(item).toStdString();

@@ -84,6 +84,25 @@ TEST_F(ConnectionEditorTest, anSshConnectionAddedThroughTheEditorIsStoredWithIts
     EXPECT_EQ(find<QPushButton>("privateKey")->text(), "Private key..");
 }
 
+// Return in a field does what Done does; a second connection to the same account gets a name of its own.
+TEST_F(ConnectionEditorTest, returnInAFieldSavesAndConnectionsToOneAccountGetNamesOfTheirOwn)
+{
+    for (int i = 0; i < 2; ++i) {
+        click("scpButton");
+        ASSERT_TRUE(editPanel().isVisible());
+        type("hostname", "127.0.0.1:2222");
+        type("username", "deploy");
+        type("savePath", "/srv/www");
+        type("url", "files.example.com");
+        QTest::keyClick(find<QLineEdit>("url"), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !editPanel().isVisible(); })) << "Return did not save";
+    }
+    EXPECT_TRUE(alerts().isEmpty());
+    QStringList names = rowNames();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"deploy@127.0.0.1:2222", "deploy@127.0.0.1:2222 (2)"}));
+}
+
 TEST_F(ConnectionEditorTest, incompleteFormsShowTheirAlertAndStayOpenUnsaved)
 {
     struct Case

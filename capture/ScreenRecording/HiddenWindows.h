@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+// The program's windows out of sight while a recording runs on a desktop that does not say where they are, so that
+// none of them is in the movie; they come back when it ends.
+class HiddenWindows
+{
+public:
+    // Hides every shown window of the program but `kept`, which its owner hides and shows itself.
+    void hideAllBut(const QWidget *kept);
+    void showAgain();
+
+private:
+    QList<QPointer<QWidget>> m_windows;
+};

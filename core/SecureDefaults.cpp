@@ -66,6 +66,8 @@ void SecureDefaults::setSecret(const QString &secret)
     const StringKeyedAes cipher(secret);
     QMutexLocker locker(&m_mutex);
     m_cipher = cipher;
+    ++m_cipherGeneration;
+    m_decrypted.clear();
 }
 
 std::optional<StringKeyedAes> SecureDefaults::cipher() const
@@ -98,7 +100,25 @@ void SecureDefaults::writeEncrypted(const QString &key, const QVariant &value)
 QVariant SecureDefaults::readEncrypted(const QString &key) const
 {
     const QVariant stored = m_defaults.object(key);
-    return stored.isValid() ? decrypt(stored, key) : QVariant();
+    if (!stored.isValid())
+        return {};
+    if (stored.typeId() != QMetaType::QByteArray)
+        return decrypt(stored, key);
+    const QByteArray bytes = stored.toByteArray();
+    quint64 generation = 0;
+    {
+        QMutexLocker locker(&m_mutex);
+        const auto known = m_decrypted.constFind(key);
+        if (known != m_decrypted.cend() && known->stored == bytes)
+            return known->value;
+        generation = m_cipherGeneration;
+    }
+    const QVariant value = decrypt(stored, key);
+    QMutexLocker locker(&m_mutex);
+    // A secret set meanwhile may read the same bytes otherwise.
+    if (value.isValid() && generation == m_cipherGeneration)
+        m_decrypted.insert(key, {bytes, value});
+    return value;
 }
 
 QVariant SecureDefaults::decrypt(const QVariant &stored, const QString &key) const

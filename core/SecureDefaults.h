@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QMutex>
 #include <QString>
 #include <QVariant>
@@ -68,7 +69,17 @@ private:
     void writeEncrypted(const QString &key, const QVariant &value);
     std::optional<StringKeyedAes> cipher() const;
 
+    // The last decryption of each key, good while the stored bytes and the secret stay the same: the queue and the
+    // connections are read at every step of every upload.
+    struct Decrypted
+    {
+        QByteArray stored;
+        QVariant value;
+    };
+
     UserDefaults &m_defaults;
     mutable QMutex m_mutex;
     std::optional<StringKeyedAes> m_cipher;
+    quint64 m_cipherGeneration = 0;
+    mutable QHash<QString, Decrypted> m_decrypted;
 };

@@ -72,6 +72,12 @@ QVPopupViewController::QVPopupViewController(QVAppDelegate &delegate, QWidget *p
     m_imageTimer.setTimerType(Qt::PreciseTimer);
     m_imageTimer.setInterval(successImageMilliseconds);
     connect(&m_imageTimer, &QTimer::timeout, this, &QVPopupViewController::setImageStatus);
+    m_listTimer.setSingleShot(true);
+    m_listTimer.setInterval(0);
+    connect(&m_listTimer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            rebuildRecentUploads();
+    });
     observeNotifications();
     // The list is first filled when the popover first opens or an upload changes it: the rows read encrypted
     // settings, which the launch makes readable only after this controller exists.
@@ -425,16 +431,18 @@ void QVPopupViewController::showShortcut(QAction *action, const QByteArray &data
 }
 
 // A closed popover's list waits for the next opening, which rebuilds it anyway: with many files queued, a rebuild
-// after every upload would cost more than the uploads themselves.
+// after every upload would cost more than the uploads themselves. An open one rebuilds once for the notifications
+// of one event-loop turn (an upload's end and the next one's start come together).
 void QVPopupViewController::refresh()
 {
     updateQueue();
     if (isVisible())
-        rebuildRecentUploads();
+        m_listTimer.start();
 }
 
 void QVPopupViewController::rebuildRecentUploads()
 {
+    m_listTimer.stop();
     m_recentUploads->refresh(m_shared->uploadPercentage * 100);
     emit recentUploadsRefreshRequested();
 }

@@ -83,7 +83,7 @@ public:
     void captureiOSScreenshot();
 
 signals:
-    // The recent-uploads list was built again.
+    // The recent-uploads list was built again; while it is open, once for the changes of one event-loop turn.
     void recentUploadsRefreshRequested();
 
 protected:
@@ -129,6 +129,7 @@ private:
     ShortcutReader m_shortcutReader;
     PCProgressView *m_progressView = nullptr;
     QTimer m_imageTimer;
+    QTimer m_listTimer;
     QMenu *m_mainMenu = nullptr;
     QMenu *m_screenshotMenu = nullptr;
     QAction *m_connectionsMenuItem = nullptr;

@@ -22,12 +22,14 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr int popupLimit = 10;
 // Rows made beyond each edge of the visible part, so that scrolling finds them ready.
 constexpr int rowsBeyondView = 20;
+const QString runningKey = QStringLiteral("r");
 
 QString lastPathComponent(const QString &path)
 {
@@ -102,8 +104,7 @@ void RecentUploadsList::readEntries(double runningPercentage, const QList<Upload
     m_head.clear();
     m_tail.clear();
     if (!running.isEmpty())
-        m_head.append(
-            entry(QStringLiteral("r"), running.value(UploadStrings::filename).toString(), running, runningPercentage));
+        m_head.append(entry(runningKey, running.value(UploadStrings::filename).toString(), running, runningPercentage));
     QHash<QString, int> failures;
     for (qsizetype index = aborted.size() - 1; index >= 0; --index) {
         const QVariantMap map = aborted.at(index).toMap();
@@ -117,24 +118,37 @@ void RecentUploadsList::readEntries(double runningPercentage, const QList<Upload
                               {UploadStrings::connection, connection}};
         m_tail.append(entry(QStringLiteral("%1\n%2").arg(key).arg(failures[key]++), lastPathComponent(path), row));
     }
+    QHash<qint64, Decoded> decoded;
     for (const Upload &upload : history) {
-        QString error;
-        const std::optional<QVariantMap> record = upload.record(&error);
-        if (!record) {
-            FW_LOG_ERROR(QStringLiteral("Unable to show history item %1: %2").arg(upload.identifier, error));
+        const std::optional<QVariantMap> record = recordOf(upload);
+        if (!record)
             continue;
-        }
+        decoded.insert(upload.rowId, {upload.payload, *record});
         Entry finished = entry(QStringLiteral("h\n") + upload.identifier,
                                record->value(UploadStrings::originalFilename).toString(), *record, 0.0);
         finished.uploadObj = upload;
         m_tail.append(finished);
         records->append(*record);
     }
+    m_decoded = std::move(decoded);
     if (history.size() >= popupLimit) {
         Entry footer = entry(QStringLiteral("footer"), {});
         footer.footer = true;
         m_tail.append(footer);
     }
+}
+
+// Decoded once while the row stays the same: the list is read again after every upload of a queue.
+std::optional<QVariantMap> RecentUploadsList::recordOf(const Upload &upload) const
+{
+    const auto known = m_decoded.constFind(upload.rowId);
+    if (known != m_decoded.cend() && known->payload == upload.payload)
+        return known->record;
+    QString error;
+    std::optional<QVariantMap> record = upload.record(&error);
+    if (!record)
+        FW_LOG_ERROR(QStringLiteral("Unable to show history item %1: %2").arg(upload.identifier, error));
+    return record;
 }
 
 int RecentUploadsList::count() const
@@ -218,9 +232,15 @@ void RecentUploadsList::placeRows()
     for (int index = first; index <= last; ++index) {
         Entry now = entryAt(index);
         Shown shown = m_rows.take(now.key);
+        if (!shown.row && now.key == runningKey && m_spareRunning && m_spareRunning->parentWidget() == m_content)
+            shown.row = std::exchange(m_spareRunning, nullptr);
         if (shown.row && !sameEntry(shown.entry, now)) {
-            dropRow(shown.row);
-            shown.row = nullptr;
+            if (now.key == runningKey) {
+                fill(qobject_cast<QVRecentUploadsViewController *>(shown.row.data()), now);
+            } else {
+                dropRow(shown.row);
+                shown.row = nullptr;
+            }
         }
         if (!shown.row)
             shown.row = makeRow(now);
@@ -232,8 +252,14 @@ void RecentUploadsList::placeRows()
         shown.entry = std::move(now);
         kept.insert(shown.entry.key, shown);
     }
-    for (const Shown &left : std::as_const(m_rows))
-        dropRow(left.row);
+    for (const Shown &left : std::as_const(m_rows)) {
+        if (left.row && left.entry.key == runningKey && !kept.contains(runningKey)) {
+            left.row->hide();
+            m_spareRunning = left.row;
+        } else {
+            dropRow(left.row);
+        }
+    }
     m_rows = std::move(kept);
 }
 
@@ -242,6 +268,13 @@ QWidget *RecentUploadsList::makeRow(const Entry &entry)
     if (entry.footer)
         return new QVMoreUploadsInHistoryViewController(m_delegate, m_content);
     auto *row = new QVRecentUploadsViewController(m_delegate, m_content);
+    fill(row, entry);
+    return row;
+}
+
+// The running row is filled again for the next running file rather than made anew after every upload.
+void RecentUploadsList::fill(QVRecentUploadsViewController *row, const Entry &entry)
+{
     row->setFilenameStr(entry.filename);
     QVariantMap upload = entry.upload;
     if (entry.queueIndex >= 0) {
@@ -260,7 +293,6 @@ QWidget *RecentUploadsList::makeRow(const Entry &entry)
     row->setUp();
     if (entry.uploadObj && row->isCloud())
         row->setUpUsageLabelsWithDownloads(entry.uploadObj->cache_requests, entry.uploadObj->cache_bytes);
-    return row;
 }
 
 // A row's own button may have started this refresh: it goes once its code has returned.

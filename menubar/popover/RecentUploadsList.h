@@ -2,6 +2,7 @@
 
 #include "core/history/Upload.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -61,6 +62,7 @@ private:
     // The places of the running upload, the failed uploads and the history with the footer; the queued files lie
     // between them and are read from the queue only for the places shown.
     void readEntries(double runningPercentage, const QList<Upload> &history, QList<QVariantMap> *records);
+    std::optional<QVariantMap> recordOf(const Upload &upload) const;
     int count() const;
     Entry entryAt(int index) const;
     void showEmptyState();
@@ -68,6 +70,7 @@ private:
     void install(QWidget *content);
     void placeRows();
     QWidget *makeRow(const Entry &entry);
+    void fill(QVRecentUploadsViewController *row, const Entry &entry);
     static void dropRow(QWidget *row);
 
     QScrollArea *m_view;
@@ -77,5 +80,14 @@ private:
     QVariantList m_queue;
     QList<Entry> m_tail;
     QHash<QString, Shown> m_rows;
+    // The running row while no upload runs, for the next one to take.
+    QPointer<QWidget> m_spareRunning;
+    // The history records of the last refresh by row, kept while their stored form stays the same.
+    struct Decoded
+    {
+        QByteArray payload;
+        QVariantMap record;
+    };
+    QHash<qint64, Decoded> m_decoded;
     std::unique_ptr<CloudStatsUpdater> m_cloudStats;
 };

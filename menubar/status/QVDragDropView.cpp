@@ -21,8 +21,11 @@ QVDragDropView::QVDragDropView(DropRoutine &drops, QMenu *menu, QWidget *parent)
     setWindowTitle(QStringLiteral("Ferrywing"));
 }
 
+// Every step of every upload names its icon, mostly the one already shown: only a change is drawn.
 void QVDragDropView::setImage(const QIcon &image)
 {
+    if (image.cacheKey() == m_image.cacheKey())
+        return;
     m_image = image;
     update();
     emit shownImageChanged();

@@ -184,6 +184,33 @@ TEST_F(SecureDefaultsTest, OnlyTheSameSecretReadsAnEarlierRun)
     EXPECT_EQ(m_settings.value(text), "kept");
 }
 
+// Reads are answered from the last decryption while the stored bytes stay: a change by any writer, even one that
+// bypasses these settings, or a new secret reads afresh.
+TEST_F(SecureDefaultsTest, ReadsFollowEveryChangeOfTheStoredValueAndTheSecret)
+{
+    const Setting<QVariantMap> connections{.key = "connections"};
+    m_settings.setValue(connections, {{"A", "first"}});
+    ASSERT_EQ(m_settings.value(connections), (QVariantMap{{"A", "first"}}));
+
+    m_settings.setValue(connections, {{"A", "second"}});
+    EXPECT_EQ(m_settings.value(connections), (QVariantMap{{"A", "second"}}));
+
+    SecureDefaults elsewhere(m_defaults);
+    elsewhere.setSecret(SecureDefaults::defaultSecret());
+    elsewhere.setValue(connections, {{"B", "third"}});
+    EXPECT_EQ(m_settings.value(connections), (QVariantMap{{"B", "third"}}));
+
+    m_defaults.remove(connections.key);
+    EXPECT_TRUE(m_settings.value(connections).isEmpty());
+
+    elsewhere.setValue(connections, {{"C", "fourth"}});
+    m_settings.setSecret("00000000-0000-0000-0000-000000000000-00000000-0000-0000-0000-000000000000-"
+                         "00000000-0000-0000-0000-000000000000");
+    QVariantMap read{{"unread", true}};
+    EXPECT_TRUE(console([&] { read = m_settings.value(connections); }).contains(readFailure));
+    EXPECT_TRUE(read.isEmpty());
+}
+
 TEST_F(SecureDefaultsTest, UnarchivableValueKeepsThePreviousOne)
 {
     const Setting<qint64> integer{.key = "k"};

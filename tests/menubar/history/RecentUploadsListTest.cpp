@@ -152,7 +152,7 @@ TEST_F(RecentUploadsListTest, TenUploadsGetTheFooterAndNothingAtAllTheEmptyState
 }
 
 // With a long queue, only the rows near the visible part exist; an upload's end changes the rows it concerns and keeps
-// the others, and the rows further down are made as the list scrolls to them.
+// the others, the running row shows the next upload, and the rows further down are made as the list scrolls to them.
 TEST_F(RecentUploadsListTest, LongQueueKeepsItsRowsAndMakesOnlyThoseNearTheView)
 {
     QVariantList queue;
@@ -175,7 +175,7 @@ TEST_F(RecentUploadsListTest, LongQueueKeepsItsRowsAndMakesOnlyThoseNearTheView)
     refresh();
     ASSERT_EQ(rows().mid(0, 3), (QStringList{"running:q1", "queued:q1000", "queued:q999"}));
     EXPECT_EQ(row(1), lastQueued.data()) << "an unchanged row was made again";
-    EXPECT_NE(row(0), running.data()) << "the running row shows the next upload";
+    EXPECT_EQ(row(0), running.data()) << "the running row was made again instead of showing the next upload";
 
     m_view.verticalScrollBar()->setValue(m_view.verticalScrollBar()->maximum());
     QCoreApplication::processEvents();

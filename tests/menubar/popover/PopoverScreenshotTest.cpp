@@ -112,6 +112,8 @@ TEST_F(PopoverScreenshotTest, MainStates)
         SCOPED_TRACE(state.file);
         post(MenubarStrings::popoverWillBeShown);
         state.enter();
+        // An open popover rebuilds its list once the notifications of this turn are in.
+        QCoreApplication::processEvents();
         QLabel *status = child<QLabel>("statusText");
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return !AnimatedSetString::isAnimating(status) && ring()->shownProgress() == ring()->progress();
@@ -142,7 +144,10 @@ TEST_F(PopoverScreenshotTest, LongNamesLeaveTheRowButtonsInSight)
     store.save();
     m_popover->move(QCursor::pos() + QPoint(200, 200));
     m_popover->show();
+    int refreshes = 0;
+    QObject::connect(m_popover.get(), &QVPopupViewController::recentUploadsRefreshRequested, [&] { ++refreshes; });
     post(CoreStrings::uploadEndDone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes > 0; }));
     auto *row = m_popover->findChild<QVRecentUploadsViewController *>();
     ASSERT_NE(row, nullptr);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));

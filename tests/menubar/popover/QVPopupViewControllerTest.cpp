@@ -172,7 +172,7 @@ TEST_F(PopoverUploadTest, OpeningClearsTheStatusAndTheMarkButKeepsTheRing)
 }
 
 // A closed popover leaves its list to the next opening: a thousand queued files would otherwise mean a thousand rows
-// built after every upload.
+// built after every upload. An open one builds it once for the notifications that come together.
 TEST_F(PopoverUploadTest, ListIsRebuiltAfterUploadsAndReloadsWhileOpen)
 {
     int rebuilds = 0;
@@ -187,7 +187,10 @@ TEST_F(PopoverUploadTest, ListIsRebuiltAfterUploadsAndReloadsWhileOpen)
     ASSERT_TRUE(popoverOpen());
     EXPECT_EQ(rebuilds, 1) << "opening";
     uploadAndReload();
-    EXPECT_EQ(rebuilds, 3) << "open";
+    EXPECT_EQ(rebuilds, 1) << "not at each notification";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rebuilds > 1; }, waitMs)) << "open";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rebuilds, 2) << "once for both";
 }
 
 TEST_F(PopoverUploadTest, ClosingGoesToTheHost)

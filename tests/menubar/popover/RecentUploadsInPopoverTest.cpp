@@ -39,6 +39,6 @@ TEST_F(RecentUploadsInPopoverTest, RemovingAQueuedFileRebuildsTheListUnderTheCli
 
     EXPECT_FALSE(clicked.isNull()) << "deleted while its click was still running";
     EXPECT_EQ(UserDefaults::standard().array(CoreSettings::queue.key), QVariantList{"/files/a.png"});
-    EXPECT_EQ(queuedNames(*m_popover), QStringList{"a.png"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queuedNames(*m_popover) == QStringList{"a.png"}; }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.isNull(); }));
 }

@@ -112,4 +112,23 @@ TEST_F(StatusItemHostTest, TheAlternateImageShowsWhileThePopoverIsOpen)
     EXPECT_EQ(m_item.alternateImage().cacheKey(), uploading.cacheKey());
 }
 
+// Every step of every upload names its icon again, mostly the one shown: the tray is told only of a change.
+TEST_F(StatusItemHostTest, TheTrayIsToldOnlyWhenTheShownIconChanges)
+{
+    int changes = 0;
+    QObject::connect(m_item.getImageView(), &QVDragDropView::shownImageChanged, [&] { ++changes; });
+    const QIcon uploading = colouredIcon(Qt::green);
+    for (int step = 0; step < 3; ++step) {
+        m_item.setImage(uploading);
+        m_item.drawRectWithImage();
+    }
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(shows(uploading));
+
+    m_item.setImage(m_idle);
+    m_item.drawRectWithImage();
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(shows(m_idle));
+}
+
 }  // namespace

@@ -39,7 +39,7 @@ failed_text="nothing was shared|Another program holds"
 for delay in 0 20 40 80 130; do
   python3 "$client" handoff "$port" "$delay" >"$work/own-$delay" 2>&1 &
   background+=($!)
-  wait_for 10 grep -q listening "$work/own-$delay" || { fail "$delay ms: the user's listener did not start"; continue; }
+  wait_for "$patience" grep -q listening "$work/own-$delay" || { fail "$delay ms: the user's listener did not start"; continue; }
   # The system's own interpreter: the one first on root's path may live in a folder other accounts cannot enter.
   runuser -u "$other" -- /usr/bin/python3 "$other_client" serve "$port" "$signals/stop-$delay" >"$work/other-$delay" 2>&1 &
   other_pid=$!
@@ -84,7 +84,7 @@ for delay in 0 20 40 80 130; do
   fi
   # The port is free again before the next delay.
   python3 -c "import socket; socket.create_server(('127.0.0.1', $port)).close()" 2>/dev/null ||
-    wait_for 10 python3 -c "import socket; socket.create_server(('127.0.0.1', $port)).close()"
+    wait_for "$patience" python3 -c "import socket; socket.create_server(('127.0.0.1', $port)).close()"
 done
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }

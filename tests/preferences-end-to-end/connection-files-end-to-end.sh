@@ -46,13 +46,13 @@ chmod +x "$work/bin/xdg-open"
 
 connect_to_ssh_peer "$ssh_tool" connection-files >/dev/null
 PATH="$work/bin:$PATH" start_launched "$program"
-wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+wait_for "$patience" has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 open_tray_menu
 xdotool key Up Up Up Return
-wait_for 30 window_geometry Preferences || { cat "$log"; echo "the preferences did not open"; exit 1; }
+wait_for "$patience" window_geometry Preferences || { cat "$log"; echo "the preferences did not open"; exit 1; }
 wait_settled "$(window_named Preferences)"
 click_in Preferences 114 28
-wait_for 30 window_geometry Connection || { cat "$log"; echo "the toolbar did not show the connections"; exit 1; }
+wait_for "$patience" window_geometry Connection || { cat "$log"; echo "the toolbar did not show the connections"; exit 1; }
 wait_settled "$(window_named Connection)"
 
 # A window with the title given other than the one given, once shown.
@@ -61,7 +61,7 @@ other_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep 
 # clicks at the place given ("X Y") relative to the window.
 type_into_next() {
   local window x y
-  wait_for 30 other_window "$1" "$2" || { screenshot "no-window-$1"; return 1; }
+  wait_for "$patience" other_window "$1" "$2" || { screenshot "no-window-$1"; return 1; }
   window=$(other_window "$1" "$2")
   wait_settled "$window" || true
   xdotool windowfocus --sync "$window" || true
@@ -86,13 +86,13 @@ click_in Connection 396 436
 panel=$(type_into_next "Export Connection" none "$passphrase" "262 84") || fail "no passphrase panel for the export"
 before=$(program_windows)
 type_into_next "Export Connection" "$panel" "$exported" >/dev/null || fail "no file dialog for the export"
-wait_for 30 test -s "$exported" || { screenshot export-failed; fail "the export was not written"; }
+wait_for "$patience" test -s "$exported" || { screenshot export-failed; fail "the export was not written"; }
 # The alert that says where the file went.
-if wait_for 30 new_window; then
+if wait_for "$patience" new_window; then
   alert=$(new_window)
   wait_settled "$alert"
   xdotool key Return
-  wait_for 10 program_window_gone "$alert" || fail "the export's alert stays open"
+  wait_for "$patience" program_window_gone "$alert" || fail "the export's alert stays open"
 fi
 if [ -s "$exported" ]; then
   python3 - "$source_dir/tests/support" "$exported" "$passphrase" "$upload_folder" <<'PY' || fail "the export does not decrypt to the connection"
@@ -111,9 +111,9 @@ click_in Connection 314 436
 dialog=$(type_into_next "Import Connection" none "$crafted") || fail "no file dialog for the import"
 before=$(program_windows)
 type_into_next "Import Connection" "$dialog" "$passphrase" "262 71" >/dev/null || fail "no passphrase panel for the import"
-wait_for 60 grep -q "Exception: the archive uses shared strings and data beyond" "$log" ||
+wait_for "$patience" grep -q "Exception: the archive uses shared strings and data beyond" "$log" ||
   fail "the crafted connection file was not refused"
-wait_for 30 new_window && wait_settled "$(new_window)" && screenshot import-refused
+wait_for "$patience" new_window && wait_settled "$(new_window)" && screenshot import-refused
 peak=$(awk '/^VmHWM/ { print int($2 / 1024) }' "/proc/$app_pid/status" 2>/dev/null || echo ended)
 echo "import of the crafted file: peak resident memory $peak MB"
 if [ "$peak" = ended ] || [ "$peak" -ge 1024 ]; then fail "the program's resident memory reached $peak MB"; fi

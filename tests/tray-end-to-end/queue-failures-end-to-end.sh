@@ -43,10 +43,10 @@ screenshot() {
 python3 "$relay" "$FW_TEST_SSH_PORT" 2000000 "$work/relay.port" "" "$stall" &
 relay_pid=$!
 background+=("$relay_pid")
-wait_for 10 test -s "$work/relay.port" || { echo "the relay did not start"; exit 1; }
+wait_for "$patience" test -s "$work/relay.port" || { echo "the relay did not start"; exit 1; }
 connect_to_ssh_peer "$settings_tool" queue-failures "$(cat "$work/relay.port")"
 start_launched "$program"
-wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+wait_for "$patience" has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 
 mkdir -p "$work/files"
 for name in first gone third fourth; do echo "$name" >"$work/files/$name.txt"; done
@@ -55,23 +55,23 @@ echo "after the hang" >"$work/files/after.txt"
 
 echo "--- a file removed before its turn"
 rm "$work/files/gone.txt"
-timeout 30 "$program" "$work/files/"{first,gone,third,fourth}.txt || fail "the hand-over did not return"
-wait_for 30 alert_shown || fail "no alert says that gone.txt does not exist anymore"
+timeout "$patience" "$program" "$work/files/"{first,gone,third,fourth}.txt || fail "the hand-over did not return"
+wait_for "$patience" alert_shown || fail "no alert says that gone.txt does not exist anymore"
 screenshot removed-file-alert
 close_alerts
-wait_for 60 has_rows 3 || fail "after the removed file, the queue stopped: uploaded are $(uploaded)"
+wait_for "$patience" has_rows 3 || fail "after the removed file, the queue stopped: uploaded are $(uploaded)"
 [ "$(uploaded)" = "first.txt fourth.txt third.txt" ] || fail "uploaded are $(uploaded)"
 
 echo "--- a transfer that hangs until the stall time-out"
 lines=$(wc -l <"$log")
-timeout 30 "$program" "$work/files/hanging.bin" "$work/files/after.txt" || fail "the hand-over did not return"
-wait_for 60 transferring_after "$lines" || fail "the transfer of hanging.bin did not start"
+timeout "$patience" "$program" "$work/files/hanging.bin" "$work/files/after.txt" || fail "the hand-over did not return"
+wait_for "$patience" transferring_after "$lines" || fail "the transfer of hanging.bin did not start"
 touch "$stall"
 wait_for 120 alert_shown || fail "no alert says that the upload of hanging.bin failed"
 rm "$stall"
 screenshot hanging-transfer-alert
 close_alerts
-wait_for 60 has_rows 4 || fail "after the hanging transfer, the queue stopped: uploaded are $(uploaded)"
+wait_for "$patience" has_rows 4 || fail "after the hanging transfer, the queue stopped: uploaded are $(uploaded)"
 [ "$(uploaded)" = "after.txt first.txt fourth.txt third.txt" ] || fail "uploaded are $(uploaded)"
 cmp -s "$work/files/after.txt" "$upload_folder/after.txt" || fail "after.txt on the server differs"
 ! grep -q 'sending over a new one' "$log" || fail "the stalled transfer was tried again before it was told"

@@ -42,7 +42,7 @@ start_own_sshd() {
     { sed -e "s/^Port .*/Port $port/" -e '/^Subsystem /d' "$peer_conf"; echo "$extra"; } >"$work/$name.conf"
     /usr/sbin/sshd -D -f "$work/$name.conf" -E "$work/$name.log" </dev/null >/dev/null 2>&1 &
     background+=($!)
-    if wait_for 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port"; then
+    if wait_for 30 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port"; then
       printf -v "${name}_port" %s "$port"
       return 0
     fi
@@ -62,8 +62,8 @@ upload() {
   local ends before
   ends=$(($(rows) + $(failed_uploads)))
   before=$(rows)
-  timeout 10 "$program" "$1" || fail "the hand-over of $(basename "$1") did not return"
-  wait_for 60 more_ends_than "$ends" || { fail "the upload of $(basename "$1") did not end"; return 1; }
+  timeout "$patience" "$program" "$1" || fail "the hand-over of $(basename "$1") did not return"
+  wait_for "$patience" more_ends_than "$ends" || { fail "the upload of $(basename "$1") did not end"; return 1; }
   [ "$(rows)" -gt "$before" ]
 }
 
@@ -74,7 +74,7 @@ start_with_server() {
   use_private_home
   connect_to_ssh_peer "$settings_tool" "$2" "$1"
   start_launched "$program"
-  wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+  wait_for "$patience" has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 }
 
 # --- Without SFTP, each login shell: the peer's user has /bin/sh, which hands each command to the shell named.

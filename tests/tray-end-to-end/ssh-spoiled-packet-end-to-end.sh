@@ -41,11 +41,11 @@ alert_or_growth() {
 
 python3 "$relay" "$FW_TEST_SSH_PORT" "$work/mode" "$work/relay.port" >"$work/relay.log" 2>&1 &
 background+=($!)
-wait_for 10 test -s "$work/relay.port" || { cat "$work/relay.log"; echo "the relay did not start"; exit 1; }
+wait_for "$patience" test -s "$work/relay.port" || { cat "$work/relay.log"; echo "the relay did not start"; exit 1; }
 connect_to_ssh_peer "$settings_tool" spoiled-packet "$(cat "$work/relay.port")"
 head -c 8M /dev/urandom >"$work/upload.bin"
 start_launched "$program"
-wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+wait_for "$patience" has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 
 # Uploads the file with the relay spoiling as $1 says.
 upload_spoiled() {
@@ -56,7 +56,7 @@ upload_spoiled() {
   before_kb=$(resident_kb)
   largest_kb=$before_kb
   started=$(date +%s%N)
-  timeout 10 "$program" "$work/upload.bin"
+  timeout "$patience" "$program" "$work/upload.bin"
   wait_for 60 alert_or_growth || true
   milliseconds=$((($(date +%s%N) - started) / 1000000))
   tail -n +$((relay_lines + 1)) "$work/relay.log" | sed "s/^/$mode: relay: /"
@@ -69,12 +69,12 @@ upload_spoiled() {
     kill -KILL "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     start_launched "$program"
-    wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear again"; exit 1; }
+    wait_for "$patience" has_icon || { cat "$log"; echo "the tray icon did not appear again"; exit 1; }
     return
   fi
   echo "$mode: alert after $milliseconds ms; resident memory $((before_kb / 1024)) MB before the upload," \
     "at most $((largest_kb / 1024)) MB until the alert"
-  wait_for 10 more_damage_reports_than "$reports" || fail "$mode: the log does not tell of a damaged connection"
+  wait_for "$patience" more_damage_reports_than "$reports" || fail "$mode: the log does not tell of a damaged connection"
   import -window root "$output/$mode.png"
   echo "screenshot: $output/$mode.png"
   close_alerts

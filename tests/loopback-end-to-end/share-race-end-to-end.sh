@@ -4,7 +4,8 @@
 # another account (made by the run, removed at its end) takes the port as soon as it is free. For each delay across
 # the time the helper takes from its check of the port to its upload's connection:
 #  - the other account gets not a byte of the upload on any connection it takes;
-#  - the helper says in its window that the file was not shared, and exits non-zero once closed.
+#  - the helper says in its window that the file was not shared (or that Ferrywing is not there, when the port was
+#    free at its upload), and exits non-zero once closed.
 # Exit 77 (skipped) unless run as root (to make the account) with Xvfb, xdotool, ImageMagick and python3.
 #   share-race-end-to-end.sh FERRYWING_SHARE OUTPUT
 set -euo pipefail
@@ -34,7 +35,7 @@ useradd --no-create-home --shell /usr/sbin/nologin "$other"
 trap 'touch "$signals"/stop-*; userdel "$other" 2>/dev/null || true; end_run' EXIT
 start_display_and_home 1024x768
 echo "private words of the user" >"$work/private.txt"
-failed_text="nothing was shared|Another program holds"
+failed_text="nothing was shared|Another program holds|Please start Ferrywing"
 
 for delay in 0 20 40 80 130; do
   python3 "$client" handoff "$port" "$delay" >"$work/own-$delay" 2>&1 &

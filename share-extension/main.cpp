@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -51,5 +52,8 @@ int main(int argc, char **argv)
     controller.loadView();
     controller.show();
     // The helper's only event loop, run from main: nothing it serves is deleted under it.
-    return controller.exec() == QDialog::Accepted ? 0 : 1;
+    const int status = controller.exec() == QDialog::Accepted ? 0 : 1;
+    // The pool's threads end while the program still runs, each freeing what OpenSSL keeps for its requests.
+    QThreadPool::globalInstance()->waitForDone();
+    return status;
 }

@@ -250,9 +250,13 @@ TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
     const QImage pngIcon = UploadIcon::icon("png", side).toImage();
     const QList<QVRecentUploadsViewController *> rows = shownRows();
     EXPECT_TRUE(QFileInfo::exists(UploadIcon::thumbnailPath(rows.at(0)->upload())));
-    EXPECT_NE(rows.at(0)->image()->pixmap().toImage(), pngIcon) << "a picture shows its thumbnail";
+    // Each row reads its thumbnail from disk after it is shown.
+    const auto showsThumbnail = [&](int row) {
+        return QTest::qWaitFor([&] { return rows.at(row)->image()->pixmap().toImage() != pngIcon; }, waitMs);
+    };
+    EXPECT_TRUE(showsThumbnail(0)) << "a picture shows its thumbnail";
     EXPECT_EQ(rows.at(1)->image()->pixmap().toImage(), textIcon);
-    EXPECT_NE(rows.at(2)->image()->pixmap().toImage(), pngIcon);
+    EXPECT_TRUE(showsThumbnail(2));
     screenshot(window("PopoverWindow"), "real-popover-three-uploads");
 
     const QString link = rows.at(1)->upload().value(UploadStrings::url).toString();

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include <cstdio>
 
@@ -52,8 +51,5 @@ int main(int argc, char **argv)
     controller.loadView();
     controller.show();
     // The helper's only event loop, run from main: nothing it serves is deleted under it.
-    const int status = controller.exec() == QDialog::Accepted ? 0 : 1;
-    // The pool's threads end while the program still runs, each freeing what OpenSSL keeps for its requests.
-    QThreadPool::globalInstance()->waitForDone();
-    return status;
+    return controller.exec() == QDialog::Accepted ? 0 : 1;
 }

@@ -78,10 +78,11 @@ FERRYWING_SHARE_CONNECTION=$key "$share" "$work/items/Many notes" >"$work/stoppe
 stopped=$!
 background+=("$stopped")
 arriving() { [ -n "$(leftovers)" ]; }
-for ((i = 0; i < 6000; i++)); do arriving && break; sleep 0.01; done
+wait_for "$patience" arriving || fail "the stopped helper's body never began to arrive"
 kill -STOP "$stopped"
-arriving || fail "the stopped helper's body never began to arrive"
-sleep 12  # the stop itself, past the endpoint's deadline
+# The stop itself is what is tested, not a wait: it must outlast the endpoint's 10 s deadline, which a busy machine
+# only lengthens.
+sleep 12
 kill -CONT "$stopped"
 helper_ended() { ! kill -0 "$stopped"; }
 wait_for 90 helper_ended || { fail "the helper stopped for a while did not end: $(tail -q -n 3 "$XDG_STATE_HOME"/ferrywing-share/logs/*.log)"; kill "$stopped"; }

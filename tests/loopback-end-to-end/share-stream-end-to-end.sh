@@ -78,8 +78,10 @@ FERRYWING_SHARE_CONNECTION=$key "$share" "$work/items/Many notes" >"$work/stoppe
 stopped=$!
 background+=("$stopped")
 arriving() { [ -n "$(leftovers)" ]; }
-wait_for "$patience" arriving || fail "the stopped helper's body never began to arrive"
+# Watched closely, so that the stop comes while little of the body is in: up to the patience of the other waits.
+for ((i = 0; i < patience * 100; i++)); do arriving && break; sleep 0.01; done
 kill -STOP "$stopped"
+arriving || fail "the stopped helper's body never began to arrive"
 # The stop itself is what is tested, not a wait: it must outlast the endpoint's 10 s deadline, which a busy machine
 # only lengthens.
 sleep 12

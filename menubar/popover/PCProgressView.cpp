@@ -25,17 +25,18 @@ PCProgressView::PCProgressView(QWidget *parent)
       m_progressLineColor(Qt::lightGray),
       m_backgroundLineWidth(6.0),
       m_backgroundLineColor(Qt::darkGray),
-      m_animation(new QVariantAnimation(this))
+      m_animation(new QVariantAnimation(this)),
+      m_frame(PacedCall::frameMilliseconds, [this] { update(); })
 {
     m_animation->setEasingCurve(easeInEaseOut());
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_shownProgress = value.toDouble();
-        update();
+        m_frame.request();
     });
     // Interpolation can miss the end value by a rounding error.
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
         m_shownProgress = m_animation->endValue().toDouble();
-        update();
+        m_frame.request();
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "menubar/popover/PacedCall.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QWidget>
@@ -65,4 +67,5 @@ private:
     AppliedStyle m_applied;
     bool m_laidOut = false;
     QVariantAnimation *m_animation = nullptr;
+    PacedCall m_frame;
 };

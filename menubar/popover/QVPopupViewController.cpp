@@ -43,6 +43,8 @@ struct QVPopupViewController::Shared
 namespace {
 
 constexpr int successImageMilliseconds = 2000;
+// How long the open list may lag behind the queue: the uploads of a queue of small files end faster than that.
+constexpr int listRebuildMilliseconds = 200;
 constexpr int tipFadeMilliseconds = 250;
 constexpr int tipEveryOpenings = 25;
 constexpr int connectionsMenuTag = 1;
@@ -60,7 +62,11 @@ QVPopupViewController::QVPopupViewController(QVAppDelegate &delegate, QWidget *p
     : QWidget(parent),
       m_delegate(delegate),
       m_ui(std::make_unique<Ui::PopupView>()),
-      m_shared(std::make_shared<Shared>())
+      m_shared(std::make_shared<Shared>()),
+      m_listRebuild(listRebuildMilliseconds, [this] {
+          if (isVisible())
+              rebuildRecentUploads();
+      })
 {
     m_shared->controller = this;
     m_ui->setupUi(this);
@@ -72,12 +78,6 @@ QVPopupViewController::QVPopupViewController(QVAppDelegate &delegate, QWidget *p
     m_imageTimer.setTimerType(Qt::PreciseTimer);
     m_imageTimer.setInterval(successImageMilliseconds);
     connect(&m_imageTimer, &QTimer::timeout, this, &QVPopupViewController::setImageStatus);
-    m_listTimer.setSingleShot(true);
-    m_listTimer.setInterval(0);
-    connect(&m_listTimer, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            rebuildRecentUploads();
-    });
     observeNotifications();
     // The list is first filled when the popover first opens or an upload changes it: the rows read encrypted
     // settings, which the launch makes readable only after this controller exists.
@@ -431,18 +431,18 @@ void QVPopupViewController::showShortcut(QAction *action, const QByteArray &data
 }
 
 // A closed popover's list waits for the next opening, which rebuilds it anyway: with many files queued, a rebuild
-// after every upload would cost more than the uploads themselves. An open one rebuilds once for the notifications
-// of one event-loop turn (an upload's end and the next one's start come together).
+// after every upload would cost more than the uploads themselves. An open one rebuilds at a pace, once for all the
+// uploads that ended meanwhile, and not between one upload's end and the next one's start.
 void QVPopupViewController::refresh()
 {
     updateQueue();
     if (isVisible())
-        m_listTimer.start();
+        m_listRebuild.request();
 }
 
 void QVPopupViewController::rebuildRecentUploads()
 {
-    m_listTimer.stop();
+    m_listRebuild.cancel();
     m_recentUploads->refresh(m_shared->uploadPercentage * 100);
     emit recentUploadsRefreshRequested();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menubar/popover/PacedCall.h"
 #include "platform/base/NotificationCenter.h"
 
 #include <QKeySequence>
@@ -129,7 +130,7 @@ private:
     ShortcutReader m_shortcutReader;
     PCProgressView *m_progressView = nullptr;
     QTimer m_imageTimer;
-    QTimer m_listTimer;
+    PacedCall m_listRebuild;
     QMenu *m_mainMenu = nullptr;
     QMenu *m_screenshotMenu = nullptr;
     QAction *m_connectionsMenuItem = nullptr;

@@ -68,7 +68,8 @@ QToolButton *rowButton(const QString &objectName, const QString &image, const QS
 
 QVRecentUploadsViewController::QVRecentUploadsViewController(QVAppDelegate &delegate, QWidget *parent)
     : QWidget(parent),
-      m_delegate(delegate)
+      m_delegate(delegate),
+      m_progressFrame(PacedCall::frameMilliseconds, [this] { m_progress->setValue(qRound(m_uploadPercentage * 10)); })
 {
     setObjectName(QStringLiteral("RecentUploadView"));
     setFixedHeight(height);
@@ -263,13 +264,14 @@ void QVRecentUploadsViewController::prepareConnection()
     m_connectionLabel->setText(connection.value(CoreStrings::name).toString());
 }
 
-// Steps under half a percent are not worth a repaint, and a lower value belongs to the next upload.
+// Steps under half a percent are not worth a repaint, and a lower value belongs to the next upload. The bar draws
+// itself at once on each change, so the steps reach it once a frame.
 void QVRecentUploadsViewController::changeUploadPercentage(double percentage)
 {
     if (percentage - m_uploadPercentage < smallestProgressStep)
         return;
     m_uploadPercentage = percentage;
-    m_progress->setValue(qRound(percentage * 10));
+    m_progressFrame.request();
 }
 
 bool QVRecentUploadsViewController::hasUploadedTo() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/history/Upload.h"
+#include "menubar/popover/PacedCall.h"
 #include "platform/base/NotificationCenter.h"
 
 #include <QVariantMap>
@@ -108,4 +109,5 @@ private:
     QToolButton *m_menuButton = nullptr;
     QToolButton *m_trashButton = nullptr;
     NotificationCenter::Observer m_percentageObserver;
+    PacedCall m_progressFrame;
 };

@@ -183,18 +183,33 @@ TEST_F(RecentUploadsListTest, LongQueueKeepsItsRowsAndMakesOnlyThoseNearTheView)
     EXPECT_LT(m_view.widget()->findChildren<QVRecentUploadsViewController *>().size(), 60);
 }
 
-// Steps under half a percent and any decrease (the next upload) are dropped.
+// Steps under half a percent and any decrease (the next upload) are dropped; the bar follows the steps kept.
 TEST_F(RecentUploadsListTest, RunningRowFollowsTheProgressInSteps)
 {
     m_delegate.setUploadInProgress({{UploadStrings::filename, "now.mov"}, {UploadStrings::inProgress, true}});
     refresh(10.2);
-    const QList<std::pair<double, int>> steps = {{10.5, 102}, {10.7, 107}, {5.0, 107}, {50.0, 500}};
-    for (const auto &[percentage, shownValue] : steps) {
+    const QList<std::pair<double, double>> steps = {{10.5, 10.2}, {10.7, 10.7}, {5.0, 10.7}, {50.0, 50.0}};
+    for (const auto &[percentage, kept] : steps) {
         NotificationCenter::defaultCenter().post(UploadStrings::setUploadPercentage,
                                                  {{UploadStrings::percentage, percentage}});
-        QCoreApplication::processEvents();
-        EXPECT_EQ(row(0)->progress()->value(), shownValue) << percentage;
+        EXPECT_EQ(row(0)->uploadPercentage(), kept) << percentage;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return row(0)->progress()->value() == qRound(kept * 10); }))
+            << percentage << " shows " << row(0)->progress()->value();
     }
+}
+
+// A burst of steps, as a small file's upload sends, reaches the bar as one change to the last of them.
+TEST_F(RecentUploadsListTest, RunningRowDrawsABurstOfStepsOnce)
+{
+    m_delegate.setUploadInProgress({{UploadStrings::filename, "now.mov"}, {UploadStrings::inProgress, true}});
+    refresh(0.0);
+    int changes = 0;
+    QObject::connect(row(0)->progress(), &QProgressBar::valueChanged, [&] { ++changes; });
+    for (int percentage = 10; percentage <= 100; percentage += 10)
+        NotificationCenter::defaultCenter().post(UploadStrings::setUploadPercentage,
+                                                 {{UploadStrings::percentage, percentage}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row(0)->progress()->value() == 1000; }));
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(RecentUploadsListTest, RowButtonsRemoveAbortOrRetryByKind)

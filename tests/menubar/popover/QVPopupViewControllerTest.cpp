@@ -208,7 +208,7 @@ TEST_F(PopoverUploadTest, ClosingGoesToTheHost)
 }
 
 // The header shares its width between the quick actions, the ring, the status and the queue count: with every quick
-// action shown, the status of a finished upload still fits beside the ring of the next.
+// action shown, the status of a finished upload still fits beside the ring of the next and a queue of thousands.
 TEST_F(PopoverUploadTest, StatusFitsBesideTheRingAndTheQueue)
 {
     m_popover->setCaptureActions({[](bool) {}, [] {}, [] {}, [] {}});
@@ -216,12 +216,17 @@ TEST_F(PopoverUploadTest, StatusFitsBesideTheRingAndTheQueue)
     post(UploadStrings::setUploadPercentage, percentage(40));
     post(CoreStrings::uploadEndDone);
     post(CoreStrings::setStatus, {{UploadStrings::text, "Successfully uploaded!"}});
-    setQueue(12);
-    post(CoreStrings::updateQueue);
     post(UploadStrings::setUploadPercentage, percentage(10));
     const QLabel *status = child<QLabel>("statusText");
     ASSERT_TRUE(QTest::qWaitFor([&] { return ringShown() && statusText() == "Successfully uploaded!"; }, waitMs));
     ASSERT_TRUE(child<QWidget>("captureScreenshotButton")->isVisible());
-    EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->contentsRect().width() - status->indent())
-        << "the popover is " << status->window()->width() << " px wide";
+    for (const int queued : {12, 4321}) {
+        setQueue(queued);
+        post(CoreStrings::updateQueue);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_EQ(child<QLabel>("queueText")->text(), QString::number(queued));
+        EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()),
+                  status->contentsRect().width() - status->indent())
+            << queued << " queued; the popover is " << status->window()->width() << " px wide";
+    }
 }

@@ -232,8 +232,11 @@ bool HistoryStore::initCoreData()
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     sqlite3_create_function_v2(m_db, "fw_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr,
                                nullptr, nullptr);
-    if (!execLocked("PRAGMA journal_mode=WAL", &m_openError) || !execLocked(schema, &m_openError)
-        || !addFoldedFilenamesLocked()) {
+    // With the write-ahead log, a commit syncs nothing: the log is synced at each checkpoint. A commit outlives the
+    // program's crash, and the store stays whole through a power loss, which may take the last commits. A sync for
+    // each commit took longer than the upload of a small file.
+    if (!execLocked("PRAGMA journal_mode=WAL", &m_openError) || !execLocked("PRAGMA synchronous=NORMAL", &m_openError)
+        || !execLocked(schema, &m_openError) || !addFoldedFilenamesLocked()) {
         FW_LOG_ERROR(QStringLiteral("Failed to initialize managed object model for History"));
         FW_LOG_ERROR(QStringLiteral("Failed to initialize persistent store for History: %1").arg(m_openError));
         sqlite3_close(m_db);

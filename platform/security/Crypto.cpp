@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -118,7 +119,8 @@ std::optional<QByteArray> Crypto::fileDigest(Algorithm algorithm, const QString 
         return std::nullopt;
     posix_fadvise(file.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
     Digest digest(algorithm);
-    QByteArray buffer(fileChunkSize, Qt::Uninitialized);
+    // A small file takes a buffer of its size (and a byte to find its end), not a whole chunk mapped for it.
+    QByteArray buffer(std::min(fileChunkSize, std::max<qint64>(file.size(), 0) + 1), Qt::Uninitialized);
     qint64 read = 0;
     while ((read = file.read(buffer.data(), buffer.size())) > 0 && !(stop && stop->load()))
         digest.add(buffer.constData(), read);
@@ -163,8 +165,13 @@ QString Crypto::randomString(int length, QStringView alphabet)
 {
     QString result;
     result.reserve(qMax(length, 0));
-    for (int i = 0; i < length; ++i)
-        result.append(alphabet.at(randomUInt32() % alphabet.size()));
+    // One read of the generator for the whole name: a queue of small files asks for several names a file.
+    const QByteArray random = randomBytes(qMax(length, 0) * int(sizeof(quint32)));
+    for (int i = 0; i < length; ++i) {
+        quint32 value = 0;
+        std::memcpy(&value, random.constData() + i * sizeof value, sizeof value);
+        result.append(alphabet.at(value % alphabet.size()));
+    }
     return result;
 }
 

@@ -7,9 +7,7 @@
 #include "platform/network/HttpClient.h"
 #include "platform/network/LoopbackSocketOwner.h"
 
-#include <QFutureWatcher>
 #include <QUrl>
-#include <QtConcurrent>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,7 +17,7 @@
 
 namespace {
 
-using RefusedOwner = std::shared_ptr<std::atomic<std::int64_t>>;
+using RefusedOwner = std::atomic<std::int64_t>;
 
 constexpr int statusTimeoutSeconds = 2;
 constexpr int connectionsTimeoutSeconds = 5;
@@ -36,7 +34,7 @@ QUrl endpointUrl(const QString &path)
 
 // The kernel names the owner of the endpoint's end of a connection once a program has taken it from the listener's
 // queue, which a busy endpoint may do late; until then it is asked again, within the request's time-out.
-bool connectionIsUsers(const sockaddr *local, const sockaddr *peer, int timeoutSeconds, const RefusedOwner &refused,
+bool connectionIsUsers(const sockaddr *local, const sockaddr *peer, int timeoutSeconds, RefusedOwner *refused,
                        QString *error)
 {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -61,8 +59,7 @@ bool connectionIsUsers(const sockaddr *local, const sockaddr *peer, int timeoutS
     }
 }
 
-HttpRequest endpointRequest(const QByteArray &method, const QString &path, int timeoutSeconds,
-                            const RefusedOwner &refused)
+HttpRequest endpointRequest(const QByteArray &method, const QString &path, int timeoutSeconds, RefusedOwner *refused)
 {
     HttpRequest request;
     request.method = method;
@@ -114,6 +111,12 @@ EndpointClient::EndpointClient(QString sharedKey, QObject *parent) : QObject(par
 {
 }
 
+EndpointClient::~EndpointClient()
+{
+    for (std::thread &request : m_requests)
+        request.join();
+}
+
 EndpointClient::Listener EndpointClient::listener(uid_t *owner)
 {
     const std::optional<uid_t> found = LoopbackSocketOwner::ofListener(AF_INET, EndpointStrings::port);
@@ -131,21 +134,21 @@ EndpointClient::Listener EndpointClient::listener(uid_t *owner)
 
 std::optional<uid_t> EndpointClient::refusedOwner() const
 {
-    const std::int64_t owner = *m_refusedOwner;
+    const std::int64_t owner = m_refusedOwner;
     return owner < 0 ? std::nullopt : std::optional<uid_t>(static_cast<uid_t>(owner));
 }
 
 void EndpointClient::status(Completion completion)
 {
     run([request = endpointRequest("GET", EndpointStrings::statusPath, statusTimeoutSeconds,
-                                   m_refusedOwner)] { return HttpClient().send(request); },
+                                   &m_refusedOwner)] { return HttpClient().send(request); },
         std::move(completion));
 }
 
 void EndpointClient::connections(Completion completion)
 {
     HttpRequest request =
-        endpointRequest("GET", EndpointStrings::connectionsPath, connectionsTimeoutSeconds, m_refusedOwner);
+        endpointRequest("GET", EndpointStrings::connectionsPath, connectionsTimeoutSeconds, &m_refusedOwner);
     const QVSignature::Headers headers = {
         {EndpointStrings::filenameHeader, QString()},
         {EndpointStrings::connectionHeader, QString()},
@@ -168,7 +171,7 @@ void EndpointClient::upload(const QString &filename, const QString &connectionKe
         {EndpointStrings::timestampHeader, QVSignature::timestamp(Clock::now())},
     };
     HttpRequest request =
-        endpointRequest("POST", EndpointStrings::uploadPath, uploadIdleTimeoutSeconds, m_refusedOwner);
+        endpointRequest("POST", EndpointStrings::uploadPath, uploadIdleTimeoutSeconds, &m_refusedOwner);
     run([request = std::move(request), headers, source = std::move(source),
          sharedKey = m_sharedKey] { return sendStreamed(request, headers, source, sharedKey); },
         std::move(completion));
@@ -176,11 +179,9 @@ void EndpointClient::upload(const QString &filename, const QString &connectionKe
 
 void EndpointClient::run(std::function<HttpResponse()> work, Completion completion)
 {
-    auto *watcher = new QFutureWatcher<HttpResponse>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, completion = std::move(completion)] {
-        const HttpResponse response = watcher->result();
-        completion(response.body, failureOf(response));
-        watcher->deleteLater();
+    m_requests.emplace_back([this, work = std::move(work), completion = std::move(completion)] {
+        const HttpResponse response = work();
+        QMetaObject::invokeMethod(
+            this, [response, completion] { completion(response.body, failureOf(response)); }, Qt::QueuedConnection);
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
 }

@@ -7,8 +7,9 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 struct HttpResponse;
 
@@ -31,6 +32,8 @@ public:
     enum class Listener { None, OwnUser, OtherUser };
 
     explicit EndpointClient(QString sharedKey, QObject *parent = nullptr);
+    // Waits for the requests' threads to end.
+    ~EndpointClient() override;
 
     // Asked of the kernel before each request: nothing goes to a listener that is not this user's. The other
     // account's user id goes to *owner.
@@ -48,6 +51,9 @@ private:
     void run(std::function<HttpResponse()> work, Completion completion);
 
     QString m_sharedKey;
-    // Written by the requests' threads, which may outlast the client.
-    std::shared_ptr<std::atomic<std::int64_t>> m_refusedOwner = std::make_shared<std::atomic<std::int64_t>>(-1);
+    // Written by the requests' threads.
+    std::atomic<std::int64_t> m_refusedOwner{-1};
+    // Joined, not left to end by themselves: a thread still ending while the program exits keeps its libraries'
+    // per-thread state (OpenSSL's) past their clean-up.
+    std::vector<std::thread> m_requests;
 };

@@ -215,8 +215,11 @@ const QList<ConnectorCase> &connectorCases()
          {},
          QStringLiteral("Ferrywing requires a working Internet connection to delete files from Rackspace Cloud Files."),
          [] {
-             SwiftPeer::request("POST", QLatin1Char('/') + SwiftPeer::publicContainer,
-                                {{QStringLiteral("X-Container-Meta-Quota-Bytes"), QStringLiteral("0")}});
+             EXPECT_EQ(SwiftPeer::makeFullContainer() / 100, 2);
+             ConnectorFixture::useConnection(
+                 ConnectorFixture::rackspaceConnection(
+                     {{ConnectionFields::Field::rackspaceContainer, SwiftPeer::fullContainer}}),
+                 SwiftPeer::apiKey);
              return QStringLiteral("Request failed: request entity too large (413)");
          },
          &QVRackspaceTransport::rules,

@@ -58,6 +58,14 @@ void SwiftPeer::resetContainers()
             {{QStringLiteral("X-Remove-Container-Meta-Quota-Bytes"), QStringLiteral("x")}});
 }
 
+int SwiftPeer::makeFullContainer()
+{
+    return request("PUT", QLatin1Char('/') + fullContainer,
+                   {{QStringLiteral("X-Container-Read"), QStringLiteral(".r:*")},
+                    {QStringLiteral("X-Container-Meta-Quota-Bytes"), QStringLiteral("0")}})
+        .statusCode;
+}
+
 bool SwiftPeer::hasObject(const QString &container, const QString &name)
 {
     const QString path = QString::fromLatin1(QUrl::toPercentEncoding(name, "/"));

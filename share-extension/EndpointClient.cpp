@@ -71,7 +71,7 @@ HttpRequest endpointRequest(const QByteArray &method, const QString &path, int t
     return request;
 }
 
-HttpResponse sendStreamed(HttpRequest upload, const QVSignature::Headers &headers,
+HttpResponse sendStreamed(HttpClient &client, HttpRequest upload, const QVSignature::Headers &headers,
                           const EndpointClient::BodySource &source, const QString &sharedKey)
 {
     for (auto header = headers.cbegin(); header != headers.cend(); ++header)
@@ -93,7 +93,7 @@ HttpResponse sendStreamed(HttpRequest upload, const QVSignature::Headers &header
         trailer.set(EndpointStrings::timestampHeader, signedHeaders.value(EndpointStrings::timestampHeader));
         return trailer;
     };
-    return HttpClient().send(upload);
+    return client.send(upload);
 }
 
 // The transport's reason, or the refusing status; empty for an answer.
@@ -113,6 +113,7 @@ EndpointClient::EndpointClient(QString sharedKey, QObject *parent) : QObject(par
 
 EndpointClient::~EndpointClient()
 {
+    m_ending = true;
     for (std::thread &request : m_requests)
         request.join();
 }
@@ -140,8 +141,8 @@ std::optional<uid_t> EndpointClient::refusedOwner() const
 
 void EndpointClient::status(Completion completion)
 {
-    run([request = endpointRequest("GET", EndpointStrings::statusPath, statusTimeoutSeconds,
-                                   &m_refusedOwner)] { return HttpClient().send(request); },
+    run([request = endpointRequest("GET", EndpointStrings::statusPath, statusTimeoutSeconds, &m_refusedOwner)](
+            HttpClient &client) { return client.send(request); },
         std::move(completion));
 }
 
@@ -158,7 +159,7 @@ void EndpointClient::connections(Completion completion)
     for (auto header = headers.cbegin(); header != headers.cend(); ++header)
         request.headers.set(header.key(), header.value());
     request.headers.set(EndpointStrings::signatureHeader, QVSignature::signatureOf({}, headers, m_sharedKey));
-    run([request = std::move(request)] { return HttpClient().send(request); }, std::move(completion));
+    run([request = std::move(request)](HttpClient &client) { return client.send(request); }, std::move(completion));
 }
 
 void EndpointClient::upload(const QString &filename, const QString &connectionKey, BodySource source,
@@ -172,15 +173,17 @@ void EndpointClient::upload(const QString &filename, const QString &connectionKe
     };
     HttpRequest request =
         endpointRequest("POST", EndpointStrings::uploadPath, uploadIdleTimeoutSeconds, &m_refusedOwner);
-    run([request = std::move(request), headers, source = std::move(source),
-         sharedKey = m_sharedKey] { return sendStreamed(request, headers, source, sharedKey); },
+    run([request = std::move(request), headers, source = std::move(source), sharedKey = m_sharedKey](
+            HttpClient &client) { return sendStreamed(client, request, headers, source, sharedKey); },
         std::move(completion));
 }
 
-void EndpointClient::run(std::function<HttpResponse()> work, Completion completion)
+void EndpointClient::run(std::function<HttpResponse(HttpClient &)> work, Completion completion)
 {
     m_requests.emplace_back([this, work = std::move(work), completion = std::move(completion)] {
-        const HttpResponse response = work();
+        HttpClient client;
+        client.setAbortFlag(&m_ending);
+        const HttpResponse response = work(client);
         QMetaObject::invokeMethod(
             this, [response, completion] { completion(response.body, failureOf(response)); }, Qt::QueuedConnection);
     });

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+class HttpClient;
 struct HttpResponse;
 
 // The client side of Ferrywing's local endpoint: the version probe, the connection list and the upload of one
@@ -32,7 +33,7 @@ public:
     enum class Listener { None, OwnUser, OtherUser };
 
     explicit EndpointClient(QString sharedKey, QObject *parent = nullptr);
-    // Waits for the requests' threads to end.
+    // Stops the running requests (a share cancelled while it is sent is not handed over) and waits for their threads.
     ~EndpointClient() override;
 
     // Asked of the kernel before each request: nothing goes to a listener that is not this user's. The other
@@ -48,11 +49,12 @@ public:
 
 private:
     // Runs the request's work on a thread and completes on this object's.
-    void run(std::function<HttpResponse()> work, Completion completion);
+    void run(std::function<HttpResponse(HttpClient &)> work, Completion completion);
 
     QString m_sharedKey;
     // Written by the requests' threads.
     std::atomic<std::int64_t> m_refusedOwner{-1};
+    std::atomic_bool m_ending{false};
     // Joined, not left to end by themselves: a thread still ending while the program exits keeps its libraries'
     // per-thread state (OpenSSL's) past their clean-up.
     std::vector<std::thread> m_requests;

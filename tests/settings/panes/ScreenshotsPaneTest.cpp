@@ -296,12 +296,15 @@ TEST_F(ScreenshotsPaneTest, theWatchedFolderIsNamedAsUploadedOnlyWhileTheWatchIs
     EXPECT_EQ(control<QLabel>("screenshotDirectoryLabel")->text(), "Uploads new screenshots saved in " + folder);
 }
 
+// The delegate, not the pane, follows the program's activation.
 TEST_F(ScreenshotsPaneTest, becomingActiveOrInactiveChecksTheWatch)
 {
+    int reloads = 0;
+    delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [&reloads] { ++reloads; });
     for (Qt::ApplicationState state : {Qt::ApplicationActive, Qt::ApplicationInactive}) {
-        followers.observerReloads = 0;
+        reloads = 0;
         emit qGuiApp->applicationStateChanged(state);
-        EXPECT_EQ(followers.observerReloads, 1) << state;
+        EXPECT_EQ(reloads, 1) << state;
     }
 }
 

@@ -38,7 +38,7 @@ TrayApplication::TrayApplication()
       m_zone(m_drops),
       m_statusMenu({[this] { m_delegate.openScreenRecordingWindow(); }, [this] { m_controller.openSettingsWindow(); },
                     [this] { m_controller.openAboutWindow(); }, [this] { m_controller.quitApp(); }}),
-      m_popup(m_delegate),
+      m_popup(m_delegate.connectionStore(), m_delegate, m_delegate),
       m_controller(HistoryStore::sharedInstance(), m_uploads)
 {
     UploadHost::install(&m_uploadHost);
@@ -53,11 +53,7 @@ TrayApplication::TrayApplication()
     m_delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [this] { m_screenshotDetection.reloadObserverStatus(); });
     m_delegate.setStep(QVAppDelegate::Step::StopScreenshotQuery, [this] { m_screenshotDetection.stopQuery(); });
     m_delegate.setStep(QVAppDelegate::Step::SetUpZone, [this] { m_zone.setUpZone(); });
-    QVHistoryViewController::registerWith(m_delegate);
-    QVCreditsWindowController::registerWith(m_delegate);
-    QVComposeNoteWindowController::registerWith(m_delegate);
-    QVScreenRecordWindowController::registerWith(m_delegate);
-    QVSettingsViewController::registerWith(m_delegate, &TestAndDeleteFrame::testConnectionWith);
+    registerWindows();
     const QVPopupViewController::CaptureActions captures{
         [this](bool selection) { m_screenshots.captureAndUploadScreenshot(selection); },
         [this] { m_screenshots.captureAndAnnotate(); },
@@ -76,12 +72,27 @@ TrayApplication::TrayApplication()
     setUpShortcuts(captures);
     setUpFirstRun();
     m_delegate.setConnectionChooser(
-        [this](QVAppDelegate::ConnectionChoice choice) { m_chooser.showConnectionChooser(std::move(choice)); });
+        [this](ConnectionChoice choice) { m_chooser.showConnectionChooser(std::move(choice)); });
 }
 
 TrayApplication::~TrayApplication()
 {
     UploadHost::install(nullptr);
+}
+
+void TrayApplication::registerWindows()
+{
+    using Window = QVAppDelegate::Window;
+    m_delegate.setWindowFactory(Window::Settings, [this] {
+        return std::make_unique<QVSettingsViewController>(
+            m_delegate.connectionStore(), m_delegate, m_delegate.syncDriver(), &TestAndDeleteFrame::testConnectionWith);
+    });
+    m_delegate.setWindowFactory(Window::History,
+                                [this] { return QVHistoryViewController::makeWindow(m_delegate.connectionStore()); });
+    m_delegate.setWindowFactory(Window::About, [] { return std::make_unique<QVCreditsWindowController>(); });
+    m_delegate.setWindowFactory(Window::ComposeNote, &QVComposeNoteWindowController::makeWindow);
+    m_delegate.setWindowFactory(Window::ScreenRecording,
+                                [] { return std::make_unique<QVScreenRecordWindowController>(); });
 }
 
 void TrayApplication::setUpShortcuts(const QVPopupViewController::CaptureActions &captures)

@@ -42,6 +42,8 @@ public:
     void quit();
 
 private:
+    // The windows the delegate opens, each made on its first opening.
+    void registerWindows();
     void uploadOpenedFiles(const QStringList &paths);
     // Each command's shortcut does what the menus' entry does.
     void setUpShortcuts(const QVPopupViewController::CaptureActions &captures);

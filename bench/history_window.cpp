@@ -3,7 +3,8 @@
 // resident memory after opening. Goals: under 150 ms to open, under 30 ms per keystroke.
 //   history_window [UPLOADS]
 #include "bench/HistorySeed.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/SecureDefaults.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/history/HistoryStore.h"
 #include "menubar/history/HistoryModel.h"
 #include "menubar/history/QVHistoryViewController.h"
@@ -67,7 +68,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     const int uploads = argc > 1 ? std::atoi(argv[1]) : 10000;
     QDir().mkpath(FileLocations::applicationSupportDirectory());
-    QVAppDelegate delegate;
+    ConnectionStore connections(SecureDefaults::shared());
     HistoryStore store(FileLocations::applicationSupportDirectory() + "History.sqlite");
     HistorySeed::fill(store, uploads);
     const double before = residentMegabytes();
@@ -79,7 +80,7 @@ int main(int argc, char **argv)
     PaintWatch watch;
     QElapsedTimer timer;
     timer.start();
-    QVHistoryViewController window(store, delegate.connectionStore());
+    QVHistoryViewController window(store, connections);
     window.tableView()->viewport()->installEventFilter(&watch);
     window.showWindow();
     window.reloadHistory();

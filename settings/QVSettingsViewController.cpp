@@ -1,6 +1,5 @@
 #include "settings/QVSettingsViewController.h"
 
-#include "core/app/QVAppDelegate.h"
 #include "platform/base/NotificationCenter.h"
 #include "settings/panes/QVSettings_AboutViewController.h"
 #include "settings/panes/QVSettings_AndroidScreenshotViewController.h"
@@ -68,17 +67,18 @@ const std::array<PaneItem, QVSettingsViewController::paneCount> &paneItems()
 
 }
 
-QVSettingsViewController::QVSettingsViewController(QVAppDelegate &delegate, ConnectionTester tester)
+QVSettingsViewController::QVSettingsViewController(ConnectionStore &store, SettingsFollowers &followers,
+                                                   QVSyncDriver *sync, ConnectionTester tester)
 {
     setObjectName(QStringLiteral("Settings"));
-    m_settingsViewController = new QVSettings_SettingsViewController(delegate, this);
-    m_serverViewController = new QVSettings_ServerViewController(delegate, std::move(tester), this);
+    m_settingsViewController = new QVSettings_SettingsViewController(followers, this);
+    m_serverViewController = new QVSettings_ServerViewController(store, followers, std::move(tester), this);
     m_panes[0] = m_settingsViewController;
     m_panes[1] = m_serverViewController;
     m_panes[2] = new QVSettings_UploadsViewController(this);
-    m_panes[3] = new QVSettings_ScreenshotsViewController(delegate, this);
-    m_panes[landingPageTag] = new QVSettings_LandingPageViewController(delegate, this);
-    if (QVSyncDriver *sync = delegate.syncDriver())
+    m_panes[3] = new QVSettings_ScreenshotsViewController(followers, this);
+    m_panes[landingPageTag] = new QVSettings_LandingPageViewController(sync, this);
+    if (sync)
         m_panes[syncTag] = new QVSettings_SyncViewController(*sync, this);
     m_panes[6] = new QVSettings_AndroidScreenshotViewController(this);
     m_panes[7] = new QVSettings_AboutViewController(this);
@@ -95,13 +95,6 @@ QVSettingsViewController::QVSettingsViewController(QVAppDelegate &delegate, Conn
     switchViewControllerWithTag(0);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-}
-
-void QVSettingsViewController::registerWith(QVAppDelegate &delegate, ConnectionTester tester)
-{
-    delegate.setWindowFactory(QVAppDelegate::Window::Settings, [&delegate, tester] {
-        return std::make_unique<QVSettingsViewController>(delegate, tester);
-    });
 }
 
 void QVSettingsViewController::buildToolbar()

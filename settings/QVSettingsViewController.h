@@ -9,8 +9,10 @@
 
 class QAction;
 class QToolBar;
-class QVAppDelegate;
+class ConnectionStore;
 class QVSettings_SettingsViewController;
+class QVSyncDriver;
+class SettingsFollowers;
 
 // The preferences window: a toolbar of eight panes, one shown at a time. It is made once, on the first opening,
 // and only hidden when closed, so every pane keeps its state.
@@ -21,10 +23,9 @@ public:
     using ConnectionTester = QVSettings_ServerViewController::ConnectionTester;
     static constexpr int paneCount = 8;
 
-    QVSettingsViewController(QVAppDelegate &delegate, ConnectionTester tester);
-
-    // Lets the application delegate open this window; tester starts the connection tests of the editor.
-    static void registerWith(QVAppDelegate &delegate, ConnectionTester tester);
+    // tester starts the connection tests of the editor; the sync pane is there while sync is.
+    QVSettingsViewController(ConnectionStore &store, SettingsFollowers &followers, QVSyncDriver *sync,
+                             ConnectionTester tester);
 
     void switchViewControllerWithTag(int tag);
     void showConnectionSettings();

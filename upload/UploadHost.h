@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <QVariantMap>
+#include "core/connections/ConnectionChoice.h"
 
-#include <functional>
+#include <QVariantMap>
 
 class ConnectionStore;
 
@@ -14,9 +13,6 @@ class ConnectionStore;
 class UploadHost
 {
 public:
-    // The chosen connection's key (empty: none chosen) and whether the upload keeps its landing page and short link.
-    using ConnectionChoice = std::function<void(const QString &connectionKey, bool landingPage, bool shortener)>;
-
     virtual ~UploadHost() = default;
 
     virtual ConnectionStore &connectionStore() = 0;

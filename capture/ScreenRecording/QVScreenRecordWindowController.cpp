@@ -3,7 +3,6 @@
 #include "capture/ScreenRecording/QVScreenCapture.h"
 #include "capture/ScreenRecording/QVScreenRecordingWindow.h"
 #include "capture/ScreenRecording/RecordingStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "platform/desktop/Alert.h"
 
 #include <QGuiApplication>
@@ -15,12 +14,6 @@ QVScreenRecordWindowController::~QVScreenRecordWindowController()
 {
     if (m_window)
         windowWillClose();
-}
-
-void QVScreenRecordWindowController::registerWith(QVAppDelegate &delegate)
-{
-    delegate.setWindowFactory(QVAppDelegate::Window::ScreenRecording,
-                              [] { return std::make_unique<QVScreenRecordWindowController>(); });
 }
 
 void QVScreenRecordWindowController::showWindow()

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class QVAppDelegate;
 class QVScreenCapture;
 class QVScreenRecordingWindow;
 
@@ -18,8 +17,6 @@ class QVScreenRecordWindowController : public QObject, public QVWindowController
 public:
     QVScreenRecordWindowController();
     ~QVScreenRecordWindowController() override;
-
-    static void registerWith(QVAppDelegate &delegate);
 
     void showWindow() override;
     // The way back to a recording whose windows are out of sight, for a user without the command's shortcut.

@@ -5,7 +5,6 @@
 #include "capture/note/NoteTemplate.h"
 #include "capture/note/NoteTemplateEditor.h"
 #include "capture/note/QVTextView.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/app/QVWindowController.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
@@ -73,9 +72,9 @@ QVComposeNoteWindowController::QVComposeNoteWindowController(QWidget *parent)
     connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
 }
 
-void QVComposeNoteWindowController::registerWith(QVAppDelegate &delegate)
+std::unique_ptr<QVWindowController> QVComposeNoteWindowController::makeWindow()
 {
-    delegate.setWindowFactory(QVAppDelegate::Window::ComposeNote, [] { return std::make_unique<ComposeNoteWindow>(); });
+    return std::make_unique<ComposeNoteWindow>();
 }
 
 void QVComposeNoteWindowController::showWindow()

@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class NoteTemplateEditor;
 class QAbstractButton;
 class QCheckBox;
-class QVAppDelegate;
 class QVTextView;
+class QVWindowController;
 
 // The note composer: a text uploaded as a file with Shift+Return or Upload, as plain text or, from Markdown, as an
 // HTML page made from the note template.
@@ -16,8 +18,8 @@ class QVComposeNoteWindowController : public QWidget
 public:
     explicit QVComposeNoteWindowController(QWidget *parent = nullptr);
 
-    // Lets the delegate's composeNote open the one composer window.
-    static void registerWith(QVAppDelegate &delegate);
+    // The one composer window that composeNote opens, made on its first opening.
+    static std::unique_ptr<QVWindowController> makeWindow();
 
     void showWindow();
     void upload();

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/connections/ConnectionChoice.h"
 #include "core/connections/ConnectionStore.h"
 #include "core/shortcuts/GlobalShortcuts.h"
 #include "core/app/QVWindowController.h"
+#include "core/app/SettingsFollowers.h"
+#include "core/app/UploadStatus.h"
+#include "core/app/WindowOpener.h"
 #include "core/history/QVUpload.h"
 #include "core/history/UploadDeleter.h"
 #include "platform/base/NotificationCenter.h"
@@ -21,12 +25,12 @@
 class QVSyncDriver;
 
 // The application's one delegate: launch, the connection store, the network flag, the in-progress record and
-// the window openers through which every subsystem brings up a window.
-class QVAppDelegate : public QObject
+// the window openers through which every subsystem brings up a window. The windows see it only through the roles it
+// plays for them.
+class QVAppDelegate : public QObject, public WindowOpener, public UploadStatus, public SettingsFollowers
 {
     Q_OBJECT
 public:
-    using ConnectionChoice = std::function<void(const QString &connectionKey, bool landingPage, bool shortener)>;
     using ConnectionChooser = std::function<void(ConnectionChoice)>;
     using Work = std::function<void()>;
     using FilesHandler = std::function<void(const QStringList &paths)>;
@@ -64,8 +68,8 @@ public:
     // The system-wide shortcuts; subsystems give the commands their actions here.
     GlobalShortcuts &shortcuts();
     void resetShortcutRegistration();
-    void registerConnectionShortcuts();
-    void unregisterShortcutForConnection(const QString &connectionKey);
+    void registerConnectionShortcuts() override;
+    void unregisterShortcutForConnection(const QString &connectionKey) override;
     // The upload engine plugs in here to carry out the history's remote deletes; null until it has.
     void setUploadDeleter(std::shared_ptr<UploadDeleter> deleter);
     std::shared_ptr<UploadDeleter> uploadDeleter() const;
@@ -91,25 +95,23 @@ public:
     QString getIconName(const QString &state);
     void setUpLogging();
     void importAndUpgrade();
-    // The popover's offer to take over the previous major version's preferences.
-    void importFerrywing3Preferences();
-    // Starts or stops the watch for new system screenshots after a setting changed.
-    void reloadObserverStatus();
+    void importFerrywing3Preferences() override;
+    void reloadObserverStatus() override;
     // The desktop activated or deactivated the program: each checks the screenshot watch again.
     void applicationDidBecomeActive();
     void applicationDidResignActive();
 
-    QVariantMap uploadInProgress() const;
-    void setUploadInProgress(const QVariantMap &record);  // an empty record clears it
+    QVariantMap uploadInProgress() const override;
+    void setUploadInProgress(const QVariantMap &record) override;
 
-    void openSettingsWindow();
-    void openConnectionSettings();
+    void openSettingsWindow() override;
+    void openConnectionSettings() override;
     void openLandingPageEditor();
     void openConnectionSettingsAndCreateNewCloud();
-    void openHistoryWindow();
-    void openAboutWindow();
-    void composeNote();
-    void openScreenRecordingWindow();
+    void openHistoryWindow() override;
+    void openAboutWindow() override;
+    void composeNote() override;
+    void openScreenRecordingWindow() override;
     // A start of the program with nothing to open while it runs.
     void applicationReopened();
     void showConnectionChooser(ConnectionChoice choice);

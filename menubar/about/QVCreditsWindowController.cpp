@@ -2,7 +2,6 @@
 
 #include "core/CoreStrings.h"
 #include "core/app/BuildVersion.h"
-#include "core/app/QVAppDelegate.h"
 #include "platform/files/FileLocations.h"
 #include "platform/base/Log.h"
 #include "settings/Credits.h"
@@ -80,12 +79,6 @@ QVCreditsWindowController::QVCreditsWindowController(QWidget *parent) : QWidget(
     layout->addWidget(m_creditsTextView, 1);
     layout->addLayout(buttons);
     resize(440, 420);
-}
-
-void QVCreditsWindowController::registerWith(QVAppDelegate &delegate)
-{
-    delegate.setWindowFactory(QVAppDelegate::Window::About,
-                              [] { return std::make_unique<QVCreditsWindowController>(); });
 }
 
 QString QVCreditsWindowController::appName() const

@@ -8,7 +8,6 @@
 class QLabel;
 class QPushButton;
 class QTextBrowser;
-class QVAppDelegate;
 
 // The About window: which program and version runs, the credits, and buttons to the product's web site, the
 // acknowledgements document and the folder of the log files (the support profile).
@@ -17,9 +16,6 @@ class QVCreditsWindowController : public QWidget, public QVWindowController
     Q_OBJECT
 public:
     explicit QVCreditsWindowController(QWidget *parent = nullptr);
-
-    // Lets the application delegate open this window from the menus.
-    static void registerWith(QVAppDelegate &delegate);
 
     QString appName() const;
     QString appVersion() const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/QVAppDelegate.h"
+#include "core/connections/ConnectionChoice.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +20,6 @@ class ConnectionChooser : public QObject
 {
     Q_OBJECT
 public:
-    using ConnectionChoice = QVAppDelegate::ConnectionChoice;
     static constexpr int maximumTiles = 9;
 
     ConnectionChooser(ConnectionStore &store, DropRoutine &drops, QObject *parent = nullptr);

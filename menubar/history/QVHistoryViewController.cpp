@@ -2,7 +2,6 @@
 
 #include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/SyncStrings.h"
@@ -109,10 +108,9 @@ QVHistoryViewController::QVHistoryViewController(HistoryStore &store, const Conn
 
 QVHistoryViewController::~QVHistoryViewController() = default;
 
-void QVHistoryViewController::registerWith(QVAppDelegate &delegate)
+std::unique_ptr<QVWindowController> QVHistoryViewController::makeWindow(const ConnectionStore &connections)
 {
-    delegate.setWindowFactory(QVAppDelegate::Window::History,
-                              [&delegate] { return std::make_unique<HistoryWindow>(delegate.connectionStore()); });
+    return std::make_unique<HistoryWindow>(connections);
 }
 
 void QVHistoryViewController::showWindow()

@@ -6,13 +6,14 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class ConnectionStore;
 class HistoryModel;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
-class QVAppDelegate;
 class HistoryStore;
 
 // The upload history window: every stored upload, newest first, searched by file name as the user types, with the
@@ -25,8 +26,8 @@ public:
     QVHistoryViewController(HistoryStore &store, const ConnectionStore &connections, QWidget *parent = nullptr);
     ~QVHistoryViewController() override;
 
-    // Makes the application delegate open this window for "Upload History...".
-    static void registerWith(QVAppDelegate &delegate);
+    // The window that "Upload History..." opens, made on its first opening.
+    static std::unique_ptr<QVWindowController> makeWindow(const ConnectionStore &connections);
 
     void showWindow() override;
     void reloadHistory();

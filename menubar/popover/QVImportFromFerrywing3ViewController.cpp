@@ -1,14 +1,14 @@
 #include "menubar/popover/QVImportFromFerrywing3ViewController.h"
 
-#include "core/app/QVAppDelegate.h"
+#include "core/app/WindowOpener.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QVImportFromFerrywing3ViewController::QVImportFromFerrywing3ViewController(QVAppDelegate &delegate, QWidget *parent)
+QVImportFromFerrywing3ViewController::QVImportFromFerrywing3ViewController(WindowOpener &windows, QWidget *parent)
     : QWidget(parent),
-      m_delegate(delegate),
+      m_windows(windows),
       m_importButton(new QPushButton(QStringLiteral("Import"), this))
 {
     setObjectName(QStringLiteral("Import3View"));
@@ -36,5 +36,5 @@ QVImportFromFerrywing3ViewController::QVImportFromFerrywing3ViewController(QVApp
 
 void QVImportFromFerrywing3ViewController::importAction()
 {
-    m_delegate.importFerrywing3Preferences();
+    m_windows.importFerrywing3Preferences();
 }

@@ -1,16 +1,16 @@
 #include "menubar/popover/QVMoreUploadsInHistoryViewController.h"
 
 #include "core/CoreEvents.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/app/WindowOpener.h"
 #include "menubar/MenuText.h"
 #include "menubar/MenubarStrings.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QVMoreUploadsInHistoryViewController::QVMoreUploadsInHistoryViewController(QVAppDelegate &delegate, QWidget *parent)
+QVMoreUploadsInHistoryViewController::QVMoreUploadsInHistoryViewController(WindowOpener &windows, QWidget *parent)
     : QWidget(parent),
-      m_delegate(delegate),
+      m_windows(windows),
       m_button(new QPushButton(MenuText::escaped(MenubarStrings::moreUploadsInHistory), this))
 {
     setObjectName(QStringLiteral("MoreUploadsInHistory"));
@@ -28,5 +28,5 @@ QVMoreUploadsInHistoryViewController::QVMoreUploadsInHistoryViewController(QVApp
 void QVMoreUploadsInHistoryViewController::openHistoryWindow()
 {
     CoreEvents::closePopover();
-    m_delegate.openHistoryWindow();
+    m_windows.openHistoryWindow();
 }

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-class QVAppDelegate;
 class QPushButton;
+class WindowOpener;
 
 // The footer of the recent-uploads list: a grey, centred "More Uploads in Upload History..." that opens the
 // history window.
@@ -11,7 +11,7 @@ class QVMoreUploadsInHistoryViewController : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QVMoreUploadsInHistoryViewController(QVAppDelegate &delegate, QWidget *parent = nullptr);
+    explicit QVMoreUploadsInHistoryViewController(WindowOpener &windows, QWidget *parent = nullptr);
 
     static constexpr int height = 26;
 
@@ -19,6 +19,6 @@ public:
     void openHistoryWindow();
 
 private:
-    QVAppDelegate &m_delegate;
+    WindowOpener &m_windows;
     QPushButton *m_button;
 };

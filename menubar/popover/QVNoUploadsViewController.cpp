@@ -2,7 +2,7 @@
 
 #include "core/CoreEvents.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/app/WindowOpener.h"
 #include "menubar/MenuText.h"
 #include "menubar/popover/PopoverImages.h"
 
@@ -25,9 +25,9 @@ QString messageFor(QVNoUploadsViewController::Form form)
 
 }
 
-QVNoUploadsViewController::QVNoUploadsViewController(Form form, QVAppDelegate &delegate, QWidget *parent)
+QVNoUploadsViewController::QVNoUploadsViewController(Form form, WindowOpener &windows, QWidget *parent)
     : QWidget(parent),
-      m_delegate(delegate),
+      m_windows(windows),
       m_arrow(new QLabel(this))
 {
     setObjectName(form == Form::NoUploadsView ? QStringLiteral("NoUploadsView") : QStringLiteral("NoUploadsView2"));
@@ -68,7 +68,7 @@ QPushButton *QVNoUploadsViewController::linkButton(const QString &title, const Q
 
 void QVNoUploadsViewController::openConnectionPreferences()
 {
-    m_delegate.openConnectionSettings();
+    m_windows.openConnectionSettings();
 }
 
 void QVNoUploadsViewController::openUserGuide()

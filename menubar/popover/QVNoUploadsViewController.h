@@ -2,9 +2,9 @@
 
 #include <QWidget>
 
-class QVAppDelegate;
 class QLabel;
 class QPushButton;
+class WindowOpener;
 
 // The empty state of the recent-uploads list: with no connection it offers to set one up ("NoUploadsView"),
 // otherwise it tells how to upload ("NoUploadsView2"); both link to the user guide.
@@ -14,7 +14,7 @@ class QVNoUploadsViewController : public QWidget
 public:
     enum class Form { NoUploadsView, NoUploadsView2 };
 
-    QVNoUploadsViewController(Form form, QVAppDelegate &delegate, QWidget *parent = nullptr);
+    QVNoUploadsViewController(Form form, WindowOpener &windows, QWidget *parent = nullptr);
 
     QLabel *arrow() const { return m_arrow; }
 
@@ -24,6 +24,6 @@ public:
 private:
     QPushButton *linkButton(const QString &title, const QString &objectName);
 
-    QVAppDelegate &m_delegate;
+    WindowOpener &m_windows;
     QLabel *m_arrow;
 };

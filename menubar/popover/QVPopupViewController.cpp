@@ -6,7 +6,9 @@
 
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/app/UploadStatus.h"
+#include "core/app/WindowOpener.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/SecureDefaults.h"
 #include "menubar/MenuText.h"
 #include "menubar/MenubarSettings.h"
@@ -58,9 +60,12 @@ QVariantMap withoutKey(QVariantMap record)
 
 }
 
-QVPopupViewController::QVPopupViewController(QVAppDelegate &delegate, QWidget *parent)
+QVPopupViewController::QVPopupViewController(ConnectionStore &connections, WindowOpener &windows,
+                                             UploadStatus &uploadStatus, QWidget *parent)
     : QWidget(parent),
-      m_delegate(delegate),
+      m_connections(connections),
+      m_windows(windows),
+      m_uploadStatus(uploadStatus),
       m_ui(std::make_unique<Ui::PopupView>()),
       m_shared(std::make_shared<Shared>()),
       m_listRebuild(listRebuildMilliseconds, [this] {
@@ -70,7 +75,8 @@ QVPopupViewController::QVPopupViewController(QVAppDelegate &delegate, QWidget *p
 {
     m_shared->controller = this;
     m_ui->setupUi(this);
-    m_recentUploads = std::make_unique<RecentUploadsList>(m_ui->recentUploadsView, m_delegate);
+    m_recentUploads =
+        std::make_unique<RecentUploadsList>(m_ui->recentUploadsView, m_connections, m_windows, m_uploadStatus);
     setUpViews();
     setUpMenus();
     m_imageTimer.setSingleShot(true);
@@ -373,8 +379,7 @@ void QVPopupViewController::rebuildConnectionsMenu()
 {
     QMenu *menu = m_connectionsMenuItem->menu();
     menu->clear();
-    const ConnectionStore &store = m_delegate.connectionStore();
-    const QVariantList connections = store.getConnectionsDictionaryCorrectlySorted();
+    const QVariantList connections = m_connections.getConnectionsDictionaryCorrectlySorted();
     if (connections.isEmpty()) {
         QAction *none = menu->addAction(MenubarStrings::noConnectionsAvailable);
         none->setEnabled(false);
@@ -382,7 +387,7 @@ void QVPopupViewController::rebuildConnectionsMenu()
         return;
     }
     // The sorted records carry their "key"; the active one may not.
-    const QVariantMap active = withoutKey(store.getCurrectlyActiveConnection());
+    const QVariantMap active = withoutKey(m_connections.getCurrectlyActiveConnection());
     for (int tag = 0; tag < connections.size(); ++tag) {
         const QVariantMap record = connections.at(tag).toMap();
         QAction *item = menu->addAction(MenuText::escaped(record.value(CoreStrings::name).toString()));
@@ -482,7 +487,7 @@ void QVPopupViewController::setStatus(const QString &text)
 // otherwise stay at its last value as if the transfer still went on.
 void QVPopupViewController::reloadPopover()
 {
-    if (m_delegate.uploadInProgress().isEmpty())
+    if (m_uploadStatus.uploadInProgress().isEmpty())
         m_progressView->hide();
     refresh();
 }
@@ -511,14 +516,13 @@ void QVPopupViewController::updateActiveConnection(int tag)
 // The list is read again: the menu may be older than the last change of the connections.
 void QVPopupViewController::makeConnectionActive(int tag)
 {
-    ConnectionStore &store = m_delegate.connectionStore();
-    const QVariantList connections = store.getConnectionsDictionaryCorrectlySorted();
+    const QVariantList connections = m_connections.getConnectionsDictionaryCorrectlySorted();
     if (tag < 0 || tag >= connections.size()) {
         FW_LOG_INFO(MenubarStrings::failedToUpdateActiveConnection.arg(
             QStringLiteral("no connection at index %1 of %2").arg(tag).arg(connections.size())));
         return;
     }
-    store.setActiveConnection(connections.at(tag).toMap().value(CoreStrings::key).toString());
+    m_connections.setActiveConnection(connections.at(tag).toMap().value(CoreStrings::key).toString());
 }
 
 // Closing and menus
@@ -550,17 +554,17 @@ void QVPopupViewController::quitApp()
 
 void QVPopupViewController::openSettingsWindow()
 {
-    m_delegate.openSettingsWindow();
+    m_windows.openSettingsWindow();
 }
 
 void QVPopupViewController::openAboutWindow()
 {
-    m_delegate.openAboutWindow();
+    m_windows.openAboutWindow();
 }
 
 void QVPopupViewController::openHistoryWindow()
 {
-    m_delegate.openHistoryWindow();
+    m_windows.openHistoryWindow();
 }
 
 void QVPopupViewController::help()
@@ -577,15 +581,15 @@ void QVPopupViewController::uploadFromClipboard()
 
 void QVPopupViewController::captureScreenRecording()
 {
-    m_delegate.openScreenRecordingWindow();
+    m_windows.openScreenRecordingWindow();
 }
 
 void QVPopupViewController::composeNote()
 {
     closePopover();
-    Dispatch::main([delegate = QPointer<QVAppDelegate>(&m_delegate)] {
-        if (delegate)
-            delegate->composeNote();
+    Dispatch::main([popover = QPointer<QVPopupViewController>(this)] {
+        if (popover)
+            popover->m_windows.composeNote();
     });
 }
 

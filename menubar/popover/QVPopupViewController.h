@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-class QVAppDelegate;
+class ConnectionStore;
 class PCProgressView;
 class QAction;
 class QLabel;
@@ -22,6 +22,8 @@ class QMenu;
 class QPixmap;
 class QVMenuBarPopoverItem;
 class RecentUploadsList;
+class UploadStatus;
+class WindowOpener;
 
 namespace Ui {
 class PopupView;
@@ -45,7 +47,8 @@ public:
     // Reads a recorded shortcut (its stored archive) to show it beside a menu item; nullopt when unreadable.
     using ShortcutReader = std::function<std::optional<QKeySequence>(const QByteArray &archive)>;
 
-    explicit QVPopupViewController(QVAppDelegate &delegate, QWidget *parent = nullptr);
+    QVPopupViewController(ConnectionStore &connections, WindowOpener &windows, UploadStatus &uploadStatus,
+                          QWidget *parent = nullptr);
     ~QVPopupViewController() override;
 
     // The popover host; a weak reference.
@@ -120,7 +123,9 @@ private:
     void reloadPopover();
     void updateCaptureActionsVisibility();
 
-    QVAppDelegate &m_delegate;
+    ConnectionStore &m_connections;
+    WindowOpener &m_windows;
+    UploadStatus &m_uploadStatus;
     std::unique_ptr<Ui::PopupView> m_ui;
     std::shared_ptr<Shared> m_shared;
     std::vector<NotificationCenter::Observer> m_observers;

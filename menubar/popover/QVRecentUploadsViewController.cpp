@@ -3,7 +3,8 @@
 #include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/app/UploadStatus.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/SecureDefaults.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/MenuText.h"
@@ -66,9 +67,11 @@ QToolButton *rowButton(const QString &objectName, const QString &image, const QS
 }
 }
 
-QVRecentUploadsViewController::QVRecentUploadsViewController(QVAppDelegate &delegate, QWidget *parent)
+QVRecentUploadsViewController::QVRecentUploadsViewController(const ConnectionStore &connections,
+                                                             UploadStatus &uploadStatus, QWidget *parent)
     : QWidget(parent),
-      m_delegate(delegate),
+      m_connections(connections),
+      m_uploadStatus(uploadStatus),
       m_progressFrame(PacedCall::frameMilliseconds, [this] { m_progress->setValue(qRound(m_uploadPercentage * 10)); })
 {
     setObjectName(QStringLiteral("RecentUploadView"));
@@ -258,9 +261,9 @@ void QVRecentUploadsViewController::prepareConnection()
 {
     m_connectionLabel->clear();
     const QString key = m_upload.value(UploadStrings::connection).toString();
-    if (key.isEmpty() || m_delegate.connectionStore().getConnections().size() < 2)
+    if (key.isEmpty() || m_connections.getConnections().size() < 2)
         return;
-    const QVariantMap connection = m_delegate.connectionStore().getConnectionWithKey(key);
+    const QVariantMap connection = m_connections.getConnectionWithKey(key);
     m_connectionLabel->setText(connection.value(CoreStrings::name).toString());
 }
 
@@ -370,7 +373,7 @@ void QVRecentUploadsViewController::removeFromRetries()
 
 void QVRecentUploadsViewController::abortUpload()
 {
-    m_delegate.setUploadInProgress({});
+    m_uploadStatus.setUploadInProgress({});
     CoreEvents::abortUpload();
     CoreEvents::uploadQueue();
 }

@@ -9,11 +9,12 @@
 
 #include <optional>
 
-class QVAppDelegate;
+class ConnectionStore;
 class QLabel;
 class QProgressBar;
 class QToolButton;
 class QVPreviewImageView;
+class UploadStatus;
 
 // One row of the popover's recent uploads: a finished upload (thumbnail, name, time, copy and menu buttons), the
 // running upload (progress bar, abort), a file waiting in the queue or an upload that failed (click to retry).
@@ -26,7 +27,8 @@ public:
 
     static constexpr int height = 59;
 
-    explicit QVRecentUploadsViewController(QVAppDelegate &delegate, QWidget *parent = nullptr);
+    QVRecentUploadsViewController(const ConnectionStore &connections, UploadStatus &uploadStatus,
+                                  QWidget *parent = nullptr);
     ~QVRecentUploadsViewController() override;
 
     void setFilenameStr(const QString &filename) { m_filenameStr = filename; }
@@ -90,7 +92,8 @@ private:
     void popUpMenu(QPoint globalPosition);
 
     QString m_filenameStr;
-    QVAppDelegate &m_delegate;
+    const ConnectionStore &m_connections;
+    UploadStatus &m_uploadStatus;
     QVariantMap m_upload;
     std::optional<Upload> m_uploadObj;
     double m_uploadPercentage = 0.0;

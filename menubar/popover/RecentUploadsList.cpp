@@ -2,7 +2,8 @@
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/app/UploadStatus.h"
+#include "core/connections/ConnectionStore.h"
 #include "core/upgrade/PreferencesImport.h"
 #include "core/history/HistoryStore.h"
 #include "core/SecureDefaults.h"
@@ -63,11 +64,14 @@ bool sameEntry(const RecentUploadsList::Entry &a, const RecentUploadsList::Entry
 
 }
 
-RecentUploadsList::RecentUploadsList(QScrollArea *view, QVAppDelegate &delegate)
+RecentUploadsList::RecentUploadsList(QScrollArea *view, ConnectionStore &connections, WindowOpener &windows,
+                                     UploadStatus &uploadStatus)
     : m_view(view),
-      m_delegate(delegate),
+      m_connections(connections),
+      m_windows(windows),
+      m_uploadStatus(uploadStatus),
       m_cloudStats(std::make_unique<CloudStatsUpdater>([this](const QString &identifier) { return rowFor(identifier); },
-                                                       delegate.connectionStore()))
+                                                       connections))
 {
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRows(); });
     m_view->viewport()->installEventFilter(this);
@@ -100,7 +104,7 @@ void RecentUploadsList::readEntries(double runningPercentage, const QList<Upload
 {
     m_queue = SecureDefaults::shared().value(CoreSettings::queue);
     const QVariantList aborted = SecureDefaults::shared().value(CoreSettings::aborted);
-    const QVariantMap running = m_delegate.uploadInProgress();
+    const QVariantMap running = m_uploadStatus.uploadInProgress();
     m_head.clear();
     m_tail.clear();
     if (!running.isEmpty())
@@ -180,13 +184,13 @@ void RecentUploadsList::showEmptyState()
     m_tail.clear();
     m_rows.clear();
     if (PreferencesImport::isOffered(SecureDefaults::shared())) {
-        install(new QVImportFromFerrywing3ViewController(m_delegate));
+        install(new QVImportFromFerrywing3ViewController(m_windows));
         return;
     }
-    const bool connections = !m_delegate.connectionStore().getConnectionsDictionaryCorrectlySorted().isEmpty();
+    const bool connections = !m_connections.getConnectionsDictionaryCorrectlySorted().isEmpty();
     install(new QVNoUploadsViewController(connections ? QVNoUploadsViewController::Form::NoUploadsView2
                                                       : QVNoUploadsViewController::Form::NoUploadsView,
-                                          m_delegate));
+                                          m_windows));
 }
 
 // The list's own content: a plain widget as tall as all its rows, which sit where they belong.
@@ -266,8 +270,8 @@ void RecentUploadsList::placeRows()
 QWidget *RecentUploadsList::makeRow(const Entry &entry)
 {
     if (entry.footer)
-        return new QVMoreUploadsInHistoryViewController(m_delegate, m_content);
-    auto *row = new QVRecentUploadsViewController(m_delegate, m_content);
+        return new QVMoreUploadsInHistoryViewController(m_windows, m_content);
+    auto *row = new QVRecentUploadsViewController(m_connections, m_uploadStatus, m_content);
     fill(row, entry);
     return row;
 }

@@ -13,11 +13,13 @@
 #include <memory>
 #include <optional>
 
-class QVAppDelegate;
-class QScrollArea;
-class QWidget;
 class CloudStatsUpdater;
+class ConnectionStore;
+class QScrollArea;
 class QVRecentUploadsViewController;
+class QWidget;
+class UploadStatus;
+class WindowOpener;
 
 // The middle of the popover: the running upload, the queued files (last first), the failed uploads (last first), the
 // ten newest uploads of the history and, when there may be more, a footer that opens the history window. With
@@ -28,7 +30,8 @@ class QVRecentUploadsViewController;
 class RecentUploadsList : public QObject
 {
 public:
-    RecentUploadsList(QScrollArea *view, QVAppDelegate &delegate);
+    RecentUploadsList(QScrollArea *view, ConnectionStore &connections, WindowOpener &windows,
+                      UploadStatus &uploadStatus);
     ~RecentUploadsList() override;
 
     // runningPercentage: the running upload's progress so far, in percent.
@@ -74,7 +77,9 @@ private:
     static void dropRow(QWidget *row);
 
     QScrollArea *m_view;
-    QVAppDelegate &m_delegate;
+    ConnectionStore &m_connections;
+    WindowOpener &m_windows;
+    UploadStatus &m_uploadStatus;
     QPointer<QWidget> m_content;  // the list's own content; null while another view is shown
     QList<Entry> m_head;
     QVariantList m_queue;

@@ -28,7 +28,7 @@ bool readsAsUrlWithPath(const QString &text)
 
 }
 
-DropRoutine::DropRoutine(UploadStarter &uploads, QVAppDelegate::ConnectionChooser chooseConnection)
+DropRoutine::DropRoutine(UploadStarter &uploads, ChooseConnection chooseConnection)
     : m_uploads(uploads),
       m_chooseConnection(std::move(chooseConnection))
 {

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "core/app/QVAppDelegate.h"
+#include "core/connections/ConnectionChoice.h"
 #include "menubar/status/DropPayload.h"
 
 #include <QObject>
 #include <Qt>
+
+#include <functional>
 
 class QDragEnterEvent;
 class QDropEvent;
@@ -20,8 +22,10 @@ class UploadStarter;
 class DropRoutine
 {
 public:
+    using ChooseConnection = std::function<void(ConnectionChoice choice)>;
+
     // chooseConnection asks the user for the connection of a drop made with Ctrl held.
-    DropRoutine(UploadStarter &uploads, QVAppDelegate::ConnectionChooser chooseConnection);
+    DropRoutine(UploadStarter &uploads, ChooseConnection chooseConnection);
 
     // Whether a drag is welcome: it offers files, URLs or text.
     static bool accepts(const QMimeData &data);
@@ -41,7 +45,7 @@ private:
                         bool skipURLShortener);
 
     UploadStarter &m_uploads;
-    QVAppDelegate::ConnectionChooser m_chooseConnection;
+    ChooseConnection m_chooseConnection;
     // The context of a drop's deferred half, so that it never runs after the routine is gone.
     QObject m_deferred;
 };

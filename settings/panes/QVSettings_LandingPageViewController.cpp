@@ -3,7 +3,6 @@
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "core/CoreEvents.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "core/sync/QVSyncDriver.h"
 #include "platform/desktop/Alert.h"
@@ -68,9 +67,9 @@ QString readFile(const QString &path)
 
 }
 
-QVSettings_LandingPageViewController::QVSettings_LandingPageViewController(QVAppDelegate &delegate, QWidget *parent)
+QVSettings_LandingPageViewController::QVSettings_LandingPageViewController(QVSyncDriver *sync, QWidget *parent)
     : QWidget(parent),
-      m_delegate(delegate)
+      m_sync(sync)
 {
     setObjectName(QStringLiteral("QVSettings_LandingPageViewController"));
     m_landingPageSwitch = new QCheckBox(QStringLiteral("Create a landing page for each upload"));
@@ -276,8 +275,8 @@ void QVSettings_LandingPageViewController::saveLandingPage(const QString &text)
 {
     m_previewTimer.stop();
     QVLandingPageService::saveCustomLandingPage(text);
-    if (QVSyncDriver *sync = m_delegate.syncDriver())
-        sync->client().doSyncLandingPage();
+    if (m_sync)
+        m_sync->client().doSyncLandingPage();
 }
 
 // Cancel: the edits are dropped with the window.

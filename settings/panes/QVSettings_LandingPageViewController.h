@@ -13,7 +13,7 @@ class QButtonGroup;
 class QCheckBox;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
-class QVAppDelegate;
+class QVSyncDriver;
 class QPushButton;
 
 // The landing-page pane: landing pages on or off, the default or the custom design, a preview of the design and
@@ -28,7 +28,8 @@ public:
     static const QString previewPopover;
     static constexpr int previewDelayMs = 200;
 
-    explicit QVSettings_LandingPageViewController(QVAppDelegate &delegate, QWidget *parent = nullptr);
+    // A saved page is synced through sync, if there is one.
+    explicit QVSettings_LandingPageViewController(QVSyncDriver *sync, QWidget *parent = nullptr);
     ~QVSettings_LandingPageViewController() override;
 
     // Action of the switch (fromSwitch) and of the design choice.
@@ -68,7 +69,7 @@ private:
     QButtonGroup *m_landingPageDesign = nullptr;
     QPushButton *m_previewBtn = nullptr;
     QPushButton *m_editBtn = nullptr;
-    QVAppDelegate &m_delegate;
+    QVSyncDriver *m_sync;
     WebWindowsClient m_webWindows;
     QTimer m_previewTimer;
     QString m_pendingPreview;

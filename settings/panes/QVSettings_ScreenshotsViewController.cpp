@@ -4,7 +4,7 @@
 #include "capture/CaptureSettings.h"
 #include "core/CoreEvents.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/app/SettingsFollowers.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/DesktopApplications.h"
@@ -55,8 +55,10 @@ QString folderProblem(const QString &path)
 
 }
 
-QVSettings_ScreenshotsViewController::QVSettings_ScreenshotsViewController(QVAppDelegate &delegate, QWidget *parent)
-    : QWidget(parent), m_delegate(delegate)
+QVSettings_ScreenshotsViewController::QVSettings_ScreenshotsViewController(SettingsFollowers &followers,
+                                                                           QWidget *parent)
+    : QWidget(parent),
+      m_followers(followers)
 {
     setObjectName(QStringLiteral("QVSettings_ScreenshotsViewController"));
     auto *layout = new QVBoxLayout(this);
@@ -214,7 +216,7 @@ void QVSettings_ScreenshotsViewController::save()
     settings.setValue(CaptureSettings::legacyScreenshotEnabled, enabled);
     synchronize();
     CoreEvents::updateMenuBarIcon();
-    m_delegate.reloadObserverStatus();
+    m_followers.reloadObserverStatus();
 }
 
 void QVSettings_ScreenshotsViewController::screenshotsFolder()
@@ -248,7 +250,7 @@ void QVSettings_ScreenshotsViewController::folderChosen(const QString &path)
     synchronize();
     showFolder(folder);
     // The watch follows the new folder at once.
-    m_delegate.reloadObserverStatus();
+    m_followers.reloadObserverStatus();
 }
 
 void QVSettings_ScreenshotsViewController::showFolder(const QString &path)

@@ -6,7 +6,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QVAppDelegate;
+class SettingsFollowers;
 class ShortcutRecorder;
 
 // The screenshot pane: the screenshot shortcuts, the annotation application, the image format and downscaling, and
@@ -15,7 +15,7 @@ class QVSettings_ScreenshotsViewController : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QVSettings_ScreenshotsViewController(QVAppDelegate &delegate, QWidget *parent = nullptr);
+    explicit QVSettings_ScreenshotsViewController(SettingsFollowers &followers, QWidget *parent = nullptr);
 
     // The watch switch and the remove checkbox: stores both and starts or stops the watch.
     void save();
@@ -36,7 +36,7 @@ private:
     void showFolder(const QString &path);
     void showWatchedFolder();
 
-    QVAppDelegate &m_delegate;
+    SettingsFollowers &m_followers;
     ShortcutRecorder *m_captureScreen = nullptr;
     ShortcutRecorder *m_captureSelection = nullptr;
     ShortcutRecorder *m_captureAnnotate = nullptr;

@@ -2,7 +2,7 @@
 
 #include "core/CoreEvents.h"
 #include "core/connections/ConnectionStore.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/app/SettingsFollowers.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
@@ -26,15 +26,13 @@ constexpr int rowHeight = 33;
 
 }
 
-QVSettings_ServerConnectionsDataSource::QVSettings_ServerConnectionsDataSource(ConnectionRecords &records,
-                                                                               QVAppDelegate &delegate,
-                                                                               QListWidget *tableView,
-                                                                               QWidget *mainView, QWidget *infoView,
-                                                                               QMenu *connectionMenu, QObject *parent)
+QVSettings_ServerConnectionsDataSource::QVSettings_ServerConnectionsDataSource(
+    ConnectionRecords &records, ConnectionStore &store, SettingsFollowers &followers, QListWidget *tableView,
+    QWidget *mainView, QWidget *infoView, QMenu *connectionMenu, QObject *parent)
     : QObject(parent),
       m_records(records),
-      m_delegate(delegate),
-      m_store(delegate.connectionStore()),
+      m_store(store),
+      m_followers(followers),
       m_tableView(tableView),
       m_mainView(mainView),
       m_infoView(infoView),
@@ -173,7 +171,7 @@ void QVSettings_ServerConnectionsDataSource::deleteConnection(bool force)
 
 void QVSettings_ServerConnectionsDataSource::remove(const ConnectionRecord &record, int row)
 {
-    m_delegate.unregisterShortcutForConnection(record.key());
+    m_followers.unregisterShortcutForConnection(record.key());
     if (m_records.deleteConnection(record.key()))
         Alert::show({Editor::activeDeleted, Editor::activePromoted});
     reloadData();

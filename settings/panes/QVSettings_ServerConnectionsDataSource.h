@@ -10,7 +10,7 @@
 class ConnectionRecord;
 class ConnectionRecords;
 class ConnectionStore;
-class QVAppDelegate;
+class SettingsFollowers;
 class QListWidget;
 class QMenu;
 
@@ -23,9 +23,9 @@ public:
     static constexpr int notFound = -1;
 
     // mainView holds the table and is shown while there are connections, infoView instead of it otherwise.
-    QVSettings_ServerConnectionsDataSource(ConnectionRecords &records, QVAppDelegate &delegate, QListWidget *tableView,
-                                           QWidget *mainView, QWidget *infoView, QMenu *connectionMenu,
-                                           QObject *parent);
+    QVSettings_ServerConnectionsDataSource(ConnectionRecords &records, ConnectionStore &store,
+                                           SettingsFollowers &followers, QListWidget *tableView, QWidget *mainView,
+                                           QWidget *infoView, QMenu *connectionMenu, QObject *parent);
 
     void reloadData();
     // Row i is entry i of the freshly read sorted list.
@@ -52,8 +52,8 @@ private:
     void addRowView(const QVariantMap &record, int row, const QString &activeKey);
 
     ConnectionRecords &m_records;
-    QVAppDelegate &m_delegate;
     ConnectionStore &m_store;
+    SettingsFollowers &m_followers;
     QListWidget *m_tableView;
     QWidget *m_mainView;
     QWidget *m_infoView;

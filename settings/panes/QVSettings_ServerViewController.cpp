@@ -1,7 +1,7 @@
 #include "settings/panes/QVSettings_ServerViewController.h"
 
 #include "connectors/s3api/S3Events.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/app/SettingsFollowers.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/connections/ConnectionStore.h"
@@ -73,24 +73,24 @@ QString keyTitle(const ConnectionRecord &record, const QString &field, const QSt
 
 }
 
-QVSettings_ServerViewController::QVSettings_ServerViewController(QVAppDelegate &delegate, ConnectionTester tester,
-                                                                 QWidget *parent)
+QVSettings_ServerViewController::QVSettings_ServerViewController(ConnectionStore &store, SettingsFollowers &followers,
+                                                                 ConnectionTester tester, QWidget *parent)
     : QWidget(parent),
-      m_delegate(delegate),
-      m_store(delegate.connectionStore()),
+      m_store(store),
+      m_followers(followers),
       m_records(m_store),
       m_tester(std::move(tester))
 {
     setObjectName(QStringLiteral("QVSettings_ServerViewController"));
     buildView();
-    m_editPanel = new QVConnectionEditPanel(m_delegate.connectionStore(), this);
+    m_editPanel = new QVConnectionEditPanel(m_store, this);
     m_testPanel = new QVConnectionTestPanel(this);
     m_renamePanel = new QVConnectionRenamePanel(this);
     m_exchangeSheets = new QVConnectionExchangeSheets(m_records, [this] { return getSelectedConnection(); }, this);
     m_shortcutPanel = new QVConnectionShortcutPanel([this] { return getSelectedConnection(); },
                                                     [this](const ConnectionRecord &record) {
                                                         saveConnection(record);
-                                                        m_delegate.registerConnectionShortcuts();
+                                                        m_followers.registerConnectionShortcuts();
                                                     },
                                                     this);
     connect(m_editPanel, &QVConnectionEditPanel::shortcutRequested, m_shortcutPanel,
@@ -223,8 +223,8 @@ QWidget *QVSettings_ServerViewController::buildTableArea()
     bar->addWidget(exportButton);
 
     m_connectionMenu = buildConnectionMenu();
-    m_connectionDelegate = new QVSettings_ServerConnectionsDataSource(m_records, m_delegate, m_tableView, m_mainView,
-                                                                      m_infoView, m_connectionMenu, this);
+    m_connectionDelegate = new QVSettings_ServerConnectionsDataSource(m_records, m_store, m_followers, m_tableView,
+                                                                      m_mainView, m_infoView, m_connectionMenu, this);
     layout->addWidget(m_mainView, 1);
     layout->addWidget(m_infoView, 1);
     layout->addLayout(bar);

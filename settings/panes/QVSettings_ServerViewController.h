@@ -11,7 +11,6 @@
 #include <vector>
 
 class ConnectionStore;
-class QVAppDelegate;
 class QListWidget;
 class QMenu;
 class QVConnectionEditPanel;
@@ -20,6 +19,7 @@ class QVConnectionRenamePanel;
 class QVConnectionShortcutPanel;
 class QVConnectionTestPanel;
 class QVSettings_ServerConnectionsDataSource;
+class SettingsFollowers;
 
 // The connection pane of the preferences: the connections table with its add and delete buttons, and the sheets
 // in which the selected connection is edited, tested and renamed.
@@ -30,7 +30,8 @@ public:
     // Starts the connection test of the stored connection; its reports arrive as "testProgressNotification".
     using ConnectionTester = std::function<void(const QString &connectionKey)>;
 
-    QVSettings_ServerViewController(QVAppDelegate &delegate, ConnectionTester tester, QWidget *parent = nullptr);
+    QVSettings_ServerViewController(ConnectionStore &store, SettingsFollowers &followers, ConnectionTester tester,
+                                    QWidget *parent = nullptr);
     ~QVSettings_ServerViewController() override;
 
     QVSettings_ServerConnectionsDataSource *connectionDelegate() const;
@@ -85,8 +86,8 @@ private:
     bool anySheetVisible() const;
     static bool isUploading();
 
-    QVAppDelegate &m_delegate;
     ConnectionStore &m_store;
+    SettingsFollowers &m_followers;
     ConnectionRecords m_records;
     ConnectionTester m_tester;
     bool m_initiallyCreated = false;

@@ -3,7 +3,7 @@
 #include "core/CoreEvents.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
+#include "core/app/SettingsFollowers.h"
 #include "core/app/QVLoginItemController.h"
 #include "core/SecureDefaults.h"
 #include "platform/plist/UserDefaults.h"
@@ -25,9 +25,11 @@
 
 namespace General = SettingsStrings::General;
 
-QVSettings_SettingsViewController::QVSettings_SettingsViewController(QVAppDelegate &delegate, QWidget *parent,
+QVSettings_SettingsViewController::QVSettings_SettingsViewController(SettingsFollowers &followers, QWidget *parent,
                                                                      CliInstaller cliInstaller)
-    : QWidget(parent), m_delegate(delegate), m_cliInstaller(std::move(cliInstaller))
+    : QWidget(parent),
+      m_followers(followers),
+      m_cliInstaller(std::move(cliInstaller))
 {
     setObjectName(QStringLiteral("QVSettings_SettingsViewController"));
     auto *layout = new QFormLayout(this);
@@ -168,5 +170,5 @@ void QVSettings_SettingsViewController::save()
     settings.setValue(CoreSettings::notifications, !m_notifications->isChecked());
     settings.defaults().synchronize();
     CoreEvents::updateMenuBarIcon();
-    m_delegate.reloadObserverStatus();
+    m_followers.reloadObserverStatus();
 }

@@ -7,7 +7,7 @@
 class QCheckBox;
 class QFormLayout;
 class QPushButton;
-class QVAppDelegate;
+class SettingsFollowers;
 class QVLoginItemController;
 
 // The general pane: the launch-at-login switch, the notification and tips switches, the three checkboxes and the
@@ -17,7 +17,7 @@ class QVSettings_SettingsViewController : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QVSettings_SettingsViewController(QVAppDelegate &delegate, QWidget *parent = nullptr,
+    explicit QVSettings_SettingsViewController(SettingsFollowers &followers, QWidget *parent = nullptr,
                                                CliInstaller cliInstaller = CliInstaller::standard());
 
     void save();
@@ -36,7 +36,7 @@ private:
     void installCliAction();
     void reloadCliButton();
 
-    QVAppDelegate &m_delegate;
+    SettingsFollowers &m_followers;
     QVLoginItemController *m_launchAtLoginCtrl = nullptr;
     QCheckBox *m_launchAtLogin = nullptr;
     QCheckBox *m_notifications = nullptr;

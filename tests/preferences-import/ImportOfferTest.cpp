@@ -50,7 +50,7 @@ protected:
                                    ADD_FAILURE() << "the panel opened though the file is at its place";
                                }};
     QScrollArea m_view;
-    RecentUploadsList m_list{&m_view, m_delegate};
+    RecentUploadsList m_list{&m_view, m_delegate.connectionStore(), m_delegate, m_delegate};
     AlertLog m_alerts;
 };
 

@@ -1,10 +1,10 @@
-#include "core/app/QVAppDelegate.h"
 #include "platform/desktop/Alert.h"
 #include "settings/CliInstaller.h"
 #include "settings/panes/QVSettings_SettingsViewController.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFiles.h"
+#include "tests/settings/FakeSettingsFollowers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -201,8 +201,8 @@ TEST_F(CliInstallerTest, RemovesOnlyItsOwnScript)
 TEST_F(CliInstallerTest, ThePanesButtonSaysWhatItWillDo)
 {
     ASSERT_TRUE(QDir().mkpath(system()));
-    QVAppDelegate delegate;
-    QVSettings_SettingsViewController pane(delegate, nullptr, installer());
+    FakeSettingsFollowers followers;
+    QVSettings_SettingsViewController pane(followers, nullptr, installer());
     auto *button = pane.findChild<QPushButton *>("installCliButton");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->accessibleName(), "Install CLI");

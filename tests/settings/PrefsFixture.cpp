@@ -60,10 +60,12 @@ void PrefsFixture::TearDown()
 void PrefsFixture::openWindow()
 {
     window.reset();
-    window = std::make_unique<QVSettingsViewController>(delegate, [this](const QString &key) {
+    const auto testConnection = [this](const QString &key) {
         if (tester)
             tester(key);
-    });
+    };
+    window = std::make_unique<QVSettingsViewController>(delegate.connectionStore(), delegate, delegate.syncDriver(),
+                                                        testConnection);
     window->showSection("connections");
     window->show();
 }

@@ -84,7 +84,7 @@ protected:
 
     QVAppDelegate m_delegate;
     QScrollArea m_view;
-    RecentUploadsList m_list{&m_view, m_delegate};
+    RecentUploadsList m_list{&m_view, m_delegate.connectionStore(), m_delegate, m_delegate};
 };
 
 QStringList itemTexts(const QMenu *menu)

@@ -1,5 +1,6 @@
 #include "core/CoreSettings.h"
 #include "core/CoreEvents.h"
+#include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
@@ -255,6 +256,48 @@ TEST_F(QVAppDelegateTest, EachWindowIsMadeOnce)
     delegate.openConnectionSettings();
     EXPECT_EQ(made, 1);
     EXPECT_EQ(shows, 2);
+}
+
+// What the windows' openers do around the window: the popover closes, and each window is told to show its state.
+TEST_F(QVAppDelegateTest, OpeningAWindowClosesThePopoverAndShowsWhatItAsksFor)
+{
+    struct RecordingWindow : QVWindowController
+    {
+        QStringList &events;
+        QString name;
+        RecordingWindow(QStringList &e, QString n) : events(e), name(std::move(n)) {}
+        void showWindow() override { events << "window:" + name; }
+        void showSection(const char *section) override { events << "section:" + QString::fromLatin1(section); }
+    };
+    QStringList events;
+    using Window = QVAppDelegate::Window;
+    for (const auto &[window, name] : {std::pair{Window::Settings, "Settings"}, std::pair{Window::History, "History"}})
+        delegate.setWindowFactory(window,
+                                  [&events, name = name] { return std::make_unique<RecordingWindow>(events, name); });
+    std::vector<NotificationCenter::Observer> observers;
+    for (const QString &name : {CoreStrings::closePopover, CoreStrings::reloadSettings, CoreStrings::reloadHistory})
+        observers.push_back(NotificationCenter::defaultCenter().addObserver(
+            name, [&events, name](const Notification &) { events << name; }));
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> open;
+        QStringList events;
+    };
+    const QList<Case> cases = {
+        {"settings", [&] { delegate.openSettingsWindow(); }, {"closePopover", "reloadSettings", "window:Settings"}},
+        {"connection settings",
+         [&] { delegate.openConnectionSettings(); },
+         {"closePopover", "reloadSettings", "window:Settings", "section:connections"}},
+        {"history", [&] { delegate.openHistoryWindow(); }, {"closePopover", "window:History", "reloadHistory"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        c.open();
+        EXPECT_EQ(events, c.events);
+    }
 }
 
 }  // namespace

@@ -177,8 +177,7 @@ TEST_F(SyncPaneTest, SigningOutShowsTheSignInAndStopsSync)
 // The preferences window on the sync pane, signed in, for a person to look at.
 TEST_F(SyncPaneTest, PreferencesWindowPicture)
 {
-    delegate->setSyncDriver(&first->driver);
-    QVSettingsViewController window(*delegate, [](const QString &) {});
+    QVSettingsViewController window(delegate->connectionStore(), *delegate, &first->driver, [](const QString &) {});
     window.switchViewControllerWithTag(5);
     window.show();
     auto *syncPane = qobject_cast<QVSettings_SyncViewController *>(window.pane(5));

@@ -50,7 +50,8 @@ class AboutWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QVCreditsWindowController::registerWith(m_delegate);
+        m_delegate.setWindowFactory(QVAppDelegate::Window::About,
+                                    [] { return std::make_unique<QVCreditsWindowController>(); });
         m_delegate.openAboutWindow();
         m_window = shownAboutWindow();
         ASSERT_TRUE(m_window) << "\"About Ferrywing\" showed no window";

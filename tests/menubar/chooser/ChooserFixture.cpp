@@ -24,7 +24,7 @@ void ChooserFixture::SetUp()
     settings.setValue(UploadSettings::shortener, false);
     UserDefaults::standard().remove(CoreSettings::queue.key);
     m_delegate.setConnectionChooser(
-        [this](QVAppDelegate::ConnectionChoice choice) { m_chooser.showConnectionChooser(std::move(choice)); });
+        [this](ConnectionChoice choice) { m_chooser.showConnectionChooser(std::move(choice)); });
     saveConnections(2);
 }
 

@@ -80,7 +80,7 @@ protected:
     }
 
     QScrollArea m_view;
-    RecentUploadsList m_list{&m_view, m_delegate};
+    RecentUploadsList m_list{&m_view, m_delegate.connectionStore(), m_delegate, m_delegate};
 };
 
 

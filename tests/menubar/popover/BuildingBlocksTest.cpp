@@ -1,5 +1,4 @@
 #include "core/CoreStrings.h"
-#include "core/app/QVAppDelegate.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/popover/QVMoreUploadsInHistoryViewController.h"
 #include "menubar/popover/QVNSMenuButton.h"
@@ -8,6 +7,7 @@
 #include "menubar/popover/QVNoUploadsViewController.h"
 #include "menubar/popover/QVOpaqueGrayView.h"
 #include "platform/base/NotificationCenter.h"
+#include "tests/menubar/popover/FakeWindowOpener.h"
 #include "tests/menubar/popover/PopoverTestSupport.h"
 
 #include <QApplication>
@@ -119,13 +119,8 @@ TEST(BackgroundViews, PaintTheirWholeShape)
 
 TEST(ListFooterAndEmptyStates, OpenWhatTheySay)
 {
-    QVAppDelegate delegate;
     QStringList events;
-    for (const auto &[window, name] : {std::pair{QVAppDelegate::Window::History, "History"},
-                                       std::pair{QVAppDelegate::Window::Settings, "Settings"}}) {
-        delegate.setWindowFactory(window,
-                                  [&events, name = name] { return std::make_unique<RecordingWindow>(events, name); });
-    }
+    FakeWindowOpener windows(events);
     auto closes = NotificationCenter::defaultCenter().addObserver(
         CoreStrings::closePopover, [&](const Notification &) { events << "closePopover"; });
     UrlRecorder urls;
@@ -138,18 +133,15 @@ TEST(ListFooterAndEmptyStates, OpenWhatTheySay)
         QStringList events;
     };
     using Form = QVNoUploadsViewController::Form;
-    const auto noConnection = [&] { return new QVNoUploadsViewController(Form::NoUploadsView, delegate); };
-    const auto noUploads = [&] { return new QVNoUploadsViewController(Form::NoUploadsView2, delegate); };
+    const auto noConnection = [&] { return new QVNoUploadsViewController(Form::NoUploadsView, windows); };
+    const auto noUploads = [&] { return new QVNoUploadsViewController(Form::NoUploadsView2, windows); };
     const QString guide = "url:" + CoreStrings::supportSite;
     const QList<Case> cases = {
         {"footer",
-         [&] { return new QVMoreUploadsInHistoryViewController(delegate); },
+         [&] { return new QVMoreUploadsInHistoryViewController(windows); },
          "button",
-         {"closePopover", "closePopover", "window:History"}},
-        {"no connection: set one up",
-         noConnection,
-         "connectionButton",
-         {"closePopover", "window:Settings", "section:connections"}},
+         {"closePopover", "open:history"}},
+        {"no connection: set one up", noConnection, "connectionButton", {"open:connectionSettings"}},
         {"no connection: user guide", noConnection, "userGuideButton", {"closePopover", guide}},
         {"no uploads: user guide", noUploads, "userGuideButton", {"closePopover", guide}},
     };
@@ -162,8 +154,8 @@ TEST(ListFooterAndEmptyStates, OpenWhatTheySay)
         button->click();
         EXPECT_EQ(events, c.events);
     }
-    QVMoreUploadsInHistoryViewController footer(delegate);
+    QVMoreUploadsInHistoryViewController footer(windows);
     EXPECT_EQ(footer.button()->text(), MenubarStrings::moreUploadsInHistory);
-    QVNoUploadsViewController uploadsExist(QVNoUploadsViewController::Form::NoUploadsView2, delegate);
+    QVNoUploadsViewController uploadsExist(QVNoUploadsViewController::Form::NoUploadsView2, windows);
     EXPECT_EQ(uploadsExist.findChild<QPushButton *>("connectionButton"), nullptr);
 }

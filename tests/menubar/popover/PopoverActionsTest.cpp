@@ -150,7 +150,7 @@ TEST_F(PopoverActionsTest, MenuButtonOpensTheMainMenu)
 TEST(PopoverWithoutCaptures, CaptureActionsStayHidden)
 {
     QVAppDelegate delegate;
-    QVPopupViewController popover(delegate);
+    QVPopupViewController popover(delegate.connectionStore(), delegate, delegate);
     EXPECT_TRUE(popover.findChild<QWidget *>("captureScreenshotButton")->isHidden());
     for (const char *name : {"captureAndUploadMenu", "captureAndUploadSelectionMenu", "captureAndAnnotateMenu",
                              "captureAndAnnotateMenuButton", "captureAndroidMenu", "captureiOSMenu"})

@@ -34,7 +34,7 @@ void PopoverFixture::TearDown()
 void PopoverFixture::makePopover()
 {
     m_host.reset();
-    m_popover = std::make_unique<QVPopupViewController>(m_delegate);
+    m_popover = std::make_unique<QVPopupViewController>(m_delegate.connectionStore(), m_delegate, m_delegate);
     m_host = std::make_unique<QVMenuBarPopoverItem>(m_popover.get(), QIcon(), QIcon(), m_drops, &m_statusMenu);
     m_popover->setStatusItemPopup(m_host.get());
 }

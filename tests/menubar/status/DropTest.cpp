@@ -137,7 +137,7 @@ protected:
         SecureDefaults::shared().setValue(CoreSettings::omitLandingPage, false);
         UserDefaults::standard().setObject(CoreSettings::alwaysIgnoreAltWhenDragging.key, c.ignoreAlt);
         bool chooserShown = false;
-        delegate().setConnectionChooser([&](const QVAppDelegate::ConnectionChoice &choice) {
+        delegate().setConnectionChooser([&](const ConnectionChoice &choice) {
             chooserShown = true;
             choice(c.chooser.connectionKey, c.chooser.landingPage, c.chooser.shortener);
         });

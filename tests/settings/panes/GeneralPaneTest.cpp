@@ -1,4 +1,5 @@
 #include "tests/settings/PrefsFixture.h"
+#include "tests/settings/FakeSettingsFollowers.h"
 
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
@@ -60,20 +61,19 @@ protected:
     void SetUp() override
     {
         PrefsFixture::SetUp();
-        delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [this] { ++observerReloads; });
         GeneralSettings{}.write();
     }
 
     std::unique_ptr<QVSettings_SettingsViewController> newPane()
     {
-        return std::make_unique<QVSettings_SettingsViewController>(delegate);
+        return std::make_unique<QVSettings_SettingsViewController>(followers);
     }
     static QCheckBox *control(QWidget *pane, const char *name)
     {
         return pane->findChild<QCheckBox *>(QString::fromLatin1(name));
     }
 
-    int observerReloads = 0;
+    FakeSettingsFollowers followers;
 };
 
 TEST_F(GeneralPaneTest, eachControlRewritesAllFiveSettingsAndTellsTheMenuBarAndTheScreenshotWatch)
@@ -97,7 +97,7 @@ TEST_F(GeneralPaneTest, eachControlRewritesAllFiveSettingsAndTellsTheMenuBarAndT
         const auto pane = newPane();
         // Settings changed behind the pane's back show that every control writes all five, not just its own.
         GeneralSettings{true, true, true, true, true}.write();
-        observerReloads = 0;
+        followers.observerReloads = 0;
         int menuBarUpdates = 0;
         const auto observer = NotificationCenter::defaultCenter().addObserver(
             CoreStrings::updateMenuBarIcon, [&](const Notification &) { ++menuBarUpdates; });
@@ -106,7 +106,7 @@ TEST_F(GeneralPaneTest, eachControlRewritesAllFiveSettingsAndTellsTheMenuBarAndT
 
         EXPECT_EQ(GeneralSettings::read(), c.expected) << c.control;
         EXPECT_EQ(menuBarUpdates, 1) << c.control;
-        EXPECT_EQ(observerReloads, 1) << c.control;
+        EXPECT_EQ(followers.observerReloads, 1) << c.control;
     }
 }
 
@@ -170,7 +170,7 @@ TEST_F(GeneralPaneTest, theLaunchSwitchWritesAndRemovesTheAutostartEntry)
                 "\nExec=\"" + QFile::encodeName(QCoreApplication::applicationDirPath()) + "/ferrywing-helper\"\n"));
         }
     }
-    EXPECT_EQ(observerReloads, 0);
+    EXPECT_EQ(followers.observerReloads, 0);
 }
 
 }

@@ -74,7 +74,10 @@ TEST_F(PreferencesWindowTest, sectionsSelectTheirToolbarItemAndPane)
 TEST_F(PreferencesWindowTest, theDelegateMakesOneWindowAndReopensItOnTheLastPane)
 {
     window.reset();
-    QVSettingsViewController::registerWith(delegate, {});
+    delegate.setWindowFactory(QVAppDelegate::Window::Settings, [this] {
+        return std::make_unique<QVSettingsViewController>(delegate.connectionStore(), delegate, nullptr,
+                                                          QVSettingsViewController::ConnectionTester{});
+    });
     const auto settingsWindows = [] {
         QList<QVSettingsViewController *> windows;
         for (QWidget *widget : QApplication::topLevelWidgets()) {

@@ -1,4 +1,5 @@
 #include "tests/settings/PrefsFixture.h"
+#include "tests/settings/FakeSettingsFollowers.h"
 
 #include "capture/CaptureSettings.h"
 #include "capture/ScreenshotAnnotation.h"
@@ -77,7 +78,6 @@ protected:
         PrefsFixture::SetUp();
         for (const QString &key : keys)
             UserDefaults::standard().remove(key);
-        delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [this] { ++observerReloads; });
         menuBarObserver = NotificationCenter::defaultCenter().addObserver(
             CoreStrings::updateMenuBarIcon, [this](const Notification &) { ++menuBarUpdates; });
         reopen();
@@ -86,7 +86,7 @@ protected:
     void reopen()
     {
         pane.reset();
-        pane = std::make_unique<QVSettings_ScreenshotsViewController>(delegate);
+        pane = std::make_unique<QVSettings_ScreenshotsViewController>(followers);
         pane->show();
     }
     template <typename T = QWidget>
@@ -128,7 +128,7 @@ protected:
 
     std::unique_ptr<QVSettings_ScreenshotsViewController> pane;
     NotificationCenter::Observer menuBarObserver;
-    int observerReloads = 0;
+    FakeSettingsFollowers followers;
     int menuBarUpdates = 0;
 };
 
@@ -239,7 +239,7 @@ TEST_F(ScreenshotsPaneTest, watchSwitchStoresStartsTheWatchAndKeepsTheRemoveFlag
         EXPECT_EQ(control("browseButton")->isEnabled(), step.enabled);
         EXPECT_EQ(control("removeScreenshot")->isEnabled(), step.enabled);
         EXPECT_EQ(menuBarUpdates, saves);
-        EXPECT_EQ(observerReloads, saves);
+        EXPECT_EQ(followers.observerReloads, saves);
         EXPECT_TRUE(control("pathMissing")->isVisible()) << "no folder chosen yet";
     }
     reopen();
@@ -259,10 +259,10 @@ TEST_F(ScreenshotsPaneTest, chosenFolderIsShownUntilItIsGone)
     const QString folder = QDir::homePath() + "/shots";
     ASSERT_TRUE(QDir().mkpath(folder));
     control<QCheckBox>("uploadScreenshots")->click();
-    observerReloads = 0;
+    followers.observerReloads = 0;
     chooseFolder(folder);
     EXPECT_EQ(QString::fromUtf8(Stored().secure("legacyScreenshot_directory").toByteArray()), folder);
-    EXPECT_EQ(observerReloads, 1) << "the watch follows the folder";
+    EXPECT_EQ(followers.observerReloads, 1) << "the watch follows the folder";
     for (int loads = 0; loads < 2; ++loads) {
         EXPECT_EQ(control<QPushButton>("screenshotDirectory")->text(), folder);
         EXPECT_TRUE(control<QLabel>("screenshotDirectoryLabel")->text().endsWith(folder));
@@ -296,12 +296,15 @@ TEST_F(ScreenshotsPaneTest, theWatchedFolderIsNamedAsUploadedOnlyWhileTheWatchIs
     EXPECT_EQ(control<QLabel>("screenshotDirectoryLabel")->text(), "Uploads new screenshots saved in " + folder);
 }
 
+// The delegate, not the pane, follows the program's activation.
 TEST_F(ScreenshotsPaneTest, becomingActiveOrInactiveChecksTheWatch)
 {
+    int reloads = 0;
+    delegate.setStep(QVAppDelegate::Step::ReloadObserverStatus, [&reloads] { ++reloads; });
     for (Qt::ApplicationState state : {Qt::ApplicationActive, Qt::ApplicationInactive}) {
-        observerReloads = 0;
+        reloads = 0;
         emit qGuiApp->applicationStateChanged(state);
-        EXPECT_EQ(observerReloads, 1) << state;
+        EXPECT_EQ(reloads, 1) << state;
     }
 }
 

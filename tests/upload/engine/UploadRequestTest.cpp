@@ -269,7 +269,7 @@ TEST_F(RequestTest, ChooserAnswerDecidesConnectionAndShortening)
         SecureDefaults::shared().setValue(UploadSettings::alwaysAskForConnection, true);
         SecureDefaults::shared().setValue(UploadSettings::shortener, true);
         int asked = 0;
-        host().setConnectionChooser([&](const UploadHost::ConnectionChoice &choice) {
+        host().setConnectionChooser([&](const ConnectionChoice &choice) {
             ++asked;
             choice(c.chosenKey, false, c.shortenerSwitch);
         });

@@ -6,10 +6,10 @@
 namespace RackspaceSettings {
 
 // Plain; the authentication endpoints of Cloud Files' two regions
-inline const Setting<QString> rackspaceAuthUrlUS{
-    .key = QStringLiteral("rackspaceAuthURLUS"),
-    .store = SettingStore::plain,
-    .defaultValue = QStringLiteral("https://identity.api.rackspacecloud.com/v1.0")};
+inline const Setting<QString> rackspaceAuthUrlUS{.key = QStringLiteral("rackspaceAuthURLUS"),
+                                                 .store = SettingStore::plain,
+                                                 .defaultValue =
+                                                     QStringLiteral("https://identity.api.rackspacecloud.com/v1.0")};
 inline const Setting<QString> rackspaceAuthUrlUK{
     .key = QStringLiteral("rackspaceAuthURLUK"),
     .store = SettingStore::plain,

@@ -115,7 +115,9 @@ TEST_F(TransportUploadDeleterTest, FindsTheConnectionToTheSameAccount)
          {{CoreStrings::uploadType, FWCloudFields::type}, {FWCloudFields::uploadEmail, "gone@example.net"}},
          {}},
         {"no account named", {{CoreStrings::uploadType, FWCloudFields::type}}, {}},
-        {"a type without accounts", {{CoreStrings::uploadType, S3Fields::amazonType}, {FWCloudFields::uploadEmail, me}}, {}},
+        {"a type without accounts",
+         {{CoreStrings::uploadType, S3Fields::amazonType}, {FWCloudFields::uploadEmail, me}},
+         {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(deleter.sameAccountConnection(c.upload), c.connectionKey) << c.what;

@@ -8,7 +8,7 @@
 #include "platform/files/FileLocations.h"
 #include "platform/security/MachineSerial.h"
 #include "platform/plist/UserDefaults.h"
-#include "upload/StringInflections.h"
+#include "upload/naming/StringInflections.h"
 
 #include <QSysInfo>
 

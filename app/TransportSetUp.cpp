@@ -3,7 +3,7 @@
 #include "app/Connectors.h"
 #include "connectors/landingpage/QVLandingPageService.h"
 #include "upload/contract/ConnectorRegistry.h"
-#include "upload/LandingPageTemplates.h"
+#include "upload/landing/LandingPageTemplates.h"
 
 void registerConnectors()
 {

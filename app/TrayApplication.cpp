@@ -22,9 +22,9 @@
 #include "platform/plist/UserDefaults.h"
 #include "settings/QVSettingsViewController.h"
 #include "upload/contract/TestAndDeleteFrame.h"
-#include "upload/TransportUploadDeleter.h"
-#include "upload/UploadEngine.h"
-#include "upload/UploadStaging.h"
+#include "upload/engine/TransportUploadDeleter.h"
+#include "upload/engine/UploadEngine.h"
+#include "upload/engine/UploadStaging.h"
 
 #include <QStandardPaths>
 

@@ -9,7 +9,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/contract/QVTransport.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 #include "upload/UploadSettings.h"
 
 namespace {

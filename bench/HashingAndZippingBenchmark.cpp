@@ -3,7 +3,7 @@
 // file's hash against OpenSSL hashing the same bytes already in memory, in alternating rounds (goal: at least
 // 1,450 MiB/s, about 0.93x of memory).
 #include "platform/security/Crypto.h"
-#include "upload/FolderArchive.h"
+#include "upload/items/FolderArchive.h"
 
 #include <QDir>
 #include <QElapsedTimer>

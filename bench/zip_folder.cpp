@@ -1,6 +1,6 @@
 // Zips a folder as the engine does before it sends one; run-all.sh times it as a whole process against `zip -r -6`.
 //   zip_folder FOLDER ARCHIVE
-#include "upload/FolderArchive.h"
+#include "upload/items/FolderArchive.h"
 
 #include <QString>
 

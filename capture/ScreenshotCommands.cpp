@@ -4,7 +4,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 
 #include <QGuiApplication>
 #include <QScreen>

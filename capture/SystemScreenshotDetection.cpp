@@ -8,7 +8,7 @@
 #include "platform/base/Log.h"
 #include "platform/files/PrivateCopy.h"
 #include "platform/plist/UserDefaults.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 
 #include <QDir>
 #include <QFileInfo>

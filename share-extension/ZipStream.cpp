@@ -95,6 +95,7 @@ qint64 ZipStream::read(char *buffer, qint64 capacity, QString *error)
 void ZipStream::write(const QStringList &items, const QString &root)
 {
     Archive zip(archive_write_new(), archive_write_free);
+    m_fileBuffer.resize(readSize);
     QString reason;
     if (!zip || archive_write_set_format_zip(zip.get()) != ARCHIVE_OK
         || archive_write_set_format_option(zip.get(), "zip", "hdrcharset", "UTF-8") != ARCHIVE_OK
@@ -142,15 +143,14 @@ QString ZipStream::addData(archive *zip, const QByteArray &path)
     const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return systemError(path);
-    QByteArray buffer(readSize, Qt::Uninitialized);
     QString reason;
     for (;;) {
-        const ssize_t length = ::read(file, buffer.data(), static_cast<size_t>(buffer.size()));
+        const ssize_t length = ::read(file, m_fileBuffer.data(), static_cast<size_t>(m_fileBuffer.size()));
         if (length < 0 && errno == EINTR)
             continue;
         if (length < 0)
             reason = systemError(path);
-        else if (length > 0 && archive_write_data(zip, buffer.constData(), static_cast<size_t>(length)) < 0)
+        else if (length > 0 && archive_write_data(zip, m_fileBuffer.constData(), static_cast<size_t>(length)) < 0)
             reason = archiveError(QFile::decodeName(path), zip);
         if (length <= 0 || !reason.isEmpty())
             break;

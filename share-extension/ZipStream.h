@@ -27,11 +27,12 @@ public:
 private:
     void write(const QStringList &items, const QString &root);
     QString addEntry(archive *zip, const QString &name, const QByteArray &path, const struct stat &status);
-    static QString addData(archive *zip, const QByteArray &path);
+    QString addData(archive *zip, const QByteArray &path);
 
     int m_reading = -1;
     int m_writing = -1;
     std::mutex m_mutex;
     QString m_error;  // why the writer stopped early
+    QByteArray m_fileBuffer;  // the writer's, for every file it reads
     std::thread m_writer;  // last: it starts once the sockets are made
 };

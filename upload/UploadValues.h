@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upload/ItemHash.h"
+#include "upload/items/ItemHash.h"
 
 #include <QString>
 #include <QStringList>

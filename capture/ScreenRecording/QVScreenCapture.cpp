@@ -18,7 +18,7 @@
 #include "platform/base/Clock.h"
 #include "platform/files/FileLocations.h"
 #include "platform/base/Log.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

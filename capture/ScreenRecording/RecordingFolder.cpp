@@ -1,7 +1,7 @@
 #include "capture/ScreenRecording/RecordingFolder.h"
 
 #include "platform/base/Log.h"
-#include "upload/UploadStaging.h"
+#include "upload/engine/UploadStaging.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
 #include "platform/files/PrivateFiles.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 
 #include <QBuffer>
 #include <QButtonGroup>

@@ -12,9 +12,9 @@
 #include "platform/files/FileLocations.h"
 #include "platform/files/PrivateFiles.h"
 #include "platform/plist/UserDefaults.h"
-#include "upload/MarkdownPage.h"
-#include "upload/RemoteNaming.h"
-#include "upload/UploadEngine.h"
+#include "upload/items/MarkdownPage.h"
+#include "upload/naming/RemoteNaming.h"
+#include "upload/engine/UploadEngine.h"
 
 #include <QCheckBox>
 #include <QDir>

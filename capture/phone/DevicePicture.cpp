@@ -1,7 +1,7 @@
 #include "capture/phone/DevicePicture.h"
 
 #include "capture/ScreenshotFile.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 
 #include <QImageReader>
 

@@ -7,8 +7,8 @@
 #include "platform/security/Crypto.h"
 #include "platform/base/Log.h"
 #include "platform/plist/UserDefaults.h"
-#include "upload/RemoteNaming.h"
-#include "upload/StringInflections.h"
+#include "upload/naming/RemoteNaming.h"
+#include "upload/naming/StringInflections.h"
 
 #include <QFile>
 #include <QFileInfo>

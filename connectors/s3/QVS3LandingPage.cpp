@@ -1,8 +1,8 @@
 #include "connectors/s3/QVS3LandingPage.h"
 
 #include "connectors/s3/QVS3Connection.h"
-#include "upload/LandingPageBuilder.h"
-#include "upload/RemoteNaming.h"
+#include "upload/landing/LandingPageBuilder.h"
+#include "upload/naming/RemoteNaming.h"
 #include "upload/contract/TransportJob.h"
 
 QVS3LandingPage::QVS3LandingPage(const UploadValues &values, const QVS3Connection &connection, const QString &linkBase)

@@ -5,8 +5,8 @@
 #include "platform/base/Clock.h"
 #include "platform/network/HttpClient.h"
 #include "platform/base/Log.h"
-#include "upload/RequestSignature.h"
-#include "upload/StringInflections.h"
+#include "upload/links/RequestSignature.h"
+#include "upload/naming/StringInflections.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

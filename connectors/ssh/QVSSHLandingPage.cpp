@@ -1,8 +1,8 @@
 #include "connectors/ssh/QVSSHLandingPage.h"
 
 #include "connectors/ssh/QVSSHTransport.h"
-#include "upload/LandingPageBuilder.h"
-#include "upload/RemoteNaming.h"
+#include "upload/landing/LandingPageBuilder.h"
+#include "upload/naming/RemoteNaming.h"
 
 QVSSHLandingPage::QVSSHLandingPage(const UploadValues &values, const QString &baseUrl)
     : m_values(values),

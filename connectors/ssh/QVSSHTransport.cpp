@@ -21,10 +21,10 @@
 #include "platform/base/Log.h"
 #include "platform/desktop/Pasteboard.h"
 #include "upload/contract/CredentialCheck.h"
-#include "upload/MenuBarIcon.h"
-#include "upload/StringInflections.h"
+#include "upload/status/MenuBarIcon.h"
+#include "upload/naming/StringInflections.h"
 #include "upload/contract/TestAndDeleteFrame.h"
-#include "upload/TestConnectionPage.h"
+#include "upload/contract/TestConnectionPage.h"
 #include "upload/contract/TransportReport.h"
 #include "upload/UploadStrings.h"
 

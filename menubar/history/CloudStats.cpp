@@ -5,7 +5,7 @@
 #include "platform/base/Dispatch.h"
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/contract/SameAccount.h"
-#include "upload/LandingPageBuilder.h"
+#include "upload/landing/LandingPageBuilder.h"
 #include "upload/UploadStrings.h"
 
 #include <QJsonObject>

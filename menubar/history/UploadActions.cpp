@@ -13,7 +13,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "platform/desktop/UserNotifications.h"
 #include "upload/contract/ConnectorRegistry.h"
-#include "upload/ShortLinkRequest.h"
+#include "upload/links/ShortLinkRequest.h"
 #include "upload/UploadStrings.h"
 
 #include <QCoreApplication>

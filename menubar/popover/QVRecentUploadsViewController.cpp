@@ -16,7 +16,7 @@
 #include "menubar/popover/QVPreviewImageView.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Dispatch.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 #include "upload/UploadEvents.h"
 #include "upload/UploadStrings.h"
 

@@ -1,8 +1,8 @@
 #include "menubar/status/EngineUploadStarter.h"
 
-#include "upload/RemoteNaming.h"
-#include "upload/RunningUploads.h"
-#include "upload/UploadEngine.h"
+#include "upload/naming/RemoteNaming.h"
+#include "upload/engine/RunningUploads.h"
+#include "upload/engine/UploadEngine.h"
 
 void EngineUploadStarter::upload(const Item &item)
 {

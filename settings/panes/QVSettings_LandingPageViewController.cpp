@@ -13,7 +13,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "platform/process/WebWindowsProtocol.h"
 #include "settings/SettingsStrings.h"
-#include "upload/LandingPageTemplates.h"
+#include "upload/landing/LandingPageTemplates.h"
 #include "upload/UploadSettings.h"
 
 #include <QButtonGroup>

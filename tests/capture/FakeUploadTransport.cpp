@@ -1,7 +1,7 @@
 #include "tests/capture/FakeUploadTransport.h"
 
-#include "upload/UploadEngine.h"
-#include "upload/UploadJob.h"
+#include "upload/engine/UploadEngine.h"
+#include "upload/engine/UploadJob.h"
 
 #include <QFile>
 

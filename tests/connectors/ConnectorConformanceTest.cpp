@@ -26,10 +26,10 @@
 #include "tests/connectors/ssh/SshPeer.h"
 #include "tests/support/upload/LandingPagesOn.h"
 #include "upload/contract/ConnectorRegistry.h"
-#include "upload/TransportUploadDeleter.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/TransportUploadDeleter.h"
+#include "upload/engine/UploadEngine.h"
 #include "upload/UploadEvents.h"
-#include "upload/UploadJob.h"
+#include "upload/engine/UploadJob.h"
 #include "upload/UploadStrings.h"
 
 #include <QFile>

@@ -24,10 +24,10 @@
 #include "tests/connectors/ssh/transport/SshTransportFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "upload/contract/ConnectorRegistry.h"
-#include "upload/RemoteNaming.h"
+#include "upload/naming/RemoteNaming.h"
 #include "upload/contract/TestAndDeleteFrame.h"
-#include "upload/UploadEngine.h"
-#include "upload/UploadJob.h"
+#include "upload/engine/UploadEngine.h"
+#include "upload/engine/UploadJob.h"
 #include "upload/UploadStrings.h"
 
 #include <QFileInfo>

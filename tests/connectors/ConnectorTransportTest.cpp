@@ -9,9 +9,9 @@
 #include "platform/base/NotificationCenter.h"
 #include "tests/connectors/ConnectorFixture.h"
 #include "upload/contract/ConnectorRegistry.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 #include "upload/UploadEvents.h"
-#include "upload/UploadJob.h"
+#include "upload/engine/UploadJob.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>

@@ -10,8 +10,8 @@
 #include "tests/connectors/ConnectorFixture.h"
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/contract/TestAndDeleteFrame.h"
-#include "upload/UploadEngine.h"
-#include "upload/UploadJob.h"
+#include "upload/engine/UploadEngine.h"
+#include "upload/engine/UploadJob.h"
 #include "upload/UploadStrings.h"
 
 #include <QFileInfo>

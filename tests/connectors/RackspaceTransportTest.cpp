@@ -11,7 +11,7 @@
 #include "tests/connectors/SwiftPeer.h"
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/contract/TestAndDeleteFrame.h"
-#include "upload/UploadJob.h"
+#include "upload/engine/UploadJob.h"
 #include "upload/UploadStrings.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/desktop/UserNotifications.h"
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/contract/CredentialCheck.h"
-#include "upload/MenuBarIcon.h"
+#include "upload/status/MenuBarIcon.h"
 #include "upload/contract/TransportReport.h"
 #include "upload/UploadHost.h"
 

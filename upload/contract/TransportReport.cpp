@@ -8,7 +8,7 @@
 #include "platform/desktop/UserNotifications.h"
 #include "upload/UploadEvents.h"
 #include "upload/contract/DeleteOutcome.h"
-#include "upload/MenuBarIcon.h"
+#include "upload/status/MenuBarIcon.h"
 #include "upload/UploadStrings.h"
 
 void TransportReport::testStep(const QString &progressText)

@@ -7,7 +7,7 @@
 #include "platform/desktop/Pasteboard.h"
 #include "tests/connectors/fwcloud/CloudFixture.h"
 #include "tests/support/upload/LandingPagesOn.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <QJsonObject>

@@ -6,9 +6,9 @@
 #include "platform/desktop/Pasteboard.h"
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/contract/TestAndDeleteFrame.h"
-#include "upload/UploadEngine.h"
-#include "upload/UploadJob.h"
-#include "upload/UploadStaging.h"
+#include "upload/engine/UploadEngine.h"
+#include "upload/engine/UploadJob.h"
+#include "upload/engine/UploadStaging.h"
 #include "upload/UploadStrings.h"
 
 #include <QFile>

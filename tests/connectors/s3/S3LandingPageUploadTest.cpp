@@ -5,7 +5,7 @@
 #include "core/CoreSettings.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Pasteboard.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <optional>

@@ -7,7 +7,7 @@
 #include "platform/desktop/Pasteboard.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/FakeHttpServer.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 

@@ -9,7 +9,7 @@
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/FakeHttpServer.h"
-#include "upload/RequestSignature.h"
+#include "upload/links/RequestSignature.h"
 #include "upload/UploadSettings.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeers.h"
 #include "tests/support/VirtualDisplay.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <QApplication>

@@ -20,7 +20,7 @@
 #include "tests/support/TestPeers.h"
 #include "tests/support/VirtualDisplay.h"
 #include "upload/contract/ConnectorRegistry.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 #include "upload/UploadStrings.h"
 
 #include <QApplication>

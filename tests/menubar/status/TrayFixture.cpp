@@ -9,7 +9,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/MainThread.h"
 #include "tests/support/TestFiles.h"
-#include "upload/RemoteNaming.h"
+#include "upload/naming/RemoteNaming.h"
 
 #include <QTest>
 

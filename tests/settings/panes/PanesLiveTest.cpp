@@ -19,7 +19,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPeers.h"
 #include "upload/contract/ConnectorRegistry.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 

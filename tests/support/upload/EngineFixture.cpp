@@ -9,9 +9,9 @@
 #include "tests/support/MainThread.h"
 #include "tests/support/TestFiles.h"
 #include "upload/contract/TestAndDeleteFrame.h"
-#include "upload/TransportUploadDeleter.h"
+#include "upload/engine/TransportUploadDeleter.h"
 #include "upload/contract/ConnectorRegistry.h"
-#include "upload/UploadEngine.h"
+#include "upload/engine/UploadEngine.h"
 #include "upload/UploadSettings.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "core/SecureDefaults.h"
 #include "platform/base/Clock.h"
-#include "upload/LandingPageTemplates.h"
+#include "upload/landing/LandingPageTemplates.h"
 #include "upload/UploadSettings.h"
 
 LandingPagesOn::LandingPagesOn()

@@ -4,7 +4,7 @@
 
 #include "core/CoreStrings.h"
 #include "platform/plist/UserDefaults.h"
-#include "upload/UploadBusyFlag.h"
+#include "upload/status/UploadBusyFlag.h"
 #include "upload/contract/TestAndDeleteFrame.h"
 #include "upload/UploadStrings.h"
 

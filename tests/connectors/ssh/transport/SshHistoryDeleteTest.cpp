@@ -3,7 +3,7 @@
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/files/FileLocations.h"
-#include "upload/UploadBusyFlag.h"
+#include "upload/status/UploadBusyFlag.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>

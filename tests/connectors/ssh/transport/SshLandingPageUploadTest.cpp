@@ -6,8 +6,8 @@
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Pasteboard.h"
-#include "upload/LandingPageTemplates.h"
-#include "upload/UploadEngine.h"
+#include "upload/landing/LandingPageTemplates.h"
+#include "upload/engine/UploadEngine.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
 

@@ -2,8 +2,8 @@
 // up (path style, Signature Version 4, the transport's header fields, progress reports), and prints the seconds
 // from the put until its answer, the file's SHA-256 for the signature included. Used by s3-upload.sh.
 #include "connectors/s3/QVS3Connection.h"
+#include "connectors/s3/S3Fields.h"
 #include "connectors/s3api/QVS3Manager.h"
-#include "core/connections/ConnectionFields.h"
 #include "platform/base/Dispatch.h"
 
 #include <QCoreApplication>
@@ -19,10 +19,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: s3_upload HOST:PORT ACCESS-KEY SECRET BUCKET LOCAL-FILE KEY\n");
         return 2;
     }
-    const QVS3Connection connection({{QStringLiteral("uploadMethod"), ConnectionFields::Type::customS3},
-                                     {ConnectionFields::Field::customS3Server, arguments[0]},
-                                     {ConnectionFields::Field::s3AccessKey, arguments[1]},
-                                     {ConnectionFields::Field::s3Bucket, arguments[3]},
+    const QVS3Connection connection({{QStringLiteral("uploadMethod"), S3Fields::compatibleType},
+                                     {S3Fields::server, arguments[0]},
+                                     {S3Fields::accessKey, arguments[1]},
+                                     {S3Fields::bucket, arguments[3]},
                                      {QStringLiteral("s3_pathStyle"), true},
                                      {QStringLiteral("s3_ssl"), false}});
     const std::shared_ptr<QVS3Manager> client = connection.makeClient(arguments[2], true);

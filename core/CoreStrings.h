@@ -50,7 +50,6 @@ inline const QString originalFilename = QStringLiteral("originalFilename");
 inline const QString connection = QStringLiteral("connection");
 inline const QString hasBeenSynced = QStringLiteral("hasBeenSynced");
 inline const QString uploadType = QStringLiteral("uploadType");
-inline const QString fwcEmail = QStringLiteral("fwcEmail");
 inline const QString hasAlreadyBeenDeleted = QStringLiteral("hasAlreadyBeenDeleted");
 inline const QString uploadedTo = QStringLiteral("uploadedTo");
 inline const QString landingPageFolder = QStringLiteral("landingPageFolder");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connectors/ConnectorSettings.h"
+#include "connectors/azure/AzureSettings.h"
 #include "platform/network/HttpClient.h"
 
 #include <QString>
@@ -23,7 +23,7 @@ public:
     // The most one Put Blob takes since the service version we send.
     static constexpr qint64 defaultSinglePutLimit = 5000 * blockSize;
     // The Blob service host suffix of the Azure public cloud.
-    static inline const QString publicCloudSuffix = ConnectorSettings::azureBlobHostSuffix.defaultValue;
+    static inline const QString publicCloudSuffix = AzureSettings::azureBlobHostSuffix.defaultValue;
 
     struct Failure
     {

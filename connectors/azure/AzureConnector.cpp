@@ -1,20 +1,18 @@
 #include "connectors/azure/AzureConnector.h"
 
+#include "connectors/azure/AzureFields.h"
 #include "connectors/azure/QVAzureTransport.h"
 #include "connectors/azure/AzureForm.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
-
-namespace Field = ConnectionFields::Field;
 
 ConnectorDescriptor AzureConnector::descriptor()
 {
     return {
-        .type = ConnectionFields::Type::azure,
+        .type = AzureFields::type,
         .addItem = {8, QStringLiteral("Azure Blob Storage"), QStringLiteral("azureButton"),
                     QStringLiteral("Create Azure Blob Storage connection")},
         .secretKind = secretKind,
-        .requiredFields = {Field::azureStorageAccount, Field::azureContainer},
+        .requiredFields = {AzureFields::storageAccount, AzureFields::container},
         .secretRequired = true,
         .hasConnectionTest = true,
         .deleteTitle = QStringLiteral("Delete from Azure"),

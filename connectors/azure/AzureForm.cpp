@@ -1,8 +1,5 @@
+#include "connectors/azure/AzureFields.h"
 #include "connectors/azure/AzureForm.h"
-
-#include "core/connections/ConnectionFields.h"
-
-namespace Field = ConnectionFields::Field;
 
 namespace {
 
@@ -29,11 +26,15 @@ ConnectorForm AzureForm::form()
         .page = QStringLiteral("azurePanel"),
         .fields =
             {
-                {.name = account, .label = QStringLiteral("Storage account:"), .record = Field::azureStorageAccount,
+                {.name = account,
+                 .label = QStringLiteral("Storage account:"),
+                 .record = AzureFields::storageAccount,
                  .placeholder = QStringLiteral("Account name, without https://")},
-                {.kind = ConnectorForm::Field::Kind::Secret, .name = sas, .label = QStringLiteral("SAS token:"),
+                {.kind = ConnectorForm::Field::Kind::Secret,
+                 .name = sas,
+                 .label = QStringLiteral("SAS token:"),
                  .placeholder = QStringLiteral("?sv=...")},
-                {.name = container, .label = QStringLiteral("Container:"), .record = Field::azureContainer},
+                {.name = container, .label = QStringLiteral("Container:"), .record = AzureFields::container},
             },
         .checks =
             {
@@ -58,8 +59,8 @@ ConnectorForm AzureForm::form()
 ConnectorExport AzureForm::exportFile()
 {
     return {
-        .fields = {{Field::azureStorageAccount, Field::azureStorageAccount},
-                   {Field::azureContainer, Field::azureContainer}},
+        .fields = {{AzureFields::storageAccount, AzureFields::storageAccount},
+                   {AzureFields::container, AzureFields::container}},
         .secret = QStringLiteral("azure_sasToken"),
     };
 }

@@ -1,9 +1,9 @@
 #include "connectors/azure/AzureHosts.h"
 
-#include "connectors/ConnectorSettings.h"
+#include "connectors/azure/AzureSettings.h"
 #include "core/SecureDefaults.h"
 
 QString AzureHosts::blobSuffix()
 {
-    return SecureDefaults::shared().value(ConnectorSettings::azureBlobHostSuffix);
+    return SecureDefaults::shared().value(AzureSettings::azureBlobHostSuffix);
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Where the Blob service of the Azure public cloud lives (ConnectorSettings::azureBlobHostSuffix).
+// Where the Blob service of the Azure public cloud lives (AzureSettings::azureBlobHostSuffix).
 class AzureHosts
 {
 public:

@@ -1,11 +1,11 @@
 #include "connectors/azure/QVAzureTransport.h"
 
+#include "connectors/azure/AzureFields.h"
 #include "connectors/ConnectorRules.h"
 #include "connectors/ConnectorSecret.h"
 #include "connectors/azure/AzureBlobContainer.h"
 #include "connectors/azure/AzureConnector.h"
 #include "connectors/azure/AzureHosts.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
@@ -94,7 +94,7 @@ void uploadWithoutPage(const std::shared_ptr<TransportJob> &job, AzureBlobContai
     if (!copy)
         return;
     job->transferStarted();
-    sendFile(job, container, blob, *copy, {ConnectionFields::Type::azure, blob, link, link, *copy, {}});
+    sendFile(job, container, blob, *copy, {AzureFields::type, blob, link, link, *copy, {}});
 }
 
 // The page under the stem, then the file under the page; one after the other.
@@ -122,7 +122,7 @@ void uploadWithPage(const std::shared_ptr<TransportJob> &job, AzureBlobContainer
     if (job->aborted())
         return;
     sendFile(job, container, stem + QLatin1Char('/') + values.remoteFileName(), values.uploadFile,
-             {ConnectionFields::Type::azure,
+             {AzureFields::type,
               values.remoteFileName(),
               link,
               directLink,
@@ -141,9 +141,9 @@ std::shared_ptr<AzureBlobContainer> QVAzureTransport::container(const QVariantMa
     }
     Failure invalid;
     std::shared_ptr<AzureBlobContainer> made = AzureBlobContainer::fromUrl(
-        AzureBlobContainer::containerUrl(connection.value(ConnectionFields::Field::azureStorageAccount).toString(),
-                                         connection.value(ConnectionFields::Field::azureContainer).toString(),
-                                         sas.value, AzureHosts::blobSuffix()),
+        AzureBlobContainer::containerUrl(connection.value(AzureFields::storageAccount).toString(),
+                                         connection.value(AzureFields::container).toString(), sas.value,
+                                         AzureHosts::blobSuffix()),
         &invalid);
     if (!made) {
         FW_LOG_ERROR(QStringLiteral("Failed to connect to Azure: %1").arg(invalid.description));
@@ -163,7 +163,7 @@ void QVAzureTransport::upload(const std::shared_ptr<TransportJob> &job)
     }
     const QString stem = RemoteNaming::prepareFilename(RemoteNaming::deletingPathExtension(values.originalFilename));
     if (values.landingPage)
-        uploadWithPage(job, *made, stem, values.connection.value(ConnectionFields::Field::azureContainer).toString());
+        uploadWithPage(job, *made, stem, values.connection.value(AzureFields::container).toString());
     else
         uploadWithoutPage(job, *made, stem);
 }

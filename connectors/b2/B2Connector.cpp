@@ -1,20 +1,18 @@
 #include "connectors/b2/B2Connector.h"
 
+#include "connectors/b2/B2Fields.h"
 #include "connectors/b2/QVB2Transport.h"
 #include "connectors/b2/B2Form.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
-
-namespace Field = ConnectionFields::Field;
 
 ConnectorDescriptor B2Connector::descriptor()
 {
     return {
-        .type = ConnectionFields::Type::b2,
+        .type = B2Fields::type,
         .addItem = {5, QStringLiteral("Backblaze B2"), QStringLiteral("backblazeButton"),
                     QStringLiteral("Create Backblaze B2 connection")},
         .secretKind = secretKind,
-        .requiredFields = {Field::b2AccountId, Field::b2BucketId, Field::b2BucketName},
+        .requiredFields = {B2Fields::accountId, B2Fields::bucketId, B2Fields::bucketName},
         .secretRequired = true,
         .hasConnectionTest = true,
         .recordKeys = {QVB2Transport::fileIdKey, QVB2Transport::fileNameKey, QVB2Transport::landingPageIdKey,

@@ -1,6 +1,6 @@
 #include "connectors/b2/QVB2Client.h"
 
-#include "connectors/ConnectorSettings.h"
+#include "connectors/b2/B2Settings.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Clock.h"
@@ -142,17 +142,17 @@ QVB2Client::Reply QVB2Client::call(const QString &apiName, const QJsonObject &bo
 
 Setting<QString> QVB2Client::uploadUrlKey() const
 {
-    return ConnectorSettings::b2UploadUrl(m_account.accountId, m_account.bucketId);
+    return B2Settings::b2UploadUrl(m_account.accountId, m_account.bucketId);
 }
 
 Setting<QString> QVB2Client::authTokenKey() const
 {
-    return ConnectorSettings::b2AuthToken(m_account.accountId, m_account.bucketId);
+    return B2Settings::b2AuthToken(m_account.accountId, m_account.bucketId);
 }
 
 Setting<QDateTime> QVB2Client::timestampKey() const
 {
-    return ConnectorSettings::b2Timestamp(m_account.accountId, m_account.bucketId);
+    return B2Settings::b2Timestamp(m_account.accountId, m_account.bucketId);
 }
 
 QString QVB2Client::sha1FromData(const QByteArray &data)

@@ -1,10 +1,10 @@
 #include "connectors/b2/QVB2Transport.h"
 
+#include "connectors/b2/B2Fields.h"
 #include "connectors/ConnectorRules.h"
 #include "connectors/ConnectorSecret.h"
 #include "connectors/b2/B2Connector.h"
 #include "connectors/b2/QVB2Client.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
@@ -30,10 +30,9 @@ const QString notDeletedText = QStringLiteral("The shared file could not be dele
 struct B2Connection
 {
     explicit B2Connection(const QVariantMap &connection, const QString &applicationKey)
-        : account{connection.value(ConnectionFields::Field::b2AccountId).toString(), applicationKey,
-                  connection.value(ConnectionFields::Field::b2BucketId).toString(),
-                  connection.value(ConnectionFields::Field::b2BucketName).toString()}
-        , alias(connection.value(ConnectionFields::Field::b2Alias).toString())
+        : account{connection.value(B2Fields::accountId).toString(), applicationKey,
+                  connection.value(B2Fields::bucketId).toString(), connection.value(B2Fields::bucketName).toString()},
+          alias(connection.value(B2Fields::alias).toString())
     {
     }
 
@@ -84,7 +83,7 @@ void uploadWithoutPage(const std::shared_ptr<TransportJob> &job, QVB2Client &cli
         client.uploadFile(values.uploadFile, values.remoteFileName(), progressHandler(job, client), connection.alias);
     if (!succeeded(*job, file))
         return;
-    job->complete({ConnectionFields::Type::b2,
+    job->complete({B2Fields::type,
                    values.remoteFileName(),
                    file.url,
                    file.directUrl,
@@ -117,7 +116,7 @@ void uploadWithPage(const std::shared_ptr<TransportJob> &job, QVB2Client &client
                           progressHandler(job, client), connection.alias);
     if (!succeeded(*job, file))
         return;
-    job->complete({ConnectionFields::Type::b2,
+    job->complete({B2Fields::type,
                    values.remoteFileName(),
                    pageResult.url,
                    file.directUrl,

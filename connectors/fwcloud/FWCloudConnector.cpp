@@ -1,13 +1,11 @@
 #include "connectors/fwcloud/FWCloudConnector.h"
 
+#include "connectors/fwcloud/FWCloudFields.h"
 #include "connectors/fwcloud/QVFWCloudManager.h"
 #include "connectors/fwcloud/QVFWCloudTransport.h"
 #include "connectors/fwcloud/QVSettings_ServerCloudViewController.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
-
-namespace Field = ConnectionFields::Field;
 
 namespace {
 
@@ -39,7 +37,7 @@ DownloadStats::Reply byName(const QVFWCloudManager &cloud, DownloadStats::Reply 
 ConnectorDescriptor FWCloudConnector::descriptor()
 {
     return {
-        .type = ConnectionFields::Type::fwcloud,
+        .type = FWCloudFields::type,
         .addItem = {0, QStringLiteral("Ferrywing Cloud"), QStringLiteral("ferrywingCloudButton"),
                     QStringLiteral("Create Ferrywing Cloud connection")},
         .signInAccounts =
@@ -47,7 +45,9 @@ ConnectorDescriptor FWCloudConnector::descriptor()
                 return QStringList{ConnectionKeychain::account(key, secretKeyKind),
                                    ConnectionKeychain::account(key, sessionTokenKind)};
             },
-        .recordKeys = {CoreStrings::fwcEmail},
+        .productCloud = true,
+        .recordKeys = {FWCloudFields::uploadEmail},
+        .account = {.uploadKey = FWCloudFields::uploadEmail, .connectionField = FWCloudFields::email},
         .deleteTitle = QStringLiteral("Delete from Ferrywing Cloud"),
         .reportsDeletes = true,
         .smallImage = QStringLiteral("menu"),
@@ -70,7 +70,7 @@ ConnectorDescriptor FWCloudConnector::descriptor()
                  .fields = {{.kind = ConnectorForm::Field::Kind::Headline,
                              .name = QStringLiteral("cloudHeadline"),
                              .label = QStringLiteral("Ferrywing Cloud")}},
-                 .checks = {{.filled = {Field::token, Field::email},
+                 .checks = {{.filled = {FWCloudFields::token, FWCloudFields::email},
                              .title = ConnectorForm::credentialsMissing,
                              .message = QStringLiteral("Please enter all required information for Ferrywing Cloud."),
                              .onRecord = true}},

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Where Ferrywing Cloud lives: its API host, the domain of the S3 endpoints that hold its files, and its web site.
-// Each is a plain setting of ConnectorSettings.
+// Each is a plain setting of FWCloudSettings.
 class FWCloudHosts
 {
 public:

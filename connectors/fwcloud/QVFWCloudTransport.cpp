@@ -1,6 +1,7 @@
 #include "connectors/fwcloud/QVFWCloudTransport.h"
 
 #include "connectors/ConnectorRules.h"
+#include "connectors/fwcloud/FWCloudFields.h"
 #include "connectors/fwcloud/QVFWCloudManager.h"
 #include "connectors/s3api/QVS3Manager.h"
 #include "core/CoreStrings.h"
@@ -126,7 +127,7 @@ QVariantMap recordExtras(const QVFWCloudManager &cloud, const QString &landingPa
     if (!landingPageFolder.isEmpty())
         extras.insert(CoreStrings::landingPageFolder, landingPageFolder);
     if (!cloud.email().isEmpty())
-        extras.insert(CoreStrings::fwcEmail, cloud.email());
+        extras.insert(FWCloudFields::uploadEmail, cloud.email());
     return extras;
 }
 

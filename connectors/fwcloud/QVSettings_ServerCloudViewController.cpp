@@ -1,7 +1,8 @@
 #include "connectors/fwcloud/QVSettings_ServerCloudViewController.h"
 
-#include "connectors/ConnectorSettings.h"
+#include "connectors/fwcloud/FWCloudFields.h"
 #include "connectors/fwcloud/FWCloudHosts.h"
+#include "connectors/fwcloud/FWCloudSettings.h"
 #include "connectors/fwcloud/QVFWCloudManager.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
@@ -24,7 +25,6 @@
 #include <QVBoxLayout>
 
 namespace Protocol = WebWindowsProtocol;
-namespace Field = ConnectionFields::Field;
 
 QVSettings_ServerCloudViewController::QVSettings_ServerCloudViewController(ConnectionStore &connections,
                                                                            QWidget *parent)
@@ -37,7 +37,7 @@ QVSettings_ServerCloudViewController::QVSettings_ServerCloudViewController(Conne
     m_signIn = new QPushButton(QStringLiteral("Sign In…"));
     m_signIn->setObjectName(QStringLiteral("cloudSignIn"));
     connect(m_signIn, &QPushButton::clicked, this, [this] {
-        if (m_connection.value(Field::token).toString().isEmpty())
+        if (m_connection.value(FWCloudFields::token).toString().isEmpty())
             loadSignupUrl();
         else
             loadLoggedInUrl();
@@ -61,8 +61,8 @@ void QVSettings_ServerCloudViewController::setConnection(const QVariantMap &conn
 
 void QVSettings_ServerCloudViewController::showAccount()
 {
-    const QString email = m_connection.value(Field::email).toString();
-    const bool signedIn = !email.isEmpty() && !m_connection.value(Field::token).toString().isEmpty();
+    const QString email = m_connection.value(FWCloudFields::email).toString();
+    const bool signedIn = !email.isEmpty() && !m_connection.value(FWCloudFields::token).toString().isEmpty();
     m_account->setText(signedIn ? QStringLiteral("Signed in to Ferrywing Cloud as %1.").arg(email)
                                 : QStringLiteral("Sign in to Ferrywing Cloud, or create an account."));
     m_signIn->setText(signedIn ? QStringLiteral("Sign In Again…") : QStringLiteral("Sign In…"));
@@ -99,7 +99,7 @@ QJsonObject QVSettings_ServerCloudViewController::requestHeaders() const
     HttpRequest request;
     request.headers.set(QStringLiteral("X-Ferrywing-Version"),
                         QStringLiteral("%1 %2").arg(BuildVersion::shortVersion(), BuildVersion::build()));
-    const QString token = m_connection.value(Field::token).toString();
+    const QString token = m_connection.value(FWCloudFields::token).toString();
     if (!token.isEmpty())
         request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Token %1").arg(token));
     QVFWCloudManager::addVendorHeadersToRequest(request);
@@ -126,8 +126,8 @@ void QVSettings_ServerCloudViewController::saveAndClose(const QString &token, co
         emit closeRequested();
         return;
     }
-    m_connection.insert(Field::token, token);
-    m_connection.insert(Field::email, email);
+    m_connection.insert(FWCloudFields::token, token);
+    m_connection.insert(FWCloudFields::email, email);
     saveConnection();
     std::optional<QVFWCloudManager> manager = QVFWCloudManager::initWithConnection(m_connection, &m_connections);
     if (!manager)
@@ -163,8 +163,8 @@ void QVSettings_ServerCloudViewController::finishSignIn(const QVFWCloudManager &
 void QVSettings_ServerCloudViewController::saveConnection()
 {
     if (m_connection.value(CoreStrings::name).toString() == ConnectionFields::newConnectionName
-        && !m_connection.value(Field::email).toString().isEmpty())
-        m_connection.insert(CoreStrings::name, m_connection.value(Field::email));
+        && !m_connection.value(FWCloudFields::email).toString().isEmpty())
+        m_connection.insert(CoreStrings::name, m_connection.value(FWCloudFields::email));
     m_connections.saveConnection(m_connection.value(CoreStrings::key).toString(), m_connection);
     showAccount();
 }
@@ -194,7 +194,7 @@ bool QVSettings_ServerCloudViewController::jsDelete(const QString &url)
         FW_LOG_ERROR(QStringLiteral("Invalid URL for deletion: %1").arg(url));
         return false;
     }
-    if (SecureDefaults::shared().value(ConnectorSettings::suppressFWCloudDeletionAlert))
+    if (SecureDefaults::shared().value(FWCloudSettings::suppressFWCloudDeletionAlert))
         deleteFile(file, landingPage);
     else
         askToDelete(file, landingPage);
@@ -217,7 +217,7 @@ void QVSettings_ServerCloudViewController::askToDelete(const QString &file, cons
         if (question->clickedButton() != remove)
             return;
         if (suppress->isChecked())
-            SecureDefaults::shared().setValue(ConnectorSettings::suppressFWCloudDeletionAlert, true);
+            SecureDefaults::shared().setValue(FWCloudSettings::suppressFWCloudDeletionAlert, true);
         deleteFile(file, landingPage);
     });
     question->open();

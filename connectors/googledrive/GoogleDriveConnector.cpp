@@ -1,18 +1,20 @@
 #include "connectors/googledrive/GoogleDriveConnector.h"
 
+#include "connectors/googledrive/GoogleDriveFields.h"
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
 #include "connectors/googledrive/QVSettings_ServerDrivePanel.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 
 ConnectorDescriptor GoogleDriveConnector::descriptor()
 {
     return {
-        .type = ConnectionFields::Type::drive,
+        .type = GoogleDriveFields::type,
         .addItem = {4, QStringLiteral("Google Drive"), QStringLiteral("googleDriveButton"),
                     QStringLiteral("Create Google Drive connection")},
         .signInAccounts = [](const QString &key) { return QStringList{ConnectionKeychain::googleDriveAccount(key)}; },
         .hasConnectionTest = true,
+        // Drive files are shared through Drive's own pages.
+        .noLandingPage = true,
         .recordKeys = {QVGoogleDriveTransport::fileIdKey},
         .deleteTitle = QStringLiteral("Delete from Google Drive"),
         .reportsDeletes = true,

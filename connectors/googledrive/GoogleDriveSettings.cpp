@@ -1,34 +1,33 @@
 #include "connectors/googledrive/GoogleDriveSettings.h"
 
-#include "connectors/ConnectorSettings.h"
 #include "core/SecureDefaults.h"
 
 QString GoogleDriveSettings::authorizeUrl()
 {
-    return SecureDefaults::shared().value(ConnectorSettings::googleOAuthAuthorizeUrl);
+    return SecureDefaults::shared().value(googleOAuthAuthorizeUrl);
 }
 
 QString GoogleDriveSettings::tokenUrl()
 {
-    return SecureDefaults::shared().value(ConnectorSettings::googleOAuthTokenUrl);
+    return SecureDefaults::shared().value(googleOAuthTokenUrl);
 }
 
 QString GoogleDriveSettings::apiHost()
 {
-    return SecureDefaults::shared().value(ConnectorSettings::googleDriveApiHost);
+    return SecureDefaults::shared().value(googleDriveApiHost);
 }
 
 QString GoogleDriveSettings::uploadHost()
 {
-    return SecureDefaults::shared().value(ConnectorSettings::googleDriveUploadHost);
+    return SecureDefaults::shared().value(googleDriveUploadHost);
 }
 
 QString GoogleDriveSettings::clientId()
 {
-    return SecureDefaults::shared().value(ConnectorSettings::googleOAuthClientId);
+    return SecureDefaults::shared().value(googleOAuthClientId);
 }
 
 QString GoogleDriveSettings::clientSecret()
 {
-    return SecureDefaults::shared().value(ConnectorSettings::googleOAuthClientSecret);
+    return SecureDefaults::shared().value(googleOAuthClientSecret);
 }

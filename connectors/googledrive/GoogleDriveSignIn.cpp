@@ -1,7 +1,6 @@
 #include "connectors/googledrive/GoogleDriveClient.h"
 #include "connectors/googledrive/GoogleDriveSignIn.h"
 
-#include "connectors/ConnectorSettings.h"
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleOAuthTokenEndpoint.h"
 #include "platform/security/Crypto.h"
@@ -63,8 +62,8 @@ GoogleDriveSignIn::Result GoogleDriveSignIn::run()
     if (GoogleDriveSettings::clientId().isEmpty())
         return {std::nullopt, signInError(QStringLiteral("This build of Ferrywing has no Google OAuth client: set %1 "
                                                          "and %2 to the program's registration with Google.")
-                                              .arg(ConnectorSettings::googleOAuthClientId.key,
-                                                   ConnectorSettings::googleOAuthClientSecret.key))};
+                                              .arg(GoogleDriveSettings::googleOAuthClientId.key,
+                                                   GoogleDriveSettings::googleOAuthClientSecret.key))};
     const QString state = Crypto::randomString(stateLength);
     const QString codeVerifier = Crypto::randomString(verifierLength, verifierAlphabet);
     QByteArray authorization;  // under m_mutex: it names the listener's port, known once it listens

@@ -2,7 +2,7 @@
 
 #include "connectors/ConnectorRules.h"
 #include "connectors/googledrive/GoogleDriveClient.h"
-#include "core/connections/ConnectionFields.h"
+#include "connectors/googledrive/GoogleDriveFields.h"
 #include "core/connections/ConnectionStore.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Dispatch.h"
@@ -56,12 +56,7 @@ void QVGoogleDriveTransport::upload(const std::shared_ptr<TransportJob> &job)
                   result.text + QStringLiteral("\n\n") + result.error->description);
         return;
     }
-    job->complete({ConnectionFields::Type::drive,
-                   name,
-                   result.link,
-                   result.directLink,
-                   *copy,
-                   {{fileIdKey, result.fileId}}});
+    job->complete({GoogleDriveFields::type, name, result.link, result.directLink, *copy, {{fileIdKey, result.fileId}}});
 }
 
 void QVGoogleDriveTransport::testConnection(const ConnectionTarget &target)

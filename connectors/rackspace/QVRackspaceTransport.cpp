@@ -2,10 +2,10 @@
 
 #include "connectors/ConnectorRules.h"
 #include "connectors/ConnectorSecret.h"
+#include "connectors/rackspace/RackspaceFields.h"
 #include "connectors/rackspace/RSClient.h"
 #include "connectors/rackspace/RSContainerLookup.h"
 #include "connectors/rackspace/RackspaceConnector.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/base/Dispatch.h"
@@ -28,7 +28,6 @@ const ConnectorRules QVRackspaceTransport::rules{QStringLiteral("Cloud Files"), 
 namespace {
 
 using Step = RSContainerLookup::Step;
-namespace Field = ConnectionFields::Field;
 
 const QString htmlContentType = QStringLiteral("text/html");
 const QString unableToUploadTitle = QStringLiteral("Unable to upload file to Cloud Files.");
@@ -47,11 +46,11 @@ constexpr int testNameRandomLength = 5;
 struct RackspaceConnection
 {
     explicit RackspaceConnection(const QVariantMap &connection)
-        : username(connection.value(Field::rackspaceUsername).toString())
-        , container(connection.value(Field::rackspaceContainer).toString())
-        , alias(connection.value(Field::rackspaceAlias).toString())
-        , ssl(connection.value(Field::rackspaceSsl).toBool())
-        , provider(connection.value(Field::rackspaceRegion).toString() == QStringLiteral("uk")
+        : username(connection.value(RackspaceFields::username).toString()),
+          container(connection.value(RackspaceFields::container).toString()),
+          alias(connection.value(RackspaceFields::alias).toString()),
+          ssl(connection.value(RackspaceFields::ssl).toBool()),
+          provider(connection.value(RackspaceFields::region).toString() == QStringLiteral("uk")
                        ? RSClient::unitedKingdom
                        : RSClient::unitedStates)
     {
@@ -134,7 +133,7 @@ void uploadWithoutPage(const std::shared_ptr<TransportJob> &job, RSClient &clien
     RSStorageObject file{values.remoteFileName(), fileContentType(*copy), {}};
     if (!stored(*job, client.uploadObject(container, file, *copy, progressHandler(job))))
         return;
-    job->complete({ConnectionFields::Type::rackspace, values.remoteFileName(), link, link, *copy, {}});
+    job->complete({RackspaceFields::type, values.remoteFileName(), link, link, *copy, {}});
 }
 
 // The page lies at the top of the container under the folder's name, the file under the folder: the page reaches it
@@ -163,7 +162,7 @@ void uploadWithPage(const std::shared_ptr<TransportJob> &job, RSClient &client, 
     RSStorageObject file{fileName, fileContentType(values.uploadFile), {}};
     if (!stored(*job, client.uploadObject(container, file, values.uploadFile, progressHandler(job))))
         return;
-    job->complete({ConnectionFields::Type::rackspace,
+    job->complete({RackspaceFields::type,
                    values.remoteFileName(),
                    link,
                    directLink,

@@ -1,6 +1,6 @@
 #include "connectors/rackspace/RSClient.h"
 
-#include "connectors/ConnectorSettings.h"
+#include "connectors/rackspace/RackspaceSettings.h"
 #include "core/SecureDefaults.h"
 #include "platform/security/Crypto.h"
 
@@ -44,9 +44,9 @@ RSClient::RSClient(QUrl authURL, QString username, QString apiKey)
 QUrl RSClient::authURLForProvider(int provider)
 {
     if (provider == unitedStates)
-        return QUrl(SecureDefaults::shared().value(ConnectorSettings::rackspaceAuthUrlUS));
+        return QUrl(SecureDefaults::shared().value(RackspaceSettings::rackspaceAuthUrlUS));
     if (provider == unitedKingdom)
-        return QUrl(SecureDefaults::shared().value(ConnectorSettings::rackspaceAuthUrlUK));
+        return QUrl(SecureDefaults::shared().value(RackspaceSettings::rackspaceAuthUrlUK));
     return {};
 }
 

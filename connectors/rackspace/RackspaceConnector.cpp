@@ -1,20 +1,18 @@
 #include "connectors/rackspace/RackspaceConnector.h"
 
 #include "connectors/rackspace/QVRackspaceTransport.h"
+#include "connectors/rackspace/RackspaceFields.h"
 #include "connectors/rackspace/RackspaceForm.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
-
-namespace Field = ConnectionFields::Field;
 
 ConnectorDescriptor RackspaceConnector::descriptor()
 {
     return {
-        .type = ConnectionFields::Type::rackspace,
+        .type = RackspaceFields::type,
         .addItem = {3, QStringLiteral("Rackspace Cloud Files"), QStringLiteral("rackspaceButton"),
                     QStringLiteral("Create Rackspace Cloud Files connection")},
         .secretKind = secretKind,
-        .requiredFields = {Field::rackspaceContainer, Field::rackspaceUsername},
+        .requiredFields = {RackspaceFields::container, RackspaceFields::username},
         .secretRequired = true,
         .hasConnectionTest = true,
         .deleteTitle = QStringLiteral("Delete from Cloud Files"),

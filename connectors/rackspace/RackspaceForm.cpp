@@ -1,8 +1,6 @@
+#include "connectors/rackspace/RackspaceFields.h"
 #include "connectors/rackspace/RackspaceForm.h"
 
-#include "core/connections/ConnectionFields.h"
-
-namespace Field = ConnectionFields::Field;
 using Kind = ConnectorForm::Field::Kind;
 
 ConnectorForm RackspaceForm::form()
@@ -14,18 +12,31 @@ ConnectorForm RackspaceForm::form()
         .typeTab = QStringLiteral("Rackspace Cloud Files"),
         .fields =
             {
-                {.name = QStringLiteral("rackspace_username"), .label = QStringLiteral("Username:"),
-                 .record = Field::rackspaceUsername, .otherTypes = written},
+                {.name = QStringLiteral("rackspace_username"),
+                 .label = QStringLiteral("Username:"),
+                 .record = RackspaceFields::username,
+                 .otherTypes = written},
                 {.kind = Kind::Secret, .name = QStringLiteral("rackspace_apikey"), .label = QStringLiteral("API key:")},
-                {.name = QStringLiteral("rackspace_container"), .label = QStringLiteral("Container:"),
-                 .record = Field::rackspaceContainer, .otherTypes = written},
-                {.name = QStringLiteral("rackspace_alias"), .label = QStringLiteral("Custom domain:"),
-                 .record = Field::rackspaceAlias, .placeholder = QStringLiteral("Optional"), .otherTypes = written},
-                {.kind = Kind::Choice, .name = QStringLiteral("rackspaceRegionComboBox"),
-                 .label = QStringLiteral("Region:"), .record = Field::rackspaceRegion,
-                 .choices = rackspaceRegionComboBoxData(), .removedWhenNone = true, .otherTypes = written},
-                {.kind = Kind::Flag, .name = QStringLiteral("rackspace_ssl"),
-                 .label = QStringLiteral("Use SSL (HTTPS) for links"), .record = Field::rackspaceSsl,
+                {.name = QStringLiteral("rackspace_container"),
+                 .label = QStringLiteral("Container:"),
+                 .record = RackspaceFields::container,
+                 .otherTypes = written},
+                {.name = QStringLiteral("rackspace_alias"),
+                 .label = QStringLiteral("Custom domain:"),
+                 .record = RackspaceFields::alias,
+                 .placeholder = QStringLiteral("Optional"),
+                 .otherTypes = written},
+                {.kind = Kind::Choice,
+                 .name = QStringLiteral("rackspaceRegionComboBox"),
+                 .label = QStringLiteral("Region:"),
+                 .record = RackspaceFields::region,
+                 .choices = rackspaceRegionComboBoxData(),
+                 .removedWhenNone = true,
+                 .otherTypes = written},
+                {.kind = Kind::Flag,
+                 .name = QStringLiteral("rackspace_ssl"),
+                 .label = QStringLiteral("Use SSL (HTTPS) for links"),
+                 .record = RackspaceFields::ssl,
                  .otherTypes = written},
             },
         .checks = {{.filled = {QStringLiteral("rackspace_username"), QStringLiteral("rackspace_apikey"),
@@ -42,11 +53,11 @@ ConnectorExport RackspaceForm::exportFile()
 {
     return {
         .fileType = QStringLiteral("cf"),
-        .fields = {{QStringLiteral("container"), Field::rackspaceContainer},
-                   {QStringLiteral("username"), Field::rackspaceUsername},
-                   {QStringLiteral("region"), Field::rackspaceRegion},
-                   {QStringLiteral("useSSL"), Field::rackspaceSsl},
-                   {QStringLiteral("customDomain"), Field::rackspaceAlias}},
+        .fields = {{QStringLiteral("container"), RackspaceFields::container},
+                   {QStringLiteral("username"), RackspaceFields::username},
+                   {QStringLiteral("region"), RackspaceFields::region},
+                   {QStringLiteral("useSSL"), RackspaceFields::ssl},
+                   {QStringLiteral("customDomain"), RackspaceFields::alias}},
         .secret = QStringLiteral("apiKey"),
         .secretForAnyType = true,
     };

@@ -1,5 +1,6 @@
 #include "connectors/s3/QVS3Connection.h"
 
+#include "connectors/s3/S3Fields.h"
 #include "connectors/s3api/QVS3Manager.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
@@ -8,14 +9,14 @@ namespace Field = ConnectionFields::Field;
 
 QVS3Connection::QVS3Connection(const QVariantMap &connection) : m_connection(connection)
 {
-    const QStringList parts = text(Field::s3Bucket).remove(QLatin1Char(' ')).split(QLatin1Char('/'));
+    const QStringList parts = text(S3Fields::bucket).remove(QLatin1Char(' ')).split(QLatin1Char('/'));
     m_bucket = parts.value(0);
     m_folder = parts.value(1);
 }
 
 QString QVS3Connection::serverName() const
 {
-    return isCustomServer() ? text(Field::customS3Server) : QStringLiteral("Amazon S3");
+    return isCustomServer() ? text(S3Fields::server) : QStringLiteral("Amazon S3");
 }
 
 QString QVS3Connection::folderPrefix() const
@@ -25,42 +26,42 @@ QString QVS3Connection::folderPrefix() const
 
 bool QVS3Connection::pathStyle() const
 {
-    return flag(Field::s3PathStyle);
+    return flag(S3Fields::pathStyle);
 }
 
 std::shared_ptr<QVS3Manager> QVS3Connection::makeClient(const QString &secret, bool withStorageClass) const
 {
-    auto client = std::make_shared<QVS3Manager>(text(Field::s3AccessKey), secret);
+    auto client = std::make_shared<QVS3Manager>(text(S3Fields::accessKey), secret);
     client->setConnectionKey(text(CoreStrings::key));
     QVS3RequestSerializer &serializer = client->requestSerializer();
     if (isCustomServer()) {
-        serializer.setRegion(text(Field::customS3Server));
-        serializer.setUseV2Signature(flag(Field::s3V2));
+        serializer.setRegion(text(S3Fields::server));
+        serializer.setUseV2Signature(flag(S3Fields::signatureV2));
     } else {
         const QString region = text(Field::s3Region);
         serializer.setRegion(region.isEmpty() ? QVS3RequestSerializer::defaultRegion : region);
     }
     serializer.setBucket(m_bucket);
-    serializer.setUseSSL(flag(Field::s3Ssl));
+    serializer.setUseSSL(flag(S3Fields::ssl));
     serializer.setUseNoSubdomain(pathStyle());
     if (withStorageClass)
-        serializer.setUseReducedRedundancy(flag(Field::s3ReducedRedundancy));
+        serializer.setUseReducedRedundancy(flag(S3Fields::reducedRedundancy));
     return client;
 }
 
 QString QVS3Connection::linkBase(const QVS3Manager &client) const
 {
-    const QString alias = text(Field::s3Alias);
+    const QString alias = text(S3Fields::alias);
     if (alias.isEmpty())
         return client.baseURL().toString();
     if (alias.startsWith(QLatin1String("http://")) || alias.startsWith(QLatin1String("https://")))
         return alias;
-    return (flag(Field::s3Ssl) ? QStringLiteral("https://") : QStringLiteral("http://")) + alias;
+    return (flag(S3Fields::ssl) ? QStringLiteral("https://") : QStringLiteral("http://")) + alias;
 }
 
 bool QVS3Connection::isCustomServer() const
 {
-    return text(CoreStrings::uploadMethod) == ConnectionFields::Type::customS3;
+    return text(CoreStrings::uploadMethod) == S3Fields::compatibleType;
 }
 
 bool QVS3Connection::flag(const QString &field) const

@@ -1,20 +1,18 @@
 #include "connectors/s3/S3Connector.h"
 
 #include "connectors/s3/QVS3Transport.h"
+#include "connectors/s3/S3Fields.h"
 #include "connectors/s3/S3Form.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
-
-namespace Field = ConnectionFields::Field;
 
 ConnectorDescriptor S3Connector::amazon()
 {
     return {
-        .type = ConnectionFields::Type::s3,
+        .type = S3Fields::amazonType,
         .addItem = {2, QStringLiteral("Amazon S3"), QStringLiteral("s3Button"),
                     QStringLiteral("Create AWS S3 connection")},
         .secretKind = secretKind,
-        .requiredFields = {Field::s3Bucket, Field::s3AccessKey},
+        .requiredFields = {S3Fields::bucket, S3Fields::accessKey},
         .secretRequired = true,
         .hasConnectionTest = true,
         .deleteTitle = QStringLiteral("Delete from S3"),
@@ -32,11 +30,11 @@ ConnectorDescriptor S3Connector::amazon()
 ConnectorDescriptor S3Connector::compatible()
 {
     return {
-        .type = ConnectionFields::Type::customS3,
+        .type = S3Fields::compatibleType,
         .addItem = {6, QStringLiteral("S3 API-Compliant Server"), QStringLiteral("s3ApiButton"),
                     QStringLiteral("Create Custom S3 API-Compliant Connection")},
         .secretKind = secretKind,
-        .requiredFields = {Field::s3Bucket, Field::s3AccessKey, Field::customS3Server},
+        .requiredFields = {S3Fields::bucket, S3Fields::accessKey, S3Fields::server},
         .secretRequired = true,
         .hasConnectionTest = true,
         .reportsDeletes = true,

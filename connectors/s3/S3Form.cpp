@@ -1,5 +1,6 @@
 #include "connectors/s3/S3Form.h"
 
+#include "connectors/s3/S3Fields.h"
 #include "core/connections/ConnectionFields.h"
 
 namespace Field = ConnectionFields::Field;
@@ -20,13 +21,13 @@ const QString bucketToolTip =
 // The fields both S3 types exchange; Amazon S3 exports its flags as NO when the record has none.
 QList<ConnectorExport::Field> sharedFields(Export reducedRedundancy, Export pathStyle)
 {
-    return {{QStringLiteral("bucket"), Field::s3Bucket},
-            {QStringLiteral("accessKey"), Field::s3AccessKey},
+    return {{QStringLiteral("bucket"), S3Fields::bucket},
+            {QStringLiteral("accessKey"), S3Fields::accessKey},
             {QStringLiteral("region"), Field::s3Region},
-            {QStringLiteral("useSSL"), Field::s3Ssl},
-            {QStringLiteral("customDomain"), Field::s3Alias},
-            {QStringLiteral("reducedRedundancy"), Field::s3ReducedRedundancy, reducedRedundancy},
-            {Field::s3PathStyle, Field::s3PathStyle, pathStyle}};
+            {QStringLiteral("useSSL"), S3Fields::ssl},
+            {QStringLiteral("customDomain"), S3Fields::alias},
+            {QStringLiteral("reducedRedundancy"), S3Fields::reducedRedundancy, reducedRedundancy},
+            {S3Fields::pathStyle, S3Fields::pathStyle, pathStyle}};
 }
 
 }
@@ -40,23 +41,44 @@ ConnectorForm S3Form::amazon()
         .typeTab = QStringLiteral("Amazon S3"),
         .fields =
             {
-                {.name = QStringLiteral("s3_bucket"), .label = QStringLiteral("Bucket:"), .record = Field::s3Bucket,
-                 .toolTip = bucketToolTip, .otherTypes = written},
-                {.name = QStringLiteral("s3_access_key"), .label = QStringLiteral("Access key ID:"),
-                 .record = Field::s3AccessKey, .otherTypes = written},
-                {.kind = Kind::Secret, .name = QStringLiteral("s3_secret_key"),
+                {.name = QStringLiteral("s3_bucket"),
+                 .label = QStringLiteral("Bucket:"),
+                 .record = S3Fields::bucket,
+                 .toolTip = bucketToolTip,
+                 .otherTypes = written},
+                {.name = QStringLiteral("s3_access_key"),
+                 .label = QStringLiteral("Access key ID:"),
+                 .record = S3Fields::accessKey,
+                 .otherTypes = written},
+                {.kind = Kind::Secret,
+                 .name = QStringLiteral("s3_secret_key"),
                  .label = QStringLiteral("Secret access key:")},
-                {.name = QStringLiteral("s3_alias"), .label = customDomain, .record = Field::s3Alias,
-                 .placeholder = optional, .otherTypes = written},
-                {.kind = Kind::Choice, .name = QStringLiteral("regionComboBox"), .label = QStringLiteral("Region:"),
-                 .record = Field::s3Region, .choices = regionComboBoxData(), .otherTypes = written},
-                {.kind = Kind::Flag, .name = QStringLiteral("s3_ssl"), .label = ssl, .record = Field::s3Ssl,
+                {.name = QStringLiteral("s3_alias"),
+                 .label = customDomain,
+                 .record = S3Fields::alias,
+                 .placeholder = optional,
                  .otherTypes = written},
-                {.kind = Kind::Flag, .name = QStringLiteral("s3_reducedRedundancy"),
-                 .label = QStringLiteral("Reduced redundancy storage"), .record = Field::s3ReducedRedundancy,
+                {.kind = Kind::Choice,
+                 .name = QStringLiteral("regionComboBox"),
+                 .label = QStringLiteral("Region:"),
+                 .record = Field::s3Region,
+                 .choices = regionComboBoxData(),
                  .otherTypes = written},
-                {.kind = Kind::Flag, .name = QStringLiteral("s3_pathStyle"), .label = pathStyle,
-                 .record = Field::s3PathStyle, .otherTypes = OtherTypes::Cleared},
+                {.kind = Kind::Flag,
+                 .name = QStringLiteral("s3_ssl"),
+                 .label = ssl,
+                 .record = S3Fields::ssl,
+                 .otherTypes = written},
+                {.kind = Kind::Flag,
+                 .name = QStringLiteral("s3_reducedRedundancy"),
+                 .label = QStringLiteral("Reduced redundancy storage"),
+                 .record = S3Fields::reducedRedundancy,
+                 .otherTypes = written},
+                {.kind = Kind::Flag,
+                 .name = QStringLiteral("s3_pathStyle"),
+                 .label = pathStyle,
+                 .record = S3Fields::pathStyle,
+                 .otherTypes = OtherTypes::Cleared},
             },
         .checks = {{.filled = {QStringLiteral("s3_bucket"), QStringLiteral("s3_access_key"),
                                QStringLiteral("s3_secret_key")},
@@ -74,22 +96,32 @@ ConnectorForm S3Form::compatible()
         .page = QStringLiteral("customS3View"),
         .fields =
             {
-                {.name = QStringLiteral("customS3_server"), .label = QStringLiteral("Server:"),
-                 .record = Field::customS3Server,
+                {.name = QStringLiteral("customS3_server"),
+                 .label = QStringLiteral("Server:"),
+                 .record = S3Fields::server,
                  .placeholder = QStringLiteral("s3.example.com or s3.example.com:9000")},
-                {.name = QStringLiteral("customS3_bucket"), .label = QStringLiteral("Bucket:"),
-                 .record = Field::s3Bucket},
-                {.name = QStringLiteral("customS3_accesskey"), .label = QStringLiteral("Access key ID:"),
-                 .record = Field::s3AccessKey},
-                {.kind = Kind::Secret, .name = QStringLiteral("customS3_privatekey"),
+                {.name = QStringLiteral("customS3_bucket"),
+                 .label = QStringLiteral("Bucket:"),
+                 .record = S3Fields::bucket},
+                {.name = QStringLiteral("customS3_accesskey"),
+                 .label = QStringLiteral("Access key ID:"),
+                 .record = S3Fields::accessKey},
+                {.kind = Kind::Secret,
+                 .name = QStringLiteral("customS3_privatekey"),
                  .label = QStringLiteral("Secret access key:")},
-                {.name = QStringLiteral("customS3_cname"), .label = customDomain, .record = Field::s3Alias,
+                {.name = QStringLiteral("customS3_cname"),
+                 .label = customDomain,
+                 .record = S3Fields::alias,
                  .placeholder = optional},
-                {.kind = Kind::Flag, .name = QStringLiteral("customS3_ssl"), .label = ssl, .record = Field::s3Ssl},
-                {.kind = Kind::Flag, .name = QStringLiteral("customS3_v2"),
-                 .label = QStringLiteral("Sign requests with Signature Version 2"), .record = Field::s3V2},
-                {.kind = Kind::Flag, .name = QStringLiteral("customS3_pathStyle"), .label = pathStyle,
-                 .record = Field::s3PathStyle},
+                {.kind = Kind::Flag, .name = QStringLiteral("customS3_ssl"), .label = ssl, .record = S3Fields::ssl},
+                {.kind = Kind::Flag,
+                 .name = QStringLiteral("customS3_v2"),
+                 .label = QStringLiteral("Sign requests with Signature Version 2"),
+                 .record = S3Fields::signatureV2},
+                {.kind = Kind::Flag,
+                 .name = QStringLiteral("customS3_pathStyle"),
+                 .label = pathStyle,
+                 .record = S3Fields::pathStyle},
             },
         .checks = {{.filled = {QStringLiteral("customS3_bucket"), QStringLiteral("customS3_privatekey"),
                                QStringLiteral("customS3_accesskey"), QStringLiteral("customS3_server")},
@@ -104,7 +136,7 @@ ConnectorForm S3Form::compatible()
 ConnectorExport S3Form::amazonExport()
 {
     QList<ConnectorExport::Field> fields = sharedFields(Export::NoWhenAbsent, Export::NoWhenAbsent);
-    fields.prepend({Field::customS3Server, Field::customS3Server, Export::ImportOnly});
+    fields.prepend({S3Fields::server, S3Fields::server, Export::ImportOnly});
     return {.fields = fields, .secret = QStringLiteral("secretKey"), .secretForAnyType = true};
 }
 
@@ -112,8 +144,8 @@ ConnectorExport S3Form::compatibleExport()
 {
     // Many servers answer only path-style or Signature Version 2 requests: without its flags the connection fails.
     QList<ConnectorExport::Field> fields = sharedFields(Export::ImportOnly, Export::WhenPresent);
-    fields.prepend({Field::customS3Server, Field::customS3Server});
-    fields.append({Field::s3V2, Field::s3V2});
+    fields.prepend({S3Fields::server, S3Fields::server});
+    fields.append({S3Fields::signatureV2, S3Fields::signatureV2});
     return {.fields = fields, .secret = QStringLiteral("secretKey"), .secretForAnyType = true};
 }
 

@@ -1,6 +1,5 @@
 #include "connectors/ssh/QVSSHTransport.h"
 
-#include "connectors/ConnectorSettings.h"
 #include "connectors/ssh/QVSFTPChannel.h"
 #include "connectors/ssh/QVSSHFileSender.h"
 #include "connectors/ssh/QVSSHKnownHosts.h"
@@ -8,6 +7,8 @@
 #include "connectors/ssh/QVSSHRemoteDelete.h"
 #include "connectors/ssh/QVSSHSession.h"
 #include "connectors/ssh/QVSSHSessionPool.h"
+#include "connectors/ssh/SshFields.h"
+#include "connectors/ssh/SshSettings.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreEvents.h"
@@ -77,7 +78,7 @@ QString privateKeyOf(const QVariantMap &connection)
     const QString chosen = QString::fromUtf8(connection.value(Field::privateKeyBookmark).toByteArray());
     if (!chosen.isEmpty())
         return chosen;
-    QString typed = connection.value(Field::keyPath).toString().trimmed();
+    QString typed = connection.value(SshFields::keyPath).toString().trimmed();
     if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
         typed.replace(0, 1, QDir::homePath());
     return typed;
@@ -88,8 +89,8 @@ Credentials credentialsOf(const QVariantMap &connection)
 {
     Credentials credentials;
     credentials.connectionKey = connection.value(CoreStrings::key).toString();
-    credentials.hostText = connection.value(Field::hostname).toString();
-    credentials.userName = connection.value(Field::username).toString();
+    credentials.hostText = connection.value(SshFields::hostname).toString();
+    credentials.userName = connection.value(SshFields::username).toString();
     const QString privateKey = privateKeyOf(connection);
     const QString publicKey = QString::fromUtf8(connection.value(Field::publicKeyBookmark).toByteArray());
     if (!privateKey.isEmpty()) {
@@ -133,7 +134,7 @@ Credentials readCredentials(const QVariantMap &connection)
 
 QVSSHError checkHostKey(QVSSHSession &session)
 {
-    if (!SecureDefaults::shared().value(ConnectorSettings::disableSSHHostKeyValidation)
+    if (!SecureDefaults::shared().value(SshSettings::disableSSHHostKeyValidation)
         && !session.checkHostKey(QVSSHKnownHosts::applicationFile())) {
         return session.error();
     }
@@ -190,7 +191,7 @@ QVSSHError openUploadSession(UploadSession &opened, const Credentials &credentia
 
 QString remotePath(const QVariantMap &connection, const QString &name)
 {
-    return connection.value(Field::savePath).toString() + QLatin1Char('/') + name;
+    return connection.value(SshFields::savePath).toString() + QLatin1Char('/') + name;
 }
 
 void reportTestFailure(const QVSSHError &error)
@@ -424,7 +425,7 @@ void QVSSHTransport::runUpload(TransportJob &job)
         return;
     }
 
-    const QString baseUrl = values.connection.value(Field::url).toString();
+    const QString baseUrl = values.connection.value(SshFields::url).toString();
     std::optional<QVSSHLandingPage> landingPage;
     if (values.landingPage)
         landingPage.emplace(values, baseUrl);
@@ -470,7 +471,7 @@ void QVSSHTransport::runTest(TestAndDeleteFrame &frame, const QVariantMap &conne
     const QString name = StringInflections::slugalize(QStringLiteral("test-connection-")
                                                       + Crypto::randomString(testNameRandomLength))
         + QStringLiteral(".html");
-    const QString link = joinLink(connection.value(Field::url).toString(), name);
+    const QString link = joinLink(connection.value(SshFields::url).toString(), name);
     QVSSHSession session(credentials.hostText, credentials.userName);
     QVSSHError error = openSession(session, credentials);
     if (!error.isError()) {
@@ -531,7 +532,7 @@ void QVSSHTransport::runDelete(const DeleteTarget &target)
     QVSSHSession session(credentials.hostText, credentials.userName);
     QVSSHError error = openSession(session, credentials);
     if (!error.isError())
-        error = removeRemote(session, connection.value(Field::savePath).toString(), target.target);
+        error = removeRemote(session, connection.value(SshFields::savePath).toString(), target.target);
     session.disconnect();
 
     if (error.isError()) {

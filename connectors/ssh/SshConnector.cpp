@@ -1,11 +1,10 @@
 #include "connectors/ssh/SshConnector.h"
 
 #include "connectors/ssh/QVSSHTransport.h"
+#include "connectors/ssh/SshFields.h"
 #include "connectors/ssh/SshForm.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
-
-namespace Field = ConnectionFields::Field;
 
 ConnectorDescriptor SshConnector::descriptor()
 {
@@ -14,7 +13,7 @@ ConnectorDescriptor SshConnector::descriptor()
         .addItem = {1, QStringLiteral("SCP / SFTP"), QStringLiteral("scpButton"),
                     QStringLiteral("Create SCP connection")},
         .secretKind = SecretKind::scp,
-        .requiredFields = {Field::hostname, Field::username, Field::savePath, Field::url},
+        .requiredFields = {SshFields::hostname, SshFields::username, SshFields::savePath, SshFields::url},
         // Key files may stand in for the password.
         .secretRequired = false,
         .hasConnectionTest = true,

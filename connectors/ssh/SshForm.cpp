@@ -1,8 +1,6 @@
+#include "connectors/ssh/SshFields.h"
 #include "connectors/ssh/SshForm.h"
 
-#include "core/connections/ConnectionFields.h"
-
-namespace Field = ConnectionFields::Field;
 using Kind = ConnectorForm::Field::Kind;
 using OtherTypes = ConnectorForm::Field::OtherTypes;
 
@@ -27,8 +25,9 @@ const QString url = QStringLiteral(
 
 void normalize(ConnectionForm &form)
 {
-    form.setText(Field::savePath, SshForm::expandedSavePath(form.text(Field::savePath), form.text(Field::username)));
-    form.setText(Field::url, SshForm::urlWithScheme(form.text(Field::url)));
+    form.setText(SshFields::savePath,
+                 SshForm::expandedSavePath(form.text(SshFields::savePath), form.text(SshFields::username)));
+    form.setText(SshFields::url, SshForm::urlWithScheme(form.text(SshFields::url)));
 }
 
 }
@@ -42,30 +41,48 @@ ConnectorForm SshForm::form()
         .typeTab = QStringLiteral("SCP / SFTP"),
         .fields =
             {
-                {.name = Field::hostname, .label = QStringLiteral("Server:"), .record = Field::hostname,
-                 .placeholder = QStringLiteral("example.com or example.com:2222"), .toolTip = ToolTip::hostname,
+                {.name = SshFields::hostname,
+                 .label = QStringLiteral("Server:"),
+                 .record = SshFields::hostname,
+                 .placeholder = QStringLiteral("example.com or example.com:2222"),
+                 .toolTip = ToolTip::hostname,
                  .otherTypes = written},
-                {.name = Field::username, .label = QStringLiteral("Username:"), .record = Field::username,
-                 .toolTip = ToolTip::username, .otherTypes = written},
-                {.kind = Kind::Secret, .name = QStringLiteral("password"), .label = QStringLiteral("Password:"),
+                {.name = SshFields::username,
+                 .label = QStringLiteral("Username:"),
+                 .record = SshFields::username,
+                 .toolTip = ToolTip::username,
+                 .otherTypes = written},
+                {.kind = Kind::Secret,
+                 .name = QStringLiteral("password"),
+                 .label = QStringLiteral("Password:"),
                  .toolTip = ToolTip::password},
-                {.name = Field::keyPath, .label = QStringLiteral("Private key path:"), .record = Field::keyPath,
-                 .placeholder = QStringLiteral("Optional"), .otherTypes = written},
+                {.name = SshFields::keyPath,
+                 .label = QStringLiteral("Private key path:"),
+                 .record = SshFields::keyPath,
+                 .placeholder = QStringLiteral("Optional"),
+                 .otherTypes = written},
                 {.kind = Kind::KeyFiles, .label = QStringLiteral("Key files:")},
-                {.name = Field::savePath, .label = QStringLiteral("Remote folder:"), .record = Field::savePath,
-                 .placeholder = QStringLiteral("/var/www/files"), .toolTip = ToolTip::savePath, .otherTypes = written},
-                {.name = Field::url, .label = QStringLiteral("URL:"), .record = Field::url,
-                 .placeholder = QStringLiteral("https://example.com/files"), .toolTip = ToolTip::url,
+                {.name = SshFields::savePath,
+                 .label = QStringLiteral("Remote folder:"),
+                 .record = SshFields::savePath,
+                 .placeholder = QStringLiteral("/var/www/files"),
+                 .toolTip = ToolTip::savePath,
+                 .otherTypes = written},
+                {.name = SshFields::url,
+                 .label = QStringLiteral("URL:"),
+                 .record = SshFields::url,
+                 .placeholder = QStringLiteral("https://example.com/files"),
+                 .toolTip = ToolTip::url,
                  .otherTypes = written},
             },
-        .checks = {{.filled = {Field::hostname, Field::username, Field::savePath, Field::url},
+        .checks = {{.filled = {SshFields::hostname, SshFields::username, SshFields::savePath, SshFields::url},
                     .title = ConnectorForm::credentialsMissing,
                     .message = QStringLiteral("Please enter all required information for SCP over SSH.")}},
         .validationLog = QStringLiteral("Validating for scp..."),
         .saveLog = QStringLiteral("Saving for scp..."),
         .automaticName =
             [](const ConnectionForm &form) {
-                return QString("%1@%2").arg(form.text(Field::username), form.text(Field::hostname));
+                return QString("%1@%2").arg(form.text(SshFields::username), form.text(SshFields::hostname));
             },
         .beforeSave = normalize,
     };
@@ -74,10 +91,10 @@ ConnectorForm SshForm::form()
 ConnectorExport SshForm::exportFile()
 {
     return {
-        .fields = {{Field::hostname, Field::hostname},
-                   {Field::username, Field::username},
-                   {Field::savePath, Field::savePath},
-                   {Field::url, Field::url}},
+        .fields = {{SshFields::hostname, SshFields::hostname},
+                   {SshFields::username, SshFields::username},
+                   {SshFields::savePath, SshFields::savePath},
+                   {SshFields::url, SshFields::url}},
         .secret = QStringLiteral("password"),
         .secretForAnyType = true,
         .keyFiles = true,

@@ -1,6 +1,5 @@
 #include "core/history/QVUpload.h"
 
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
 #include "core/history/UploadDeleter.h"
@@ -97,20 +96,8 @@ QString QVUpload::connectionKey() const
                             .toString();
     if (!key.isEmpty() || !m_data.value(CoreStrings::hasBeenSynced).toBool())
         return key;
-    // A product cloud entry from another machine: the same account here, under its own connection key.
-    if (m_data.value(CoreStrings::uploadType).toString() == ConnectionFields::Type::fwcloud
-        && m_data.contains(CoreStrings::fwcEmail)) {
-        for (const QVariant &value : connections) {
-            const QVariantMap record = value.toMap();
-            const QString sameAccount = record.value(CoreStrings::key).toString();
-            if (record.contains(ConnectionFields::Field::email)
-                && record.value(ConnectionFields::Field::email) == m_data.value(CoreStrings::fwcEmail)
-                && !sameAccount.isEmpty()) {
-                return sameAccount;
-            }
-        }
-    }
-    return {};
+    // An entry from another machine: the same account here, under its own connection key.
+    return m_services.deleter ? m_services.deleter->sameAccountConnection(m_data) : QString();
 }
 
 // Nothing here can delete the file any more, so the entry may only leave the history: once the user has read why.

@@ -16,4 +16,7 @@ public:
     virtual ~UploadDeleter() = default;
     // The upload of a history record, through the connection with that key.
     virtual void deleteUpload(const QVariantMap &record, const QString &connectionKey, Finished finished) = 0;
+    // The key of this machine's connection to the account the record's upload went to, where its service has
+    // accounts; empty otherwise. A record from another machine whose own connection is not here deletes through it.
+    virtual QString sameAccountConnection(const QVariantMap &record) const = 0;
 };

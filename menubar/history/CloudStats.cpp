@@ -1,10 +1,10 @@
 #include "menubar/history/CloudStats.h"
 
-#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/connections/ConnectionStore.h"
 #include "platform/base/Dispatch.h"
 #include "upload/contract/ConnectorRegistry.h"
+#include "upload/contract/SameAccount.h"
 #include "upload/landing/LandingPageBuilder.h"
 #include "upload/UploadStrings.h"
 
@@ -28,19 +28,11 @@ QString CloudStats::fileName(const QVariantMap &record)
     return folder.isEmpty() ? uploadedTo : folder + QLatin1Char('/') + uploadedTo;
 }
 
-std::optional<QVariantMap> CloudStats::connectionForEmail(const QString &email, const ConnectionStore &store)
+std::optional<QVariantMap> CloudStats::connectionForAccount(const QVariantMap &record, const ConnectionStore &store)
 {
-    if (email.isEmpty())
-        return std::nullopt;
-    const QVariantMap connections = store.getConnections();
-    for (const QVariant &value : connections) {
-        const QVariantMap connection = value.toMap();
-        if (connection.value(ConnectionFields::Field::email).toString() != email)
-            continue;
-        const QVariantMap stored = store.getConnectionWithKey(connection.value(CoreStrings::key).toString());
-        return stored.isEmpty() ? std::nullopt : std::optional(stored);
-    }
-    return std::nullopt;
+    const QString key = SameAccount::connectionKey(record, store);
+    const QVariantMap stored = key.isEmpty() ? QVariantMap() : store.getConnectionWithKey(key);
+    return stored.isEmpty() ? std::nullopt : std::optional(stored);
 }
 
 std::optional<QVariantMap> CloudStats::connectionFor(const QVariantMap &record, const ConnectionStore &store)
@@ -48,7 +40,7 @@ std::optional<QVariantMap> CloudStats::connectionFor(const QVariantMap &record, 
     const QVariantMap own = store.getConnectionWithKey(record.value(UploadStrings::connection).toString());
     if (!own.isEmpty())
         return own;
-    return connectionForEmail(record.value(CoreStrings::fwcEmail).toString(), store);
+    return connectionForAccount(record, store);
 }
 
 std::optional<CloudStats::Counts> CloudStats::counts(const QJsonValue &entry)

@@ -31,8 +31,8 @@ public:
     static DownloadStats statsOf(const QVariantMap &record);
     // The file's name under the account's prefix; with a landing page, the page's folder comes first.
     static QString fileName(const QVariantMap &record);
-    // The first connection, in key order, signed in to the account with that e-mail address.
-    static std::optional<QVariantMap> connectionForEmail(const QString &email, const ConnectionStore &store);
+    // The first connection, in key order, signed in to the account of the record's upload.
+    static std::optional<QVariantMap> connectionForAccount(const QVariantMap &record, const ConnectionStore &store);
     // The record's own connection, else one signed in to its account.
     static std::optional<QVariantMap> connectionFor(const QVariantMap &record, const ConnectionStore &store);
     // One file's entry of a statistics reply; nullopt when it is not an object.

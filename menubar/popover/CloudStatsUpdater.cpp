@@ -5,6 +5,7 @@
 #include "menubar/history/CloudStats.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
 #include "platform/base/Log.h"
+#include "upload/contract/SameAccount.h"
 #include "upload/UploadStrings.h"
 
 #include <QMap>
@@ -20,19 +21,19 @@ void CloudStatsUpdater::updateCloudStats(const QList<QVariantMap> &records)
 {
     QMap<QString, QList<QVariantMap>> perAccount;
     for (const QVariantMap &record : records) {
-        const QString email = record.value(CoreStrings::fwcEmail).toString();
-        if (CloudStats::isCloud(record) && !email.isEmpty())
-            perAccount[email].append(record);
+        const QString account = SameAccount::of(record);
+        if (CloudStats::isCloud(record) && !account.isEmpty())
+            perAccount[account].append(record);
     }
     for (auto account = perAccount.cbegin(); account != perAccount.cend(); ++account)
         request(account.key(), account.value());
 }
 
-void CloudStatsUpdater::request(const QString &email, const QList<QVariantMap> &records)
+void CloudStatsUpdater::request(const QString &account, const QList<QVariantMap> &records)
 {
-    const std::optional<QVariantMap> connection = CloudStats::connectionForEmail(email, m_connections);
+    const std::optional<QVariantMap> connection = CloudStats::connectionForAccount(records.first(), m_connections);
     if (!connection) {
-        FW_LOG_INFO(QStringLiteral("Did not find connection for %1").arg(email));
+        FW_LOG_INFO(QStringLiteral("Did not find connection for %1").arg(account));
         return;
     }
     Request request{CloudStats::statsOf(records.first()), *connection, {}, {}};
@@ -41,26 +42,27 @@ void CloudStatsUpdater::request(const QString &email, const QList<QVariantMap> &
         request.names.append(name);
         request.identifiers.insert(name, record.value(UploadStrings::identifier).toString());
     }
-    if (m_running.contains(email)) {
-        m_waiting.insert(email, request);
+    if (m_running.contains(account)) {
+        m_waiting.insert(account, request);
         return;
     }
-    start(email, request);
+    start(account, request);
 }
 
-void CloudStatsUpdater::start(const QString &email, const Request &request)
+void CloudStatsUpdater::start(const QString &account, const Request &request)
 {
-    m_running.insert(email);
-    CloudStats::fetch([ask = request.stats.files, connection = request.connection,
-                       names = request.names] { return ask(connection, names); },
-                      [this, email, request](const DownloadStats::Reply &stats) { received(email, request, stats); },
-                      this);
+    m_running.insert(account);
+    CloudStats::fetch(
+        [ask = request.stats.files, connection = request.connection, names = request.names] {
+            return ask(connection, names);
+        },
+        [this, account, request](const DownloadStats::Reply &stats) { received(account, request, stats); }, this);
 }
 
 // Rows are looked up now: the list may have been built anew meanwhile. The caches take the numbers either way.
-void CloudStatsUpdater::received(const QString &email, const Request &request, const DownloadStats::Reply &stats)
+void CloudStatsUpdater::received(const QString &account, const Request &request, const DownloadStats::Reply &stats)
 {
-    m_running.remove(email);
+    m_running.remove(account);
     if (stats.error) {
         const Error &error = *stats.error;
         FW_LOG_ERROR(QStringLiteral("Stats: Received error: %1 (%2 %3)")
@@ -79,6 +81,6 @@ void CloudStatsUpdater::received(const QString &email, const Request &request, c
             store.setRequestsCache(counts->requests, identifier);
         }
     }
-    if (m_waiting.contains(email))
-        start(email, m_waiting.take(email));
+    if (m_waiting.contains(account))
+        start(account, m_waiting.take(account));
 }

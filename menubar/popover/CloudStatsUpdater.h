@@ -38,9 +38,9 @@ private:
         QHash<QString, QString> identifiers;  // file name to identifier
     };
 
-    void request(const QString &email, const QList<QVariantMap> &records);
-    void start(const QString &email, const Request &request);
-    void received(const QString &email, const Request &request, const DownloadStats::Reply &stats);
+    void request(const QString &account, const QList<QVariantMap> &records);
+    void start(const QString &account, const Request &request);
+    void received(const QString &account, const Request &request, const DownloadStats::Reply &stats);
 
     RowLookup m_rowFor;
     const ConnectionStore &m_connections;

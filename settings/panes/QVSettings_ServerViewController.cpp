@@ -41,7 +41,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace Type = ConnectionFields::Type;
 namespace Field = ConnectionFields::Field;
 namespace Editor = SettingsStrings::Editor;
 namespace Accessible = SettingsStrings::Accessible;
@@ -608,7 +607,12 @@ void QVSettings_ServerViewController::openSheetAfterCreatedConnection()
 
 void QVSettings_ServerViewController::createNewCloudConnection()
 {
-    m_connectionDelegate->addConnection(Type::fwcloud);
+    for (const ConnectorDescriptor &connector : ConnectorRegistry::shared().descriptors()) {
+        if (connector.productCloud) {
+            m_connectionDelegate->addConnection(connector.type);
+            return;
+        }
+    }
 }
 
 // The hint belongs to the connection whose upload got it, which need not be the one selected here.

@@ -4,8 +4,8 @@
 // statistics request as "request PATH?QUERY" and each breach of the API as "violation ...", until it is ended.
 //   cloud_stats_peer SETTINGS_FILE HISTORY_FILE CERTIFICATE KEY
 
-#include "core/connections/ConnectionFields.h"
-#include "connectors/ConnectorSettings.h"
+#include "connectors/fwcloud/FWCloudFields.h"
+#include "connectors/fwcloud/FWCloudSettings.h"
 #include "core/CoreStrings.h"
 #include "core/history/HistoryStore.h"
 #include "connectors/fwcloud/FWCloudHosts.h"
@@ -57,9 +57,9 @@ void writeHistory(const QString &path)
                                  {UploadStrings::directUrl, QStringLiteral("https://files.example/d/") + name},
                                  {UploadStrings::uploadedTo, name},
                                  {CoreStrings::landingPageFolder, QString::fromLatin1(entry.landingPageFolder)},
-                                 {UploadStrings::uploadType, ConnectionFields::Type::fwcloud},
+                                 {UploadStrings::uploadType, FWCloudFields::type},
                                  {UploadStrings::connection, key},
-                                 {CoreStrings::fwcEmail, email}};
+                                 {FWCloudFields::uploadEmail, email}};
         store.newUploadFromDict(record);
         store.save();
         store.setRequestsCache(entry.cachedRequests, record.value(UploadStrings::identifier).toString());
@@ -70,14 +70,14 @@ void writeHistory(const QString &path)
 bool writeSettings(const QString &path, const QString &apiHost)
 {
     const QVariantMap connection{{CoreStrings::name, QStringLiteral("Ferrywing Cloud")},
-                                 {CoreStrings::uploadMethod, ConnectionFields::Type::fwcloud},
-                                 {ConnectionFields::Field::token, FakeCloudApi::token},
-                                 {ConnectionFields::Field::email, email},
+                                 {CoreStrings::uploadMethod, FWCloudFields::type},
+                                 {FWCloudFields::token, FakeCloudApi::token},
+                                 {FWCloudFields::email, email},
                                  {QStringLiteral("fwcloud_s3_path"), QStringLiteral("u/7/")},
                                  {QStringLiteral("fwcloud_domain"), QStringLiteral("files.example")}};
     UserDefaults defaults(path);
     ActiveConnectionSettings::write(defaults, key, connection);
-    defaults.setObject(ConnectorSettings::fwcloudApiHost.key, apiHost);
+    defaults.setObject(FWCloudSettings::fwcloudApiHost.key, apiHost);
     return defaults.synchronize();
 }
 

@@ -1,11 +1,18 @@
 // Every connector passes the same cases against its own peer: uploads with and without a landing page, the
 // connection test, the delete, bad credentials, an offline delete, an abort mid-transfer and a server error.
+#include "connectors/azure/AzureFields.h"
+#include "connectors/b2/B2Fields.h"
 #include "connectors/ConnectorRules.h"
 #include "connectors/azure/QVAzureTransport.h"
 #include "connectors/b2/QVB2Transport.h"
+#include "connectors/fwcloud/FWCloudFields.h"
 #include "connectors/googledrive/GoogleDriveClient.h"
+#include "connectors/googledrive/GoogleDriveFields.h"
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
 #include "connectors/rackspace/QVRackspaceTransport.h"
+#include "connectors/rackspace/RackspaceFields.h"
+#include "connectors/s3/S3Fields.h"
+#include "connectors/ssh/SshFields.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/base/Dispatch.h"
@@ -17,6 +24,7 @@
 #include "tests/connectors/fwcloud/CloudFixture.h"
 #include "tests/connectors/s3/S3TransportFixture.h"
 #include "tests/connectors/ssh/SshPeer.h"
+#include "tests/support/upload/LandingPagesOn.h"
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/engine/TransportUploadDeleter.h"
 #include "upload/engine/UploadEngine.h"
@@ -61,8 +69,6 @@ struct ConnectorCase
     QString pagePathStart = QStringLiteral("<html>/");
     // The alert's title when the credentials are refused; empty: uploadFailureTitle.
     QString badCredentialsTitle = {};
-    // Whether uploads may come with a landing page.
-    bool landingPages = true;
     // How the file of a connection test begins: the test page, or the test image.
     QByteArray testFileStart = "<!DOCTYPE html>";
     // Makes the service refuse the credentials; empty: the connection is saved with badSecret.
@@ -98,7 +104,7 @@ QByteArray fetchAzure(const QString &link)
 // A page's link names its folder, which serves its "index.html".
 QByteArray fetchSsh(const QString &link)
 {
-    const QString prefix = ConnectorFixture::sshConnection().value(ConnectionFields::Field::url).toString();
+    const QString prefix = ConnectorFixture::sshConnection().value(SshFields::url).toString();
     const QString name = QUrl::fromPercentEncoding(link.mid(prefix.size()).toUtf8());
     QFile file(ConnectorFixture::sshFolder() + QLatin1Char('/') + name
                + (name.endsWith(QLatin1Char('/')) ? QStringLiteral("index.html") : QString()));
@@ -129,13 +135,13 @@ QByteArray fetchCloud(const QString &link)
 
 QVariantMap s3Connection(const QString &type)
 {
-    return type == ConnectionFields::Type::s3 ? S3TransportFixture::amazonConnection()
-                                              : S3TransportFixture::customConnection();
+    return type == S3Fields::amazonType ? S3TransportFixture::amazonConnection()
+                                        : S3TransportFixture::customConnection();
 }
 
 QString s3Link(const QString &type, const QString &name)
 {
-    return type == ConnectionFields::Type::s3
+    return type == S3Fields::amazonType
                ? QStringLiteral("http://%1.%2/%3")
                      .arg(S3TransportFixture::bucket(), QString::fromLatin1(S3TransportFixture::amazonHost), name)
                : QStringLiteral("http://%1/%2/%3")
@@ -159,8 +165,8 @@ ConnectorCase s3Case(const char *name, const QString &type, const QString &serve
             [type, server] {
                 // Path style: the missing bucket's name needs no host of its own.
                 QVariantMap connection = s3Connection(type);
-                connection.insert(ConnectionFields::Field::s3Bucket, QStringLiteral("no-such-bucket"));
-                connection.insert(ConnectionFields::Field::s3PathStyle, true);
+                connection.insert(S3Fields::bucket, QStringLiteral("no-such-bucket"));
+                connection.insert(S3Fields::pathStyle, true);
                 ConnectorFixture::useConnection(connection, S3TransportFixture::correctSecret());
                 return QStringLiteral("Ferrywing was unable to find the given %1 bucket.").arg(server);
             },
@@ -171,7 +177,7 @@ ConnectorCase s3Case(const char *name, const QString &type, const QString &serve
 const QList<ConnectorCase> &connectorCases()
 {
     static const QList<ConnectorCase> cases{
-        {"B2", ConnectionFields::Type::b2, [] { return ConnectorFixture::b2Connection(); },
+        {"B2", B2Fields::type, [] { return ConnectorFixture::b2Connection(); },
          [] { return FakeB2Server::applicationKey; }, QStringLiteral("wrong-key"), fetchB2,
          QStringLiteral("Unable to upload file to Backblaze B2"),
          QStringLiteral("A session token could not be created. Check log files for more information."),
@@ -183,7 +189,7 @@ const QList<ConnectorCase> &connectorCases()
          },
          &QVB2Transport::rules, [](const QString &name) { return ConnectorFixture::b2().hasFile(name); }},
         {"Azure",
-         ConnectionFields::Type::azure,
+         AzureFields::type,
          [] { return ConnectorFixture::azureConnection(); },
          [] { return ConnectorFixture::validSas(); },
          ConnectorFixture::validSas().replace(QStringLiteral("sig="), QStringLiteral("sig=AAAA")),
@@ -206,7 +212,7 @@ const QList<ConnectorCase> &connectorCases()
                     == 200;
          }},
         {"Rackspace",
-         ConnectionFields::Type::rackspace,
+         RackspaceFields::type,
          [] { return ConnectorFixture::rackspaceConnection(); },
          [] { return SwiftPeer::apiKey; },
          QStringLiteral("wrong-key"),
@@ -228,7 +234,7 @@ const QList<ConnectorCase> &connectorCases()
          QStringLiteral("<html>paged/"),
          QStringLiteral("Ferrywing was unable to authenticate with Rackspace.")},
         {"GoogleDrive",
-         ConnectionFields::Type::drive,
+         GoogleDriveFields::type,
          [] { return ConnectorFixture::driveConnection(); },
          [] { return ConnectorFixture::driveSignIn(); },
          // Nothing the fake issued: the refresh is refused.
@@ -248,7 +254,6 @@ const QList<ConnectorCase> &connectorCases()
          [](const QString &name) { return !ConnectorFixture::drive().fileNamed(name).id.isEmpty(); },
          {},
          {},
-         false,
          "\x89PNG"},
         {"SCP",
          ConnectionFields::Type::scp,
@@ -261,8 +266,7 @@ const QList<ConnectorCase> &connectorCases()
          QStringLiteral("Ferrywing requires a working Internet connection to delete files from your server."),
          [] {
              QVariantMap connection = ConnectorFixture::sshConnection();
-             connection.insert(ConnectionFields::Field::savePath,
-                               ConnectorFixture::sshFolder() + QStringLiteral("/no"));
+             connection.insert(SshFields::savePath, ConnectorFixture::sshFolder() + QStringLiteral("/no"));
              ConnectorFixture::useConnection(connection, SshPeer::password());
              return QStringLiteral("Last error message received: ");
          },
@@ -271,15 +275,14 @@ const QList<ConnectorCase> &connectorCases()
          // The page lies in a folder of its own and reaches its file by a relative address.
          QStringLiteral("<html>paged.txt"),
          QStringLiteral("Unable to authenticate with server using password authentication."),
-         true,
          "<!DOCTYPE html>",
          {},
          // The record names the page's folder, which a delete removes.
          [] { return ConnectorFixture::sshFolder() + QStringLiteral("/paged"); }},
-        s3Case("S3", ConnectionFields::Type::s3, QStringLiteral("Amazon S3")),
-        s3Case("CustomS3", ConnectionFields::Type::customS3, S3TransportFixture::loopback()),
+        s3Case("S3", S3Fields::amazonType, QStringLiteral("Amazon S3")),
+        s3Case("CustomS3", S3Fields::compatibleType, S3TransportFixture::loopback()),
         {"FerrywingCloud",
-         ConnectionFields::Type::fwcloud,
+         FWCloudFields::type,
          [] { return CloudFixture::cloudConnection(); },
          // Signed in by the record's token: the keys it fetches start empty.
          [] { return QString(); },
@@ -301,7 +304,6 @@ const QList<ConnectorCase> &connectorCases()
          },
          QStringLiteral("<html>https://files.example/u/7/"),
          QStringLiteral("Unable to upload file to Ferrywing Cloud"),
-         true,
          "<!DOCTYPE html>",
          // s3rver refuses the keys the API hands out.
          [] {
@@ -324,6 +326,7 @@ protected:
     }
 
     QString key() const { return GetParam().connection().value(CoreStrings::key).toString(); }
+    bool landingPages() const { return !ConnectorRegistry::shared().descriptor(GetParam().type).noLandingPage; }
 
     QVariantMap uploadAndWait(const QString &path)
     {
@@ -356,7 +359,7 @@ TEST_P(ConnectorConformanceTest, UploadsTheFileAndLinksIt)
 TEST_P(ConnectorConformanceTest, UploadsThePageFirstAndTheFileUnderIt)
 {
     SKIP_WITHOUT_PEERS();
-    if (!GetParam().landingPages)
+    if (!landingPages())
         GTEST_SKIP() << "this service never gets a landing page";
     const QByteArray content = "file under a page";
     const std::shared_ptr<UploadJob> job =
@@ -376,6 +379,22 @@ TEST_P(ConnectorConformanceTest, UploadsThePageFirstAndTheFileUnderIt)
     EXPECT_TRUE(pageText.contains("paged/paged.txt")) << pageText.toStdString();
     EXPECT_EQ(record.value(UploadStrings::uploadedTo).toString(),
               GetParam().pageUploadedTo ? GetParam().pageUploadedTo() : QStringLiteral("paged.txt"));
+}
+
+// A service that never gets a landing page is sent only the file, whatever the settings say.
+TEST_P(ConnectorConformanceTest, WithoutLandingPagesOnlyTheFileIsSentWhenTheyAreOn)
+{
+    SKIP_WITHOUT_PEERS();
+    if (landingPages())
+        GTEST_SKIP() << "this service gets landing pages";
+    const LandingPagesOn pagesOn;
+    const QByteArray content = "no page around it";
+    const QVariantMap record = uploadAndWait(writeFile(QStringLiteral("page-less.txt"), content));
+
+    ASSERT_FALSE(record.isEmpty()) << alertText();
+    EXPECT_EQ(record.value(UploadStrings::url), record.value(UploadStrings::directUrl));
+    EXPECT_FALSE(record.contains(CoreStrings::landingPageFolder));
+    EXPECT_EQ(GetParam().fetch(record.value(UploadStrings::url).toString()), content);
 }
 
 TEST_P(ConnectorConformanceTest, ConnectionTestUploadsItsFileAndCopiesItsLink)

@@ -1,10 +1,15 @@
 #include "tests/connectors/ConnectorFixture.h"
 
-#include "connectors/ConnectorSettings.h"
+#include "connectors/azure/AzureFields.h"
+#include "connectors/b2/B2Fields.h"
 #include "connectors/azure/AzureBlobContainer.h"
+#include "connectors/googledrive/GoogleDriveFields.h"
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleDriveToken.h"
+#include "connectors/rackspace/RackspaceFields.h"
+#include "connectors/rackspace/RackspaceSettings.h"
 #include "connectors/rackspace/RSClient.h"
+#include "connectors/ssh/SshFields.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
@@ -71,14 +76,15 @@ void ConnectorFixture::SetUp()
     if (!hasPeers())
         return;
     mapHosts();
-    UserDefaults::standard().setObject(ConnectorSettings::rackspaceAuthUrlUS.key, SwiftPeer::authURL());
-    UserDefaults::standard().setObject(ConnectorSettings::rackspaceAuthUrlUK.key, SwiftPeer::unitedKingdomAuthURL());
-    for (const QString &setting : {ConnectorSettings::googleDriveApiHost.key, ConnectorSettings::googleDriveUploadHost.key})
+    UserDefaults::standard().setObject(RackspaceSettings::rackspaceAuthUrlUS.key, SwiftPeer::authURL());
+    UserDefaults::standard().setObject(RackspaceSettings::rackspaceAuthUrlUK.key, SwiftPeer::unitedKingdomAuthURL());
+    for (const QString &setting :
+         {GoogleDriveSettings::googleDriveApiHost.key, GoogleDriveSettings::googleDriveUploadHost.key})
         UserDefaults::standard().setObject(setting, s_drive->baseUrl());
-    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthAuthorizeUrl.key, s_drive->authorizeUrl());
-    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthTokenUrl.key, s_drive->tokenUrl());
-    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientId.key, FakeGoogleDrive::clientId);
-    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientSecret.key, FakeGoogleDrive::clientSecret);
+    UserDefaults::standard().setObject(GoogleDriveSettings::googleOAuthAuthorizeUrl.key, s_drive->authorizeUrl());
+    UserDefaults::standard().setObject(GoogleDriveSettings::googleOAuthTokenUrl.key, s_drive->tokenUrl());
+    UserDefaults::standard().setObject(GoogleDriveSettings::googleOAuthClientId.key, FakeGoogleDrive::clientId);
+    UserDefaults::standard().setObject(GoogleDriveSettings::googleOAuthClientSecret.key, FakeGoogleDrive::clientSecret);
     SwiftPeer::resetContainers();
     CloudFixture::prepareAccount();
     s_sshFolder.clear();
@@ -122,12 +128,10 @@ FakeGoogleDrive &ConnectorFixture::drive()
 
 QVariantMap ConnectorFixture::b2Connection(const QVariantMap &extra)
 {
-    QVariantMap connection{{CoreStrings::key, QString::fromLatin1(b2Key)},
-                           {CoreStrings::name, QStringLiteral("B2")},
-                           {CoreStrings::uploadMethod, ConnectionFields::Type::b2},
-                           {ConnectionFields::Field::b2AccountId, FakeB2Server::accountId},
-                           {ConnectionFields::Field::b2BucketId, FakeB2Server::bucketId},
-                           {ConnectionFields::Field::b2BucketName, FakeB2Server::bucketName}};
+    QVariantMap connection{
+        {CoreStrings::key, QString::fromLatin1(b2Key)}, {CoreStrings::name, QStringLiteral("B2")},
+        {CoreStrings::uploadMethod, B2Fields::type},    {B2Fields::accountId, FakeB2Server::accountId},
+        {B2Fields::bucketId, FakeB2Server::bucketId},   {B2Fields::bucketName, FakeB2Server::bucketName}};
     connection.insert(extra);
     return connection;
 }
@@ -136,9 +140,9 @@ QVariantMap ConnectorFixture::azureConnection(const QVariantMap &extra)
 {
     QVariantMap connection{{CoreStrings::key, QString::fromLatin1(azureKey)},
                            {CoreStrings::name, QStringLiteral("Azure")},
-                           {CoreStrings::uploadMethod, ConnectionFields::Type::azure},
-                           {ConnectionFields::Field::azureStorageAccount, azureAccount()},
-                           {ConnectionFields::Field::azureContainer, azureContainer}};
+                           {CoreStrings::uploadMethod, AzureFields::type},
+                           {AzureFields::storageAccount, azureAccount()},
+                           {AzureFields::container, azureContainer}};
     connection.insert(extra);
     return connection;
 }
@@ -147,11 +151,11 @@ QVariantMap ConnectorFixture::rackspaceConnection(const QVariantMap &extra)
 {
     QVariantMap connection{{CoreStrings::key, QString::fromLatin1(rackspaceKey)},
                            {CoreStrings::name, QStringLiteral("Cloud Files")},
-                           {CoreStrings::uploadMethod, ConnectionFields::Type::rackspace},
-                           {ConnectionFields::Field::rackspaceUsername, SwiftPeer::username},
-                           {ConnectionFields::Field::rackspaceContainer, SwiftPeer::publicContainer},
-                           {ConnectionFields::Field::rackspaceRegion, QStringLiteral("us")},
-                           {ConnectionFields::Field::rackspaceSsl, true}};
+                           {CoreStrings::uploadMethod, RackspaceFields::type},
+                           {RackspaceFields::username, SwiftPeer::username},
+                           {RackspaceFields::container, SwiftPeer::publicContainer},
+                           {RackspaceFields::region, QStringLiteral("us")},
+                           {RackspaceFields::ssl, true}};
     connection.insert(extra);
     return connection;
 }
@@ -160,7 +164,7 @@ QVariantMap ConnectorFixture::driveConnection(const QVariantMap &extra)
 {
     QVariantMap connection{{CoreStrings::key, QString::fromLatin1(driveKey)},
                            {CoreStrings::name, QStringLiteral("Drive")},
-                           {CoreStrings::uploadMethod, ConnectionFields::Type::drive}};
+                           {CoreStrings::uploadMethod, GoogleDriveFields::type}};
     connection.insert(extra);
     return connection;
 }
@@ -170,10 +174,10 @@ QVariantMap ConnectorFixture::sshConnection()
     return {{CoreStrings::key, QStringLiteral("ssh-key")},
             {CoreStrings::name, QStringLiteral("Own server")},
             {CoreStrings::uploadMethod, ConnectionFields::Type::scp},
-            {ConnectionFields::Field::hostname, SshPeer::hostText()},
-            {ConnectionFields::Field::username, SshPeer::user()},
-            {ConnectionFields::Field::savePath, sshFolder()},
-            {ConnectionFields::Field::url, QStringLiteral("https://files.example.net/up/")}};
+            {SshFields::hostname, SshPeer::hostText()},
+            {SshFields::username, SshPeer::user()},
+            {SshFields::savePath, sshFolder()},
+            {SshFields::url, QStringLiteral("https://files.example.net/up/")}};
 }
 
 QString ConnectorFixture::sshFolder()

@@ -1,7 +1,8 @@
 // What each transport adds of its own: B2's record keys, Azure's block progress and content types, and that
 // neither lets its secret reach the log, an alert or a link.
+#include "connectors/azure/AzureFields.h"
+#include "connectors/b2/B2Fields.h"
 #include "connectors/b2/QVB2Transport.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
@@ -61,8 +62,8 @@ TEST_F(ConnectorTransportTest, B2RecordsTheFileIdsAndNamesTheDeleteNeeds)
               QStringLiteral("https://f000.backblazeb2.com/file/ferrywing-bucket/record.txt"));
     clearPosted();
 
-    const QVariantMap paged = uploadWithPageAndWait(ConnectionFields::Type::b2, QString::fromLatin1(b2Key),
-                                                    writeFile(QStringLiteral("page.txt"), "p"));
+    const QVariantMap paged =
+        uploadWithPageAndWait(B2Fields::type, QString::fromLatin1(b2Key), writeFile(QStringLiteral("page.txt"), "p"));
     ASSERT_FALSE(paged.isEmpty());
     EXPECT_EQ(paged.value(QVB2Transport::landingPageNameKey).toString(), QStringLiteral("page"));
     EXPECT_EQ(paged.value(QVB2Transport::fileNameKey).toString(), QStringLiteral("page/page.txt"));
@@ -93,7 +94,7 @@ TEST_F(ConnectorTransportTest, AzureCountsBlocksAndStoresTheFilesContentType)
     EXPECT_EQ(blob.headers.value(QStringLiteral("Content-Type")), QStringLiteral("image/png"));
 
     clearPosted();
-    const QVariantMap paged = uploadWithPageAndWait(ConnectionFields::Type::azure, QString::fromLatin1(azureKey),
+    const QVariantMap paged = uploadWithPageAndWait(AzureFields::type, QString::fromLatin1(azureKey),
                                                     writeFile(QStringLiteral("paged.png"), "p"));
     ASSERT_FALSE(paged.isEmpty());
     EXPECT_EQ(paged.value(QStringLiteral("landingPageFolder")).toString(), QStringLiteral("paged"));
@@ -142,7 +143,7 @@ TEST_F(ConnectorTransportTest, NoSecretReachesTheLogTheAlertsOrTheRecords)
         QString secret;
     } uploads[] = {
         {b2Connection(), FakeB2Server::applicationKey},
-        {b2Connection({{ConnectionFields::Field::b2BucketId, QStringLiteral("other")}}), FakeB2Server::applicationKey},
+        {b2Connection({{B2Fields::bucketId, QStringLiteral("other")}}), FakeB2Server::applicationKey},
         {azureConnection(), sas},
         {azureConnection(), QString(sas).replace(QStringLiteral("sig="), QStringLiteral("sig=AAAA"))},
     };

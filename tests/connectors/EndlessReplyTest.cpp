@@ -1,6 +1,5 @@
 // Services whose replies are kept in memory, against a server that never ends its reply: each request fails once
 // the reply outgrows the client's cap, instead of taking the machine's memory.
-#include "connectors/ConnectorSettings.h"
 #include "connectors/b2/QVB2Client.h"
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleOAuthTokenEndpoint.h"
@@ -16,7 +15,10 @@ class EndlessReplyTest : public testing::Test
 {
 protected:
     void SetUp() override { m_server.setReply({200, "OK", "{\"data\": [", {}, FakeHttpServer::Reply::Ending::NeverFlooding}); }
-    void TearDown() override { UserDefaults::standard().setObject(ConnectorSettings::googleOAuthTokenUrl.key, QVariant()); }
+    void TearDown() override
+    {
+        UserDefaults::standard().setObject(GoogleDriveSettings::googleOAuthTokenUrl.key, QVariant());
+    }
 
     QString origin() const { return QStringLiteral("http://") + QString::fromLatin1(m_server.origin()); }
 
@@ -31,7 +33,8 @@ TEST_F(EndlessReplyTest, TheB2AuthorizationFails)
 
 TEST_F(EndlessReplyTest, TheGoogleTokenExchangeSaysTheReplyIsTooLarge)
 {
-    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthTokenUrl.key, origin() + QStringLiteral("/token"));
+    UserDefaults::standard().setObject(GoogleDriveSettings::googleOAuthTokenUrl.key,
+                                       origin() + QStringLiteral("/token"));
     HttpClient http;
 
     const GoogleOAuthTokenEndpoint::Result result =

@@ -1,6 +1,5 @@
 // The sign-in runs its real flow against the fake Google: a stand-in browser follows the authorization page's
 // redirect to the program's loopback listener, as a person's browser would after "Allow".
-#include "connectors/ConnectorSettings.h"
 #include "connectors/googledrive/GoogleDriveClient.h"
 #include "connectors/googledrive/GoogleDriveSettings.h"
 #include "connectors/googledrive/GoogleDriveSignIn.h"
@@ -184,14 +183,14 @@ TEST_F(GoogleDriveSignInTest, AnswersThatDoNotEndInTokensAreErrors)
 TEST_F(GoogleDriveSignInTest, WithoutClientRegistrationTheSignInSaysWhatIsMissing)
 {
     SKIP_WITHOUT_PEERS();
-    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientId.key, QVariant());
+    UserDefaults::standard().setObject(GoogleDriveSettings::googleOAuthClientId.key, QVariant());
     bool opened = false;
 
     const GoogleDriveSignIn::Result result = GoogleDriveSignIn([&opened](const QUrl &) { opened = true; }).run();
 
     EXPECT_FALSE(opened);
     EXPECT_FALSE(result.cancelled());
-    EXPECT_TRUE(result.error.description.contains(ConnectorSettings::googleOAuthClientId.key));
+    EXPECT_TRUE(result.error.description.contains(GoogleDriveSettings::googleOAuthClientId.key));
 }
 
 }

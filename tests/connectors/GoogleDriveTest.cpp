@@ -2,9 +2,9 @@
 // connection store, the shared file and its type, token refresh, retries, the failure sentences, deletes that find
 // the file first, and what happens without a sign-in.
 #include "connectors/googledrive/GoogleDriveClient.h"
+#include "connectors/googledrive/GoogleDriveFields.h"
 #include "connectors/googledrive/GoogleDriveToken.h"
 #include "connectors/googledrive/QVGoogleDriveTransport.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/base/Dispatch.h"
 #include "tests/connectors/ConnectorFixture.h"
@@ -223,9 +223,8 @@ TEST_F(GoogleDriveTest, LandingPageSettingUploadsOnlyTheFile)
 {
     SKIP_WITHOUT_PEERS();
     const std::shared_ptr<UploadJob> job =
-        landingPageJob(ConnectionFields::Type::drive, key(), writeFile(QStringLiteral("page-less.txt"), "alone"));
-    const std::shared_ptr<QVTransport> transport =
-        ConnectorRegistry::shared().transportFor(ConnectionFields::Type::drive);
+        landingPageJob(GoogleDriveFields::type, key(), writeFile(QStringLiteral("page-less.txt"), "alone"));
+    const std::shared_ptr<QVTransport> transport = ConnectorRegistry::shared().transportFor(GoogleDriveFields::type);
     Dispatch::global(Dispatch::Priority::Low, [job, transport] { transport->upload(job); });
     ASSERT_TRUE(waitFor([this] { return !uploadRecord().isEmpty() || !alerts().isEmpty(); }));
     flushMainThread();
@@ -250,7 +249,7 @@ TEST_F(GoogleDriveTest, SharedFileIsUploadedUnderItsPreparedName)
     UploadValues values;
     values.connection = storedConnection();
     values.connectionKey = key();
-    values.connectionType = ConnectionFields::Type::drive;
+    values.connectionType = GoogleDriveFields::type;
     values.uploadFile = path;
     values.itemPath = path;
     values.originalFilename = QFileInfo(path).fileName();
@@ -258,8 +257,7 @@ TEST_F(GoogleDriveTest, SharedFileIsUploadedUnderItsPreparedName)
     values.extension = QStringLiteral("txt");
     values.shared = true;
     const auto job = std::make_shared<UploadJob>(UploadEngine::create(), values);
-    const std::shared_ptr<QVTransport> transport =
-        ConnectorRegistry::shared().transportFor(ConnectionFields::Type::drive);
+    const std::shared_ptr<QVTransport> transport = ConnectorRegistry::shared().transportFor(GoogleDriveFields::type);
     Dispatch::global(Dispatch::Priority::Low, [job, transport] { transport->upload(job); });
     ASSERT_TRUE(waitFor([this] { return !uploadRecord().isEmpty() || !alerts().isEmpty(); }));
     flushMainThread();

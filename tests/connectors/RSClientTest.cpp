@@ -1,6 +1,6 @@
 // The Cloud Files client against the Swift of ./test.sh and its CDN shim: authentication, names that must reach the
 // service unchanged, the service's own check of an upload's "ETag", and the listings it reads.
-#include "connectors/ConnectorSettings.h"
+#include "connectors/rackspace/RackspaceSettings.h"
 #include "connectors/rackspace/RSClient.h"
 #include "platform/security/Crypto.h"
 #include "platform/plist/UserDefaults.h"
@@ -62,16 +62,18 @@ TEST_F(RSClientTest, AuthenticationKeepsTheAddressesOrReportsWhyNot)
 
 TEST_F(RSClientTest, ProvidersAuthenticateAtTheirRegionsEndpoint)
 {
-    UserDefaults::standard().remove(ConnectorSettings::rackspaceAuthUrlUS.key);
-    UserDefaults::standard().remove(ConnectorSettings::rackspaceAuthUrlUK.key);
+    UserDefaults::standard().remove(RackspaceSettings::rackspaceAuthUrlUS.key);
+    UserDefaults::standard().remove(RackspaceSettings::rackspaceAuthUrlUK.key);
     EXPECT_EQ(RSClient::authURLForProvider(RSClient::unitedStates).scheme(), QStringLiteral("https"));
     EXPECT_EQ(RSClient::authURLForProvider(RSClient::unitedStates).path(), QStringLiteral("/v1.0"));
     EXPECT_EQ(RSClient::authURLForProvider(RSClient::unitedKingdom).path(), QStringLiteral("/v1.0"));
     EXPECT_NE(RSClient::authURLForProvider(RSClient::unitedStates).host(),
               RSClient::authURLForProvider(RSClient::unitedKingdom).host());
 
-    UserDefaults::standard().setObject(ConnectorSettings::rackspaceAuthUrlUS.key, QStringLiteral("https://us.test/v1.0"));
-    UserDefaults::standard().setObject(ConnectorSettings::rackspaceAuthUrlUK.key, QStringLiteral("https://uk.test/v1.0"));
+    UserDefaults::standard().setObject(RackspaceSettings::rackspaceAuthUrlUS.key,
+                                       QStringLiteral("https://us.test/v1.0"));
+    UserDefaults::standard().setObject(RackspaceSettings::rackspaceAuthUrlUK.key,
+                                       QStringLiteral("https://uk.test/v1.0"));
     EXPECT_EQ(RSClient::authURLForProvider(0), QUrl(QStringLiteral("https://us.test/v1.0")));
     EXPECT_EQ(RSClient::authURLForProvider(1), QUrl(QStringLiteral("https://uk.test/v1.0")));
     EXPECT_TRUE(RSClient::authURLForProvider(2).isEmpty());

@@ -1,9 +1,9 @@
 // What the Cloud Files transport adds of its own: the region's endpoint, the link rule, containers that are missing
 // or not published on the CDN, and the type of the landing page's object.
-#include "connectors/ConnectorSettings.h"
+#include "connectors/rackspace/RackspaceFields.h"
+#include "connectors/rackspace/RackspaceSettings.h"
 #include "connectors/rackspace/RSClient.h"
 #include "connectors/rackspace/RSContainerLookup.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/base/Dispatch.h"
 #include "platform/plist/UserDefaults.h"
@@ -15,8 +15,6 @@
 #include "upload/UploadStrings.h"
 
 namespace {
-
-namespace Field = ConnectionFields::Field;
 
 const QString notPublished =
     QStringLiteral("The given container '%1' does not exist in your Rackspace Cloud Files Public CDN containers.");
@@ -60,15 +58,15 @@ TEST_F(RackspaceTransportTest, RegionChoosesTheAuthenticationEndpoint)
         SCOPED_TRACE(c.region ? c.region : "(none)");
         clearAlerts();
         clearPosted();
-        UserDefaults::standard().setObject(ConnectorSettings::rackspaceAuthUrlUS.key,
+        UserDefaults::standard().setObject(RackspaceSettings::rackspaceAuthUrlUS.key,
                                            c.unitedStatesAnswers ? SwiftPeer::authURL() : nowhere);
-        UserDefaults::standard().setObject(ConnectorSettings::rackspaceAuthUrlUK.key,
+        UserDefaults::standard().setObject(RackspaceSettings::rackspaceAuthUrlUK.key,
                                            c.unitedStatesAnswers ? nowhere : SwiftPeer::unitedKingdomAuthURL());
         QVariantMap connection = rackspaceConnection();
         if (c.region)
-            connection.insert(Field::rackspaceRegion, QString::fromLatin1(c.region));
+            connection.insert(RackspaceFields::region, QString::fromLatin1(c.region));
         else
-            connection.remove(Field::rackspaceRegion);
+            connection.remove(RackspaceFields::region);
         useConnection(connection, SwiftPeer::apiKey);
 
         const QVariantMap record = uploadAndWait(writeFile(QStringLiteral("region.txt"), "r"));
@@ -108,7 +106,7 @@ TEST(RackspaceLinkTest, AliasOrTheCdnAddressIsTheLinkBase)
 TEST_F(RackspaceTransportTest, ContainerNotPublishedOnTheCdnFailsUploadAndTestButNotTheDelete)
 {
     SKIP_WITHOUT_PEERS();
-    use({{Field::rackspaceContainer, SwiftPeer::privateContainer}});
+    use({{RackspaceFields::container, SwiftPeer::privateContainer}});
     EXPECT_TRUE(uploadAndWait(writeFile(QStringLiteral("private.txt"), "p")).isEmpty());
     ASSERT_EQ(alerts().size(), 1);
     EXPECT_EQ(alerts().first().message, unableToUpload);
@@ -131,7 +129,7 @@ TEST_F(RackspaceTransportTest, ContainerNotPublishedOnTheCdnFailsUploadAndTestBu
 TEST_F(RackspaceTransportTest, MissingContainerIsNamedInTheAlert)
 {
     SKIP_WITHOUT_PEERS();
-    use({{Field::rackspaceContainer, QStringLiteral("nowhere")}});
+    use({{RackspaceFields::container, QStringLiteral("nowhere")}});
     EXPECT_TRUE(uploadAndWait(writeFile(QStringLiteral("lost.txt"), "l")).isEmpty());
     ASSERT_EQ(alerts().size(), 1);
     EXPECT_EQ(alerts().first().message, unableToUpload);
@@ -144,9 +142,8 @@ TEST_F(RackspaceTransportTest, LandingPageIsAnHtmlObjectNamedLikeItsFolder)
     SKIP_WITHOUT_PEERS();
     use({});
     const std::shared_ptr<UploadJob> job =
-        landingPageJob(ConnectionFields::Type::rackspace, key(), writeFile(QStringLiteral("shown.txt"), "shown"));
-    const std::shared_ptr<QVTransport> transport =
-        ConnectorRegistry::shared().transportFor(ConnectionFields::Type::rackspace);
+        landingPageJob(RackspaceFields::type, key(), writeFile(QStringLiteral("shown.txt"), "shown"));
+    const std::shared_ptr<QVTransport> transport = ConnectorRegistry::shared().transportFor(RackspaceFields::type);
     Dispatch::global(Dispatch::Priority::Low, [job, transport] { transport->upload(job); });
     ASSERT_TRUE(waitFor([this] { return !uploadRecord().isEmpty() || !alerts().isEmpty(); }));
     flushMainThread();

@@ -1,5 +1,11 @@
 #include "capture/CaptureSettings.h"
+#include "connectors/azure/AzureSettings.h"
+#include "connectors/b2/B2Settings.h"
 #include "connectors/ConnectorSettings.h"
+#include "connectors/fwcloud/FWCloudSettings.h"
+#include "connectors/googledrive/GoogleDriveSettings.h"
+#include "connectors/rackspace/RackspaceSettings.h"
+#include "connectors/ssh/SshSettings.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
@@ -95,9 +101,9 @@ const QList<Declared> &everySetting()
 {
     // One of each kind made at run time
     static const Setting<QByteArray> composeNoteShortcut = CoreSettings::shortcut(CoreStrings::Shortcut::composeNote);
-    static const Setting<QString> b2UploadUrl = ConnectorSettings::b2UploadUrl("account", "bucket");
-    static const Setting<QString> b2AuthToken = ConnectorSettings::b2AuthToken("account", "bucket");
-    static const Setting<QDateTime> b2Timestamp = ConnectorSettings::b2Timestamp("account", "bucket");
+    static const Setting<QString> b2UploadUrl = B2Settings::b2UploadUrl("account", "bucket");
+    static const Setting<QString> b2AuthToken = B2Settings::b2AuthToken("account", "bucket");
+    static const Setting<QDateTime> b2Timestamp = B2Settings::b2Timestamp("account", "bucket");
     static const QList<Declared> settings = {
         declared(CoreSettings::connections),
         declared(CoreSettings::activeConnection),
@@ -144,21 +150,21 @@ const QList<Declared> &everySetting()
         declared(UploadSettings::appendFilehash),
         declared(UploadSettings::shortenerFerwyAddress),
         declared(UploadSettings::productRequestKey),
-        declared(ConnectorSettings::azureBlobHostSuffix),
-        declared(ConnectorSettings::fwcloudApiHost),
-        declared(ConnectorSettings::fwcloudS3Domain),
-        declared(ConnectorSettings::fwcloudSiteRoot),
-        declared(ConnectorSettings::googleOAuthAuthorizeUrl),
-        declared(ConnectorSettings::googleOAuthTokenUrl),
-        declared(ConnectorSettings::googleDriveApiHost),
-        declared(ConnectorSettings::googleDriveUploadHost),
-        declared(ConnectorSettings::googleOAuthClientId),
-        declared(ConnectorSettings::googleOAuthClientSecret),
-        declared(ConnectorSettings::rackspaceAuthUrlUS),
-        declared(ConnectorSettings::rackspaceAuthUrlUK),
+        declared(AzureSettings::azureBlobHostSuffix),
+        declared(FWCloudSettings::fwcloudApiHost),
+        declared(FWCloudSettings::fwcloudS3Domain),
+        declared(FWCloudSettings::fwcloudSiteRoot),
+        declared(GoogleDriveSettings::googleOAuthAuthorizeUrl),
+        declared(GoogleDriveSettings::googleOAuthTokenUrl),
+        declared(GoogleDriveSettings::googleDriveApiHost),
+        declared(GoogleDriveSettings::googleDriveUploadHost),
+        declared(GoogleDriveSettings::googleOAuthClientId),
+        declared(GoogleDriveSettings::googleOAuthClientSecret),
+        declared(RackspaceSettings::rackspaceAuthUrlUS),
+        declared(RackspaceSettings::rackspaceAuthUrlUK),
         declared(ConnectorSettings::safeServiceAddress),
-        declared(ConnectorSettings::disableSSHHostKeyValidation),
-        declared(ConnectorSettings::suppressFWCloudDeletionAlert),
+        declared(SshSettings::disableSSHHostKeyValidation),
+        declared(FWCloudSettings::suppressFWCloudDeletionAlert),
         declared(b2UploadUrl),
         declared(b2AuthToken),
         declared(b2Timestamp),

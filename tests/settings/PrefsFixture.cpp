@@ -1,3 +1,7 @@
+#include "connectors/azure/AzureFields.h"
+#include "connectors/b2/B2Fields.h"
+#include "connectors/googledrive/GoogleDriveFields.h"
+#include "connectors/s3/S3Fields.h"
 #include "core/CoreSettings.h"
 #include "tests/settings/PrefsFixture.h"
 
@@ -39,7 +43,8 @@ void PrefsFixture::SetUp()
     // What the program has built so far; the add buttons of the other types wait for their transports.
     const auto transport = std::make_shared<FakeTransport>();
     namespace Type = ConnectionFields::Type;
-    for (const QString &type : {Type::scp, Type::s3, Type::customS3, Type::b2, Type::azure, Type::drive})
+    for (const QString &type : {Type::scp, S3Fields::amazonType, S3Fields::compatibleType, B2Fields::type,
+                                AzureFields::type, GoogleDriveFields::type})
         ConnectorRegistry::shared().setTransport(type, transport);
     Alert::setPresenter([this](const AlertRequest &alert) {
         QMutexLocker lock(&m_mutex);

@@ -3,10 +3,10 @@
 // at the test peer; prints the signature, for requests of the script's own.
 //   tray_e2e_azure_settings SETTINGS_FILE ACCOUNT ACCOUNT_KEY CONTAINER HOST_SUFFIX
 
+#include "connectors/azure/AzureFields.h"
 #include "connectors/azure/AzureHosts.h"
-#include "connectors/ConnectorSettings.h"
+#include "connectors/azure/AzureSettings.h"
 #include "connectors/azure/AzureConnector.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
@@ -39,13 +39,13 @@ int main(int argc, char **argv)
     }
     const QVariantMap connection{
         {CoreStrings::name, QStringLiteral("Test container")},
-        {CoreStrings::uploadMethod, ConnectionFields::Type::azure},
-        {ConnectionFields::Field::azureStorageAccount, arguments.at(1)},
-        {ConnectionFields::Field::azureContainer, arguments.at(3)},
+        {CoreStrings::uploadMethod, AzureFields::type},
+        {AzureFields::storageAccount, arguments.at(1)},
+        {AzureFields::container, arguments.at(3)},
     };
     UserDefaults defaults(arguments.at(0));
     ActiveConnectionSettings::write(defaults, key, connection);
-    defaults.setObject(ConnectorSettings::azureBlobHostSuffix.key, arguments.at(4));
+    defaults.setObject(AzureSettings::azureBlobHostSuffix.key, arguments.at(4));
     std::printf("%s\n", qPrintable(sas));
     return defaults.synchronize() ? 0 : 1;
 }

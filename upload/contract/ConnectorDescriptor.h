@@ -41,10 +41,23 @@ struct ConnectorDescriptor
     bool secretRequired = false;
     // Whether a connection test goes on to the transport after "Credentials found...".
     bool hasConnectionTest = false;
+    // The product's own storage service: the type a new product-cloud connection gets.
+    bool productCloud = false;
+    // Its uploads never get a landing page, whatever the settings and the chooser say.
+    bool noLandingPage = false;
 
     // The keys of its own that it adds to an upload's record and a delete or the statistics read: history sync
     // carries them to the user's other machines.
     QStringList recordKeys = {};
+    // Where its connections sign in to an account: an upload's record names the account under uploadKey, a
+    // connection's record under connectionField. An upload from another machine whose connection is not here goes
+    // through this machine's connection to the same account (SameAccount). Empty where connections have no account.
+    struct Account
+    {
+        QString uploadKey = {};
+        QString connectionField = {};
+    };
+    Account account = {};
 
     // The history row's delete: the menu item (empty for the general one), and whether the server reports a failed
     // delete; where it may not, the user confirms first.

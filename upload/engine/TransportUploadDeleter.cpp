@@ -3,6 +3,7 @@
 #include "core/connections/ConnectionStore.h"
 #include "upload/contract/DeleteOutcome.h"
 #include "upload/contract/QVTransport.h"
+#include "upload/contract/SameAccount.h"
 #include "upload/contract/TestAndDeleteFrame.h"
 
 #include <utility>
@@ -40,4 +41,9 @@ void TransportUploadDeleter::deleteUpload(const QVariantMap &record, const QStri
         TestAndDeleteFrame::transportOf(m_connections.getConnectionWithKey(connectionKey));
     if (transport)
         deleteInOrder(transport->deleteParts(record), connectionKey, std::move(outcome));
+}
+
+QString TransportUploadDeleter::sameAccountConnection(const QVariantMap &record) const
+{
+    return SameAccount::connectionKey(record, m_connections);
 }

@@ -13,6 +13,7 @@ public:
     explicit TransportUploadDeleter(const ConnectionStore &connections);
 
     void deleteUpload(const QVariantMap &record, const QString &connectionKey, Finished finished) override;
+    QString sameAccountConnection(const QVariantMap &record) const override;
 
 private:
     const ConnectionStore &m_connections;

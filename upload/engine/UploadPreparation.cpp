@@ -1,7 +1,6 @@
 #include "upload/engine/UploadPreparation.h"
 
 #include "core/CoreEvents.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
@@ -98,10 +97,9 @@ void UploadPreparation::readSettings()
     m_values.removeLegacyScreenshot = settings.value(UploadSettings::legacyScreenshotRemove);
     m_values.appendHash = settings.value(UploadSettings::appendFilehash);
     m_randomizeFilenames = settings.value(UploadSettings::randomizeFilenames);
-    // Drive files are shared through Drive's own pages.
-    m_values.landingPage = settings.value(UploadSettings::landingPage)
-        && !settings.value(CoreSettings::omitLandingPage) && !m_skipLandingPage
-        && m_values.connectionType != ConnectionFields::Type::drive;
+    m_values.landingPage = settings.value(UploadSettings::landingPage) && !settings.value(CoreSettings::omitLandingPage)
+                           && !m_skipLandingPage
+                           && !ConnectorRegistry::shared().descriptor(m_values.connectionType).noLandingPage;
 }
 
 // With a landing page the random or dated part of the name goes to the page's folder; the file keeps its name.

@@ -1,11 +1,11 @@
 #include "tests/connectors/fwcloud/CloudFixture.h"
 
-#include "connectors/ConnectorSettings.h"
 #include "connectors/fwcloud/FWCloudConnector.h"
+#include "connectors/fwcloud/FWCloudFields.h"
 #include "connectors/fwcloud/FWCloudHosts.h"
+#include "connectors/fwcloud/FWCloudSettings.h"
 #include "connectors/fwcloud/QVFWCloudTransport.h"
 #include "connectors/s3api/QVS3Manager.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/base/Clock.h"
@@ -50,7 +50,7 @@ void CloudFixture::SetUpTestSuite()
     const QString key = TestEnvironment::peer("FW_TEST_TLS_KEY");
     s_api = std::make_unique<FakeCloudApi>(certificate, key);
     s_relay = std::make_unique<TlsRelay>(certificate, key, TestEnvironment::peer("FW_TEST_S3_PORT").toUShort());
-    ConnectorRegistry::shared().setTransport(ConnectionFields::Type::fwcloud, std::make_shared<QVFWCloudTransport>());
+    ConnectorRegistry::shared().setTransport(FWCloudFields::type, std::make_shared<QVFWCloudTransport>());
 }
 
 void CloudFixture::TearDownTestSuite()
@@ -90,7 +90,7 @@ void CloudFixture::prepareAccount()
                               {})});
     api().setReply(FakeCloudApi::status, statusReply());
     api().setReply(FakeCloudApi::uploadKeys, keysReply());
-    UserDefaults::standard().setObject(ConnectorSettings::fwcloudApiHost.key, api().host());
+    UserDefaults::standard().setObject(FWCloudSettings::fwcloudApiHost.key, api().host());
 }
 
 QString CloudFixture::relayMapping()
@@ -105,16 +105,16 @@ void CloudFixture::TearDown()
         return;
     EXPECT_EQ(api().violations(), QStringList());
     HttpClient::setConnectToForTesting({});
-    UserDefaults::standard().remove(ConnectorSettings::fwcloudApiHost.key);
+    UserDefaults::standard().remove(FWCloudSettings::fwcloudApiHost.key);
 }
 
 QVariantMap CloudFixture::cloudConnection(const QVariantMap &extra)
 {
     QVariantMap connection{{CoreStrings::key, QString::fromLatin1(cloudKey)},
                            {CoreStrings::name, QStringLiteral("Cloud")},
-                           {CoreStrings::uploadMethod, ConnectionFields::Type::fwcloud},
-                           {ConnectionFields::Field::token, FakeCloudApi::token},
-                           {ConnectionFields::Field::email, email}};
+                           {CoreStrings::uploadMethod, FWCloudFields::type},
+                           {FWCloudFields::token, FakeCloudApi::token},
+                           {FWCloudFields::email, email}};
     connection.insert(extra);
     return connection;
 }

@@ -1,7 +1,7 @@
 // The sign-in pane's part after the site handed over the account: storing it, signing in through the API, fetching
 // the upload keys, and the deletes the site's pages ask for.
-#include "connectors/ConnectorSettings.h"
 #include "connectors/fwcloud/FWCloudConnector.h"
+#include "connectors/fwcloud/FWCloudSettings.h"
 #include "connectors/fwcloud/QVSettings_ServerCloudViewController.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
@@ -29,7 +29,7 @@ protected:
 
     void TearDown() override
     {
-        UserDefaults::standard().remove(ConnectorSettings::suppressFWCloudDeletionAlert.key);
+        UserDefaults::standard().remove(FWCloudSettings::suppressFWCloudDeletionAlert.key);
         CloudFixture::TearDown();
     }
 
@@ -86,7 +86,7 @@ TEST_F(CloudSignInPaneTest, TheSitesDeletesRemoveTheFileInsideThePageThenThePage
     SKIP_WITHOUT_CLOUD_PEERS();
     storeValidKeys();
     m_pane.setConnection(storedConnection());
-    UserDefaults::standard().setObject(ConnectorSettings::suppressFWCloudDeletionAlert.key, true);
+    UserDefaults::standard().setObject(FWCloudSettings::suppressFWCloudDeletionAlert.key, true);
     EXPECT_FALSE(m_pane.jsDelete(QStringLiteral("https://cloud.ferrywing.net/?landingpage=lp/")));
     EXPECT_FALSE(m_pane.jsDelete(QStringLiteral("https://cloud.ferrywing.net/?other=1")));
     EXPECT_TRUE(m_pane.jsDelete(QStringLiteral("https://cloud.ferrywing.net/?file=old.png&file=a.png&landingpage=lp/")));
@@ -135,8 +135,7 @@ TEST_F(CloudSignInPaneTest, TheSitesDeletesAskFirstUntilTheUserTurnsTheQuestionO
                 button->click();
         }
         ASSERT_TRUE(waitFor([&] { return question() == nullptr && deletes() == c.deletes; })) << deletes();
-        EXPECT_EQ(UserDefaults::standard().boolValue(ConnectorSettings::suppressFWCloudDeletionAlert.key),
-                  c.turnedOff);
+        EXPECT_EQ(UserDefaults::standard().boolValue(FWCloudSettings::suppressFWCloudDeletionAlert.key), c.turnedOff);
     }
     ASSERT_TRUE(m_pane.jsDelete(QStringLiteral("https://cloud.ferrywing.net/?file=b.png")));
     EXPECT_EQ(question(), nullptr) << "turned off";

@@ -1,7 +1,7 @@
 // The product cloud's download statistics where a user sees them, against the strict fake API: the popover's rows
 // (last known counts, then fresh ones, one request per account and at most one out at a time) and the history's
 // "Stats" submenu.
-#include "core/connections/ConnectionFields.h"
+#include "connectors/fwcloud/FWCloudFields.h"
 #include "core/CoreStrings.h"
 #include "core/app/QVAppDelegate.h"
 #include "core/history/HistoryStore.h"
@@ -44,9 +44,9 @@ protected:
                            {UploadStrings::url, "https://files.example/" + name},
                            {UploadStrings::directUrl, "https://files.example/direct/" + name},
                            {UploadStrings::uploadedTo, name},
-                           {UploadStrings::uploadType, ConnectionFields::Type::fwcloud},
+                           {UploadStrings::uploadType, FWCloudFields::type},
                            {UploadStrings::connection, QString::fromLatin1(cloudKey)},
-                           {CoreStrings::fwcEmail, email}};
+                           {FWCloudFields::uploadEmail, email}};
         record.insert(extra);
         HistoryStore &store = HistoryStore::sharedInstance();
         const std::optional<Upload> upload = store.newUploadFromDict(record);
@@ -159,13 +159,15 @@ TEST_F(CloudStatsTest, AFileAnsweredWithoutCountsKeepsItsCachedOnes)
 TEST_F(CloudStatsTest, EachAccountIsAskedForItsOwnFilesAndOnlyWithAConnection)
 {
     SKIP_WITHOUT_CLOUD_PEERS();
-    saveConnections({cloudConnection({{"fwcloud_s3_path", prefix}}),
-                     cloudConnection({{CoreStrings::key, "other-key"},
-                                      {ConnectionFields::Field::email, otherEmail},
-                                      {"fwcloud_s3_path", "u/8/"}})});
+    saveConnections(
+        {cloudConnection({{"fwcloud_s3_path", prefix}}),
+         cloudConnection(
+             {{CoreStrings::key, "other-key"}, {FWCloudFields::email, otherEmail}, {"fwcloud_s3_path", "u/8/"}})});
     addCloudUpload("mine.png");
-    addCloudUpload("theirs.png", 90, {{CoreStrings::fwcEmail, otherEmail}, {UploadStrings::connection, "other-key"}});
-    addCloudUpload("gone.png", 90, {{CoreStrings::fwcEmail, "gone@example.com"}, {UploadStrings::connection, "gone"}});
+    addCloudUpload("theirs.png", 90,
+                   {{FWCloudFields::uploadEmail, otherEmail}, {UploadStrings::connection, "other-key"}});
+    addCloudUpload("gone.png", 90,
+                   {{FWCloudFields::uploadEmail, "gone@example.com"}, {UploadStrings::connection, "gone"}});
 
     m_list.refresh(0);
     ASSERT_TRUE(statsRequestsReach(2));
@@ -251,7 +253,7 @@ TEST_F(CloudStatsTest, TheHistoryStatsSubmenuLoadsTheFilesCounts)
          {"Error while loading stats. (off)"},
          1},
         {"no connection",
-         {{UploadStrings::connection, "removed"}, {CoreStrings::fwcEmail, "gone@example.com"}},
+         {{UploadStrings::connection, "removed"}, {FWCloudFields::uploadEmail, "gone@example.com"}},
          {},
          {"Error while loading stats. (off)"},
          0},

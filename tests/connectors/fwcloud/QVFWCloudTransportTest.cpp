@@ -1,5 +1,6 @@
 // Whole uploads and deletes through the engine: the fake API says where files go and hands out keys for s3rver,
 // which checks every signature and keeps the objects and their tags.
+#include "connectors/fwcloud/FWCloudFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "connectors/fwcloud/FWCloudConnector.h"
 #include "core/CoreStrings.h"
@@ -64,7 +65,7 @@ TEST_F(QVFWCloudTransportTest, UploadsToTheAccountsBucketWithTheExpiryTag)
     EXPECT_EQ(record.value(UploadStrings::uploadType).toString(), QStringLiteral("fwcloud"));
     EXPECT_EQ(record.value(UploadStrings::url).toString(), "https://files.example/u/7/" + name);
     EXPECT_EQ(record.value(UploadStrings::directUrl), record.value(UploadStrings::url));
-    EXPECT_EQ(record.value(CoreStrings::fwcEmail).toString(), email);
+    EXPECT_EQ(record.value(FWCloudFields::uploadEmail).toString(), email);
     EXPECT_FALSE(record.contains(CoreStrings::landingPageFolder));
     EXPECT_EQ(Pasteboard::string(), record.value(UploadStrings::url).toString());
 

@@ -1,7 +1,7 @@
 #include "connectors/s3/QVS3Connection.h"
 #include "connectors/s3/QVS3ErrorMessage.h"
+#include "connectors/s3/S3Fields.h"
 #include "connectors/s3api/QVS3Manager.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "tests/support/upload/EngineFixture.h"
 
@@ -11,8 +11,7 @@ namespace {
 
 QVariantMap record(const QString &type, const QVariantMap &fields)
 {
-    QVariantMap connection{{CoreStrings::uploadMethod, type},
-                           {ConnectionFields::Field::s3AccessKey, QStringLiteral("AKID")}};
+    QVariantMap connection{{CoreStrings::uploadMethod, type}, {S3Fields::accessKey, QStringLiteral("AKID")}};
     connection.insert(fields);
     return connection;
 }
@@ -29,8 +28,8 @@ TEST(S3Connection, ReadsBucketFolderAndLinks)
         QString folderPrefix;
         QString linkBase;
     };
-    const QString s3 = ConnectionFields::Type::s3;
-    const QString custom = ConnectionFields::Type::customS3;
+    const QString s3 = S3Fields::amazonType;
+    const QString custom = S3Fields::compatibleType;
     const Case cases[] = {
         {"default host", record(s3, {{"s3_bucket", "photos"}, {"s3_ssl", true}}), "photos", "",
          "https://photos.s3.amazonaws.com"},
@@ -62,12 +61,12 @@ TEST(S3Connection, ReadsBucketFolderAndLinks)
 
 TEST(S3Connection, SetsUpTheClientFromTheRecord)
 {
-    const QVariantMap amazon = record(ConnectionFields::Type::s3, {{"s3_bucket", "b"},
-                                                              {"s3_region", ""},
-                                                              {"customs3_server", "ignored"},
-                                                              {"s3_v2", true},
-                                                              {"s3_reducedRedundancy", true}});
-    const QVariantMap custom = record(ConnectionFields::Type::customS3,
+    const QVariantMap amazon = record(S3Fields::amazonType, {{"s3_bucket", "b"},
+                                                             {"s3_region", ""},
+                                                             {"customs3_server", "ignored"},
+                                                             {"s3_v2", true},
+                                                             {"s3_reducedRedundancy", true}});
+    const QVariantMap custom = record(S3Fields::compatibleType,
                                       {{"s3_bucket", "b"}, {"customs3_server", "minio.local:9000"}, {"s3_v2", true}});
     struct Case
     {

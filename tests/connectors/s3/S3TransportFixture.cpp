@@ -1,8 +1,8 @@
 #include "tests/connectors/s3/S3TransportFixture.h"
 
 #include "connectors/s3/QVS3Transport.h"
+#include "connectors/s3/S3Fields.h"
 #include "connectors/s3api/QVS3Manager.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
 #include "platform/network/HttpClient.h"
@@ -14,8 +14,8 @@ void S3TransportFixture::SetUpTestSuite()
 {
     EngineFixture::SetUpTestSuite();
     const auto transport = std::make_shared<QVS3Transport>();
-    ConnectorRegistry::shared().setTransport(ConnectionFields::Type::s3, transport);
-    ConnectorRegistry::shared().setTransport(ConnectionFields::Type::customS3, transport);
+    ConnectorRegistry::shared().setTransport(S3Fields::amazonType, transport);
+    ConnectorRegistry::shared().setTransport(S3Fields::compatibleType, transport);
 }
 
 void S3TransportFixture::SetUp()
@@ -67,9 +67,9 @@ QVariantMap S3TransportFixture::amazonConnection(const QVariantMap &extra)
 {
     QVariantMap connection{{CoreStrings::key, QString::fromLatin1(s3Key)},
                            {CoreStrings::name, QStringLiteral("Bucket")},
-                           {CoreStrings::uploadMethod, ConnectionFields::Type::s3},
-                           {ConnectionFields::Field::s3Bucket, bucket()},
-                           {ConnectionFields::Field::s3AccessKey, TestEnvironment::peer("FW_TEST_S3_ACCESS_KEY")},
+                           {CoreStrings::uploadMethod, S3Fields::amazonType},
+                           {S3Fields::bucket, bucket()},
+                           {S3Fields::accessKey, TestEnvironment::peer("FW_TEST_S3_ACCESS_KEY")},
                            {QStringLiteral("s3_region"), QString::fromLatin1(amazonHost)},
                            {QStringLiteral("s3_ssl"), false}};
     connection.insert(extra);
@@ -78,8 +78,8 @@ QVariantMap S3TransportFixture::amazonConnection(const QVariantMap &extra)
 
 QVariantMap S3TransportFixture::customConnection(const QVariantMap &extra)
 {
-    QVariantMap connection = amazonConnection({{CoreStrings::uploadMethod, ConnectionFields::Type::customS3},
-                                               {ConnectionFields::Field::customS3Server, loopback()},
+    QVariantMap connection = amazonConnection({{CoreStrings::uploadMethod, S3Fields::compatibleType},
+                                               {S3Fields::server, loopback()},
                                                {QStringLiteral("s3_pathStyle"), true}});
     connection.remove(QStringLiteral("s3_region"));
     connection.insert(extra);

@@ -1,7 +1,7 @@
+#include "connectors/s3/S3Fields.h"
 #include "core/CoreSettings.h"
 #include "tests/connectors/s3/S3TransportFixture.h"
 
-#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Pasteboard.h"
@@ -190,7 +190,7 @@ TEST_F(S3UploadTest, AnAbortWhileTheServerStallsEndsTheTransferAtOnce)
     // The connection signs with the peer's credentials.
     SKIP_WITHOUT_S3RVER();
     FakeHttpServer server(FakeHttpServer::Body::NeverRead);
-    useConnection(customConnection({{ConnectionFields::Field::customS3Server, QString::fromLatin1(server.origin())}}));
+    useConnection(customConnection({{S3Fields::server, QString::fromLatin1(server.origin())}}));
     const QString item = writeFile(QStringLiteral("large.bin"), QByteArray(64 << 20, 'x'));
     std::shared_ptr<UploadEngine> engine = upload(item, QString::fromLatin1(s3Key));
     ASSERT_TRUE(waitFor([this] { return !posted(UploadStrings::setUploadPercentage).isEmpty(); }));
@@ -224,8 +224,8 @@ TEST_F(S3UploadTest, ARegionHintNamesTheUploadsConnection)
     FakeHttpServer server;
     server.setReply({301, "Moved Permanently",
                      "<Error><Code>PermanentRedirect</Code><Endpoint>photos.s3-eu-west-1.amazonaws.com</Endpoint></Error>"});
-    useConnection(customConnection({{ConnectionFields::Field::customS3Server, QString::fromLatin1(server.origin())},
-                                    {ConnectionFields::Field::s3Bucket, QStringLiteral("photos")}}));
+    useConnection(customConnection(
+        {{S3Fields::server, QString::fromLatin1(server.origin())}, {S3Fields::bucket, QStringLiteral("photos")}}));
     waitUntilDone(upload(writeFile(QStringLiteral("moved.txt"), "x"), QString::fromLatin1(s3Key)));
 
     const QList<PostedNotification> hints = posted(QStringLiteral("updateS3RegionForCurrentConnection"));

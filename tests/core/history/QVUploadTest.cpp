@@ -33,8 +33,7 @@ struct ShownAlert
 };
 
 const QString connectionKey = QStringLiteral("conn-1");
-const QString cloudKey = QStringLiteral("cloud-here");
-const QString email = QStringLiteral("me@example.net");
+const QString accountKey = QStringLiteral("account-here");
 
 const ShownAlert connectionGone{QStringLiteral("shot.png cannot be deleted"),
                                 QStringLiteral("The connection which was used to upload the file does no longer "
@@ -51,7 +50,7 @@ QVariantMap record(const QVariantMap &changes)
     QVariantMap record{{CoreStrings::identifier, QStringLiteral("item-1")},
                        {CoreStrings::originalFilename, QStringLiteral("shot.png")},
                        {CoreStrings::connection, connectionKey},
-                       {CoreStrings::uploadType, ConnectionFields::Type::s3},
+                       {CoreStrings::uploadType, ConnectionFields::Type::scp},
                        {CoreStrings::uploadedTo, QStringLiteral("shot.png")}};
     for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
         if (change.value().isValid())
@@ -70,10 +69,8 @@ protected:
         SecureDefaults::shared().setSecret(SecureDefaults::defaultSecret());
         connections.saveConnections(
             {{connectionKey,
-              QVariantMap{{CoreStrings::key, connectionKey}, {CoreStrings::uploadMethod, ConnectionFields::Type::s3}}},
-             {cloudKey, QVariantMap{{CoreStrings::key, cloudKey},
-                                    {CoreStrings::uploadMethod, ConnectionFields::Type::fwcloud},
-                                    {ConnectionFields::Field::email, email}}}});
+              QVariantMap{{CoreStrings::key, connectionKey}, {CoreStrings::uploadMethod, ConnectionFields::Type::scp}}},
+             {accountKey, QVariantMap{{CoreStrings::key, accountKey}}}});
         Alert::setPresenter([this](const AlertRequest &request) {
             alerts.append({request.message, request.informativeText});
             return 0;
@@ -145,6 +142,8 @@ TEST_F(QVUploadTest, HandsTheRecordToTheEngineThroughItsConnection)
         QVariantMap changes;
         bool fromSync = false;
         bool serverAnswer = true;
+        // The connection the engine finds to the account of the entry's upload; empty: none.
+        QString sameAccount = {};
         // The connection key the engine was asked to delete with; empty: it was not asked.
         QString askedWith = {};
         std::optional<bool> removeEntry;
@@ -166,6 +165,7 @@ TEST_F(QVUploadTest, HandsTheRecordToTheEngineThroughItsConnection)
         // Nothing here can delete the file any more: the entry may only leave the history.
         {.what = "connection deleted",
          .changes = {{CoreStrings::connection, QStringLiteral("gone")}},
+         .sameAccount = accountKey,
          .removeEntry = true,
          .alerts = {connectionGone},
          .thumbnailsKept = true},
@@ -189,18 +189,13 @@ TEST_F(QVUploadTest, HandsTheRecordToTheEngineThroughItsConnection)
          .changes = {{CoreStrings::hasBeenSynced, true}, {CoreStrings::uploadType, ConnectionFields::Type::scp}},
          .askedWith = connectionKey,
          .removeEntry = true},
-        {.what = "product cloud from another machine, same account here",
-         .changes = {{CoreStrings::connection, QStringLiteral("cloud-elsewhere")},
-                     {CoreStrings::hasBeenSynced, true},
-                     {CoreStrings::uploadType, ConnectionFields::Type::fwcloud},
-                     {CoreStrings::fwcEmail, email}},
-         .askedWith = cloudKey,
+        {.what = "from another machine, the same account here",
+         .changes = {{CoreStrings::connection, QStringLiteral("elsewhere")}, {CoreStrings::hasBeenSynced, true}},
+         .sameAccount = accountKey,
+         .askedWith = accountKey,
          .removeEntry = true},
-        {.what = "product cloud from another machine, another account",
-         .changes = {{CoreStrings::connection, QStringLiteral("cloud-elsewhere")},
-                     {CoreStrings::hasBeenSynced, true},
-                     {CoreStrings::uploadType, ConnectionFields::Type::fwcloud},
-                     {CoreStrings::fwcEmail, "other@example.net"}},
+        {.what = "from another machine, no connection to its account",
+         .changes = {{CoreStrings::connection, QStringLiteral("elsewhere")}, {CoreStrings::hasBeenSynced, true}},
          .removeEntry = true,
          .alerts = {syncedElsewhere},
          .thumbnailsKept = true},
@@ -214,6 +209,7 @@ TEST_F(QVUploadTest, HandsTheRecordToTheEngineThroughItsConnection)
         SetUp();
         writeThumbnails(QStringLiteral("item-1"));
         deleter->setAnswer(c.serverAnswer);
+        deleter->setSameAccountConnection(c.sameAccount);
 
         const QVariantMap entry = record(c.changes);
         EXPECT_EQ(deleteFromServer(entry, c.fromSync), c.removeEntry);

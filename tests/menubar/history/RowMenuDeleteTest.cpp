@@ -1,8 +1,9 @@
 #include "app/TransportSetUp.h"
 #include "app/TrayApplication.h"
 #include "connectors/azure/AzureBlobContainer.h"
+#include "connectors/azure/AzureFields.h"
+#include "connectors/b2/B2Fields.h"
 #include "connectors/b2/QVB2Transport.h"
-#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
@@ -143,18 +144,17 @@ protected:
 
     void saveConnection()
     {
-        namespace Field = ConnectionFields::Field;
-        const bool b2 = GetParam().type == ConnectionFields::Type::b2;
+        const bool b2 = GetParam().type == B2Fields::type;
         QVariantMap connection{{CoreStrings::key, m_key},
                                {CoreStrings::name, QString::fromLatin1(GetParam().name)},
                                {CoreStrings::uploadMethod, GetParam().type}};
         if (b2) {
-            connection.insert(Field::b2AccountId, FakeB2Server::accountId);
-            connection.insert(Field::b2BucketId, FakeB2Server::bucketId);
-            connection.insert(Field::b2BucketName, FakeB2Server::bucketName);
+            connection.insert(B2Fields::accountId, FakeB2Server::accountId);
+            connection.insert(B2Fields::bucketId, FakeB2Server::bucketId);
+            connection.insert(B2Fields::bucketName, FakeB2Server::bucketName);
         } else {
-            connection.insert(Field::azureStorageAccount, peer("FW_TEST_AZURE_ACCOUNT"));
-            connection.insert(Field::azureContainer, azureContainer);
+            connection.insert(AzureFields::storageAccount, peer("FW_TEST_AZURE_ACCOUNT"));
+            connection.insert(AzureFields::container, azureContainer);
         }
         ConnectionStore &store = s_tray->delegate().connectionStore();
         store.saveConnections({{m_key, connection}});
@@ -184,7 +184,7 @@ protected:
 
     bool storedRemotely(const QVariantMap &record) const
     {
-        if (GetParam().type == ConnectionFields::Type::b2)
+        if (GetParam().type == B2Fields::type)
             return s_b2->hasFile(record.value(QVB2Transport::fileNameKey).toString());
         return azureStatus("GET", azureContainer + '/' + record.value(UploadStrings::uploadedTo).toString()) == 200;
     }
@@ -286,8 +286,8 @@ TEST_P(RowMenuDelete, DeletesTheUploadAndItsRowTwentyTimesInARow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, RowMenuDelete,
-                         testing::Values(Service{"B2", ConnectionFields::Type::b2, "Delete from Backblaze B2"},
-                                         Service{"Azure", ConnectionFields::Type::azure, "Delete from Azure"}),
+                         testing::Values(Service{"B2", B2Fields::type, "Delete from Backblaze B2"},
+                                         Service{"Azure", AzureFields::type, "Delete from Azure"}),
                          [](const testing::TestParamInfo<Service> &info) { return info.param.name; });
 
 }  // namespace

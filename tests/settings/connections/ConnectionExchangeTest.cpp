@@ -1,3 +1,9 @@
+#include "connectors/azure/AzureFields.h"
+#include "connectors/b2/B2Fields.h"
+#include "connectors/fwcloud/FWCloudFields.h"
+#include "connectors/googledrive/GoogleDriveFields.h"
+#include "connectors/rackspace/RackspaceFields.h"
+#include "connectors/s3/S3Fields.h"
 #include "tests/settings/PrefsFixture.h"
 
 #include "core/connections/ConnectionFields.h"
@@ -213,56 +219,96 @@ TEST_P(ExchangeRoundTripTest, fileReadsElsewhereAndImportBringsEverythingBack)
     EXPECT_EQ(rowNames(), QStringList{"Team files"}) << "the list reloads";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryExportableType, ExchangeRoundTripTest,
-    testing::Values(
-        RoundTrip{"scp",
-                  Type::scp,
-                  {{"hostname", "files.example.net:2222"}, {"username", "ann"}, {"savePath", "/srv/www"},
-                   {"url", "https://files.example.net"}},
-                  "pass 'word'",
-                  {{"type", "scp"}, {"hostname", "files.example.net:2222"}, {"username", "ann"},
-                   {"savePath", "/srv/www"}, {"url", "https://files.example.net"}, {"password", "pass 'word'"}}},
-        RoundTrip{"s3",
-                  Type::s3,
-                  {{"s3_bucket", "shots"}, {"s3_access_key", "AKIA1"}, {"s3_region", "eu-west-1"}, {"s3_ssl", true},
-                   {"s3_reducedRedundancy", true}, {"s3_pathStyle", false}, {"s3_alias", "cdn.example.net"}},
-                  "s3/secret",
-                  {{"type", "s3"}, {"bucket", "shots"}, {"accessKey", "AKIA1"}, {"region", "eu-west-1"},
-                   {"useSSL", true}, {"reducedRedundancy", true}, {"s3_pathStyle", false},
-                   {"customDomain", "cdn.example.net"}, {"secretKey", "s3/secret"}}},
-        RoundTrip{"customs3",
-                  Type::customS3,
-                  {{"customs3_server", "minio.local:9000"}, {"s3_bucket", "b"}, {"s3_access_key", "k"},
-                   {"s3_region", "us-east-1"}, {"s3_ssl", false}},
-                  "minio-secret",
-                  {{"type", "customs3"}, {"customs3_server", "minio.local:9000"}, {"bucket", "b"}, {"accessKey", "k"},
-                   {"region", "us-east-1"}, {"useSSL", false}, {"secretKey", "minio-secret"}}},
-        RoundTrip{"azure",
-                  Type::azure,
-                  {{"azure_storageAccount", "acct"}, {"azure_container", "box"}},
-                  "?sv=2022&sig=abc",
-                  {{"type", "azure"}, {"azure_storageAccount", "acct"}, {"azure_container", "box"},
-                   {"azure_sasToken", "?sv=2022&sig=abc"}}},
-        RoundTrip{"b2",
-                  Type::b2,
-                  {{"b2_accountId", "acc"}, {"b2_bucketId", "bid"}, {"b2_bucketName", "bn"}, {"b2_alias", "d.net"}},
-                  "b2-app-key",
-                  {{"type", "b2"}, {"b2_accountId", "acc"}, {"b2_bucketId", "bid"}, {"b2_bucketName", "bn"},
-                   {"customDomain", "d.net"}, {"b2_appId", "b2-app-key"}}},
-        RoundTrip{"rackspace",
-                  Type::rackspace,
-                  {{"rackspace_container", "c"}, {"rackspace_username", "u"}, {"rackspace_region", "LON"},
-                   {"rackspace_ssl", true}, {"rackspace_alias", "r.net"}},
-                  "api-key",
-                  {{"type", "cf"}, {"container", "c"}, {"username", "u"}, {"region", "LON"}, {"useSSL", true},
-                   {"customDomain", "r.net"}, {"apiKey", "api-key"}}}),
-    [](const testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryExportableType, ExchangeRoundTripTest,
+                         testing::Values(RoundTrip{"scp",
+                                                   Type::scp,
+                                                   {{"hostname", "files.example.net:2222"},
+                                                    {"username", "ann"},
+                                                    {"savePath", "/srv/www"},
+                                                    {"url", "https://files.example.net"}},
+                                                   "pass 'word'",
+                                                   {{"type", "scp"},
+                                                    {"hostname", "files.example.net:2222"},
+                                                    {"username", "ann"},
+                                                    {"savePath", "/srv/www"},
+                                                    {"url", "https://files.example.net"},
+                                                    {"password", "pass 'word'"}}},
+                                         RoundTrip{"s3",
+                                                   S3Fields::amazonType,
+                                                   {{"s3_bucket", "shots"},
+                                                    {"s3_access_key", "AKIA1"},
+                                                    {"s3_region", "eu-west-1"},
+                                                    {"s3_ssl", true},
+                                                    {"s3_reducedRedundancy", true},
+                                                    {"s3_pathStyle", false},
+                                                    {"s3_alias", "cdn.example.net"}},
+                                                   "s3/secret",
+                                                   {{"type", "s3"},
+                                                    {"bucket", "shots"},
+                                                    {"accessKey", "AKIA1"},
+                                                    {"region", "eu-west-1"},
+                                                    {"useSSL", true},
+                                                    {"reducedRedundancy", true},
+                                                    {"s3_pathStyle", false},
+                                                    {"customDomain", "cdn.example.net"},
+                                                    {"secretKey", "s3/secret"}}},
+                                         RoundTrip{"customs3",
+                                                   S3Fields::compatibleType,
+                                                   {{"customs3_server", "minio.local:9000"},
+                                                    {"s3_bucket", "b"},
+                                                    {"s3_access_key", "k"},
+                                                    {"s3_region", "us-east-1"},
+                                                    {"s3_ssl", false}},
+                                                   "minio-secret",
+                                                   {{"type", "customs3"},
+                                                    {"customs3_server", "minio.local:9000"},
+                                                    {"bucket", "b"},
+                                                    {"accessKey", "k"},
+                                                    {"region", "us-east-1"},
+                                                    {"useSSL", false},
+                                                    {"secretKey", "minio-secret"}}},
+                                         RoundTrip{"azure",
+                                                   AzureFields::type,
+                                                   {{"azure_storageAccount", "acct"}, {"azure_container", "box"}},
+                                                   "?sv=2022&sig=abc",
+                                                   {{"type", "azure"},
+                                                    {"azure_storageAccount", "acct"},
+                                                    {"azure_container", "box"},
+                                                    {"azure_sasToken", "?sv=2022&sig=abc"}}},
+                                         RoundTrip{"b2",
+                                                   B2Fields::type,
+                                                   {{"b2_accountId", "acc"},
+                                                    {"b2_bucketId", "bid"},
+                                                    {"b2_bucketName", "bn"},
+                                                    {"b2_alias", "d.net"}},
+                                                   "b2-app-key",
+                                                   {{"type", "b2"},
+                                                    {"b2_accountId", "acc"},
+                                                    {"b2_bucketId", "bid"},
+                                                    {"b2_bucketName", "bn"},
+                                                    {"customDomain", "d.net"},
+                                                    {"b2_appId", "b2-app-key"}}},
+                                         RoundTrip{"rackspace",
+                                                   RackspaceFields::type,
+                                                   {{"rackspace_container", "c"},
+                                                    {"rackspace_username", "u"},
+                                                    {"rackspace_region", "LON"},
+                                                    {"rackspace_ssl", true},
+                                                    {"rackspace_alias", "r.net"}},
+                                                   "api-key",
+                                                   {{"type", "cf"},
+                                                    {"container", "c"},
+                                                    {"username", "u"},
+                                                    {"region", "LON"},
+                                                    {"useSSL", true},
+                                                    {"customDomain", "r.net"},
+                                                    {"apiKey", "api-key"}}}),
+                         [](const testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
 
 // Servers that answer only path-style or Signature Version 2 requests keep working after the import.
 INSTANTIATE_TEST_SUITE_P(CompatibleS3Flags, ExchangeRoundTripTest,
                          testing::Values(RoundTrip{"customs3WithFlags",
-                                                   Type::customS3,
+                                                   S3Fields::compatibleType,
                                                    {{"customs3_server", "minio.local:9000"},
                                                     {"s3_bucket", "b"},
                                                     {"s3_access_key", "k"},
@@ -282,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(CompatibleS3Flags, ExchangeRoundTripTest,
 
 TEST_F(ConnectionExchangeTest, driveAndProductCloudAreRefusedWithoutASheet)
 {
-    for (const QString &type : {Type::drive, Type::fwcloud}) {
+    for (const QString &type : {GoogleDriveFields::type, FWCloudFields::type}) {
         storeConnection(type, "Cloud " + type, 1);
         selectRow("Cloud " + type);
         click("exportConnectionButton");
@@ -290,9 +336,9 @@ TEST_F(ConnectionExchangeTest, driveAndProductCloudAreRefusedWithoutASheet)
     }
     ASSERT_TRUE(waitForAlerts(2));
     ASSERT_EQ(alerts().size(), 2);
-    EXPECT_EQ(alerts().at(0).message, ConnectionExport::refusal(Type::drive)->title);
-    EXPECT_EQ(alerts().at(0).informativeText, ConnectionExport::refusal(Type::drive)->message);
-    EXPECT_EQ(alerts().at(1).message, ConnectionExport::refusal(Type::fwcloud)->title);
+    EXPECT_EQ(alerts().at(0).message, ConnectionExport::refusal(GoogleDriveFields::type)->title);
+    EXPECT_EQ(alerts().at(0).informativeText, ConnectionExport::refusal(GoogleDriveFields::type)->message);
+    EXPECT_EQ(alerts().at(1).message, ConnectionExport::refusal(FWCloudFields::type)->title);
     EXPECT_EQ(visibleDialog("exportSavePanel"), nullptr);
 }
 

@@ -1,3 +1,9 @@
+#include "connectors/azure/AzureFields.h"
+#include "connectors/b2/B2Fields.h"
+#include "connectors/fwcloud/FWCloudFields.h"
+#include "connectors/googledrive/GoogleDriveFields.h"
+#include "connectors/rackspace/RackspaceFields.h"
+#include "connectors/s3/S3Fields.h"
 #include "core/connections/ConnectionFields.h"
 #include "connectors/azure/AzureConnector.h"
 #include "connectors/b2/B2Connector.h"
@@ -84,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExportCase{
             "scpWithoutType", QString(), {{"hostname", "h"}}, {}, {{"type", "scp"}, {"key", key}, {"hostname", "h"}}},
         ExportCase{"s3FlagsOffWhenAbsent",
-                   Type::s3,
+                   S3Fields::amazonType,
                    s3Record,
                    "secret/key",
                    {{"type", "s3"},
@@ -98,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"reducedRedundancy", false},
                     {"s3_pathStyle", false}}},
         ExportCase{"azure",
-                   Type::azure,
+                   AzureFields::type,
                    {{"azure_storageAccount", "acct"}, {"azure_container", "box"}},
                    "?sv=1&sig=x",
                    {{"type", "azure"},
@@ -107,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"azure_container", "box"},
                     {"azure_sasToken", "?sv=1&sig=x"}}},
         ExportCase{"b2",
-                   Type::b2,
+                   B2Fields::type,
                    {{"b2_accountId", "acc"}, {"b2_bucketId", "bid"}, {"b2_bucketName", "bn"}, {"b2_alias", "d.net"}},
                    "appkey",
                    {{"type", "b2"},
@@ -118,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"customDomain", "d.net"},
                     {"b2_appId", "appkey"}}},
         ExportCase{"rackspaceAsCf",
-                   Type::rackspace,
+                   RackspaceFields::type,
                    {{"rackspace_container", "c"},
                     {"rackspace_username", "u"},
                     {"rackspace_region", "LON"},
@@ -134,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"customDomain", "r.net"},
                     {"apiKey", "api"}}},
         ExportCase{"emptySecretLeftOut",
-                   Type::azure,
+                   AzureFields::type,
                    {{"azure_container", "box"}},
                    {},
                    {{"type", "azure"}, {"key", key}, {"azure_container", "box"}}},
@@ -144,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The server's own flags go with an S3-compatible connection, Amazon's do not.
 INSTANTIATE_TEST_SUITE_P(CompatibleS3, ExportDictionaryTest,
                          testing::Values(ExportCase{"customS3WithItsOwnFlags",
-                                                    Type::customS3,
+                                                    S3Fields::compatibleType,
                                                     [] {
                                                         QVariantMap fields = s3Record;
                                                         fields.insert("customs3_server", "minio.local:9000");
@@ -213,15 +219,17 @@ TEST(ImportCompatibleS3Test, takesTheServersFlags)
 
 TEST(ExportRefusalTest, driveAndProductCloudAreNeverExported)
 {
-    EXPECT_EQ(ConnectionExport::refusal(Type::drive)->title, "Google Drive connections cannot be exported.");
-    EXPECT_EQ(ConnectionExport::refusal(Type::drive)->message,
+    EXPECT_EQ(ConnectionExport::refusal(GoogleDriveFields::type)->title,
+              "Google Drive connections cannot be exported.");
+    EXPECT_EQ(ConnectionExport::refusal(GoogleDriveFields::type)->message,
               "Google Drive OAuth tokens are not meant to be shared between computers. Please just log in to Google "
               "Drive on the computer / iOS device that you would like to use Google Drive with.");
-    EXPECT_EQ(ConnectionExport::refusal(Type::fwcloud)->title, "Ferrywing Cloud connections cannot be exported.");
-    EXPECT_EQ(ConnectionExport::refusal(Type::fwcloud)->message,
+    EXPECT_EQ(ConnectionExport::refusal(FWCloudFields::type)->title, "Ferrywing Cloud connections cannot be exported.");
+    EXPECT_EQ(ConnectionExport::refusal(FWCloudFields::type)->message,
               "Ferrywing Cloud API tokens are not meant to be shared between computers. Please just log in to "
               "Ferrywing Cloud on the computer / iOS device that you would like to use Ferrywing Cloud with.");
-    for (const QString &type : {Type::scp, Type::s3, Type::customS3, Type::azure, Type::b2, Type::rackspace})
+    for (const QString &type : {Type::scp, S3Fields::amazonType, S3Fields::compatibleType, AzureFields::type,
+                                B2Fields::type, RackspaceFields::type})
         EXPECT_FALSE(ConnectionExport::refusal(type)) << type.toStdString();
 }
 

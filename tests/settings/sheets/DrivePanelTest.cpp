@@ -1,4 +1,3 @@
-#include "connectors/ConnectorSettings.h"
 #include "tests/settings/PrefsFixture.h"
 
 #include "connectors/googledrive/GoogleDriveSettings.h"
@@ -34,7 +33,7 @@ protected:
 
     void TearDown() override
     {
-        UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientId.key, QVariant());
+        UserDefaults::standard().setObject(GoogleDriveSettings::googleOAuthClientId.key, QVariant());
         PrefsFixture::TearDown();
     }
 
@@ -103,7 +102,7 @@ TEST_F(DrivePanelTest, SignInThatDoesNotFinishShowsTheRightAnswer)
     server().editConnection();
     editPanel().findChild<QVSettings_ServerDrivePanel *>()->setSignInFactory([] { return std::make_shared<GoogleDriveSignIn>([](const QUrl &) {}); });
 
-    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientId.key, QStringLiteral("client"));
+    UserDefaults::standard().setObject(GoogleDriveSettings::googleOAuthClientId.key, QStringLiteral("client"));
     click("driveSignIn");
     auto *waiting = find<QProgressDialog>("driveSignInWaiting");
     ASSERT_NE(waiting, nullptr);
@@ -111,7 +110,7 @@ TEST_F(DrivePanelTest, SignInThatDoesNotFinishShowsTheRightAnswer)
     QTest::qWait(500);
     EXPECT_TRUE(alerts().isEmpty());
 
-    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientId.key, QVariant());
+    UserDefaults::standard().setObject(GoogleDriveSettings::googleOAuthClientId.key, QVariant());
     click("driveSignIn");
     ASSERT_TRUE(QTest::qWaitFor([this] { return !alerts().isEmpty(); }, 5000));
     EXPECT_EQ(alerts().first().message, "Ferrywing was unable to authenticate with Google Drive.");
@@ -128,7 +127,7 @@ TEST_F(DrivePanelTest, ClosingTheWindowEndsASignInThatWaitsForTheBrowser)
     server().editConnection();
     editPanel().findChild<QVSettings_ServerDrivePanel *>()->setSignInFactory(
         [] { return std::make_shared<GoogleDriveSignIn>([](const QUrl &) {}); });
-    UserDefaults::standard().setObject(ConnectorSettings::googleOAuthClientId.key, QStringLiteral("client"));
+    UserDefaults::standard().setObject(GoogleDriveSettings::googleOAuthClientId.key, QStringLiteral("client"));
     click("driveSignIn");
     ASSERT_NE(find<QProgressDialog>("driveSignInWaiting"), nullptr);
 

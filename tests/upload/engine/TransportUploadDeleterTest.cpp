@@ -1,9 +1,12 @@
 // A history record's delete: the parts its connection's transport names, each through the checks, one after the
 // other, answered once for all.
+#include "connectors/fwcloud/FWCloudFields.h"
+#include "connectors/s3/S3Fields.h"
 #include "core/CoreStrings.h"
 #include "tests/support/upload/DeletePartPrinter.h"
 #include "tests/support/upload/EngineFixture.h"
 #include "upload/contract/QVTransport.h"
+#include "upload/engine/TransportUploadDeleter.h"
 
 #include <optional>
 
@@ -84,6 +87,40 @@ TEST_F(TransportUploadDeleterTest, AConnectionWithoutTransportDeletesNothing)
               false);
     EXPECT_TRUE(transport().deleted().isEmpty());
     EXPECT_TRUE(alerts().isEmpty());
+}
+
+// An upload from another machine goes through this machine's connection to the account its type names (Ferrywing
+// Cloud's: the e-mail address), never through a connection to another account.
+TEST_F(TransportUploadDeleterTest, FindsTheConnectionToTheSameAccount)
+{
+    QVariantMap other = fakeConnection(QStringLiteral("other-account"));
+    other.insert(FWCloudFields::email, QStringLiteral("other@example.net"));
+    QVariantMap mine = fakeConnection(QStringLiteral("my-account"));
+    mine.insert(FWCloudFields::email, QStringLiteral("me@example.net"));
+    saveConnections({other, mine});
+    const TransportUploadDeleter deleter(host().connectionStore());
+
+    struct Case
+    {
+        const char *what;
+        QVariantMap upload;
+        QString connectionKey;
+    };
+    const QString me = QStringLiteral("me@example.net");
+    const Case cases[] = {
+        {"the same account",
+         {{CoreStrings::uploadType, FWCloudFields::type}, {FWCloudFields::uploadEmail, me}},
+         QStringLiteral("my-account")},
+        {"an account without a connection here",
+         {{CoreStrings::uploadType, FWCloudFields::type}, {FWCloudFields::uploadEmail, "gone@example.net"}},
+         {}},
+        {"no account named", {{CoreStrings::uploadType, FWCloudFields::type}}, {}},
+        {"a type without accounts",
+         {{CoreStrings::uploadType, S3Fields::amazonType}, {FWCloudFields::uploadEmail, me}},
+         {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(deleter.sameAccountConnection(c.upload), c.connectionKey) << c.what;
 }
 
 }  // namespace

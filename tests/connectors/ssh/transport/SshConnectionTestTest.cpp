@@ -1,7 +1,7 @@
+#include "connectors/ssh/SshFields.h"
 #include "core/CoreSettings.h"
 #include "tests/connectors/ssh/transport/SshTransportFixture.h"
 
-#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/desktop/Pasteboard.h"
 #include "platform/plist/UserDefaults.h"
@@ -72,7 +72,7 @@ TEST_F(SshConnectionTestTest, ReportsEachStepInOrder)
         {"missing credentials",
          [] {
              QVariantMap connection = unreachableConnection();
-             connection.remove(ConnectionFields::Field::savePath);
+             connection.remove(SshFields::savePath);
              useConnection(connection);
          },
          {{QStringLiteral("failure"), QStringLiteral("Please enter all required credentials first.")}},

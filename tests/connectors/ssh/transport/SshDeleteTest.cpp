@@ -1,7 +1,7 @@
+#include "connectors/ssh/SshFields.h"
 #include "core/CoreSettings.h"
 #include "tests/connectors/ssh/transport/SshTransportFixture.h"
 
-#include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "platform/plist/UserDefaults.h"
 #include "upload/status/UploadBusyFlag.h"
@@ -128,7 +128,7 @@ TEST_F(SshDeleteTest, FrameStopsBeforeTheServer)
         SetUp();
         QVariantMap connection = unreachableConnection();
         if (c.online)
-            connection.remove(ConnectionFields::Field::hostname);
+            connection.remove(SshFields::hostname);
         useConnection(connection);
         setOnline(c.online);
         deleteUpload(QStringLiteral("/srv/www/file.txt"));

@@ -1,3 +1,4 @@
+#include "connectors/ssh/SshFields.h"
 #include "tests/connectors/ssh/transport/SshTransportFixture.h"
 
 #include "connectors/ssh/QVSSHTransport.h"
@@ -78,7 +79,7 @@ TEST_F(SshLandingPageTest, MissingFolderIsReportedTwice)
 {
     SKIP_WITHOUT_SSH_PEER();
     UploadValues values = landingValues(writeImage(QStringLiteral("Holiday photo.png"), QSize(8, 8)));
-    values.connection.insert(ConnectionFields::Field::savePath, m_remoteFolder + QStringLiteral("/no/such"));
+    values.connection.insert(SshFields::savePath, m_remoteFolder + QStringLiteral("/no/such"));
     send(values);
     ASSERT_EQ(alerts().size(), 2);
     EXPECT_EQ(alerts().at(0).message,

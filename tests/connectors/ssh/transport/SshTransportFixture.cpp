@@ -1,11 +1,12 @@
 #include "tests/connectors/ssh/transport/SshTransportFixture.h"
 
-#include "connectors/ConnectorSettings.h"
 #include "connectors/ssh/QVSFTPChannel.h"
 #include "connectors/ssh/QVSSHHostAddress.h"
 #include "connectors/ssh/QVSSHKnownHosts.h"
 #include "connectors/ssh/QVSSHSession.h"
 #include "connectors/ssh/QVSSHTransport.h"
+#include "connectors/ssh/SshFields.h"
+#include "connectors/ssh/SshSettings.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "core/CoreStrings.h"
@@ -27,7 +28,7 @@ void SshTransportFixture::SetUpTestSuite()
 void SshTransportFixture::SetUp()
 {
     EngineFixture::SetUp();
-    UserDefaults::standard().remove(ConnectorSettings::disableSSHHostKeyValidation.key);
+    UserDefaults::standard().remove(SshSettings::disableSSHHostKeyValidation.key);
     if (!SshPeer::isRunning())
         return;
     m_remoteFolder = makeRemoteFolder(QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -40,20 +41,18 @@ QVariantMap SshTransportFixture::sshConnection() const
     return {{CoreStrings::key, QString::fromLatin1(sshKey)},
             {CoreStrings::name, QStringLiteral("Own server")},
             {CoreStrings::uploadMethod, ConnectionFields::Type::scp},
-            {ConnectionFields::Field::hostname, SshPeer::hostText()},
-            {ConnectionFields::Field::username, SshPeer::user()},
-            {ConnectionFields::Field::savePath, m_remoteFolder},
-            {ConnectionFields::Field::url, QString::fromLatin1(baseUrl)}};
+            {SshFields::hostname, SshPeer::hostText()},
+            {SshFields::username, SshPeer::user()},
+            {SshFields::savePath, m_remoteFolder},
+            {SshFields::url, QString::fromLatin1(baseUrl)}};
 }
 
 QVariantMap SshTransportFixture::unreachableConnection()
 {
-    return {{CoreStrings::key, QString::fromLatin1(sshKey)},
-            {CoreStrings::uploadMethod, ConnectionFields::Type::scp},
-            {ConnectionFields::Field::hostname, QStringLiteral("127.0.0.1:1")},
-            {ConnectionFields::Field::username, QStringLiteral("nobody")},
-            {ConnectionFields::Field::savePath, QStringLiteral("/srv/www")},
-            {ConnectionFields::Field::url, QString::fromLatin1(baseUrl)}};
+    return {
+        {CoreStrings::key, QString::fromLatin1(sshKey)},      {CoreStrings::uploadMethod, ConnectionFields::Type::scp},
+        {SshFields::hostname, QStringLiteral("127.0.0.1:1")}, {SshFields::username, QStringLiteral("nobody")},
+        {SshFields::savePath, QStringLiteral("/srv/www")},    {SshFields::url, QString::fromLatin1(baseUrl)}};
 }
 
 void SshTransportFixture::useConnection(const QVariantMap &connection)

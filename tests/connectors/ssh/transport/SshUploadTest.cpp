@@ -1,6 +1,7 @@
+#include "connectors/ssh/SshFields.h"
+#include "connectors/ssh/SshSettings.h"
 #include "tests/connectors/ssh/transport/SshTransportFixture.h"
 
-#include "connectors/ConnectorSettings.h"
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreEvents.h"
 #include "core/CoreStrings.h"
@@ -16,7 +17,6 @@
 #include <atomic>
 #include <functional>
 
-namespace Field = ConnectionFields::Field;
 namespace Type = ConnectionFields::Type;
 
 namespace {
@@ -86,26 +86,31 @@ TEST_F(SshUploadTest, EndsAsTheConnectionAllows)
     const UploadCase cases[] = {
         {"password", {}, {}, {}},
         {"keyboard-interactive only",
-         [](QVariantMap &c) { c.insert(Field::hostname, SshPeer::hostText("FW_TEST_SSH_KBD_PORT")); }, {}, {}},
+         [](QVariantMap &c) { c.insert(SshFields::hostname, SshPeer::hostText("FW_TEST_SSH_KBD_PORT")); },
+         {},
+         {}},
         {"a server without SFTP takes the file by SCP",
-         [](QVariantMap &c) { c.insert(Field::hostname, SshPeer::hostText("FW_TEST_SSH_SCP_ONLY_PORT")); }, {}, {}},
+         [](QVariantMap &c) { c.insert(SshFields::hostname, SshPeer::hostText("FW_TEST_SSH_SCP_ONLY_PORT")); },
+         {},
+         {}},
         {"key without pass phrase",
          [](QVariantMap &c) {
              useKeyFiles(c, "FW_TEST_SSH_KEY");
-             c.insert(Field::hostname, SshPeer::hostText("FW_TEST_SSH_PUBKEY_PORT"));
+             c.insert(SshFields::hostname, SshPeer::hostText("FW_TEST_SSH_PUBKEY_PORT"));
              setPassword({});
          },
-         {}, {}},
+         {},
+         {}},
         {"key with pass phrase",
          [](QVariantMap &c) {
              useKeyFiles(c, "FW_TEST_SSH_KEY_PASS");
              setPassword(SshPeer::variable("FW_TEST_SSH_KEY_PASS_PHRASE"));
          },
-         {}, {}},
+         {},
+         {}},
         {"wrong password", [](QVariantMap &) { setPassword(QStringLiteral("not-the-password")); }, passwordHint,
          QStringLiteral("Last error message received: ")},
-        {"no password",
-         [](QVariantMap &) { setPassword({}); },
+        {"no password", [](QVariantMap &) { setPassword({}); },
          QStringLiteral("Unable to authenticate with server using keyboard-interactive/password authentication."),
          QStringLiteral("Please enter a password in the settings.")},
         {"unreadable key file",
@@ -119,15 +124,16 @@ TEST_F(SshUploadTest, EndsAsTheConnectionAllows)
         {"host key changed, check switched off",
          [](QVariantMap &) {
              recordOtherHostKey();
-             SecureDefaults::shared().setValue(ConnectorSettings::disableSSHHostKeyValidation, true);
+             SecureDefaults::shared().setValue(SshSettings::disableSSHHostKeyValidation, true);
          },
-         {}, {}},
-        {"closed port", [](QVariantMap &c) { c.insert(Field::hostname, QStringLiteral("127.0.0.1:1")); },
+         {},
+         {}},
+        {"closed port", [](QVariantMap &c) { c.insert(SshFields::hostname, QStringLiteral("127.0.0.1:1")); },
          QStringLiteral("Unable to connect to server."),
          QStringLiteral("Make sure the hostname is correct, and you specified the correct SSH port if other than 22. "
                         "Last error message received: ")},
         {"missing remote folder",
-         [](QVariantMap &c) { c.insert(Field::savePath, c.value(Field::savePath).toString() + "/no"); },
+         [](QVariantMap &c) { c.insert(SshFields::savePath, c.value(SshFields::savePath).toString() + "/no"); },
          uploadFailed, QStringLiteral("Last error message received: ")},
     };
     for (const UploadCase &c : cases) {
@@ -187,8 +193,7 @@ TEST_F(SshUploadTest, FolderNameIsNeverInterpretedByTheServer)
 {
     SKIP_WITHOUT_SSH_PEER();
     const QString folder = makeRemoteFolder(QStringLiteral("it's a $(touch injected) folder"));
-    const QVariantMap record =
-        uploadWith([&folder](QVariantMap &c) { c.insert(Field::savePath, folder); });
+    const QVariantMap record = uploadWith([&folder](QVariantMap &c) { c.insert(SshFields::savePath, folder); });
     EXPECT_TRUE(alerts().isEmpty());
     EXPECT_EQ(contentsOf(folder + QStringLiteral("/notes.txt")), "remote notes\n");
     EXPECT_EQ(record.value(UploadStrings::uploadedTo).toString(), folder + QStringLiteral("/notes.txt"));

@@ -1,7 +1,6 @@
 #include "core/endpoint/QVSignature.h"
 #include "platform/base/Log.h"
 #include "platform/base/ProcessMemory.h"
-#include "platform/desktop/FontConfigWarmUp.h"
 #include "platform/files/FileLocations.h"
 #include "platform/files/PrivateFiles.h"
 #include "platform/process/ProgramCommandLine.h"
@@ -31,8 +30,6 @@ int main(int argc, char **argv)
         return commandLine.answer(argv[0], QStringLiteral("ferrywing-share (Ferrywing) " FERRYWING_VERSION));
     // The archive's writer allocates and frees zlib's state for every file.
     ProcessMemory::keepFreedMemoryForReuse();
-    // Read while Qt connects to the display.
-    FontConfigWarmUp::start();
     // The items are read already: Qt sees the program's name only, so that no item is taken for one of its options.
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, argv);

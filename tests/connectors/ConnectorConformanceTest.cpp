@@ -223,8 +223,7 @@ const QList<ConnectorCase> &connectorCases()
          [] {
              EXPECT_EQ(SwiftPeer::makeFullContainer() / 100, 2);
              ConnectorFixture::useConnection(
-                 ConnectorFixture::rackspaceConnection(
-                     {{ConnectionFields::Field::rackspaceContainer, SwiftPeer::fullContainer}}),
+                 ConnectorFixture::rackspaceConnection({{RackspaceFields::container, SwiftPeer::fullContainer}}),
                  SwiftPeer::apiKey);
              return QStringLiteral("Request failed: request entity too large (413)");
          },

@@ -115,6 +115,16 @@ void LoopbackConnectionWatch::end(int socket, Connection &connection, const char
     connection.phase = Connection::Phase::Done;
 }
 
+// Once for each body, so that a log shows why a connection may be ended later, and that it was not ended by time alone.
+void LoopbackConnectionWatch::tellSlowBody(Connection &connection, Clock::time_point now)
+{
+    if (connection.slowBodyTold || !bodyTooSlow(connection, now))
+        return;
+    connection.slowBodyTold = true;
+    FW_LOG_INFO(
+        QStringLiteral("A local connection's request body comes too slowly; it keeps its place while others are free"));
+}
+
 void LoopbackConnectionWatch::run()
 {
     std::unique_lock lock(m_mutex);
@@ -123,6 +133,7 @@ void LoopbackConnectionWatch::run()
         for (auto &[socket, connection] : m_connections) {
             if (connection.phase == Connection::Phase::Head && now - connection.since > m_headDeadline)
                 end(socket, connection, "head");
+            tellSlowBody(connection, now);
         }
         if (needsRoom())
             makeRoom(now);

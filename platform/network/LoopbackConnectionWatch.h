@@ -41,6 +41,7 @@ private:
         Phase phase = Phase::Head;
         Clock::time_point since;  // of the phase
         std::size_t bodyBytes = 0;
+        bool slowBodyTold = false;
     };
 
     void run();
@@ -48,6 +49,7 @@ private:
     bool needsRoom() const;
     void makeRoom(Clock::time_point now);
     void end(int socket, Connection &connection, const char *part);
+    void tellSlowBody(Connection &connection, Clock::time_point now);
 
     const std::chrono::seconds m_headDeadline;
     const std::size_t m_minimumBodyRate;  // bytes a second, on average, once the deadline has passed

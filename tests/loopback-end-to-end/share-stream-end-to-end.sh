@@ -70,21 +70,19 @@ two_uploaded() { [ "$(uploaded | wc -l)" -eq 2 ]; }
 wait_for "$patience" two_uploaded || fail "the header-signed body did not reach the SSH peer: $(uploaded)"
 [ "$(received signed.bin)" -eq 1 ] || fail "the header-signed body was not handed to the upload engine"
 
-# Stopped as soon as its body begins to arrive, while the endpoint has little of it: the endpoint's deadline for a
-# body's rate is 10 seconds, which the stop outlasts.
+# Stopped once its body begins to arrive, and held until the endpoint has found the body too slow: past that deadline
+# the endpoint may end it, and must not while nothing else needs its place. Zipping the notes takes the helper far
+# longer than the watch takes to see the body begin.
 mkdir -p "$work/items/Many notes"
 for i in $(seq 1 2000); do echo "note $i" >"$work/items/Many notes/note-$i.txt"; done
 FERRYWING_SHARE_CONNECTION=$key "$share" "$work/items/Many notes" >"$work/stopped.log" 2>&1 &
 stopped=$!
 background+=("$stopped")
 arriving() { [ -n "$(leftovers)" ]; }
-# Watched closely, so that the stop comes while little of the body is in: up to the patience of the other waits.
-for ((i = 0; i < patience * 100; i++)); do arriving && break; sleep 0.01; done
+wait_for "$patience" arriving || fail "the stopped helper's body never began to arrive"
 kill -STOP "$stopped"
-arriving || fail "the stopped helper's body never began to arrive"
-# The stop itself is what is tested, not a wait: it must outlast the endpoint's 10 s deadline, which a busy machine
-# only lengthens.
-sleep 12
+wait_for "$patience" grep -q "request body comes too slowly" "$log" ||
+  fail "the endpoint never found the stopped helper's body too slow (had it all arrived before the stop?)"
 kill -CONT "$stopped"
 helper_ended() { ! kill -0 "$stopped"; }
 wait_for 90 helper_ended || { fail "the helper stopped for a while did not end: $(tail -q -n 3 "$XDG_STATE_HOME"/ferrywing-share/logs/*.log)"; kill "$stopped"; }

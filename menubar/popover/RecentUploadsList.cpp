@@ -9,6 +9,7 @@
 #include "core/SecureDefaults.h"
 #include "menubar/MenubarStrings.h"
 #include "menubar/history/CloudStats.h"
+#include "menubar/history/UploadIcon.h"
 #include "menubar/popover/CloudStatsUpdater.h"
 #include "menubar/popover/QVImportFromFerrywing3ViewController.h"
 #include "menubar/popover/QVMoreUploadsInHistoryViewController.h"
@@ -19,6 +20,7 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -59,7 +61,7 @@ bool sameUpload(const std::optional<Upload> &a, const std::optional<Upload> &b)
 bool sameEntry(const RecentUploadsList::Entry &a, const RecentUploadsList::Entry &b)
 {
     return a.filename == b.filename && a.queuedPath == b.queuedPath && a.upload == b.upload
-           && sameUpload(a.uploadObj, b.uploadObj);
+           && a.thumbnail == b.thumbnail && sameUpload(a.uploadObj, b.uploadObj);
 }
 
 }
@@ -131,6 +133,7 @@ void RecentUploadsList::readEntries(double runningPercentage, const QList<Upload
         Entry finished = entry(QStringLiteral("h\n") + upload.identifier,
                                record->value(UploadStrings::originalFilename).toString(), *record, 0.0);
         finished.uploadObj = upload;
+        finished.thumbnail = QFileInfo::exists(UploadIcon::thumbnailPath(*record));
         m_tail.append(finished);
         records->append(*record);
     }

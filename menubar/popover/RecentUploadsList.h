@@ -50,6 +50,7 @@ public:
         QString queuedPath;
         int queueIndex = -1;
         bool footer = false;
+        bool thumbnail = false;  // written after the upload's record, so a row made before it is made again
     };
 
 protected:

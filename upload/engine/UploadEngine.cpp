@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <exception>
 
@@ -101,9 +102,13 @@ bool refusedAsNeitherFileNorFolder(const QString &path)
     return true;
 }
 
+// Whole or not at all: the popover may read it while it is written, and would keep a half image.
 void writeThumbnail(const QImage &image, const QString &path)
 {
-    if (!image.isNull() && !image.save(path, "PNG"))
+    if (image.isNull())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
         FW_LOG_ERROR(QStringLiteral("Unable to write thumbnail %1").arg(path));
 }
 

@@ -249,15 +249,18 @@ TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
     const QImage textIcon = UploadIcon::icon("txt", side).toImage();
     const QImage pngIcon = UploadIcon::icon("png", side).toImage();
     const QList<QVRecentUploadsViewController *> rows = shownRows();
-    EXPECT_TRUE(QFileInfo::exists(UploadIcon::thumbnailPath(rows.at(0)->upload())));
-    // Each row reads its thumbnail from disk after it is shown.
+    const QString thumbnail = UploadIcon::thumbnailPath(rows.at(0)->upload());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(thumbnail); }, waitMs));
+    // The thumbnail is written after the record: a row shown before it is made again once it is there.
     const auto showsThumbnail = [&](int row) {
-        return QTest::qWaitFor([&] { return rows.at(row)->image()->pixmap().toImage() != pngIcon; }, waitMs);
+        return QTest::qWaitFor([&] { return shownRows().at(row)->image()->pixmap().toImage() != pngIcon; }, waitMs);
     };
     EXPECT_TRUE(showsThumbnail(0)) << "a picture shows its thumbnail";
     EXPECT_EQ(rows.at(1)->image()->pixmap().toImage(), textIcon);
     EXPECT_TRUE(showsThumbnail(2));
     screenshot(window("PopoverWindow"), "real-popover-three-uploads");
+    const QStringList others = {shownRows().at(0)->upload().value(UploadStrings::uploadedTo).toString(),
+                                shownRows().at(2)->upload().value(UploadStrings::uploadedTo).toString()};
 
     const QString link = rows.at(1)->upload().value(UploadStrings::url).toString();
     EXPECT_TRUE(link.startsWith(linkBase)) << link.toStdString();
@@ -268,8 +271,6 @@ TEST_F(RealProgram, ThreeUploadsInThePopoverAndTheHistoryWindow)
     // Deleting asks first (an SSH server), then removes the file the record names and nothing else, then the row.
     const QString remote = rows.at(1)->upload().value(UploadStrings::uploadedTo).toString();
     ASSERT_TRUE(QFileInfo::exists(remote)) << remote.toStdString();
-    const QStringList others = {rows.at(0)->upload().value(UploadStrings::uploadedTo).toString(),
-                                rows.at(2)->upload().value(UploadStrings::uploadedTo).toString()};
     clearAlerts();
     openPopover();
     ASSERT_TRUE(QTest::qWaitFor([] { return shownRows().size() == 3; }, waitMs));

@@ -24,10 +24,10 @@ launch() { "$build_dir/app/ferrywing" "$@" >>"$work/launcher.log" 2>&1; }
 goodbyes() { grep -c "Received disconnect from " "$ssh_folder/all.log" || true; }
 goodbyes_reach() { [ "$(goodbyes)" -ge "$1" ]; }
 
-click_icon() {
-  read -r x y < <(position_of "$(icon_windows | head -n 1)")
-  xdotool mousemove $((x + 11)) $((y + 11)) click 1
-}
+# The icon is found once, before any clock starts: finding it takes the tools about 150 ms.
+wait_for 30 has_icon || { echo "no tray icon" >&2; exit 1; }
+read -r icon_x icon_y < <(position_of "$(icon_windows | head -n 1)")
+click_icon() { xdotool mousemove $((icon_x + 11)) $((icon_y + 11)) click 1; }
 
 # Waits up to 30 s for the popover to be placed after the first $1 lines of the log, looking every 10 ms.
 wait_placed_after() {

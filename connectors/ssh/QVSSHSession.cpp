@@ -512,7 +512,10 @@ QVSSHError QVSSHSession::sendFile(QFile &file, const Writer &write, const Progre
 // acknowledgements come, and the pipeline never runs dry between pieces of the file.
 QVSSHError QVSSHSession::sendChunks(QFile &file, const Writer &write, const Progress &progress)
 {
-    QByteArray buffer(2 * transferChunkSize, Qt::Uninitialized);
+    if (m_sendBuffer.isEmpty()) {
+        m_sendBuffer.resize(2 * transferChunkSize);
+    }
+    QByteArray &buffer = m_sendBuffer;
     qint64 begin = 0;
     qint64 end = 0;
     bool atEnd = false;

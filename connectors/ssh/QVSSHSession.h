@@ -118,4 +118,6 @@ private:
     QByteArray m_interactivePassword;
     const std::atomic_bool *m_abort = nullptr;
     QVSSHError m_error;
+    // Kept for the session's life: a queue of small files would map a fresh one for each file.
+    QByteArray m_sendBuffer;
 };

@@ -156,7 +156,8 @@ endfunction()
 
 # A suite that starts the real program, run in a network namespace of its own (tests/share/in-private-network.sh):
 # the endpoint's fixed port is its own there and the test peers are bridged in, so such suites run side by side.
-# It ends with 77 when something it needs is missing.
+# It ends with 77 when something it needs is missing. Its limit is there to end a hang: beside three times the cores
+# in other work such suites take two to three times as long, so the common limit is 600 s.
 set(FW_OWN_NETWORK sh ${PROJECT_SOURCE_DIR}/tests/share/in-private-network.sh)
 function(fw_program_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND" ${ARGN})

@@ -60,7 +60,8 @@ for delay in 0 20 40 80 130; do
     fi
     window=$(xdotool search --onlyvisible --pid "$pid" | head -n 1) || true
     if [ -n "$window" ]; then
-      xdotool windowfocus --sync "$window" key Escape
+      timeout "$patience" xdotool windowfocus --sync "$window" key Escape ||
+        fail "$delay ms: the helper's window did not take the focus"
     else
       fail "$delay ms: the helper's window is not shown"
       kill "$pid"

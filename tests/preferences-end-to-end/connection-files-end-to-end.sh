@@ -64,7 +64,7 @@ type_into_next() {
   wait_for "$patience" other_window "$1" "$2" || { screenshot "no-window-$1"; return 1; }
   window=$(other_window "$1" "$2")
   wait_settled "$window" || true
-  xdotool windowfocus --sync "$window" || true
+  timeout "$patience" xdotool windowfocus --sync "$window" || true
   xdotool key ctrl+a
   xdotool type --delay 5 "$3"
   if [ -n "${4:-}" ]; then
@@ -93,6 +93,8 @@ if wait_for "$patience" new_window; then
   wait_settled "$alert"
   xdotool key Return
   wait_for "$patience" program_window_gone "$alert" || fail "the export's alert stays open"
+else
+  echo "note: no alert was seen after the export"
 fi
 if [ -s "$exported" ]; then
   python3 - "$source_dir/tests/support" "$exported" "$passphrase" "$upload_folder" <<'PY' || fail "the export does not decrypt to the connection"

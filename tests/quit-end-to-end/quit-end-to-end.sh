@@ -141,7 +141,7 @@ wait_for 30 two_alerts || echo "note: only one alert showed"
 # Side by side: without a window manager every alert opens at the same place.
 left=20
 for window in $(alert_windows); do
-  xdotool windowmove --sync "$window" "$left" 200
+  timeout "$patience" xdotool windowmove --sync "$window" "$left" 200 || echo "note: window $window did not move"
   wait_settled "$window"
   left=$((left + 420))
 done

@@ -99,15 +99,15 @@ processes_running() {
 # is. A shorter bound fails on a loaded machine before anything went wrong.
 patience=120
 
-# Retries a command for up to $1 seconds.
+# Retries a command for up to $1 seconds of the clock: a command that is slow on a busy machine does not stretch the
+# bound.
 wait_for() {
-  local seconds=$1 i
+  local deadline=$((SECONDS + $1))
   shift
-  for ((i = 0; i < seconds * 10; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # A deliberate window for something that must NOT happen, where no later event tells that it would have happened by

@@ -21,8 +21,10 @@ for peer in "$root"/tests/support/peers/*.sh; do
 done
 
 # Every sanitized program, the real programs too, stops at its first finding with a symbolized
-# stack; leaks are reported at exit.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=1:print_summary=1}
+# stack; leaks are reported at exit. GCC 12's runtime reads some dynamic TLS blocks as an old glibc's
+# header, and the leak check at exit then dies ("Tracer caught signal 11") now and then: it keeps out
+# of __tls_get_addr.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=1:print_summary=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1}
 
 # The peers were started: a suite that finds one of them missing fails instead of skipping (tests/support/TestPeers.h,

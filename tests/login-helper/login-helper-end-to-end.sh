@@ -2,7 +2,8 @@
 # Launch at login as a desktop does it, in a home and runtime folder of its own under Xvfb:
 #  - the switch writes the autostart entry; `gio launch` runs its Exec line with Ferrywing stopped, and exactly one
 #    Ferrywing runs afterwards;
-#  - running the entry again starts nothing; switching off removes the entry.
+#  - running the entry again starts nothing, even while Ferrywing is too busy to answer; switching off removes the
+#    entry.
 # Exit 77 (skipped) without Xvfb or gio.
 #   login-helper-end-to-end.sh LOGIN_SWITCH HELPER FERRYWING
 set -euo pipefail
@@ -68,7 +69,9 @@ cat "$entry"
 : >"$log"
 run_entry
 wait_for 20 count_is_at_least "$program" 1 || fail "the helper started no Ferrywing"
-wait_for 20 bash -c "ls '$XDG_RUNTIME_DIR' | grep -q '^net.quorvo.Ferrywing-'" || fail "Ferrywing did not take its instance"
+# Its socket, not the lock file it takes first: until the socket listens, nothing can find it.
+wait_for 20 bash -c "find '$XDG_RUNTIME_DIR' -maxdepth 1 -type s -name 'net.quorvo.Ferrywing-*' | grep -q ." ||
+  fail "Ferrywing did not take its instance"
 [ "$(count "$program")" -eq 1 ] || fail "$(count "$program") Ferrywing processes run instead of one"
 grep -qE "(^|[] ])Launching $program\$" "$log" || fail "the helper did not log \"Launching $program\""
 
@@ -77,6 +80,14 @@ run_entry
 [ "$(count "$program")" -eq 1 ] || fail "$(count "$program") Ferrywing processes run after the second start"
 [ "$(grep -c 'Ferrywing 4 is already running' "$log")" -eq 1 ] || fail "the second run did not find Ferrywing"
 [ "$(grep -c 'Launching ' "$log")" -eq 1 ] || fail "the second run launched again"
+
+# Ferrywing too busy to answer (stopped here): the helper still starts nothing.
+busy=$(ours "$program" | head -n 1)
+kill -STOP "$busy"
+run_entry
+kill -CONT "$busy"
+[ "$(count "$program")" -eq 1 ] || fail "$(count "$program") Ferrywing processes run after a start beside a busy one"
+[ "$(grep -c 'Launching ' "$log")" -eq 1 ] || fail "the run beside a busy Ferrywing launched another"
 
 "$switch" "$helper" off || fail "the switch did not turn off"
 [ ! -e "$entry" ] || fail "the entry is still there after switching off"

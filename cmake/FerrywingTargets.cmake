@@ -157,10 +157,13 @@ endfunction()
 # A suite that starts the real program, run in a network namespace of its own (tests/share/in-private-network.sh):
 # the endpoint's fixed port is its own there and the test peers are bridged in, so such suites run side by side.
 # It ends with 77 when something it needs is missing. Its limit is there to end a hang: beside three times the cores
-# in other work such suites take two to three times as long, so the common limit is 600 s.
+# in other work such suites take two to three times as long, so the limit is 600 s unless TIMEOUT gives another.
 set(FW_OWN_NETWORK sh ${PROJECT_SOURCE_DIR}/tests/share/in-private-network.sh)
 function(fw_program_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 600)
+    endif()
     add_test(NAME ${name} COMMAND ${FW_OWN_NETWORK} ${ARG_COMMAND})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77 LABELS "end-to-end")
 endfunction()

@@ -59,6 +59,16 @@ start_run() {
   background=()
   leftovers=()
   trap end_run EXIT
+  set -o errtrace
+  trap 'report_stop "$LINENO" "$?"' ERR
+}
+
+# A command that fails outside any check ends the run (set -e): says which one, where the run would otherwise end
+# without a word. Failures inside a command substitution, or where set -e is off, end nothing and are not told.
+report_stop() {
+  [[ $- == *e* && $BASHPID == "$$" ]] || return 0
+  echo "the run stopped at ${BASH_SOURCE[1]##*/}:$1 (${FUNCNAME[*]:1}), where this failed with status $2:" \
+    "$BASH_COMMAND" >&2
 }
 
 end_run() {

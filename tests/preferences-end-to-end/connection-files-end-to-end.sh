@@ -86,11 +86,13 @@ click_in Connection 78 83
 click_in Connection 396 436
 panel=$(type_into_next "Export Connection" none "$passphrase" "262 84") || fail "no passphrase panel for the export"
 before=$(program_windows)
-type_into_next "Export Connection" "$panel" "$exported" >/dev/null || fail "no file dialog for the export"
+dialog=$(type_into_next "Export Connection" "$panel" "$exported") || fail "no file dialog for the export"
+# The file dialog, which may open before or after the windows above were listed, closes on its own.
+before+=$'\n'$dialog
 wait_for "$patience" test -s "$exported" || { screenshot export-failed; fail "the export was not written"; }
 # The alert that says where the file went.
-if wait_for "$patience" new_window; then
-  alert=$(new_window)
+alert_shown() { alert=$(new_window) && [ -n "$alert" ]; }
+if wait_for "$patience" alert_shown; then
   wait_settled "$alert"
   xdotool key Return
   wait_for "$patience" program_window_gone "$alert" || fail "the export's alert stays open"

@@ -13,7 +13,6 @@
 #include "core/connections/ConnectionFields.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
-#include "platform/base/Dispatch.h"
 #include "platform/plist/UserDefaults.h"
 #include "platform/network/HttpClient.h"
 #include "platform/security/Keychain.h"
@@ -97,9 +96,6 @@ void ConnectorFixture::SetUp()
 
 void ConnectorFixture::TearDown()
 {
-    // A transport's upload run on a pooled thread, as the engine runs it, tells its notification after the record the
-    // test waits for: it ends before the test's recorders go. As long as a test's own waits.
-    EXPECT_EQ(Dispatch::finishGlobalWork(60000), 0) << "uploads still running after the test";
     EngineFixture::TearDown();
     HttpClient::setConnectToForTesting({});
 }

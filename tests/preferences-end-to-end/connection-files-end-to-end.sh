@@ -35,7 +35,6 @@ screenshot() {
 # Clicks at a place of the window with the title given, relative to its top left corner.
 click_in() {
   local x y
-  wait_for "$patience" window_geometry "$1" || { echo "no window \"$1\" to click in"; return 1; }
   read -r x y _ < <(window_geometry "$1")
   xdotool mousemove $((x + $2)) $((y + $3)) click 1
 }

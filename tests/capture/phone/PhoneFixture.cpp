@@ -2,19 +2,11 @@
 
 #include "capture/CaptureSettings.h"
 #include "platform/base/Clock.h"
-#include "platform/base/Dispatch.h"
 #include "platform/files/FileLocations.h"
 #include "platform/plist/UserDefaults.h"
 
 #include <QBuffer>
 #include <QDir>
-
-namespace {
-
-// As long as the fixture's other waits.
-constexpr int uploadsEndWithinMs = 60000;
-
-}
 
 void PhoneFixture::SetUp()
 {
@@ -32,9 +24,6 @@ void PhoneFixture::SetUp()
 
 void PhoneFixture::TearDown()
 {
-    // A capture ends before its upload does, and several tests do not wait for the upload: it must not run on into
-    // the next test or the end of the program.
-    EXPECT_EQ(Dispatch::finishGlobalWork(uploadsEndWithinMs), 0) << "uploads still running after the test";
     DeviceChooser::setPresenter({});
     Clock::setNowForTesting({});
     SshTransportFixture::TearDown();

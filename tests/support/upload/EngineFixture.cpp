@@ -4,6 +4,7 @@
 #include "core/CoreStrings.h"
 #include "core/history/QVUpload.h"
 #include "core/SecureDefaults.h"
+#include "platform/base/Dispatch.h"
 #include "platform/files/FileLocations.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/MainThread.h"
@@ -70,6 +71,9 @@ void EngineFixture::SetUp()
 
 void EngineFixture::TearDown()
 {
+    // An upload tells its notification on its pooled thread after the record a test waits for, and some tests do not
+    // wait for their uploads at all: they end before the recorder goes, not in the next test or at the program's end.
+    EXPECT_EQ(Dispatch::finishGlobalWork(waitLimitMs), 0) << "uploads still running after the test";
     flushMainThread();
     stopRecording();
 }

@@ -55,7 +55,10 @@ rows() { sqlite3 "file:$history?mode=ro" 'SELECT count(*) FROM Upload' 2>/dev/nu
 failed_uploads() { grep -c 'Upload failed: ' "$log" || true; }
 more_ends_than() { [ $(($(rows) + $(failed_uploads))) -gt "$1" ]; }
 temporary_files() { find "$upload_folder" -name '.ferrywing-*' | sed 's|.*/||'; }
-commands_ran() { find "$FW_TEST_SSH_HOME" -name PWNED | grep -q .; }
+# A command run from a name touches PWNED in the peer's home, which other suites share: their folders may vanish
+# while this looks through it, and a folder gone is no place a command left a file in.
+pwned_files() { find "$FW_TEST_SSH_HOME" -name PWNED 2>/dev/null || true; }
+commands_ran() { [ -n "$(pwned_files)" ]; }
 
 # Hands file $1 to the program and waits until its upload ended; the answer is whether it succeeded.
 upload() {
@@ -93,7 +96,7 @@ for shell in "${shells[@]}"; do
   echo "anything" >"$hostile"
   ! upload "$hostile" || fail "$shell: a name with a backslash went through the shell"
   commands_ran && fail "$shell: a name ran a command on the server"
-  find "$FW_TEST_SSH_HOME" -name PWNED -delete
+  pwned_files | xargs -r -d '\n' rm -f --
 done
 grep -q "Upload failed: .*report.a\\\\'; touch PWNED; #: over SCP the server's shell reads this name" "$log" ||
   fail "the refused name's upload does not say why"

@@ -151,9 +151,11 @@ protected:
         SecureDefaults::shared().setValue(CaptureSettings::annotateApp, 0);
     }
 
-    // Asking the program to quit is noted, and the test goes on.
-    bool eventFilter(QObject *, QEvent *event) override
+    // Asking the program to quit is noted, and the test goes on; so is every menu that closes.
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Hide && watched->inherits("QMenu"))
+            m_menuClosed = true;
         if (event->type() != QEvent::Quit)
             return false;
         m_quitRequested = true;
@@ -215,12 +217,16 @@ protected:
 
     // Opens the menu, then takes each step on the next menu that shows (the one opened, then the submenus the
     // steps open). The steps run from a timer, so they also run while a menu keeps its own event loop.
+    // A menu closes when the program loses the focus. Without a window manager the X server's focus moves reach
+    // the program late, and one from a window closed just before can close the menu just opened: a menu that
+    // closes before its last step is opened again.
     void openAndStep(Menu menu, const QList<Step> &steps)
     {
         qsizetype done = 0;
         const QMenu *last = nullptr;
         QElapsedTimer elapsed;
         elapsed.start();
+        const auto finished = [&] { return done == steps.size() || elapsed.hasExpired(waitMs); };
         QTimer poll;
         poll.setInterval(50);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -230,12 +236,19 @@ protected:
                 steps[done++](*shown);
             }
             // A menu that keeps its own event loop would hold up the test for as long as it stays open.
-            if (done == steps.size() || elapsed.hasExpired(waitMs))
+            if (finished())
                 closeAllMenus();
         });
         poll.start();
-        open(menu);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done == steps.size(); }, waitMs)) << done << " steps taken";
+        while (!finished()) {
+            done = 0;
+            last = nullptr;
+            m_menuClosed = false;
+            open(menu);
+            if (!QTest::qWaitFor([&] { return finished() || (m_menuClosed && done < steps.size()); }, waitMs))
+                break;
+        }
+        EXPECT_TRUE(done == steps.size()) << done << " steps taken";
         poll.stop();
         closeAllMenus();
     }
@@ -366,6 +379,7 @@ protected:
     static TrayApplication *s_tray;
     static FakeAdbServer *s_adb;
     bool m_quitRequested = false;
+    bool m_menuClosed = false;
     UrlCatcher m_urls;
 };
 

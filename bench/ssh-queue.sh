@@ -2,8 +2,8 @@
 # Many small files handed to the running tray program at once (`ferrywing F1 ... FN`, as a file manager's "Open with"
 # does), until the link of the last one is on the clipboard, against one `sftp -b` batch of the same files over one
 # connection, alternating; prints the logins the server saw for each hand-over and adds its row to
-# bench/run-all.sh's table. Goal: at most 2x at the median for 50 files, 3x for 1,000. Runs in a network namespace
-# of its own where it may (the program's endpoint port is fixed), else under the lock the real-program tests take.
+# bench/run-all.sh's table. Goal: at most 2x at the median. Runs in a network namespace of its own where it may (the
+# program's endpoint port is fixed), else under the lock the real-program tests take.
 # Needs root (the sshd peer), Xvfb, trayer, xdotool and a build with FERRYWING_TESTS=ON:
 #   FERRYWING_BUILD_DIR=... bench/ssh-queue.sh [runs] [files]
 set -euo pipefail
@@ -53,9 +53,7 @@ for ((run = 0; run < runs; run++)); do
   rm -rf "${remote:?}"/* "$work/items"
 done
 
-goal=2
-[ "$count" -lt 1000 ] || goal=3
 echo "logins the server saw per hand-over of $count files: ${login_counts[*]}"
 report "sftp -b:" theirs
 report "ferrywing F1..F$count:" ours theirs
-ratio_row "$count files handed over at once / sftp -b" "$goal" ours theirs
+ratio_row "$count files handed over at once / sftp -b" 2 ours theirs

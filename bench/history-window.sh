@@ -60,7 +60,7 @@ visible_windows() {
 # a separator (measured on a screenshot of the menu).
 upload_history_entry() {
   local popover menu
-  popover=$(visible_windows | awk '$5 >= 300 { print; exit }')
+  popover=$(visible_windows | awk '$5 >= 200 { print; exit }')
   [ -n "$popover" ] || return 1
   read -r _ x y width _ <<<"$popover"
   xdotool mousemove $((x + width - 21)) $((y + 21)) click 1

@@ -57,10 +57,11 @@ visible_windows() {
 }
 
 # The popover's main menu, opened from its top right corner: "X Y" of its "Upload History..." entry, the sixth, below
-# a separator (measured on a screenshot of the menu).
+# a separator (measured on a screenshot of the menu). The popover is the program's tallest window: the other is the
+# tray icon.
 upload_history_entry() {
   local popover menu
-  popover=$(visible_windows | awk '$5 >= 200 { print; exit }')
+  popover=$(visible_windows | sort -n -k5 | tail -n 1)
   [ -n "$popover" ] || return 1
   read -r _ x y width _ <<<"$popover"
   xdotool mousemove $((x + width - 21)) $((y + 21)) click 1

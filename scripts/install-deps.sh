@@ -65,12 +65,14 @@ done
 
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+# Upgraded packages (libc6 among them) would ask their questions at a terminal prompt. sudo resets the environment,
+# so the setting goes on its command line.
+apt_get=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q >/dev/null
+  "${apt_get[@]}" update -q >/dev/null
   # A first install downloads several hundred packages: apt's own lines show how far it is.
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  "${apt_get[@]}" install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # The share helper is tested under a German locale too (decimal commas must not reach the wire).

@@ -26,14 +26,18 @@ struct Entry
     bool executable;
 };
 
-// Each entry names the program by its full path, since a file manager's PATH may lack the folder it lies in, and
-// does nothing once the program is gone: key files through TryExec (Nemo's Dependencies), the script by its test.
+// Each entry names the program by its full path, since a file manager's PATH may lack the folder it lies in. Once
+// the program is gone, the file managers hide the key files (TryExec, Nemo's Dependencies); the script, which
+// Nautilus still lists, says that Ferrywing is not installed and fails.
 QList<Entry> sendToEntries()
 {
     return {
         {QStringLiteral("nautilus/scripts/Share with Ferrywing"),
-         QStringLiteral("#!/bin/sh\n# Shares the selected files and folders with Ferrywing.\nprogram=%1\n"
-                        "[ -x \"$program\" ] || exit 0\nexec \"$program\" \"$@\"\n"),
+         QStringLiteral(
+             "#!/bin/sh\n# Shares the selected files and folders with Ferrywing.\nprogram=%1\n"
+             "if [ ! -x \"$program\" ]; then\n"
+             "  echo \"Share with Ferrywing: Ferrywing is not installed. Remove this script with: rm \\\"$0\\\"\" >&2\n"
+             "  exit 1\nfi\nexec \"$program\" \"$@\"\n"),
          Kind::ShellScript, true},
         {QStringLiteral("kio/servicemenus/ferrywing-share.desktop"),
          QStringLiteral("[Desktop Entry]\nType=Service\nTryExec=%2\nMimeType=all/all;\nActions=shareWithFerrywing;\n"

@@ -172,8 +172,8 @@ TEST_F(FileManagerEntriesTest, EveryEntryNamesTheProgramByPathAndIsInertOnceItIs
     QProcess leftOver;
     leftOver.start(script, QStringList{home.filePath("notes.txt")});
     ASSERT_TRUE(leftOver.waitForFinished());
-    EXPECT_EQ(leftOver.exitCode(), 0);
-    EXPECT_EQ(leftOver.readAllStandardError(), "");
+    EXPECT_EQ(leftOver.exitCode(), 1);
+    EXPECT_TRUE(leftOver.readAllStandardError().contains("Ferrywing is not installed"));
     EXPECT_FALSE(desktopOffers(data("applications/ferrywing-share.desktop")));
     EXPECT_FALSE(desktopOffers(data("Thunar/sendto/ferrywing-share.desktop")));
 }

@@ -8,6 +8,23 @@ set -euo pipefail
 
 # What the install put into the prefix, one path a line, kept there for the removal.
 installed_list() { echo "$1/share/ferrywing/installed-files"; }
+# The folders the install made for those files, which the removal takes away again once they are empty.
+made_folders_list() { echo "$1/share/ferrywing/made-folders"; }
+
+# The folders between the prefix and the files listed on standard input that came into being at or after the given
+# time (their birth time; a file system that keeps none gives 0, and then no folder counts as made).
+folders_born_since() {
+  local prefix=$1 since=$2 path folder
+  while IFS= read -r path || [ -n "$path" ]; do
+    folder=$(dirname "$path")
+    while [[ "$folder" == "$prefix"/* ]]; do
+      echo "$folder"
+      folder=$(dirname "$folder")
+    done
+  done | sort -u | while IFS= read -r folder; do
+    [ "$(stat -c %W -- "$folder")" -ge "$since" ] && echo "$folder"
+  done
+}
 
 # Menus and file managers read the desktop and MIME databases; an icon cache is only refreshed where one exists
 # already, since a new one would hide the icons that other programs install there later without refreshing it.
@@ -25,12 +42,18 @@ refresh() {
 }
 
 install_build() {
-  local build_dir=$1 prefix=$2 list
+  local build_dir=$1 prefix=$2 list made started
   shift 2
+  started=$(date +%s)
   cmake --install "$build_dir" --prefix "$prefix" "$@"
   list=$(installed_list "$prefix")
+  made=$(made_folders_list "$prefix")
   mkdir -p "$(dirname "$list")"
   cp "$build_dir/install_manifest.txt" "$list"
+  # An install over an earlier one keeps the folders that one made.
+  { cat "$made" 2>/dev/null || true; echo "$list" | folders_born_since "$prefix" "$started"
+    folders_born_since "$prefix" "$started" <"$list"; } | sort -u >"$made.new"
+  mv "$made.new" "$made"
   refresh "$prefix"
 }
 
@@ -63,12 +86,17 @@ remove_user_entries() {
     Thunar/sendto/ferrywing-share.desktop nemo/actions/ferrywing-share.nemo_action applications/ferrywing-share.desktop; do
     remove_naming "$data/$entry" "$share"
   done
+  # The file managers' folders that the share helper made for its entries go once empty.
+  for folder in nautilus/scripts nautilus kio/servicemenus kio Thunar/sendto Thunar nemo/actions nemo; do
+    [ ! -d "$data/$folder" ] || rmdir --ignore-fail-on-non-empty -- "$data/$folder"
+  done
   rm -f "$config/Ferrywing/ferrywing-share.ini"
 }
 
 uninstall() {
-  local prefix=$1 list path folder
+  local prefix=$1 list made path folder folders
   list=$(installed_list "$prefix")
+  made=$(made_folders_list "$prefix")
   [ -f "$list" ] || { echo "No Ferrywing install was found in $prefix" >&2; exit 1; }
   remove_user_entries "$list"
   # The list's last line ends without a newline.
@@ -79,8 +107,26 @@ uninstall() {
     if [ "$(basename "$folder")" = ferrywing ] && [ -d "$folder" ]; then rmdir --ignore-fail-on-non-empty -- "$folder"; fi
   done <"$list"
   rm -f -- "$list"
-  rmdir --ignore-fail-on-non-empty -- "$(dirname "$list")"
   refresh "$prefix"
+  folders=$(cat "$made" 2>/dev/null || true)
+  rm -f -- "$made"
+  rmdir --ignore-fail-on-non-empty -- "$(dirname "$list")"
+  [ -z "$folders" ] || remove_made_folders "$prefix" <<<"$folders"
+}
+
+# Removes the folders read from standard input once empty, deepest first (a folder sorts after those holding it).
+# What the refresh generates in a folder the install made (the menus' cache, a MIME database whose definitions are
+# all gone) goes with it.
+remove_made_folders() {
+  local data=$1/share folder
+  sort -r | while IFS= read -r folder; do
+    [ -d "$folder" ] || continue
+    case "$folder" in
+      "$data/applications") [ "$(ls -A "$folder")" != mimeinfo.cache ] || rm -f -- "$folder/mimeinfo.cache" ;;
+      "$data/mime") [ -n "$(ls -A "$folder/packages" 2>/dev/null)" ] || rm -rf -- "$folder" ;;
+    esac
+    [ ! -d "$folder" ] || rmdir --ignore-fail-on-non-empty -- "$folder"
+  done
 }
 
 usage() {

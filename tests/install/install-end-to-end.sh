@@ -15,9 +15,10 @@
 #  - the share entry starts the installed ferrywing-share, which names itself in the file-manager entries it adds;
 #  - the autostart entry that launch at login writes for the installed helper starts the installed program and shows
 #    its name, comment and icon;
-#  - with the programs gone, the entries left in the user's folders start nothing;
-#  - with the programs gone, the command-line tool `fw` says Ferrywing is not installed and fails;
-#  - --uninstall removes every installed file and the entries written for the user, `fw` among them.
+#  - with the programs gone, the entries left in the user's folders start nothing, and the Nautilus script and the
+#    command-line tool `fw` say Ferrywing is not installed and fail;
+#  - --uninstall removes every installed file, the entries written for the user, `fw` among them, and the folders
+#    made for them that are left empty.
 # Exit 77 (skipped) without Xvfb, trayer, xdotool, gio, curl, desktop-file-validate or appstreamcli. The PDF upload needs the SSH
 # peer and the Secret Service of ./test.sh; without them the rest runs and the run ends as skipped, or failed under
 # ./test.sh.
@@ -201,7 +202,8 @@ for prefix in "${prefixes[@]}"; do
   for entry in "$autostart" "$XDG_DATA_HOME/Thunar/sendto/ferrywing-share.desktop"; do
     if gio launch "$entry" "$work/Report.pdf" >>"$work/launch.log" 2>&1; then fail "$entry still starts"; fi
   done
-  "$script" "$work/Report.pdf" || fail "the Nautilus script failed with its program gone"
+  if script_said=$("$script" "$work/Report.pdf" 2>&1); then fail "the Nautilus script succeeded with its program gone"; fi
+  [[ "$script_said" == *"Ferrywing is not installed"* ]] || fail "the Nautilus script with its program gone said: $script_said"
   if cli_said=$("$cli" "$work/Report.pdf" 2>&1); then fail "fw succeeded with its program gone"; fi
   [[ "$cli_said" == *"Ferrywing is not installed"* ]] || fail "fw with its program gone said: $cli_said"
   mv "$program_dir.gone" "$program_dir"
@@ -217,6 +219,17 @@ for prefix in "${prefixes[@]}"; do
   for path in "$program_dir" "$prefix/share/ferrywing" "$prefix/share/doc/ferrywing"; do
     [ ! -e "$path" ] || fail "--uninstall left $path"
   done
+  # This run's home is new, so the install made the folders its files went into, and the share helper those of its
+  # entries: none is left. The install knows the folders it made by their birth time, which some file systems do not
+  # keep.
+  if [ "$(stat -c %W "$work")" != 0 ]; then
+    while IFS= read -r path; do
+      [ ! -e "$path" ] || fail "--uninstall left the folder $path: $(ls -A "$path")"
+    done < <(dirname "$program_dir"; echo "$prefix/share/icons/hicolor/48x48/apps"; echo "$prefix/share/mime"
+      echo "$prefix/share/metainfo"; for folder in nautilus/scripts kio/servicemenus Thunar/sendto nemo/actions; do
+        echo "$XDG_DATA_HOME/$folder"
+      done)
+  fi
   if gio_offers_ferrywing application/x-ferrywing-landingpage; then
     fail "GIO still offers the removed Ferrywing: $(gio mime application/x-ferrywing-landingpage 2>&1)"
   fi

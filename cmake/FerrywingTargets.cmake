@@ -5,43 +5,62 @@ set(FERRYWING_BATCH_SIZE 8 CACHE STRING "Sources of a target compiled together i
 # Compiles the target's own sources through batch files. CMake's unity build would include them by absolute path,
 # so a clone in another folder would miss ccache; these include them relative to the checkout. A source stays on its
 # own when it includes its own moc output (AUTOMOC skips sources marked as headers) or is marked
-# SKIP_UNITY_BUILD_INCLUSION (its file-scope names clash with another source's).
+# SKIP_UNITY_BUILD_INCLUSION (its file-scope names clash with another source's). With FOLDERS_APART, the sources of
+# different sub-folders of the target's folder never share a batch: a folder compiles the same whatever its
+# neighbours hold (connectors/: a service added beside the others).
 function(fw_compile_in_batches target)
+    cmake_parse_arguments(ARG "FOLDERS_APART" "" "" ${ARGN})
     if(FERRYWING_BATCH_SIZE LESS 2)
         return()
     endif()
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
-    set(batched "")
+    set(groups "")
     foreach(source IN LISTS sources)
         file(STRINGS ${source} moc_includes REGEX "^#include \".*\\.moc\"")
         get_source_file_property(alone ${source} SKIP_UNITY_BUILD_INCLUSION)
         if(NOT moc_includes AND NOT alone)
-            list(APPEND batched ${source})
+            set(group all)
+            if(ARG_FOLDERS_APART)
+                file(RELATIVE_PATH below ${CMAKE_CURRENT_SOURCE_DIR} ${source})
+                get_filename_component(folder "${below}" DIRECTORY)
+                string(REGEX REPLACE "/.*" "" group "${folder}")
+                string(MAKE_C_IDENTIFIER "folder_${group}" group)
+            endif()
+            list(APPEND groups ${group})
+            list(APPEND batched_${group} ${source})
         endif()
     endforeach()
-    list(LENGTH batched count)
-    if(count LESS 2)
-        return()
-    endif()
-    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
-    set(first 0)
+    list(REMOVE_DUPLICATES groups)
     set(index 0)
-    while(first LESS count)
-        list(SUBLIST batched ${first} ${FERRYWING_BATCH_SIZE} batch)
-        set(content "")
-        foreach(source IN LISTS batch)
-            file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
-            string(APPEND content "#include \"${relative}\"\n")
-        endforeach()
-        # Written only when the content changed, so ninja recompiles no other batch.
-        set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch-${index}.cpp)
-        file(CONFIGURE OUTPUT ${file} CONTENT "${content}")
-        target_sources(${target} PRIVATE ${file})
-        math(EXPR first "${first} + ${FERRYWING_BATCH_SIZE}")
-        math(EXPR index "${index} + 1")
-    endwhile()
+    foreach(group IN LISTS groups)
+        fw_write_batches(${target} batched_${group} index)
+    endforeach()
 endfunction()
+
+# Writes the sources in the list variable SOURCES_VARIABLE into batch files of the target, numbered on from the
+# variable INDEX_VARIABLE. A list of one source stays a source of its own.
+macro(fw_write_batches target sources_variable index_variable)
+    list(LENGTH ${sources_variable} count)
+    if(count GREATER 1)
+        set_source_files_properties(${${sources_variable}} PROPERTIES HEADER_FILE_ONLY ON)
+        set(first 0)
+        while(first LESS count)
+            list(SUBLIST ${sources_variable} ${first} ${FERRYWING_BATCH_SIZE} batch)
+            set(content "")
+            foreach(source IN LISTS batch)
+                file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+                string(APPEND content "#include \"${relative}\"\n")
+            endforeach()
+            # Written only when the content changed, so ninja recompiles no other batch.
+            set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch-${${index_variable}}.cpp)
+            file(CONFIGURE OUTPUT ${file} CONTENT "${content}")
+            target_sources(${target} PRIVATE ${file})
+            math(EXPR first "${first} + ${FERRYWING_BATCH_SIZE}")
+            math(EXPR ${index_variable} "${${index_variable}} + 1")
+        endwhile()
+    endif()
+endmacro()
 
 # Gives only the named sources (relative to the current folder) definitions that name paths in the build folder,
 # such as the tests' output folder or a program they start. A clone in another folder misses ccache for every
@@ -63,7 +82,7 @@ endfunction()
 
 # One library per subsystem folder: every source below the folder belongs to it.
 function(fw_library name)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "FOLDERS_APART" "" "LIBS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
         ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -71,7 +90,11 @@ function(fw_library name)
         add_library(${name} STATIC ${sources})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-        fw_compile_in_batches(${name})
+        if(ARG_FOLDERS_APART)
+            fw_compile_in_batches(${name} FOLDERS_APART)
+        else()
+            fw_compile_in_batches(${name})
+        endif()
     else()
         # A subsystem not built yet still links, so the targets after it keep their shape.
         add_library(${name} INTERFACE)

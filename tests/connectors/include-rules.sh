@@ -33,10 +33,10 @@ while IFS= read -r source; do
   while IFS= read -r included; do
     top=${included%%/*}
     [ -d "$top" ] || continue
-    if [[ $source == upload/contract/* && $included == upload/engine/UploadEngine.h ]]; then
+    if [[ $source == upload/contract/* && $included == upload/engine/* ]]; then
       refuse "$source" "$included" "the contract does not reach into the upload engine"
     fi
-    if [[ $folder == connectors && $included == upload/engine/UploadEngine.h ]]; then
+    if [[ $folder == connectors && $included == upload/engine/* ]]; then
       refuse "$source" "$included" "a connector sees its upload only through upload/contract/TransportJob.h"
     fi
     if [ "$top" = connectors ]; then

@@ -1,7 +1,6 @@
 #include "connectors/azure/AzureBlobContainer.h"
 
 #include "platform/security/Crypto.h"
-#include "platform/files/FileDigestThread.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -155,11 +154,11 @@ std::optional<AzureBlobContainer::Failure> AzureBlobContainer::putBlob(const QSt
     put.headers.set(QStringLiteral("x-ms-blob-type"), QStringLiteral("BlockBlob"));
     put.headers.set(QStringLiteral("x-ms-blob-content-type"), contentType);
     put.bodyFile = path;
-    // Hashed beside the transfer rather than in it, which would slow the sending thread. Should the file change
-    // between the two reads, the digests differ and the blob is refused below.
-    const FileDigestThread md5 = FileDigestThread::start(Crypto::Algorithm::Md5, path);
+    // The bytes are hashed as they go, so the file is read once and the digest is of what was sent.
+    Crypto::Digest md5(Crypto::Algorithm::Md5);
     qint64 handedOver = 0;
-    put.watchBody = [&](const char *, qint64 length) {
+    put.watchBody = [&](const char *data, qint64 length) {
+        md5.add(data, length);
         handedOver += length;
         // The last bytes go only while the file still has its size: the service keeps the blob once they arrive.
         return handedOver < size || QFileInfo(path).size() == size;
@@ -173,7 +172,7 @@ std::optional<AzureBlobContainer::Failure> AzureBlobContainer::putBlob(const QSt
     });
     if (!response.succeeded())
         return Failure{response.error().description, serviceMessage(response.body)};
-    const QString read = QString::fromLatin1(md5.result().value_or(QByteArray()).toBase64());
+    const QString read = QString::fromLatin1(md5.result().toBase64());
     const QString kept = response.headers.value(QStringLiteral("Content-MD5"));
     // A file that shrank before the request began was announced shorter: the outer check names that.
     if (kept != read || handedOver != size) {

@@ -45,8 +45,10 @@ test_packages=(
   libxcb-xtest0-dev
   # OpenStack Swift behind the Cloud Files tests, and its command-line client for the benchmark
   memcached python3-swiftclient swift-account swift-container swift-object swift-proxy
-  # The headless Wayland desktop of the Wayland recording tests, its screenshots and its test pointer
-  sway xdg-desktop-portal xdg-desktop-portal-wlr pipewire pipewire-bin wireplumber grim libwayland-dev
+  # The headless Wayland desktop of the Wayland recording tests, its screenshots and its test pointer; GTK's portal
+  # back end, without which the portal takes no screenshots there
+  sway xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk pipewire pipewire-bin wireplumber grim
+  libwayland-dev
   # What tests/support/wayland/build-portal-wlr.sh needs to build the wlroots portal back end from source
   meson libdrm-dev libinih-dev libgbm-dev libpipewire-0.3-dev wayland-protocols libsystemd-dev patch
   # GNOME's keyboard-shortcut schemas and the gsettings tool, for the shortcuts added to GNOME's settings

@@ -16,7 +16,7 @@ public:
     void capture(Area area, Completion done) override;
 
 private:
-    static Result resultOf(uint response, const QVariantMap &results);
+    static Result resultOf(Area area, uint response, const QVariantMap &results);
 
     QDBusConnection m_bus;
 };

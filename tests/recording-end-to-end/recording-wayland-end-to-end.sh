@@ -14,7 +14,8 @@
 #  - a second recording with the token kept records without asking again;
 #  - a recording of the first monitor's middle, where the desktop puts the status window, shows only the desktop
 #    in every frame; starting the program again, as from the application menu, stops it as the command does;
-#  - on a desktop whose portal takes no screenshots, a screenshot names what to install;
+#  - on this sway, whose portal takes no screenshots, a screenshot names what sway needs, and neither the bus's error
+#    nor other desktops' back ends; with GTK's back end added but without slurp, an area screenshot names slurp;
 #  - without the token, declining the portal's question records nothing and says so;
 #  - without a portal on the bus, the same, naming the missing portal.
 # Screenshots go to OUTPUT. Exit 77 (skipped) without the desktop's programs, ffprobe, grim, the SSH peer or the
@@ -308,15 +309,43 @@ wait_for 10 more_windows_titled Ferrywing "$alerts_before" || echo "note: no ale
 wait_desktop_settled
 screenshot declined-alert
 
-# A screenshot on this sway, whose portal takes none without a back end that asks the user: what to install.
+# A screenshot on this sway, whose portal takes none without a back end that asks the user: what to install here,
+# not the bus's words nor other desktops' back ends.
+# The last failed screenshot's message, up to the next line of the log.
+last_screenshot_failure() {
+  awk '/Screenshot failed: / { text = $0; on = 1; next } /^\[/ { on = 0 } on { text = text "\n" $0 } END { print text }' "$log"
+}
+failures_before=$(grep -c "Screenshot failed: " "$log" || true)
 alerts_before=$(count_windows Ferrywing)
 as_desktop_user "$program" --command captureScreenShortcut >>"$log" 2>&1
-wait_for 20 grep -q "Screenshot failed: " "$log" || fail "the failed screenshot was not reported"
-grep -q "on sway and other wlroots desktops, xdg-desktop-portal-wlr with xdg-desktop-portal-gtk, grim and slurp" "$log" ||
-  fail "the failed screenshot does not name what sway lacks: $(grep -A3 "Screenshot failed: " "$log")"
+wait_for 20 test "$(grep -c "Screenshot failed: " "$log")" -gt "$failures_before" ||
+  fail "the failed screenshot was not reported"
+failure=$(last_screenshot_failure)
+grep -q "On sway and other wlroots desktops, install xdg-desktop-portal-wlr with xdg-desktop-portal-gtk, grim and slurp." \
+  <<<"$failure" && ! grep -q -e "No such interface" -e "xdg-desktop-portal-gnome" -e "xdg-desktop-portal-kde" <<<"$failure" ||
+  fail "the failed screenshot does not name what sway lacks, or names more: $failure"
 wait_for 10 more_windows_titled Ferrywing "$alerts_before" || echo "note: no alert of the failed screenshot showed"
 wait_desktop_settled
 screenshot screenshot-alert
+
+# With GTK's back end as well, the portal takes screenshots; an area needs slurp, which Debian's wlroots back end
+# does not bring along: the alert says so.
+if command -v slurp >/dev/null; then
+  fail "slurp is installed on this machine: the screenshot without it cannot be tried"
+else
+  add_gtk_portal_back_end
+  alerts_before=$(count_windows Ferrywing)
+  failures_before=$(grep -c "Screenshot failed: " "$log")
+  as_desktop_user "$program" --command captureSelectionShortcut >>"$log" 2>&1
+  wait_for 20 test "$(grep -c "Screenshot failed: " "$log")" -gt "$failures_before" ||
+    fail "the area screenshot without slurp was not reported"
+  failure=$(last_screenshot_failure)
+  grep -q "could not take the screenshot: slurp is not installed" <<<"$failure" ||
+    fail "the area screenshot without slurp does not name it: $failure"
+  wait_for 10 more_windows_titled Ferrywing "$alerts_before" || echo "note: no alert of the screenshot without slurp showed"
+  wait_desktop_settled
+  screenshot no-slurp-alert
+fi
 [ "$(asked)" -eq 4 ] || fail "the portal was asked $(asked) times instead of four times"
 [ -z "$(find "$support" -name '*.mov')" ] || fail "a declined recording left a movie"
 

@@ -1,11 +1,12 @@
 # Sourced by the Wayland end-to-end scripts, after end-to-end.sh and start_run: a headless Wayland desktop run by a
 # throw-away account (sway refuses to run as root), with its own D-Bus session bus, PipeWire and WirePlumber, the
-# desktop portal with the wlroots back end (built with the change of build-portal-wlr.sh), the permission store
-# that keeps restore tokens, and GNOME Keyring as the Secret Service.
+# desktop portal with the wlroots back end (built with the change of build-portal-wlr.sh) and, on request, GTK's, the
+# permission store that keeps restore tokens, and GNOME Keyring as the Secret Service.
 # shellcheck shell=bash
 
 wayland_tools=(sway pipewire wireplumber gst-launch-1.0 useradd userdel runuser setpriv dbus-daemon
-  gnome-keyring-daemon /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-permission-store)
+  gnome-keyring-daemon /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-permission-store
+  /usr/libexec/xdg-desktop-portal-gtk)
 
 # Exits 77 (skipped) unless the desktop's programs are installed.
 require_wayland_tools() {
@@ -108,14 +109,46 @@ CONF
   background+=("$(pgrep -u "$desktop_user" -x gnome-keyring-d | head -n 1)")
   start_desktop_program permission-store /usr/libexec/xdg-permission-store --replace
   start_desktop_program portal-wlr "$portal_wlr" -l DEBUG
-  wait_for 10 as_desktop_user dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetNameOwner string:org.freedesktop.impl.portal.desktop.wlr ||
+  wait_for 10 bus_name_owned org.freedesktop.impl.portal.desktop.wlr ||
     { cat "$work/portal-wlr.log"; echo "the wlroots portal back end did not start"; exit 1; }
+  # The portal reads which back ends there are from this folder: only the wlroots one, whatever else the machine has.
+  export XDG_DESKTOP_PORTAL_DIR="$work/portals"
+  mkdir -p "$XDG_DESKTOP_PORTAL_DIR"
+  cat >"$XDG_DESKTOP_PORTAL_DIR/wlr.portal" <<CONF
+[portal]
+DBusName=org.freedesktop.impl.portal.desktop.wlr
+Interfaces=org.freedesktop.impl.portal.Screenshot;org.freedesktop.impl.portal.ScreenCast;
+UseIn=wlroots;sway;
+CONF
+  start_portal
+}
+
+bus_name_owned() {
+  as_desktop_user dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.GetNameOwner "string:$1"
+}
+
+# Starts the desktop portal with the back ends of $XDG_DESKTOP_PORTAL_DIR, in place of one that runs; its process is
+# portal_pid.
+start_portal() {
+  if [ -n "${portal_pid:-}" ]; then
+    kill "$portal_pid"
+    wait "$portal_pid" 2>/dev/null || true
+  fi
   start_desktop_program portal /usr/libexec/xdg-desktop-portal --replace
   portal_pid=$!
-  wait_for 10 as_desktop_user dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetNameOwner string:org.freedesktop.portal.Desktop ||
+  wait_for 10 bus_name_owned org.freedesktop.portal.Desktop ||
     { cat "$work/portal.log"; echo "the desktop portal did not start"; exit 1; }
+}
+
+# Adds GTK's portal back end, as a user of sway installs it with the wlroots one: its access dialog is what the
+# portal needs to offer screenshots at all. The portal starts again to find it.
+add_gtk_portal_back_end() {
+  start_desktop_program portal-gtk /usr/libexec/xdg-desktop-portal-gtk
+  wait_for 10 bus_name_owned org.freedesktop.impl.portal.desktop.gtk ||
+    { cat "$work/portal-gtk.log"; echo "GTK's portal back end did not start"; exit 1; }
+  cp /usr/share/xdg-desktop-portal/portals/gtk.portal "$XDG_DESKTOP_PORTAL_DIR/"
+  start_portal
 }
 
 # The pointer of the desktop (tests/support/wayland/virtual-pointer.c), its size given; input as the user gives it.

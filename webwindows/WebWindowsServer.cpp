@@ -5,8 +5,11 @@
 #include "webwindows/CommandChannel.h"
 #include "webwindows/EditorWindow.h"
 
+#include <QApplication>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <utility>
 
 namespace Protocol = WebWindowsProtocol;
 
@@ -19,6 +22,14 @@ void WebWindowsServer::handle(const QJsonObject &command)
 {
     const QString name = command.value(Protocol::command).toString();
     const QString id = command.value(Protocol::window).toString();
+    if (name == Protocol::hide) {
+        hideWindows();
+        return;
+    }
+    if (name == Protocol::show) {
+        showWindows();
+        return;
+    }
     if (name == Protocol::open && command.value(Protocol::kind).toString() != Protocol::signIn) {
         open(id, command);
         return;
@@ -98,6 +109,26 @@ void WebWindowsServer::handleSignIn(const QString &name, const QString &id, cons
     created->show();
     created->raise();
     created->activateWindow();
+}
+
+// While the tray program records a desktop that does not say where windows are: every shown window, a question a
+// window asked included, goes out of sight, and the same ones come back as they were.
+void WebWindowsServer::hideWindows()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            window->hide();
+            m_hidden.append(window);
+        }
+    }
+}
+
+void WebWindowsServer::showWindows()
+{
+    for (const QPointer<QWidget> &window : std::exchange(m_hidden, {})) {
+        if (window)
+            window->show();
+    }
 }
 
 void WebWindowsServer::report(const QString &event, const QString &id, QJsonObject fields)

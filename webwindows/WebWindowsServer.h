@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -23,8 +24,11 @@ private:
     void open(const QString &id, const QJsonObject &options);
     void report(const QString &event, const QString &id, QJsonObject fields = {});
     void handleSignIn(const QString &name, const QString &id, const QJsonObject &options);
+    void hideWindows();
+    void showWindows();
 
     CommandChannel &m_channel;
     QHash<QString, QPointer<EditorWindow>> m_windows;
     QHash<QString, QPointer<CloudSignInWindow>> m_signIns;
+    QList<QPointer<QWidget>> m_hidden;
 };

@@ -1,5 +1,7 @@
 #include "capture/ScreenRecording/HiddenWindows.h"
 
+#include "platform/process/WebWindowsClient.h"
+
 #include <QApplication>
 
 #include <utility>
@@ -12,6 +14,8 @@ void HiddenWindows::hideAllBut(const QWidget *kept)
         window->hide();
         m_windows.append(window);
     }
+    WebWindowsClient::hideAllWindows();
+    m_webWindowsHidden = true;
 }
 
 void HiddenWindows::showAgain()
@@ -21,4 +25,6 @@ void HiddenWindows::showAgain()
         if (window)
             window->show();
     }
+    if (std::exchange(m_webWindowsHidden, false))
+        WebWindowsClient::showAllWindows();
 }

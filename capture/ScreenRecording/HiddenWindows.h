@@ -5,14 +5,17 @@
 #include <QWidget>
 
 // The program's windows out of sight while a recording runs on a desktop that does not say where they are, so that
-// none of them is in the movie; they come back when it ends.
+// none of them is in the movie; they come back when it ends. The windows that the web-windows program shows for
+// this one go and come back with them.
 class HiddenWindows
 {
 public:
     // Hides every shown window of the program but `kept`, which its owner hides and shows itself.
     void hideAllBut(const QWidget *kept);
+    // Each window as it was; the program's own first, then those opened from them.
     void showAgain();
 
 private:
     QList<QPointer<QWidget>> m_windows;
+    bool m_webWindowsHidden = false;
 };

@@ -17,6 +17,12 @@ QString &programPath()
     return path;
 }
 
+QList<WebWindowsClient *> &clients()
+{
+    static QList<WebWindowsClient *> all;
+    return all;
+}
+
 // The program loads a web engine before it answers; on a busy machine that takes seconds, not minutes.
 constexpr int defaultStartTimeout = 30000;
 // After its input ends the program has this long to close its windows before it is killed.
@@ -34,8 +40,23 @@ QString WebWindowsClient::program()
     return programPath();
 }
 
+// A program that is still starting carries the command out after those before it, so a window it is about to open
+// goes too.
+void WebWindowsClient::hideAllWindows()
+{
+    for (WebWindowsClient *client : std::as_const(clients()))
+        client->send({{Protocol::command, Protocol::hide}});
+}
+
+void WebWindowsClient::showAllWindows()
+{
+    for (WebWindowsClient *client : std::as_const(clients()))
+        client->send({{Protocol::command, Protocol::show}});
+}
+
 WebWindowsClient::WebWindowsClient(QObject *parent) : QObject(parent)
 {
+    clients().append(this);
     m_startTimer.setSingleShot(true);
     m_startTimer.setInterval(defaultStartTimeout);
     connect(&m_startTimer, &QTimer::timeout, this,
@@ -44,6 +65,7 @@ WebWindowsClient::WebWindowsClient(QObject *parent) : QObject(parent)
 
 WebWindowsClient::~WebWindowsClient()
 {
+    clients().removeOne(this);
     if (m_process) {
         m_process->disconnect(this);
         m_process->closeWriteChannel();

@@ -17,6 +17,10 @@ public:
     static void setProgram(const QString &path);
     static QString program();
 
+    // Every client's windows out of sight, and back as they were; main thread only.
+    static void hideAllWindows();
+    static void showAllWindows();
+
     explicit WebWindowsClient(QObject *parent = nullptr);
     ~WebWindowsClient() override;
 

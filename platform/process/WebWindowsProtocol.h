@@ -28,6 +28,8 @@ inline const QString open = QStringLiteral("open");    // opens or raises a wind
 inline const QString preview = QStringLiteral("preview");  // html
 inline const QString close = QStringLiteral("close");
 inline const QString pageHtml = QStringLiteral("pageHtml");  // asks what the preview's page holds now
+inline const QString hide = QStringLiteral("hide");  // every window of the program out of sight, until "show"
+inline const QString show = QStringLiteral("show");  // the windows "hide" took back, as they were
 
 // Events
 inline const QString ready = QStringLiteral("ready");

@@ -14,6 +14,8 @@
 #  - a second recording with the token kept records without asking again;
 #  - a recording of the first monitor's middle, where the desktop puts the status window, shows only the desktop
 #    in every frame; starting the program again, as from the application menu, stops it as the command does;
+#  - with the note composer's template editor open, a window of ferrywing-webwindows, a recording of the whole first
+#    monitor shows neither it nor the composer, and both come back where they were;
 #  - on this sway, whose portal takes no screenshots, a screenshot names what sway needs, and neither the bus's error
 #    nor other desktops' back ends; with GTK's back end added but without slurp, an area screenshot names slurp;
 #  - without the token, declining the portal's question records nothing and says so;
@@ -138,6 +140,7 @@ print("%.4f %d" % (worst, frames))' "$2" $((width / 2 * (height / 2)))
 }
 
 movie_with_bytes() { find "$support" -name 'Screen-Recording-*.mov' -size +0 | head -n 1; }
+movie_with_bytes_written() { [ -n "$(movie_with_bytes)" ]; }
 # The program's windows that sway shows, on any monitor.
 program_windows_shown() {
   as_desktop_user swaymsg -t get_tree | python3 -c '
@@ -221,6 +224,21 @@ record() {
 uploaded() { find "$upload_folder" -maxdepth 1 -type f -name 'Screen-Recording-*.mp4' | sort | sed -n "${1}p"; }
 has_upload() { [ -n "$(uploaded "$1")" ]; }
 
+# The Nth upload, a recording NAME of the first monitor, shows only that monitor's background, and at most the
+# pointer, in every frame; one frame of it goes to OUTPUT.
+#   only_first_monitor_background N NAME
+only_first_monitor_background() {
+  local mp4 share checked
+  wait_for 120 has_upload "$1" || { fail "$2: the recording did not reach the server"; tail -n 30 "$log"; return; }
+  mp4=$(uploaded "$1")
+  ffmpeg -nostdin -loglevel error -y -ss 0.5 -i "$mp4" -frames:v 1 "$output/$2-recording-frame.png"
+  echo "screenshot: $output/$2-recording-frame.png"
+  read -r share checked < <(foreign_share "$mp4" 3a6ea5)
+  echo "$2: not the first monitor's background: at most $share of a frame, in $checked frames"
+  awk -v s="$share" 'BEGIN { exit !(s < 0.003) }' ||
+    fail "$2: the movie shows more than the first monitor's background: $share of a frame"
+}
+
 start_program
 wait_for 10 status_window || echo "note: no status window yet"
 wait_desktop_settled
@@ -275,16 +293,48 @@ wait_for 120 has_upload 2 || { fail "the second recording did not reach the serv
 rm "$desktop_home/decline"
 touch "$desktop_home/first-monitor"
 record first-monitor 1000 again 340 200 940 520
-wait_for 120 has_upload 3 || { fail "the first monitor's recording did not reach the server"; tail -n 30 "$log"; }
-mp4=$(uploaded 3)
-if [ -n "$mp4" ]; then
-  ffmpeg -nostdin -loglevel error -y -ss 0.5 -i "$mp4" -frames:v 1 "$output/first-monitor-recording-frame.png"
-  echo "screenshot: $output/first-monitor-recording-frame.png"
-  read -r share checked < <(foreign_share "$mp4" 3a6ea5)
-  echo "not the first monitor's background: at most $share of a frame, in $checked frames"
-  awk -v s="$share" 'BEGIN { exit !(s < 0.003) }' ||
-    fail "the first monitor's movie shows more than its background: $share of a frame"
+only_first_monitor_background 3 first-monitor
+# The note composer's template editor, a window of the helper program (ferrywing-webwindows), open beside the
+# composer on the first monitor: a recording of that whole monitor shows neither, and both come back where they were.
+# Where the composer's Template... button is, from the window's left and bottom edges.
+template_button_x=140
+template_button_y=22
+pointer move 1200 700
+as_desktop_user "$program" --command composeNoteShortcut >>"$log" 2>&1
+wait_for 10 has_window "Compose Note" || fail "no note composer"
+wait_desktop_settled
+read -r x y width height < <(window_rect "Compose Note")
+click_at $((x + template_button_x)) $((y + height - template_button_y))
+wait_for "$patience" has_window "Note Template" || fail "the template editor did not open"
+wait_desktop_settled
+composer_before=$(window_rect "Compose Note")
+editor_before=$(window_rect "Note Template")
+screenshot template-editor-open
+start_recording template-editor 640 360 640 360
+first_bytes=0
+wait_for 120 movie_with_bytes_written && first_bytes=$(now)
+if [ "$first_bytes" -eq 0 ]; then
+  fail "template-editor: the recording wrote nothing"
+else
+  has_window "Note Template" && fail "the template editor shows during the recording"
+  [ "$(program_windows_shown)" -eq 0 ] || fail "$(program_windows_shown) window(s) of the program show during the recording"
+  while [ $(($(now) - first_bytes)) -lt 1500 ]; do sleep 0.05; done
+  screenshot template-editor-recording
 fi
+as_desktop_user "$program" --command screenRecordingShortcut >>"$log" 2>&1
+wait_for 10 has_window "Screen Recording" || fail "template-editor: the recording window did not come back"
+wait_for "$patience" has_window "Note Template" || fail "the template editor did not come back"
+wait_desktop_settled
+read -r x y width height < <(window_rect "Screen Recording")
+click_at $((x + 24)) $((y + 24))
+only_first_monitor_background 4 template-editor
+wait_desktop_settled
+screenshot template-editor-after
+[ "$(window_rect "Compose Note")" = "$composer_before" ] ||
+  fail "the composer came back at $(window_rect "Compose Note"), not at $composer_before"
+[ "$(window_rect "Note Template")" = "$editor_before" ] ||
+  fail "the template editor came back at $(window_rect "Note Template"), not at $editor_before"
+
 rm "$desktop_home/first-monitor"
 touch "$desktop_home/decline"
 stop_program
@@ -365,6 +415,6 @@ wait_desktop_settled
 screenshot no-portal-alert
 stop_program
 
-[ "$(find "$upload_folder" -maxdepth 1 -type f | wc -l)" -eq 3 ] || fail "not exactly the three recordings were uploaded"
+[ "$(find "$upload_folder" -maxdepth 1 -type f | wc -l)" -eq 4 ] || fail "not exactly the four recordings were uploaded"
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
 echo "recording on Wayland end-to-end: all checks passed"

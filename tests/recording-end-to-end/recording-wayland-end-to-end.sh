@@ -381,7 +381,8 @@ screenshot screenshot-alert
 # With GTK's back end as well, the portal takes screenshots; an area needs slurp, which Debian's wlroots back end
 # does not bring along: the alert says so.
 if command -v slurp >/dev/null; then
-  fail "slurp is installed on this machine: the screenshot without it cannot be tried"
+  echo "note: slurp is installed on this machine: the screenshot without it is not tried"
+  parts_skipped=1
 else
   add_gtk_portal_back_end
   alerts_before=$(count_windows Ferrywing)
@@ -417,4 +418,5 @@ stop_program
 
 [ "$(find "$upload_folder" -maxdepth 1 -type f | wc -l)" -eq 4 ] || fail "not exactly the four recordings were uploaded"
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
+end_skipped_parts
 echo "recording on Wayland end-to-end: all checks passed"

@@ -95,6 +95,8 @@ void QVConnectionExchangeSheets::saveExport(const ConnectionRecord &record, cons
     QString message = QStringLiteral("%1\n\n%2").arg(Exchange::exportedMessage, QDir::toNativeSeparators(path));
     if (const QString keyNote = ConnectionExport::keyNote(*dictionary); !keyNote.isEmpty())
         message += QStringLiteral("\n\n") + keyNote;
+    // Told in the log too: what the user was told the file holds.
+    FW_LOG_INFO(QStringLiteral("%1. %2").arg(Exchange::exported, message));
     Alert::show({Exchange::exported, message});
 }
 

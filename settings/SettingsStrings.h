@@ -163,13 +163,16 @@ inline const QString exported = QStringLiteral("The connection has been exported
 inline const QString exportedMessage =
     QStringLiteral("Copy the selected file to another computer or iOS device (e.g. by emailing it to yourself) to "
                    "import the connection.");
-inline const QString keyStays =
-    QStringLiteral("The connection signs in with an SSH key, which stays on this computer: after the import, choose "
-                   "the private key again in the connection's settings.");
-inline const QString needsKey = QStringLiteral("The imported connection \"%1\" needs its SSH key.");
-inline const QString needsKeyMessage =
-    QStringLiteral("It signed in with a key that stayed on the computer it was exported from. Choose the private key "
-                   "in the connection's settings before uploading with it.");
+inline const QString privateKeyInFile =
+    QStringLiteral("The file holds the connection's private SSH key, protected only by the passphrase you just chose: "
+                   "whoever has the file and the passphrase can sign in to the server with it. Keep the file as safe "
+                   "as the key itself, and send the passphrase another way.");
+inline const QString keyPathInFile =
+    QStringLiteral("The file does not hold the private SSH key typed into \"Private key path\", only its path "
+                   "(%1): the imported connection looks for the key there.");
+// The folder of the application-support folder that holds the key files imported connections sign in with
+inline const QString keyFolder = QStringLiteral("keys");
+inline const QString keyFolderFailed = QStringLiteral("The folder for the connection's SSH key could not be made: %1");
 inline const QString exportFailed = QStringLiteral("The connection could not be exported.");
 inline const QString importFailed =
     QStringLiteral("The connection could not be imported. Please make sure the passphrase is correct and contact the "

@@ -98,6 +98,7 @@ ConnectorExport SshForm::exportFile()
         .secret = QStringLiteral("password"),
         .secretForAnyType = true,
         .keyFiles = true,
+        .typedKeyPath = SshFields::keyPath,
     };
 }
 

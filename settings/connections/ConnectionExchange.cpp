@@ -1,10 +1,12 @@
 #include "settings/connections/ConnectionExchange.h"
 
 #include "core/CoreEvents.h"
+#include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionKeychain.h"
 #include "platform/desktop/Alert.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/files/FileLocations.h"
 #include "platform/files/PrivateFiles.h"
 #include "settings/connections/ConnectionExport.h"
 #include "settings/connections/ConnectionExportFile.h"
@@ -19,6 +21,7 @@
 #include <QStandardPaths>
 
 namespace Exchange = SettingsStrings::Exchange;
+namespace Field = ConnectionFields::Field;
 
 ConnectionExchange::ConnectionExchange(ConnectionRecords &records) : m_records(records)
 {
@@ -31,21 +34,21 @@ QString ConnectionExchange::suggestedExportPath(const ConnectionRecord &record)
     return folder.filePath(record.key() + QLatin1Char('.') + Exchange::extension);
 }
 
-bool ConnectionExchange::exportConnection(const ConnectionRecord &record, const QString &passphrase,
-                                          const QString &path)
+std::optional<QVariantMap> ConnectionExchange::exportConnection(const ConnectionRecord &record,
+                                                                const QString &passphrase, const QString &path)
 {
     const QString secret =
         ConnectionRecordSecrets::read(record.key(), ConnectorRegistry::shared().descriptor(record.type()).secretKind);
+    const QVariantMap dictionary = ConnectionExport::dictionary(record, secret);
     QString error;
-    const QByteArray bytes = ConnectionExportFile::encode(ConnectionExport::dictionary(record, secret), passphrase,
-                                                          &error);
+    const QByteArray bytes = ConnectionExportFile::encode(dictionary, passphrase, &error);
     // The secret is in the file: nobody else may read it, and a failed write leaves what was there.
     if (bytes.isEmpty() || !PrivateFiles::write(path, bytes, &error)) {
         FW_LOG_ERROR(QStringLiteral("Export failed: %1").arg(error));
         Alert::show({Exchange::exportFailed, error});
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return dictionary;
 }
 
 void ConnectionExchange::importConnection(const QString &path, const QString &passphrase, QObject *context)
@@ -95,14 +98,41 @@ void ConnectionExchange::importConnection(const QString &path, const QString &pa
                context);
 }
 
-void ConnectionExchange::store(const ConnectionExport::Imported &imported)
+void ConnectionExchange::store(ConnectionExport::Imported imported)
 {
+    QString error;
+    if (!storeKeyFiles(imported, &error)) {
+        refuseImport(error);
+        return;
+    }
     for (auto secret = imported.secrets.begin(); secret != imported.secrets.end(); ++secret)
         ConnectionRecordSecrets::write(imported.record.key(), secret.key(), secret.value());
     m_records.saveConnection(imported.record);
     CoreEvents::reloadConnectionsTable();
-    if (imported.needsKeyFile)
-        Alert::show({Exchange::needsKey.arg(imported.record.name()), Exchange::needsKeyMessage});
+}
+
+bool ConnectionExchange::storeKeyFiles(ConnectionExport::Imported &imported, QString *error)
+{
+    if (imported.privateKey.isEmpty())
+        return true;
+    const QString support = FileLocations::applicationSupportDirectory();
+    const QString folder = support + Exchange::keyFolder;
+    if (support.isEmpty() || !QDir().mkpath(folder)) {
+        *error = Exchange::keyFolderFailed.arg(folder);
+        return false;
+    }
+    PrivateFiles::restrict(folder);
+    const QString privatePath = folder + QLatin1Char('/') + imported.record.key();
+    if (!PrivateFiles::write(privatePath, imported.privateKey.toUtf8(), error))
+        return false;
+    imported.record.setKeyFile(Field::privateKeyBookmark, privatePath);
+    if (imported.publicKey.isEmpty())
+        return true;
+    const QString publicPath = privatePath + QStringLiteral(".pub");
+    if (!PrivateFiles::write(publicPath, imported.publicKey.toUtf8(), error))
+        return false;
+    imported.record.setKeyFile(Field::publicKeyBookmark, publicPath);
+    return true;
 }
 
 void ConnectionExchange::refuseImport(const QString &reason)

@@ -3,6 +3,7 @@
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
+#include "settings/SettingsStrings.h"
 #include "upload/contract/ConnectorRegistry.h"
 
 #include <QFile>
@@ -23,6 +24,7 @@ const QString type = QStringLiteral("type");
 const QString key = QStringLiteral("key");
 const QString publicKey = QStringLiteral("publicKey");
 const QString privateKey = QStringLiteral("privateKey");
+const QString keyPath = QStringLiteral("keyPath");
 const QString importedName = QStringLiteral("Imported connection");
 }
 
@@ -68,8 +70,7 @@ std::optional<QString> keyText(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-// The private key alone signs in, so it goes without a public key too: its text tells an import that the
-// connection needs a key file.
+// The private key alone signs in, so it goes without a public key too.
 void addKeyTexts(const ConnectionRecord &record, QVariantMap &dictionary)
 {
     const std::optional<QString> privateText = keyText(record.keyFile(Field::privateKeyBookmark));
@@ -78,6 +79,23 @@ void addKeyTexts(const ConnectionRecord &record, QVariantMap &dictionary)
     dictionary.insert(Name::privateKey, *privateText);
     if (const std::optional<QString> text = keyText(record.keyFile(Field::publicKeyBookmark)))
         dictionary.insert(Name::publicKey, *text);
+}
+
+// A typed key goes as its path only: the imported connection looks for the key there, and names it when it is
+// missing.
+void addTypedKeyPath(const ConnectionRecord &record, const ConnectorExport &format, QVariantMap &dictionary)
+{
+    const QString typed = format.typedKeyPath.isEmpty() ? QString() : record.string(format.typedKeyPath);
+    if (!typed.trimmed().isEmpty())
+        dictionary.insert(Name::keyPath, typed);
+}
+
+// The key texts an import stores as files of its own; a public key alone does not sign in.
+void takeKeyTexts(const QVariantMap &dictionary, ConnectionExport::Imported &imported)
+{
+    imported.privateKey = dictionary.value(Name::privateKey).toString();
+    if (!imported.privateKey.isEmpty())
+        imported.publicKey = dictionary.value(Name::publicKey).toString();
 }
 
 void addSecret(QMap<QString, QString> &secrets, const QString &kind, const QString &secret)
@@ -120,7 +138,7 @@ QStringList flagNames()
 
 QStringList textNames()
 {
-    QStringList names{Name::name, Name::type, Name::key, Name::publicKey, Name::privateKey};
+    QStringList names{Name::name, Name::type, Name::key, Name::publicKey, Name::privateKey, Name::keyPath};
     const QStringList flags = flagNames();
     for (const ConnectorDescriptor &descriptor : descriptors()) {
         for (const ConnectorExport::Field &field : descriptor.exportFile.fields) {
@@ -210,6 +228,7 @@ QVariantMap ConnectionExport::dictionary(const ConnectionRecord &record, const Q
     exportFields(fields, dictionary, format);
     if (format.keyFiles)
         addKeyTexts(record, dictionary);
+    addTypedKeyPath(record, format, dictionary);
     dictionary.insert(Name::type, fileType(descriptor));
     if (fields.contains(CoreStrings::key))
         dictionary.insert(Name::key, record.key());
@@ -220,9 +239,13 @@ QVariantMap ConnectionExport::dictionary(const ConnectionRecord &record, const Q
     return dictionary;
 }
 
-bool ConnectionExport::usesKeyFile(const ConnectionRecord &record)
+QString ConnectionExport::keyNote(const QVariantMap &dictionary)
 {
-    return descriptorOf(record.type()).exportFile.keyFiles && !record.keyFile(Field::privateKeyBookmark).isEmpty();
+    if (dictionary.contains(Name::privateKey))
+        return SettingsStrings::Exchange::privateKeyInFile;
+    if (dictionary.contains(Name::keyPath))
+        return SettingsStrings::Exchange::keyPathInFile.arg(dictionary.value(Name::keyPath).toString());
+    return {};
 }
 
 ConnectionExport::Imported ConnectionExport::imported(const QVariantMap &dictionary, const QDateTime &now)
@@ -238,10 +261,13 @@ ConnectionExport::Imported ConnectionExport::imported(const QVariantMap &diction
     const ConnectorDescriptor descriptor = descriptorOf(type);
     const ConnectorExport &format = descriptor.exportFile;
     importFields(dictionary, fields, format);
+    if (!format.typedKeyPath.isEmpty() && dictionary.contains(Name::keyPath))
+        fields.insert(format.typedKeyPath, dictionary.value(Name::keyPath));
     if (!format.secretForAnyType && !format.secret.isEmpty())
         addSecret(imported.secrets, descriptor.secretKind, dictionary.value(format.secret).toString());
     addAnyTypeSecret(dictionary, imported.secrets);
-    imported.needsKeyFile = format.keyFiles && !dictionary.value(Name::privateKey).toString().isEmpty();
+    if (format.keyFiles)
+        takeKeyTexts(dictionary, imported);
     imported.record = ConnectionRecord(fields);
     return imported;
 }

@@ -24,11 +24,12 @@ public:
     };
     static std::optional<Refusal> refusal(const QString &type);
 
-    // The record's fields under the file's names, with the type's secret and, for an SSH connection whose private
-    // key file can be read, the texts of its key files.
+    // The record's fields under the file's names, with the type's secret and, for an SSH connection, the texts of
+    // its key files when the private one can be read, and the path of a private key typed by the user.
     static QVariantMap dictionary(const ConnectionRecord &record, const QString &secret);
-    // Whether the connection signs in with a key file: an import elsewhere does not bring the file back.
-    static bool usesKeyFile(const ConnectionRecord &record);
+    // What the alert after an export tells of the file's SSH key: that the file holds the private key, or that it
+    // names a typed key's path without the key; empty when it does neither.
+    static QString keyNote(const QVariantMap &dictionary);
 
     // What an import stores: the record, created now under the file's key (a fresh key when the file's is no
     // well-formed one), and the secrets for its keychain items by kind.
@@ -36,8 +37,10 @@ public:
     {
         ConnectionRecord record;
         QMap<QString, QString> secrets;
-        // The file carries key texts: the connection signed in with a key file, which the record lacks now.
-        bool needsKeyFile = false;
+        // The texts of the key files the file carries, for files of the program's own that the record is to name;
+        // empty when it carries none.
+        QString privateKey;
+        QString publicKey;
     };
     static Imported imported(const QVariantMap &dictionary, const QDateTime &now);
     // Why the file's dictionary cannot make a record, naming the first field the import reads whose value is not

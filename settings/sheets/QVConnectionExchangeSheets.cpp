@@ -88,12 +88,15 @@ void QVConnectionExchangeSheets::exportAction()
 void QVConnectionExchangeSheets::saveExport(const ConnectionRecord &record, const QString &passphrase,
                                             const QString &path)
 {
-    if (!m_exchange.exportConnection(record, passphrase, path))
+    const std::optional<QVariantMap> dictionary = m_exchange.exportConnection(record, passphrase, path);
+    if (!dictionary)
         return;
     FileManager::reveal(path);
     QString message = QStringLiteral("%1\n\n%2").arg(Exchange::exportedMessage, QDir::toNativeSeparators(path));
-    if (ConnectionExport::usesKeyFile(record))
-        message += QStringLiteral("\n\n") + Exchange::keyStays;
+    if (const QString keyNote = ConnectionExport::keyNote(*dictionary); !keyNote.isEmpty())
+        message += QStringLiteral("\n\n") + keyNote;
+    // Told in the log too: what the user was told the file holds.
+    FW_LOG_INFO(QStringLiteral("%1. %2").arg(Exchange::exported, message));
     Alert::show({Exchange::exported, message});
 }
 

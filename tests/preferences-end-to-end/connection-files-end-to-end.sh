@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # The real program's connection files under Xvfb with trayer as the tray host, through the Connection pane's buttons
-# and Qt's file dialog:
-#  - the connection exported under a name of 255 bytes, the longest a folder takes, is written there and decrypts
-#    with the passphrase;
+# and Qt's file dialog, on three computers (homes of their own):
+#  - the SSH peer's connection, whose key files were chosen, is exported under a name of 255 bytes, the longest a
+#    folder takes: the file decrypts with the passphrase to the connection and the texts of both key files, and the
+#    alert says that the file holds the private key;
 #  - a crafted connection file of 240 KB, a connection whose archive holds one long string 40000 times (3.2 billion
 #    characters once stored, which ended the program), is refused before it is used, the program's peak resident
-#    memory staying far below that.
+#    memory staying far below that;
+#  - on a second computer the same connection signs in with a key typed into "Private key path": its file holds the
+#    path and not the key, and the alert says so;
+#  - on a fresh computer the first file is imported: the key is kept as a private file of the program's, and an
+#    upload signs in with it; the second file then replaces the connection, and its upload fails naming the key file
+#    that is missing there.
 # Screenshots go to OUTPUT. Needs the SSH peer and the Secret Service of ./test.sh; exit 77 (skipped) without them or
 # without Xvfb, trayer, xdotool, ImageMagick or python3.
 #   connection-files-end-to-end.sh FERRYWING SSH_SETTINGS_TOOL OUTPUT
@@ -44,16 +50,19 @@ mkdir -p "$work/bin"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
 
-connect_to_ssh_peer "$ssh_tool" connection-files >/dev/null
-PATH="$work/bin:$PATH" start_launched "$program"
-wait_for "$patience" has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
-open_tray_menu
-xdotool key Up Up Up Return
-wait_for "$patience" window_geometry Preferences || { cat "$log"; echo "the preferences did not open"; exit 1; }
-wait_settled "$(window_named Preferences)"
-click_in Preferences 114 28
-wait_for "$patience" window_geometry Connection || { cat "$log"; echo "the toolbar did not show the connections"; exit 1; }
-wait_settled "$(window_named Connection)"
+# Starts the program in the current home and opens the preferences' Connection pane.
+start_with_connections() {
+  PATH="$work/bin:$PATH" start_launched "$program"
+  wait_for "$patience" has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+  open_tray_menu
+  xdotool key Up Up Up Return
+  wait_for "$patience" window_geometry Preferences || { cat "$log"; echo "the preferences did not open"; exit 1; }
+  wait_settled "$(window_named Preferences)"
+  click_in Preferences 114 28
+  wait_for "$patience" window_geometry Connection ||
+    { cat "$log"; echo "the toolbar did not show the connections"; exit 1; }
+  wait_settled "$(window_named Connection)"
+}
 
 # A window with the title given other than the one given, once shown.
 other_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "$2" | head -n 1; }
@@ -77,51 +86,139 @@ type_into_next() {
 }
 # A window of the program that was not there before.
 new_window() { program_windows | grep -vxF -- "$before" | head -n 1; }
-
-# The export, under the longest name a folder takes.
-mkdir "$work/exports"
-exported="$work/exports/$(printf 'n%.0s' {1..235}).ferrywingconnection"
-click_in Connection 78 83
-click_in Connection 396 436
-panel=$(type_into_next "Export Connection" none "$passphrase" "262 84") || fail "no passphrase panel for the export"
-before=$(program_windows)
-dialog=$(type_into_next "Export Connection" "$panel" "$exported") || fail "no file dialog for the export"
-# The file dialog, which may open before or after the windows above were listed, closes on its own.
-before+=$'\n'$dialog
-wait_for "$patience" test -s "$exported" || { screenshot export-failed; fail "the export was not written"; }
-# The alert that says where the file went.
 alert_shown() { alert=$(new_window) && [ -n "$alert" ]; }
-if wait_for "$patience" alert_shown; then
+
+# Exports the first connection of the list to path $1 and checks that the alert that follows, which the log tells
+# too, says $3; a screenshot of it goes to OUTPUT as $2.
+export_first_connection() {
+  local panel dialog
+  click_in Connection 78 83
+  click_in Connection 396 436
+  panel=$(type_into_next "Export Connection" none "$passphrase" "262 84") ||
+    { fail "no passphrase panel for the export"; return 0; }
+  before=$(program_windows)
+  dialog=$(type_into_next "Export Connection" "$panel" "$1") || { fail "no file dialog for the export"; return 0; }
+  # The file dialog, which may open before or after the windows above were listed, closes on its own.
+  before+=$'\n'$dialog
+  wait_for "$patience" test -s "$1" || { screenshot export-failed; fail "the export was not written"; return 0; }
+  wait_for "$patience" alert_shown || { fail "no alert was seen after the export"; return 0; }
   wait_settled "$alert"
+  screenshot "$2"
+  grep -qF -- "$3" "$log" || fail "the export's alert does not say \"$3\": $(grep -A6 'has been exported' "$log")"
   xdotool key Return
   wait_for "$patience" program_window_gone "$alert" || fail "the export's alert stays open"
-else
-  echo "note: no alert was seen after the export"
-fi
-if [ -s "$exported" ]; then
-  python3 - "$source_dir/tests/support" "$exported" "$passphrase" "$upload_folder" <<'PY' || fail "the export does not decrypt to the connection"
+}
+
+# Imports the file given through the Connection pane, the program's windows before it listed in before.
+import_file() {
+  local dialog
+  click_in Connection 314 436
+  dialog=$(type_into_next "Import Connection" none "$1") || { fail "no file dialog for the import"; return 0; }
+  before=$(program_windows)
+  type_into_next "Import Connection" "$dialog" "$passphrase" "262 71" >/dev/null ||
+    fail "no passphrase panel for the import"
+}
+
+# Checks the fields of connection file $1: NAME=TEXT holds that text, NAME@FILE the text of that file, -NAME is
+# absent.
+check_fields() {
+  python3 - "$source_dir/tests/support" "$passphrase" "$@" <<'PY' || fail "the fields of $1 are not those expected"
 import sys
 sys.path.insert(0, sys.argv[1])
 import plist_reference
-archive = plist_reference.decrypt_connection(open(sys.argv[2], 'rb').read(), sys.argv[3])
-assert sys.argv[4] in str(plist_reference.unarchive(archive)), 'the upload folder is not in the export'
+passphrase, path, checks = sys.argv[2], sys.argv[3], sys.argv[4:]
+fields = plist_reference.unarchive(plist_reference.decrypt_connection(open(path, 'rb').read(), passphrase))['root']
+for check in checks:
+    if check.startswith('-'):
+        assert check[1:] not in fields, '"%s" is in the file: %r' % (check[1:], fields[check[1:]])
+        continue
+    name, separator, wanted = check.partition('=') if '=' in check else check.partition('@')
+    if separator == '@':
+        wanted = open(wanted, encoding='utf-8').read()
+    assert fields.get(name) == wanted, '"%s" is %r where %r belongs' % (name, fields.get(name), wanted)
 PY
-fi
+}
+
+# Hands a file to the running program as a user does, from the command line.
+upload() { timeout "$patience" "$program" "$1"; }
+
+connect_to_ssh_peer "$ssh_tool" connection-files >"$work/connection-key"
+connection_key=$(cat "$work/connection-key")
+start_with_connections
+
+# The export, under the longest name a folder takes: the file holds the key files' texts, and the alert says so.
+mkdir "$work/exports"
+exported="$work/exports/$(printf 'n%.0s' {1..235}).ferrywingconnection"
+export_first_connection "$exported" connection-exported-private-key \
+  "The file holds the connection's private SSH key, protected only by the passphrase you just chose"
+[ ! -s "$exported" ] || check_fields "$exported" "savePath=$upload_folder" "privateKey@$FW_TEST_SSH_KEY" \
+  "publicKey@$FW_TEST_SSH_KEY.pub" -keyPath
 
 # The import of a crafted file.
 crafted="$work/crafted.ferrywingconnection"
 reference write-connection "$crafted" 'shared_text(40000, 80000, version=2)' "$passphrase"
-click_in Connection 314 436
-dialog=$(type_into_next "Import Connection" none "$crafted") || fail "no file dialog for the import"
-before=$(program_windows)
-type_into_next "Import Connection" "$dialog" "$passphrase" "262 71" >/dev/null || fail "no passphrase panel for the import"
+import_file "$crafted"
 wait_for "$patience" grep -q "Exception: the archive uses shared strings and data beyond" "$log" ||
   fail "the crafted connection file was not refused"
 wait_for "$patience" new_window && wait_settled "$(new_window)" && screenshot import-refused
 peak=$(awk '/^VmHWM/ { print int($2 / 1024) }' "/proc/$app_pid/status" 2>/dev/null || echo ended)
 echo "import of the crafted file: peak resident memory $peak MB"
 if [ "$peak" = ended ] || [ "$peak" -ge 1024 ]; then fail "the program's resident memory reached $peak MB"; fi
-
 stop_program
+
+# A second computer, where the same connection signs in with a key typed into "Private key path".
+use_private_home typed
+# As the user types it: "~" is the home of the computer the connection is used on.
+# shellcheck disable=SC2088
+typed_key='~/.ssh/id_ed25519'
+mkdir -p "$HOME/.ssh"
+cp "$FW_TEST_SSH_KEY" "$HOME/.ssh/id_ed25519"
+"$ssh_tool" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "127.0.0.1:$FW_TEST_SSH_PORT" "$FW_TEST_SSH_USER" \
+  "$upload_folder" "https://files.example/connection-files" "" "" "$typed_key" "$connection_key" >/dev/null
+start_with_connections
+typed="$work/exports/typed.ferrywingconnection"
+export_first_connection "$typed" connection-exported-typed-key \
+  "The file does not hold the private SSH key typed into \"Private key path\", only its path ($typed_key)"
+[ ! -s "$typed" ] || check_fields "$typed" "keyPath=$typed_key" -privateKey -publicKey
+stop_program
+
+# A fresh computer: the program's first start, then the first file imported and used.
+use_private_home fresh
+start_with_connections
+import_file "$exported"
+kept="$XDG_DATA_HOME/Ferrywing/keys/$connection_key"
+wait_for "$patience" test -s "$kept" || fail "the import kept no key file"
+if [ -s "$kept" ]; then
+  cmp -s "$kept" "$FW_TEST_SSH_KEY" || fail "the kept private key differs from the exported one"
+  cmp -s "$kept.pub" "$FW_TEST_SSH_KEY.pub" || fail "the kept public key differs from the exported one"
+  [ "$(stat -c %a "$kept" "$kept.pub" "$(dirname "$kept")" | tr '\n' ' ')" = "600 600 700 " ] ||
+    fail "the kept key files are open to others: $(stat -c '%a %n' "$kept" "$kept.pub" "$(dirname "$kept")")"
+fi
+head -c 4096 /dev/urandom >"$work/carried key.bin"
+upload "$work/carried key.bin"
+arrived() { find "$upload_folder" -type f -size 4096c -exec cmp -s "$work/carried key.bin" {} \; -print | grep -q .; }
+wait_for "$patience" arrived ||
+  fail "the imported connection did not upload with the carried key: $(grep 'Upload failed' "$log")"
+
+# The second file replaces the connection (the import asks first): its key is not on this computer, and the upload
+# says which file is missing.
+import_file "$typed"
+if wait_for "$patience" alert_shown; then
+  wait_settled "$alert"
+  xdotool key Return
+  wait_for "$patience" program_window_gone "$alert" || fail "the import's question stays open"
+else
+  fail "the import did not ask before replacing the connection"
+fi
+printf 'typed key\n' >"$work/typed key.txt"
+before=$(program_windows)
+upload "$work/typed key.txt"
+missing="Upload failed: Unable to access key pair. $HOME/.ssh/id_ed25519: No such file or directory"
+wait_for "$patience" grep -q "Upload failed" "$log" || fail "the upload with the missing key did not fail"
+grep -qF "$missing" "$log" || fail "the upload's failure does not name the missing key: $(grep 'Upload failed' "$log")"
+wait_for "$patience" alert_shown && wait_settled "$alert" && screenshot imported-typed-key-missing
+stop_program
+
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 40 "$log"; exit 1; }
-echo "connection files end-to-end: exported under a 255-byte name, the crafted file refused"
+echo "connection files end-to-end: exported under a 255-byte name with the key told, the crafted file refused," \
+  "the carried key used after an import and a typed key's absence named"

@@ -6,8 +6,8 @@
 #  - a new SSH connection takes what is typed in its first field at once, keeps it across a look at the S3 tab, and
 #    its test with a wrong password ends in a sheet that grows to show the whole failure; Return in a field saves
 #    and closes the editor;
-#  - a connection with a key file is exported and imported again with Return in the passphrase sheets, and both
-#    alerts tell that the key file stays behind;
+#  - a connection with a key file is exported and imported again with Return in the passphrase sheets: the export's
+#    alert tells that the file holds the private key, and the imported connection signs in with the key it carried;
 #  - the about pane's web-site and "Support" buttons open the same page.
 # Screenshots go to OUTPUT (their paths are printed). Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick or
 # xclip. The upload and the editor need the SSH peer and the Secret Service of ./test.sh (FW_TEST_SSH_*,
@@ -219,7 +219,7 @@ if [ -n "$upload_folder" ]; then
   : >"$work/browser"
   wait_for 10 alert_shown || fail "no alert says the connection was exported"
   wait_windows_settled
-  screenshot connection-exported-key-stays
+  screenshot connection-exported-private-key
   xdotool key Return
   click_in "$preferences_title" 314 436
   wait_for 10 window_shown "Import Connection" || fail "\"Import…\" opened no file dialog"
@@ -237,10 +237,10 @@ if [ -n "$upload_folder" ]; then
   wait_for 10 alert_shown || fail "Return in the import's passphrase asked nothing"
   wait_windows_settled
   xdotool key Return
-  wait_for 10 alert_shown || fail "no alert says the imported connection needs its key"
-  wait_windows_settled
-  screenshot connection-imported-needs-key
-  xdotool key Return
+  kept_key() { "$prefs_tool" "$settings" field privateKeyBookmark | grep -qxF "$XDG_DATA_HOME/Ferrywing/keys/$1"; }
+  wait_for "$patience" kept_key "$(basename "$export_file" .ferrywingconnection)" ||
+    fail "the imported connection signs in with \"$("$prefs_tool" "$settings" field privateKeyBookmark)\"," \
+      "not the key the file carried"
 fi
 
 # The about pane: the web-site button, then "Support", open the same page.

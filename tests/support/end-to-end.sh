@@ -160,9 +160,11 @@ use_private_session_bus() {
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
 }
 
-# The program's own home below $work, so other runs never meet its settings or its single-instance socket.
+# The program's own home below $work, so other runs never meet its settings or its single-instance socket; a run
+# that plays several computers names a home for each.
+#   use_private_home [NAME]
 use_private_home() {
-  home="$work/home"
+  home="$work/${1:-home}"
   export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
   export XDG_STATE_HOME="$home/.local/state" XDG_CACHE_HOME="$home/.cache" TMPDIR="$work/tmp"
   export QT_QPA_PLATFORM=xcb

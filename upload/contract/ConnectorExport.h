@@ -27,6 +27,9 @@ struct ConnectorExport
     bool secretForAnyType = false;
     // The texts of the SSH key files go with it.
     bool keyFiles = false;
+    // The record's field that holds the path of a private key typed by the user: the path goes with it as "keyPath",
+    // the key itself does not.
+    QString typedKeyPath = {};
     // The alert of a type that is never exported.
     QString refusalTitle = {};
     QString refusalMessage = {};

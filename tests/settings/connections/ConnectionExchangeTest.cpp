@@ -364,12 +364,14 @@ TEST_F(ConnectionExchangeTest, anEmptyPassphraseKeepsEitherSheetOpen)
                                           "You have to enter an encryption key"}));
 }
 
-// Return in the passphrase confirms, as the sheet's default button does. The key file of an SSH connection stays
-// here: the export says so, and the import says the connection needs it.
-TEST_F(ConnectionExchangeTest, returnConfirmsEitherSheetAndAKeyFileIsToldToStayBehind)
+// Return in the passphrase confirms, as the sheet's default button does. The file carries the SSH connection's
+// private key: the export says so, and the import keeps the key as a private file of the program's own, which the
+// connection then signs in with.
+TEST_F(ConnectionExchangeTest, returnConfirmsEitherSheetAndTheCarriedKeyIsKeptForTheConnection)
 {
     const QString privateKey = QDir::homePath() + "/id_ed25519";
-    ASSERT_TRUE(TestFiles::write(privateKey, "-----BEGIN OPENSSH PRIVATE KEY-----\n"));
+    const QByteArray keyText = "-----BEGIN OPENSSH PRIVATE KEY-----\n";
+    ASSERT_TRUE(TestFiles::write(privateKey, keyText));
     const QString key = storeConnection(Type::scp, "Key server", 1,
                                         {{"hostname", "h.example.net"}, {"privateKeyBookmark", privateKey.toUtf8()}});
     selectRow("Key server");
@@ -384,8 +386,10 @@ TEST_F(ConnectionExchangeTest, returnConfirmsEitherSheetAndAKeyFileIsToldToStayB
     ASSERT_TRUE(waitForAlerts(1));
     EXPECT_EQ(alerts().last().message, "The connection has been exported");
     EXPECT_TRUE(alerts().last().informativeText.endsWith(
-        "The connection signs in with an SSH key, which stays on this computer: after the import, choose the private "
-        "key again in the connection's settings."));
+        "The file holds the connection's private SSH key, protected only by the passphrase you just chose: whoever "
+        "has the file and the passphrase can sign in to the server with it. Keep the file as safe as the key itself, "
+        "and send the passphrase another way."))
+        << alerts().last().informativeText.toStdString();
 
     ASSERT_TRUE(ConnectionRecords(delegate.connectionStore()).deleteConnection(key) || stored(key).isEmpty());
     click("importConnectionButton");
@@ -398,10 +402,20 @@ TEST_F(ConnectionExchangeTest, returnConfirmsEitherSheetAndAKeyFileIsToldToStayB
     QTest::keyClick(find<QLineEdit>("importPassphrase"), Qt::Key_Return);
     EXPECT_FALSE(importPanel->isVisible());
     EXPECT_EQ(stored(key).value("hostname"), "h.example.net") << "Return cancelled the import";
-    ASSERT_TRUE(waitForAlerts(2));
-    EXPECT_EQ(alerts().last().message, "The imported connection \"Key server\" needs its SSH key.");
+    const QString folder = FileLocations::applicationSupportDirectory() + "keys";
+    const QString kept = QString::fromUtf8(stored(key).value("privateKeyBookmark").toByteArray());
+    EXPECT_EQ(kept, folder + "/" + key);
+    EXPECT_FALSE(stored(key).contains("publicKeyBookmark")) << "the file carried no public key";
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), keyText);
+    EXPECT_EQ(TestFiles::mode(kept), 0600u);
+    EXPECT_EQ(TestFiles::mode(folder), 0700u);
+    QApplication::processEvents();
+    EXPECT_EQ(alertTitles(), QStringList{"The connection has been exported"}) << "the import has nothing to ask";
     QFile::remove(exportPath(key));
     QFile::remove(privateKey);
+    QFile::remove(kept);
 }
 
 // The program's temporary folder goes when it quits: the file is saved where the user chose, for good.

@@ -86,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"username", "ann"},
                     {"savePath", "/srv/www"},
                     {"url", "https://files.example.net"},
+                    {"keyPath", "/home/ann/.ssh/id"},
                     {"password", "pass word"}}},
         ExportCase{
             "scpWithoutType", QString(), {{"hostname", "h"}}, {}, {{"type", "scp"}, {"key", key}, {"hostname", "h"}}},
@@ -172,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(CompatibleS3, ExportDictionaryTest,
                                                      {"s3_v2", true}}}),
                          [](const testing::TestParamInfo<ExportCase> &info) { return std::string(info.param.name); });
 
-TEST(ExportKeyTextsTest, goWithAReadablePrivateKeyAndTellTheImportItIsNeeded)
+// A readable private key file goes as its text, a typed key as its path only; the alert after the export says which,
+// and the import takes both back.
+TEST(ExportKeysTest, goAsTextsOrAsATypedPathAndTheAlertSaysWhich)
 {
     QTemporaryDir folder;
     const QString publicKey = folder.filePath("id.pub");
@@ -182,30 +185,60 @@ TEST(ExportKeyTextsTest, goWithAReadablePrivateKeyAndTellTheImportItIsNeeded)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
+    const QString keyInFile =
+        "The file holds the connection's private SSH key, protected only by the passphrase you just chose: whoever "
+        "has the file and the passphrase can sign in to the server with it. Keep the file as safe as the key itself, "
+        "and send the passphrase another way.";
+    const QString pathInFile = "The file does not hold the private SSH key typed into \"Private key path\", only its "
+                               "path (~/.ssh/id_ed25519): the imported connection looks for the key there.";
     struct Case
     {
         QString publicPath;
         QString privatePath;
+        QString typedPath;
         QString publicText;
         QString privateText;
-        bool usesKey;
+        QString exportedPath;
+        QString note;
     };
-    const Case cases[] = {{publicKey, privateKey, "ssh-ed25519 AAAA ann", "-----BEGIN-----", true},
-                          {publicKey, QString(), "", "", false},
-                          {QString(), privateKey, "", "-----BEGIN-----", true},
-                          {publicKey, folder.filePath("gone"), "", "", true}};
+    const Case cases[] = {
+        {publicKey, privateKey, "", "ssh-ed25519 AAAA ann", "-----BEGIN-----", "", keyInFile},
+        {publicKey, QString(), "", "", "", "", ""},
+        {QString(), privateKey, "", "", "-----BEGIN-----", "", keyInFile},
+        {publicKey, folder.filePath("gone"), "", "", "", "", ""},
+        {QString(), QString(), "~/.ssh/id_ed25519", "", "", "~/.ssh/id_ed25519", pathInFile},
+        {publicKey, privateKey, "/keys/id", "ssh-ed25519 AAAA ann", "-----BEGIN-----", "/keys/id", keyInFile},
+        {QString(), QString(), " ", "", "", "", ""},
+    };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.publicPath.toStdString() + " " + c.privatePath.toStdString());
-        ConnectionRecord scp = record(Type::scp, {});
+        SCOPED_TRACE(c.publicPath.toStdString() + " " + c.privatePath.toStdString() + " " + c.typedPath.toStdString());
+        ConnectionRecord scp = record(Type::scp, {{"keyPath", c.typedPath}});
         scp.setKeyFile(ConnectionFields::Field::publicKeyBookmark, c.publicPath);
         scp.setKeyFile(ConnectionFields::Field::privateKeyBookmark, c.privatePath);
         const QVariantMap dictionary = ConnectionExport::dictionary(scp, {});
         EXPECT_EQ(dictionary.value("publicKey").toString(), c.publicText);
         EXPECT_EQ(dictionary.value("privateKey").toString(), c.privateText);
+        EXPECT_EQ(dictionary.value("keyPath").toString(), c.exportedPath);
+        EXPECT_EQ(dictionary.contains("keyPath"), !c.exportedPath.isEmpty());
         EXPECT_FALSE(dictionary.contains("publicKeyBookmark") || dictionary.contains("privateKeyBookmark"));
-        EXPECT_EQ(ConnectionExport::usesKeyFile(scp), c.usesKey);
-        EXPECT_EQ(ConnectionExport::imported(dictionary, created).needsKeyFile, !c.privateText.isEmpty());
+        EXPECT_EQ(ConnectionExport::keyNote(dictionary), c.note);
+
+        const ConnectionExport::Imported imported = ConnectionExport::imported(dictionary, created);
+        EXPECT_EQ(imported.privateKey, c.privateText);
+        EXPECT_EQ(imported.publicKey, c.publicText);
+        EXPECT_EQ(imported.record.string("keyPath"), c.exportedPath);
+        EXPECT_TRUE(imported.record.keyFile(ConnectionFields::Field::privateKeyBookmark).isEmpty())
+            << "the importer stores the key and names its file";
     }
+}
+
+// A public key alone does not sign in: the import keeps no file of it.
+TEST(ImportKeysTest, aPublicKeyAloneIsNotKept)
+{
+    const ConnectionExport::Imported imported =
+        ConnectionExport::imported({{"type", "scp"}, {"publicKey", "ssh-ed25519 AAAA"}, {"version", 2}}, created);
+    EXPECT_TRUE(imported.publicKey.isEmpty());
+    EXPECT_TRUE(imported.privateKey.isEmpty());
 }
 
 TEST(ImportCompatibleS3Test, takesTheServersFlags)
@@ -331,7 +364,10 @@ TEST(ImportFieldTypesTest, everyFieldTheImportReadsHasItsType)
          R"(The field "s3_pathStyle" holds a number where a flag belongs.)"},
         {"a flag as the SSH key text", with("privateKey", true),
          R"(The field "privateKey" holds a flag where text belongs.)"},
-        {"text as the version", with("version", "2"), R"(The field "version" holds text where a whole number belongs.)"},
+        {"an array as the typed key path", with("keyPath", QVariantList{"a"}),
+         R"(The field "keyPath" holds an array where text belongs.)"},
+        {"text as the version", with("version", "2"),
+         R"(The field "version" holds text where a whole number belongs.)"},
     };
     for (const Case &c : cases) {
         // Through the file, as the import reads it.

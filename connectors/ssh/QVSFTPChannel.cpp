@@ -161,12 +161,16 @@ bool QVSFTPChannel::replace(const QString &from, const QString &to, const QStrin
     const bool unsupported = result == LIBSSH2_FX_OP_UNSUPPORTED
         || (result == LIBSSH2_ERROR_SFTP_PROTOCOL && libssh2_sftp_last_error(m_sftp) == LIBSSH2_FX_OP_UNSUPPORTED);
     if (!unsupported) {
-        return fail(&QVSSHError::transfer, to);
+        fail(&QVSSHError::transfer, to);
+        return refusedOnto(to);
     }
     if (rename(from, to)) {
         return true;
     }
-    if (kind(to, false) != FileKind::File || !rename(to, aside)) {
+    if (kind(to, false) != FileKind::File) {
+        return refusedOnto(to);
+    }
+    if (!rename(to, aside)) {
         return false;
     }
     if (rename(from, to)) {
@@ -184,6 +188,25 @@ bool QVSFTPChannel::replace(const QString &from, const QString &to, const QStrin
     }
     m_error = refused;
     return false;
+}
+
+// The server answers a rename onto a folder with a bare "Failure": the error then says what holds the name.
+bool QVSFTPChannel::refusedOnto(const QString &to)
+{
+    const QVSSHError refused = m_error;
+    m_error = m_session.isConnected() && holdsNoFile(to) ? QVSSHError::nameHoldsNoFile(to) : refused;
+    return false;
+}
+
+// A folder, or a link that leads to no file.
+bool QVSFTPChannel::holdsNoFile(const QString &path)
+{
+    const std::optional<FileKind> own = kind(path, false);
+    if (own != FileKind::SymbolicLink) {
+        return own == FileKind::Directory;
+    }
+    const std::optional<FileKind> followed = kind(path);
+    return followed == FileKind::Directory || followed == FileKind::Missing;
 }
 
 bool QVSFTPChannel::rename(const QString &from, const QString &to)

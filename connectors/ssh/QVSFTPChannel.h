@@ -33,6 +33,7 @@ public:
     // Puts the file from in the place of to in one step where the server offers posix-rename@openssh.com. Elsewhere
     // a file under to moves to aside first, and back when from cannot take its place: for a moment the name holds
     // nothing, but never part of a file, and the earlier file stays whole (under aside when it could not go back).
+    // A folder under to fails saying so.
     bool replace(const QString &from, const QString &to, const QString &aside);
     // SFTP version 3 servers refuse to rename onto an existing name.
     bool rename(const QString &from, const QString &to);
@@ -46,6 +47,8 @@ public:
 private:
     bool isConnected(const QString &path);
     bool fail(QVSSHError (*kind)(const QString &), const QString &path);
+    bool refusedOnto(const QString &to);
+    bool holdsNoFile(const QString &path);
     QString describeFailure(const QString &path) const;
 
     QVSSHSession &m_session;

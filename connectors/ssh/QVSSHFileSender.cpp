@@ -69,8 +69,7 @@ QVSSHError QVSSHFileSender::sendByScp(const QString &localFile, const QString &r
             return m_session.error();
         }
         if (m_session.runCommand(QStringLiteral("true"))) {
-            return QVSSHError::transfer(
-                QStringLiteral("%1: this name holds a folder, or a link that leads to no file.").arg(remoteFile));
+            return QVSSHError::nameHoldsNoFile(remoteFile);
         }
         if (!m_session.isConnected()) {
             return m_session.error();

@@ -66,7 +66,7 @@ QString QVSFTPChannel::describeFailure(const QString &path) const
     return QStringLiteral("%1: %2").arg(path, reason);
 }
 
-std::optional<QVSFTPChannel::FileKind> QVSFTPChannel::kind(const QString &path, bool followLinks)
+std::optional<QVSFTPChannel::Entry> QVSFTPChannel::entry(const QString &path, bool followLinks)
 {
     if (!isConnected(path)) {
         return std::nullopt;
@@ -79,21 +79,28 @@ std::optional<QVSFTPChannel::FileKind> QVSFTPChannel::kind(const QString &path, 
         const bool protocolAnswer = libssh2_session_last_errno(m_session.handle()) == LIBSSH2_ERROR_SFTP_PROTOCOL;
         const unsigned long status = libssh2_sftp_last_error(m_sftp);
         if (protocolAnswer && (status == LIBSSH2_FX_NO_SUCH_FILE || status == LIBSSH2_FX_NO_SUCH_PATH)) {
-            return FileKind::Missing;
+            return Entry{};
         }
         fail(&QVSSHError::transfer, path);
         return std::nullopt;
     }
+    const qint64 size = attributes.flags & LIBSSH2_SFTP_ATTR_SIZE ? qint64(attributes.filesize) : 0;
     if (!(attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS)) {
-        return FileKind::Other;
+        return Entry{FileKind::Other, size};
     }
     if (LIBSSH2_SFTP_S_ISDIR(attributes.permissions)) {
-        return FileKind::Directory;
+        return Entry{FileKind::Directory, size};
     }
     if (LIBSSH2_SFTP_S_ISLNK(attributes.permissions)) {
-        return FileKind::SymbolicLink;
+        return Entry{FileKind::SymbolicLink, size};
     }
-    return LIBSSH2_SFTP_S_ISREG(attributes.permissions) ? FileKind::File : FileKind::Other;
+    return Entry{LIBSSH2_SFTP_S_ISREG(attributes.permissions) ? FileKind::File : FileKind::Other, size};
+}
+
+std::optional<QVSFTPChannel::FileKind> QVSFTPChannel::kind(const QString &path, bool followLinks)
+{
+    const std::optional<Entry> found = entry(path, followLinks);
+    return found ? std::optional<FileKind>(found->kind) : std::nullopt;
 }
 
 bool QVSFTPChannel::isDirectory(const QString &path)

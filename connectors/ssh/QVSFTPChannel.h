@@ -17,6 +17,12 @@ class QVSFTPChannel
 {
 public:
     enum class FileKind { Missing, File, Directory, SymbolicLink, Other };
+    struct Entry
+    {
+        FileKind kind = FileKind::Missing;
+        // In bytes, for a file.
+        qint64 size = 0;
+    };
 
     explicit QVSFTPChannel(QVSSHSession &session);
     QVSFTPChannel(const QVSFTPChannel &) = delete;
@@ -25,6 +31,7 @@ public:
     bool connect();
 
     // Empty when the server could not answer; followLinks false describes a link itself.
+    std::optional<Entry> entry(const QString &path, bool followLinks = true);
     std::optional<FileKind> kind(const QString &path, bool followLinks = true);
     bool isDirectory(const QString &path);
     bool makeDirectory(const QString &path);

@@ -66,7 +66,7 @@ QString QVSFTPChannel::describeFailure(const QString &path) const
     return QStringLiteral("%1: %2").arg(path, reason);
 }
 
-std::optional<QVSFTPChannel::FileKind> QVSFTPChannel::kind(const QString &path, bool followLinks)
+std::optional<QVSFTPChannel::Entry> QVSFTPChannel::entry(const QString &path, bool followLinks)
 {
     if (!isConnected(path)) {
         return std::nullopt;
@@ -79,21 +79,28 @@ std::optional<QVSFTPChannel::FileKind> QVSFTPChannel::kind(const QString &path, 
         const bool protocolAnswer = libssh2_session_last_errno(m_session.handle()) == LIBSSH2_ERROR_SFTP_PROTOCOL;
         const unsigned long status = libssh2_sftp_last_error(m_sftp);
         if (protocolAnswer && (status == LIBSSH2_FX_NO_SUCH_FILE || status == LIBSSH2_FX_NO_SUCH_PATH)) {
-            return FileKind::Missing;
+            return Entry{};
         }
         fail(&QVSSHError::transfer, path);
         return std::nullopt;
     }
+    const qint64 size = attributes.flags & LIBSSH2_SFTP_ATTR_SIZE ? qint64(attributes.filesize) : 0;
     if (!(attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS)) {
-        return FileKind::Other;
+        return Entry{FileKind::Other, size};
     }
     if (LIBSSH2_SFTP_S_ISDIR(attributes.permissions)) {
-        return FileKind::Directory;
+        return Entry{FileKind::Directory, size};
     }
     if (LIBSSH2_SFTP_S_ISLNK(attributes.permissions)) {
-        return FileKind::SymbolicLink;
+        return Entry{FileKind::SymbolicLink, size};
     }
-    return LIBSSH2_SFTP_S_ISREG(attributes.permissions) ? FileKind::File : FileKind::Other;
+    return Entry{LIBSSH2_SFTP_S_ISREG(attributes.permissions) ? FileKind::File : FileKind::Other, size};
+}
+
+std::optional<QVSFTPChannel::FileKind> QVSFTPChannel::kind(const QString &path, bool followLinks)
+{
+    const std::optional<Entry> found = entry(path, followLinks);
+    return found ? std::optional<FileKind>(found->kind) : std::nullopt;
 }
 
 bool QVSFTPChannel::isDirectory(const QString &path)
@@ -161,12 +168,16 @@ bool QVSFTPChannel::replace(const QString &from, const QString &to, const QStrin
     const bool unsupported = result == LIBSSH2_FX_OP_UNSUPPORTED
         || (result == LIBSSH2_ERROR_SFTP_PROTOCOL && libssh2_sftp_last_error(m_sftp) == LIBSSH2_FX_OP_UNSUPPORTED);
     if (!unsupported) {
-        return fail(&QVSSHError::transfer, to);
+        fail(&QVSSHError::transfer, to);
+        return refusedOnto(to);
     }
     if (rename(from, to)) {
         return true;
     }
-    if (kind(to, false) != FileKind::File || !rename(to, aside)) {
+    if (kind(to, false) != FileKind::File) {
+        return refusedOnto(to);
+    }
+    if (!rename(to, aside)) {
         return false;
     }
     if (rename(from, to)) {
@@ -184,6 +195,25 @@ bool QVSFTPChannel::replace(const QString &from, const QString &to, const QStrin
     }
     m_error = refused;
     return false;
+}
+
+// The server answers a rename onto a folder with a bare "Failure": the error then says what holds the name.
+bool QVSFTPChannel::refusedOnto(const QString &to)
+{
+    const QVSSHError refused = m_error;
+    m_error = m_session.isConnected() && holdsNoFile(to) ? QVSSHError::nameHoldsNoFile(to) : refused;
+    return false;
+}
+
+// A folder, or a link that leads to no file.
+bool QVSFTPChannel::holdsNoFile(const QString &path)
+{
+    const std::optional<FileKind> own = kind(path, false);
+    if (own != FileKind::SymbolicLink) {
+        return own == FileKind::Directory;
+    }
+    const std::optional<FileKind> followed = kind(path);
+    return followed == FileKind::Directory || followed == FileKind::Missing;
 }
 
 bool QVSFTPChannel::rename(const QString &from, const QString &to)

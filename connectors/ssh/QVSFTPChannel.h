@@ -17,6 +17,12 @@ class QVSFTPChannel
 {
 public:
     enum class FileKind { Missing, File, Directory, SymbolicLink, Other };
+    struct Entry
+    {
+        FileKind kind = FileKind::Missing;
+        // In bytes, for a file.
+        qint64 size = 0;
+    };
 
     explicit QVSFTPChannel(QVSSHSession &session);
     QVSFTPChannel(const QVSFTPChannel &) = delete;
@@ -25,6 +31,7 @@ public:
     bool connect();
 
     // Empty when the server could not answer; followLinks false describes a link itself.
+    std::optional<Entry> entry(const QString &path, bool followLinks = true);
     std::optional<FileKind> kind(const QString &path, bool followLinks = true);
     bool isDirectory(const QString &path);
     bool makeDirectory(const QString &path);
@@ -33,6 +40,7 @@ public:
     // Puts the file from in the place of to in one step where the server offers posix-rename@openssh.com. Elsewhere
     // a file under to moves to aside first, and back when from cannot take its place: for a moment the name holds
     // nothing, but never part of a file, and the earlier file stays whole (under aside when it could not go back).
+    // A folder under to fails saying so.
     bool replace(const QString &from, const QString &to, const QString &aside);
     // SFTP version 3 servers refuse to rename onto an existing name.
     bool rename(const QString &from, const QString &to);
@@ -46,6 +54,8 @@ public:
 private:
     bool isConnected(const QString &path);
     bool fail(QVSSHError (*kind)(const QString &), const QString &path);
+    bool refusedOnto(const QString &to);
+    bool holdsNoFile(const QString &path);
     QString describeFailure(const QString &path) const;
 
     QVSSHSession &m_session;

@@ -70,6 +70,11 @@ QVSSHError QVSSHError::transfer(const QString &lastError)
     return QVSSHError(Kind::Transfer, {}, lastError);
 }
 
+QVSSHError QVSSHError::nameHoldsNoFile(const QString &remoteFile)
+{
+    return transfer(QStringLiteral("%1: this name holds a folder, or a link that leads to no file.").arg(remoteFile));
+}
+
 QVSSHError QVSSHError::aborted()
 {
     return QVSSHError(Kind::Aborted, {}, QStringLiteral("The upload was aborted."));

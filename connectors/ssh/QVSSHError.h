@@ -43,6 +43,8 @@ public:
     static QVSSHError notAuthorized(Method method, bool offered, const QString &lastError);
     static QVSSHError directoryCreation(const QString &lastError);
     static QVSSHError transfer(const QString &lastError);
+    // A transfer refused because a folder, or a link that leads to no file, lies under the remote file's name.
+    static QVSSHError nameHoldsNoFile(const QString &remoteFile);
     static QVSSHError aborted();
     static QVSSHError folderDelete(const QString &lastError);
     static QVSSHError fileDelete(const QString &lastError);

@@ -4,6 +4,10 @@
 #include "platform/base/Log.h"
 #include "platform/security/Crypto.h"
 
+#include <QFileInfo>
+
+#include <optional>
+
 namespace {
 
 constexpr int temporaryRandomLength = 16;
@@ -14,6 +18,39 @@ QString folderOf(const QString &remoteFile)
     return slash < 0 ? QString() : remoteFile.left(slash + 1);
 }
 
+// No one else knows the temporary name: once it held the whole file, it is gone only because a rename put the file
+// under the remote name, which then holds a file of the size sent unless something replaced it since.
+bool holdsNewFile(QVSFTPChannel &sftp, const QVSSHFileSender::Leftover &leftover,
+                  std::optional<QVSFTPChannel::FileKind> temporary)
+{
+    if (leftover.size < 0 || temporary != QVSFTPChannel::FileKind::Missing) {
+        return false;
+    }
+    const std::optional<QVSFTPChannel::Entry> placed = sftp.entry(leftover.remoteFile, false);
+    return placed && placed->kind == QVSFTPChannel::FileKind::File && placed->size == leftover.size;
+}
+
+void removeEarlierFile(QVSFTPChannel &sftp, const QString &aside)
+{
+    if (sftp.kind(aside, false) == QVSFTPChannel::FileKind::File && !sftp.removeFile(aside)) {
+        FW_LOG_WARNING(QStringLiteral("Unable to remove the earlier file %1: %2").arg(aside, sftp.error().lastError()));
+    }
+}
+
+// Only onto a free name: a name that holds anything else keeps it, and the earlier file stays aside.
+void putEarlierFileBack(QVSFTPChannel &sftp, const QVSSHFileSender::Leftover &leftover)
+{
+    if (sftp.kind(leftover.aside, false) != QVSFTPChannel::FileKind::File
+        || sftp.kind(leftover.remoteFile, false) != QVSFTPChannel::FileKind::Missing) {
+        return;
+    }
+    if (sftp.rename(leftover.aside, leftover.remoteFile)) {
+        FW_LOG_INFO(QStringLiteral("Put the earlier file back under %1").arg(leftover.remoteFile));
+    } else {
+        FW_LOG_WARNING(QStringLiteral("The earlier file %1 is kept as %2: %3")
+                           .arg(leftover.remoteFile, leftover.aside, sftp.error().lastError()));
+    }
+}
 }
 
 QVSSHFileSender::QVSSHFileSender(QVSSHSession &session) : m_session(session)
@@ -45,10 +82,16 @@ QVSSHError QVSSHFileSender::send(const QString &localFile, const QString &remote
 QVSSHError QVSSHFileSender::sendBySftp(QVSFTPChannel &sftp, const QString &localFile, const QString &remoteFile,
                                        const QVSSHSession::Progress &progress)
 {
-    const Leftover leftover{temporaryName(remoteFile), temporaryName(remoteFile), remoteFile};
-    if (sftp.writeFile(localFile, leftover.temporary, progress)
-        && sftp.replace(leftover.temporary, remoteFile, leftover.aside)) {
-        return {};
+    Leftover leftover{temporaryName(remoteFile), temporaryName(remoteFile), remoteFile};
+    if (sftp.writeFile(localFile, leftover.temporary, progress)) {
+        leftover.size = QFileInfo(localFile).size();
+        if (sftp.replace(leftover.temporary, remoteFile, leftover.aside)) {
+            // The session broke before the earlier file set aside was removed: another one removes it.
+            if (!m_session.isConnected()) {
+                m_leftover = leftover;
+            }
+            return {};
+        }
     }
     const QVSSHError error = sftp.error();
     discard(leftover, &sftp);
@@ -69,8 +112,7 @@ QVSSHError QVSSHFileSender::sendByScp(const QString &localFile, const QString &r
             return m_session.error();
         }
         if (m_session.runCommand(QStringLiteral("true"))) {
-            return QVSSHError::transfer(
-                QStringLiteral("%1: this name holds a folder, or a link that leads to no file.").arg(remoteFile));
+            return QVSSHError::nameHoldsNoFile(remoteFile);
         }
         if (!m_session.isConnected()) {
             return m_session.error();
@@ -94,29 +136,28 @@ QVSSHError QVSSHFileSender::sendByScp(const QString &localFile, const QString &r
 void QVSSHFileSender::discard(const Leftover &leftover, QVSFTPChannel *sftp)
 {
     if (m_session.isConnected()
-        && (sftp ? sftp->removeFile(leftover.temporary) : removeLeftover(m_session, leftover))) {
+        && (sftp ? sftp->removeFile(leftover.temporary) : settleLeftover(m_session, leftover) != Outcome::NotRemoved)) {
         return;
     }
     FW_LOG_WARNING(QStringLiteral("Unable to remove the temporary file %1 over this session").arg(leftover.temporary));
     m_leftover = leftover;
 }
 
-bool QVSSHFileSender::removeLeftover(QVSSHSession &session, const Leftover &leftover)
+QVSSHFileSender::Outcome QVSSHFileSender::settleLeftover(QVSSHSession &session, const Leftover &leftover)
 {
     QVSFTPChannel sftp(session);
     if (!sftp.connect()) {
-        return session.isConnected()
-               && session.runCommand(QStringLiteral("rm -f -- %1").arg(QVSSHSession::shellQuoted(leftover.temporary)));
+        const bool removed =
+            session.isConnected()
+            && session.runCommand(QStringLiteral("rm -f -- %1").arg(QVSSHSession::shellQuoted(leftover.temporary)));
+        return removed ? Outcome::Removed : Outcome::NotRemoved;
     }
-    const bool removed = sftp.removeFile(leftover.temporary);
-    if (sftp.kind(leftover.aside, false) == QVSFTPChannel::FileKind::File
-        && sftp.kind(leftover.remoteFile, false) == QVSFTPChannel::FileKind::Missing) {
-        if (sftp.rename(leftover.aside, leftover.remoteFile)) {
-            FW_LOG_INFO(QStringLiteral("Put the earlier file back under %1").arg(leftover.remoteFile));
-        } else {
-            FW_LOG_WARNING(QStringLiteral("The earlier file %1 is kept as %2: %3")
-                               .arg(leftover.remoteFile, leftover.aside, sftp.error().lastError()));
-        }
+    const std::optional<QVSFTPChannel::FileKind> temporary = sftp.kind(leftover.temporary, false);
+    if (holdsNewFile(sftp, leftover, temporary)) {
+        removeEarlierFile(sftp, leftover.aside);
+        return Outcome::NewFileInPlace;
     }
-    return removed;
+    const bool removed = temporary == QVSFTPChannel::FileKind::Missing || sftp.removeFile(leftover.temporary);
+    putEarlierFileBack(sftp, leftover);
+    return removed ? Outcome::Removed : Outcome::NotRemoved;
 }

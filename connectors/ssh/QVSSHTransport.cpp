@@ -260,28 +260,39 @@ QVSSHError makeRemoteFolder(QVSSHSession &session, const QString &folder)
     return QVSSHError::directoryCreation(sftp.error().lastError());
 }
 
-// The temporary file of a transfer that broke its session goes over a session of its own; an aborted upload has set
-// the abort flag that stopped the first one, so this one is not given it.
-void removeLeftover(Credentials credentials, const QVSSHFileSender::Leftover &leftover)
+// What a transfer that broke its session left goes over a session of its own; an aborted upload has set the abort flag
+// that stopped the first one, so this one is not given it. True when the new file is under its name all the same.
+bool settleLeftover(Credentials credentials, const QVSSHFileSender::Leftover &leftover)
 {
+    using Outcome = QVSSHFileSender::Outcome;
     QVSSHSession session(credentials.hostText, credentials.userName, QVSSHSession::connectTimeoutMilliseconds);
-    const bool removed = readPassword(credentials) && !openSession(session, credentials).isError()
-                         && QVSSHFileSender::removeLeftover(session, leftover);
-    if (removed)
+    const Outcome outcome = readPassword(credentials) && !openSession(session, credentials).isError()
+                                ? QVSSHFileSender::settleLeftover(session, leftover)
+                                : Outcome::NotRemoved;
+    switch (outcome) {
+    case Outcome::NewFileInPlace:
+        FW_LOG_INFO(QStringLiteral("%1 holds the new file: its rename was done").arg(leftover.remoteFile));
+        return true;
+    case Outcome::Removed:
         FW_LOG_INFO(QStringLiteral("Removed the temporary file %1").arg(leftover.temporary));
-    else
+        return false;
+    case Outcome::NotRemoved:
         FW_LOG_WARNING(QStringLiteral("Unable to remove the temporary file %1: %2")
                            .arg(leftover.temporary, credentials.keychainError.isEmpty() ? session.error().lastError()
                                                                                         : credentials.keychainError));
+        return false;
+    }
+    return false;
 }
 
+// A rename whose answer was lost is judged by what the server holds.
 QVSSHError transferFile(QVSSHSession &session, const Credentials &credentials, const QString &file,
                         const QString &remoteFile, const QVSSHSession::Progress &progress = {})
 {
     QVSSHFileSender sender(session);
     const QVSSHError error = sender.send(file, remoteFile, progress);
-    if (!sender.leftover().isEmpty())
-        removeLeftover(credentials, sender.leftover());
+    if (!sender.leftover().isEmpty() && settleLeftover(credentials, sender.leftover()))
+        return {};
     return error;
 }
 

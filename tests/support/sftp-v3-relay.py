@@ -3,7 +3,8 @@
 version 3 server (no extensions, so no posix-rename@openssh.com) and that fails the rename of a file the client
 wrote onto a name that is free, the one step that would put the new file in place. The file named by the argument
 says how, read at each such rename: "refuse" answers SSH_FX_FAILURE, "cut" kills the session's sshd process (the
-connection ends), anything else passes the rename.
+connection ends) before the server sees the rename, "lose" lets the server rename and kills the session's sshd process
+once it has answered, before the answer reaches the client; anything else passes the rename.
   sftp-v3-relay.py MODE_FILE
 """
 import os
@@ -26,6 +27,8 @@ SERVER = "/usr/lib/openssh/sftp-server"
 
 out = sys.stdout.buffer
 out_lock = threading.Lock()
+# Ids of the requests whose answer ends the session instead of reaching the client.
+answers_lost = set()
 
 
 def send_to_client(packet):
@@ -96,6 +99,9 @@ def relay_server(server):
             body = struct.pack(">BI", SSH_FXP_VERSION, 3)
             packet = struct.pack(">I", len(body)) + body
         first = False
+        if packet[4] == SSH_FXP_STATUS and struct.unpack_from(">I", packet, 5)[0] in answers_lost:
+            kill_session()
+            os._exit(1)
         send_to_client(packet)
     os._exit(0)
 
@@ -132,6 +138,8 @@ def main():
                 if how == "refuse":
                     send_to_client(status(request_id, SSH_FX_FAILURE, "Failure"))
                     continue
+                if how == "lose":
+                    answers_lost.add(request_id)
         server.stdin.write(packet)
         server.stdin.flush()
     server.stdin.close()

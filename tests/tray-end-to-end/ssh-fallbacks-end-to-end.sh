@@ -6,8 +6,12 @@
 #  - without SFTP, a folder, a link to a folder or a dead link under the name: the upload fails with the reason and
 #    leaves nothing inside the folder;
 #  - an SFTP version 3 server without posix-rename that refuses, or cuts the connection at, the rename that would put
-#    the new file in place: the name keeps the earlier file, whole, and no temporary file is left.
-# Exit 77 (skipped) without Xvfb, trayer, xdotool, python3, the shells or the SSH peer and Secret Service of ./test.sh.
+#    the new file in place: the name keeps the earlier file, whole, and no temporary file is left;
+#  - the same server cutting the connection once it has done that rename, before its answer arrives: the upload
+#    succeeds with its link, the name holds the new file, and neither the earlier nor the temporary file is left;
+#  - a folder under the name on that server and on one with posix-rename: the upload fails saying so.
+# Exit 77 (skipped) without Xvfb, trayer, xdotool, xclip, python3, the shells or the SSH peer and Secret Service of
+# ./test.sh.
 #   ssh-fallbacks-end-to-end.sh FERRYWING SETTINGS_TOOL
 set -euo pipefail
 program=$1
@@ -17,7 +21,7 @@ settings_tool=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
 shells=(bash dash zsh fish tcsh)
-require_tools Xvfb trayer xdotool sqlite3 python3 "${shells[@]}"
+require_tools Xvfb trayer xdotool xclip sqlite3 python3 "${shells[@]}"
 require_ssh_peer
 start_run ssh-fallbacks
 start_display_and_home 1280x800
@@ -131,6 +135,38 @@ for how in refuse cut; do
   [ -z "$(temporary_files)" ] || fail "$how: temporary files are left: $(temporary_files)"
 done
 
+# --- The same server doing the rename and cutting the connection before its answer: onto an earlier file (moved aside
+# first) and onto a free name.
+clipboard_holds() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+echo lose >"$server_files/rename"
+echo "earlier" >"$upload_folder/replaced.txt"
+chown "$FW_TEST_SSH_USER:" "$upload_folder/replaced.txt"
+for name in replaced.txt new.txt; do
+  echo "later $name, longer than the earlier file" >"$work/names/$name"
+  upload "$work/names/$name" || fail "$name: the upload whose rename was done is told as failed"
+  cmp -s "$work/names/$name" "$upload_folder/$name" || fail "$name: the name does not hold the new file"
+  wait_for "$patience" clipboard_holds "https://files.example/sftp/$name" ||
+    fail "$name: the link is not on the clipboard: $(xclip -o -selection clipboard 2>/dev/null || true)"
+done
+[ -z "$(temporary_files)" ] || fail "the done rename left temporary files: $(temporary_files)"
+
+# --- A folder under the name, on this server and on the peer's, which offers posix-rename.
+# The upload of file $1 onto a folder of that name fails, saying that a folder holds the name.
+refused_by_folder() {
+  mkdir "$upload_folder/$1"
+  chown "$FW_TEST_SSH_USER:" "$upload_folder/$1"
+  echo "$1" >"$work/names/$1"
+  ! upload "$work/names/$1" || fail "$1: the upload onto a folder succeeded"
+  grep -q "Upload failed: .*$1: this name holds a folder, or a link that leads to no file." "$log" ||
+    fail "$1: the failure does not say that a folder holds the name: $(grep 'Upload failed: ' "$log" | tail -n 1)"
+  [ -z "$(find "$upload_folder/$1" -mindepth 1)" ] || fail "$1: the folder took the file in"
+  [ -z "$(temporary_files)" ] || fail "$1: temporary files are left: $(temporary_files)"
+}
+echo pass >"$server_files/rename"
+refused_by_folder version-3.txt
+start_with_server "$FW_TEST_SSH_PORT" posix-rename
+refused_by_folder posix-rename.txt
+
 stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 60 "$log"; exit 1; }
-echo "ssh fallbacks end-to-end: names under ${shells[*]}, folders and links under the name, refused and cut renames"
+echo "ssh fallbacks end-to-end: names under ${shells[*]}, folders and links under the name, refused, cut and done renames, folders over SFTP"

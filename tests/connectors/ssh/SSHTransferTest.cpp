@@ -116,6 +116,62 @@ TEST_F(SSHTransferTest, SenderReplacesFilesUnderOddNamesAndLeavesNoTemporaryFile
     }
 }
 
+// After a rename whose answer was lost, what the server holds tells a done rename from an undone one: the temporary
+// name of a whole file is gone only when the rename was done. The earlier file set aside goes only once the new one is
+// verifiably under the name.
+TEST_F(SSHTransferTest, SettlingALeftoverJudgesTheRenameByWhatTheServerHolds)
+{
+    using Outcome = QVSSHFileSender::Outcome;
+    const char *later = "later contents";
+    const char *sameSize = "other contents";
+    struct Case
+    {
+        const char *name;
+        // What the server holds under each name (nullptr: nothing), and whether the temporary file was whole.
+        const char *temporary;
+        const char *underName;
+        const char *aside;
+        bool whole;
+        Outcome outcome;
+        const char *nameAfter;
+        const char *asideAfter;
+    };
+    const QList<Case> cases = {
+        {"done after the earlier file was set aside", nullptr, later, "earlier", true, Outcome::NewFileInPlace, later,
+         nullptr},
+        {"done onto a free name", nullptr, later, nullptr, true, Outcome::NewFileInPlace, later, nullptr},
+        {"not done", later, nullptr, "earlier", true, Outcome::Removed, "earlier", nullptr},
+        {"not done, the earlier file not yet set aside", later, "earlier", nullptr, true, Outcome::Removed, "earlier",
+         nullptr},
+        {"done, then another file took the name", nullptr, "another, longer file", "earlier", true, Outcome::Removed,
+         "another, longer file", "earlier"},
+        {"never whole, a file of the same size under the name", nullptr, sameSize, nullptr, false, Outcome::Removed,
+         sameSize, nullptr},
+    };
+    const auto place = [this](const QString &remote, const char *contents) {
+        if (contents) {
+            ASSERT_TRUE(sftp->writeFile(localFile("placed", contents), remote));
+        }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString remote = folder + "/name.txt";
+        QVSSHFileSender::Leftover leftover{QVSSHFileSender::temporaryName(remote),
+                                           QVSSHFileSender::temporaryName(remote), remote,
+                                           c.whole ? qint64(qstrlen(later)) : -1};
+        place(leftover.temporary, c.temporary);
+        place(remote, c.underName);
+        place(leftover.aside, c.aside);
+
+        EXPECT_EQ(QVSSHFileSender::settleLeftover(*session, leftover), c.outcome);
+        EXPECT_EQ(contentsOf(remote), c.nameAfter ? QByteArray(c.nameAfter) : "<missing>");
+        EXPECT_EQ(contentsOf(leftover.aside), c.asideAfter ? QByteArray(c.asideAfter) : "<missing>");
+        EXPECT_EQ(sftp->kind(leftover.temporary), FileKind::Missing);
+        for (const QString &name : sftp->list(folder).value_or(QStringList()))
+            ASSERT_TRUE(sftp->removeFile(folder + '/' + name));
+    }
+}
+
 TEST_F(SSHTransferTest, MissingRemoteFolderFailsTheTransfer)
 {
     const QString file = localFile("plain.txt", "contents");

@@ -14,7 +14,10 @@ const QString hostKeyUnverifiableText = QStringLiteral(
     "Ferrywing could not check the host key for %1 against its known hosts file (%2). For security reasons, "
     "Ferrywing will not connect to this host until this issue is resolved.");
 const QString cannotResolve = QStringLiteral("Ferrywing cannot resolve %1, make sure the hostname is correct.");
-
+const QString damagedMessage = QStringLiteral("The connection to the server was damaged.");
+const QString damagedInformative = QStringLiteral(
+    "A packet from the server failed its integrity check: something on the network between this computer and the "
+    "server changed it, by fault or on purpose. Ferrywing closed the connection and opens a new one next time.");
 }
 
 QVSSHError::QVSSHError(Kind kind, const QString &subject, const QString &lastError)
@@ -97,6 +100,11 @@ QVSSHError QVSSHError::deleteRefused(const QString &folder, const QString &path)
     return error;
 }
 
+QVSSHError QVSSHError::damaged()
+{
+    return QVSSHError(Kind::Damaged, {}, damagedInformative);
+}
+
 QString QVSSHError::methodWord() const
 {
     return m_method == Method::PublicKey ? QStringLiteral("public-key") : QStringLiteral("password");
@@ -149,6 +157,8 @@ QVSSHError::Alert QVSSHError::uploadAlert() const
     case Kind::FileDelete:
     case Kind::DeleteRefused:
         return deleteAlert();
+    case Kind::Damaged:
+        return {damagedMessage, damagedInformative};
     }
     return {};
 }
@@ -208,6 +218,8 @@ QString QVSSHError::testProgressText() const
     case Kind::Transfer:
     case Kind::Aborted:
         return uploadFailed;
+    case Kind::Damaged:
+        return damagedMessage + QLatin1Char(' ') + damagedInformative;
     default:
         return uploadAlert().message;
     }

@@ -22,6 +22,7 @@ public:
         FolderDelete,
         FileDelete,
         DeleteRefused,
+        Damaged,
     };
     enum class Method { PublicKey, Password };
 
@@ -49,6 +50,8 @@ public:
     static QVSSHError folderDelete(const QString &lastError);
     static QVSSHError fileDelete(const QString &lastError);
     static QVSSHError deleteRefused(const QString &folder, const QString &path);
+    // A packet from the server failed its integrity check: whatever step it stopped, that is the reason.
+    static QVSSHError damaged();
 
     Kind kind() const { return m_kind; }
     bool isError() const { return m_kind != Kind::None; }

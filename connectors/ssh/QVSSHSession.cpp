@@ -22,11 +22,17 @@ namespace {
 constexpr int abortCheckMilliseconds = 100;
 // Uploads are published: the web server reads them as another user, whatever the mode of the private local copy.
 constexpr int publicFileMode = 0644;
-// libssh2 reports a packet that fails its integrity check (chacha20-poly1305's tag, a length that does not fit) as a
-// failed decryption: the line or someone on the path changed what the server sent, and the connection can carry
-// nothing more.
+// The line or someone on the path changed what the server sent, and the connection can carry nothing more.
 const QString damagedConnection =
     QStringLiteral("The connection to the server was damaged: a packet failed its integrity check.");
+
+// libssh2 reports a packet that fails its integrity check as a failed decryption (an AEAD cipher's tag, a length no
+// packet can have) or a wrong MAC. After a wrong MAC it would read on: the packet is merely dropped.
+bool failedIntegrityCheck(LIBSSH2_SESSION *session)
+{
+    const int error = libssh2_session_last_errno(session);
+    return error == LIBSSH2_ERROR_DECRYPT || error == LIBSSH2_ERROR_INVALID_MAC;
+}
 
 void initialiseLibrary()
 {
@@ -124,7 +130,11 @@ void QVSSHSession::abandonIfBroken()
         abandon();
         break;
     case LIBSSH2_ERROR_DECRYPT:
-        FW_LOG_WARNING(QStringLiteral("%1: %2").arg(host(), damagedConnection));
+    case LIBSSH2_ERROR_INVALID_MAC:
+        if (!m_damaged) {
+            FW_LOG_WARNING(QStringLiteral("%1: %2").arg(host(), damagedConnection));
+        }
+        m_damaged = true;
         abandon();
         break;
     default:
@@ -138,7 +148,7 @@ QString QVSSHSession::lastError() const
         return {};
     }
     // libssh2 words it after the step that read the packet ("Failed to get response to ssh-userauth request").
-    if (libssh2_session_last_errno(m_session) == LIBSSH2_ERROR_DECRYPT) {
+    if (m_damaged || failedIntegrityCheck(m_session)) {
         return damagedConnection;
     }
     char *message = nullptr;
@@ -155,6 +165,7 @@ bool QVSSHSession::connect()
 {
     disconnect();
     m_stalled = false;
+    m_damaged = false;
     if (!m_address.isValid()) {
         return fail(QVSSHError::resolve(m_hostText));
     }

@@ -50,6 +50,8 @@ public:
     bool isOpen() const { return m_connected && m_socket.isOpen(); }
     // The server stopped answering for the stall time-out: the connection was given up on this side.
     bool stalled() const { return m_stalled; }
+    // A packet from the server failed its integrity check: the connection was given up on this side.
+    bool damaged() const { return m_damaged; }
     const QString &host() const { return m_address.host(); }
 
     // Accepts a known key, records the key of a host seen for the first time and refuses everything else.
@@ -87,7 +89,8 @@ public:
     LIBSSH2_SFTP *sftp();
     // A transfer that stops half-way, stalled, aborted or broken, ends the session.
     QVSSHError sendFile(QFile &file, const Writer &write, const Progress &progress);
-    // Ends the session when libssh2 gave up waiting for the server or lost the connection.
+    // Ends the session when libssh2 gave up waiting for the server, lost the connection or read a packet that failed
+    // its integrity check.
     void abandonIfBroken();
 
 private:
@@ -108,6 +111,7 @@ private:
     QString m_hostText;
     const int m_stallTimeoutMilliseconds;
     bool m_stalled = false;
+    bool m_damaged = false;
     QVSSHHostAddress m_address;
     QByteArray m_userName;
     QVSSHSocket m_socket;

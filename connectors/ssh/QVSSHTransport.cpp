@@ -141,6 +141,13 @@ QVSSHError checkHostKey(QVSSHSession &session)
     return {};
 }
 
+// Whatever step a damaged connection stopped, the damage is the reason: the step's own text would blame the host name
+// or the folder.
+QVSSHError reasonOf(const QVSSHSession &session, const QVSSHError &error)
+{
+    return error.isError() && session.damaged() ? QVSSHError::damaged() : error;
+}
+
 // Connects, checks the server's key and authenticates; the error says which of these failed.
 QVSSHError openSession(QVSSHSession &session, const Credentials &credentials)
 {
@@ -186,7 +193,8 @@ QVSSHError openUploadSession(UploadSession &opened, const Credentials &credentia
         opened.session = std::make_unique<QVSSHSession>(credentials.hostText, credentials.userName);
     // A server that stalls must not hold an aborted upload until the stall time-out.
     opened.session->setAbortFlag(&job.abortFlag());
-    return opened.reused ? checkHostKey(*opened.session) : openSession(*opened.session, credentials);
+    return reasonOf(*opened.session,
+                    opened.reused ? checkHostKey(*opened.session) : openSession(*opened.session, credentials));
 }
 
 QString remotePath(const QVariantMap &connection, const QString &name)
@@ -358,12 +366,17 @@ void sendOverKeptSession(TransportJob &job, Credentials &credentials, const QByt
         return;
     }
     job.transferStarted();
-    Sent sent = send(*opened.session);
+    const auto sendOverOpened = [&] {
+        Sent sent = send(*opened.session);
+        sent.error = reasonOf(*opened.session, sent.error);
+        return sent;
+    };
+    Sent sent = sendOverOpened();
     // A kept session the server closed meanwhile (a restart, its process ended) fails only the transfer that finds it
-    // so: the file goes again over a new session. A server that stopped answering is told as it is: trying again
-    // would wait once more and name the next failure instead.
+    // so: the file goes again over a new session. A server that stopped answering, or a damaged connection, is told
+    // as it is: trying again would hide it, or wait once more and name the next failure instead.
     if (sent.error.isError() && opened.reused && !job.aborted() && !opened.session->isOpen()
-        && !opened.session->stalled()) {
+        && !opened.session->stalled() && !opened.session->damaged()) {
         FW_LOG_INFO(QStringLiteral("%1: the kept session ended (%2), sending over a new one")
                         .arg(opened.session->host(), sent.error.lastError()));
         if (!readPassword(credentials)) {
@@ -374,7 +387,7 @@ void sendOverKeptSession(TransportJob &job, Credentials &credentials, const QByt
             failUpload(job, error);
             return;
         }
-        sent = send(*opened.session);
+        sent = sendOverOpened();
     }
     // Before the upload ends: its end starts the next one in the queue, which takes the session.
     QVSSHSessionPool::shared().giveBack(key, std::move(opened.session));
@@ -495,6 +508,7 @@ void QVSSHTransport::runTest(TestAndDeleteFrame &frame, const QVariantMap &conne
         }
         QFile::remove(page);
     }
+    error = reasonOf(session, error);
     session.disconnect();
 
     if (error.isError()) {
@@ -544,6 +558,7 @@ void QVSSHTransport::runDelete(const DeleteTarget &target)
     QVSSHError error = openSession(session, credentials);
     if (!error.isError())
         error = removeRemote(session, connection.value(SshFields::savePath).toString(), target.target);
+    error = reasonOf(session, error);
     session.disconnect();
 
     if (error.isError()) {

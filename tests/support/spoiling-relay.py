@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """A TCP relay on loopback between an SSH client and server that spoils one packet the server sends after the key
 exchange, as a faulty line or someone on the path would. Each connection takes the spoiling named in MODE_FILE when it
-starts, and prints a line with the cipher the server encrypts with and what was spoiled. Writes the port it listens
-on to PORT_FILE once it listens.
+starts, and prints a line with the cipher (and MAC) the server encrypts with and what was spoiled. Writes the port it
+listens on to PORT_FILE once it listens.
    spoiling-relay.py TARGET_PORT MODE_FILE PORT_FILE
 Spoilings, all but the last of the server's first encrypted packet:
    tag                 a byte of its body flipped, so that its tag no longer matches
-   length+1, length-1  its length one more, one less
-   length=N            its length N
+   mac                 its last byte flipped: the last byte of its MAC or tag
+   length+1, length-1  its length one more, one less (chacha20-poly1305, AES-GCM)
+   length=N            its length N (chacha20-poly1305, AES-GCM)
    tag-in-transfer     the last byte the server sends once the client has sent a megabyte after the key exchange
-The encrypted length is the plain one XORed with a key stream, so the plain length, known from the size of the
-packet (the length, the packet, a 16-byte tag) when the server sends it alone, can be changed to any other."""
+   none                nothing
+A length is changed by XOR: chacha20-poly1305 encrypts it with a key stream, AES-GCM sends it in the clear. The plain
+length is known from the size of the packet (the length, the packet, a 16-byte tag) when the server sends it alone."""
 import asyncio
 import os
 import sys
@@ -74,10 +76,19 @@ def name_list(kexinit, index):
     return kexinit[at + 4 : at + 4 + size].decode().split(",")
 
 
+def agreed(client, server, index):
+    """The first name of the client's index-th name-list that the server offers too."""
+    offered = name_list(server.kexinit, index)
+    return next((name for name in name_list(client.kexinit, index) if name in offered), "none")
+
+
+AEAD = {"chacha20-poly1305@openssh.com", "aes128-gcm@openssh.com", "aes256-gcm@openssh.com"}
+
+
 def server_cipher(client, server):
-    """The first of the client's server-to-client ciphers that the server offers too."""
-    offered = name_list(server.kexinit, 3)
-    return next((name for name in name_list(client.kexinit, 3) if name in offered), "none")
+    """The server-to-client cipher, with its MAC unless the cipher carries its own tag."""
+    cipher = agreed(client, server, 3)
+    return cipher if cipher in AEAD else f"{cipher} with {agreed(client, server, 5)}"
 
 
 class Connection:
@@ -104,6 +115,12 @@ class Connection:
             if start + 4 < len(data):
                 data[start + 4] ^= 1
                 self.report("flipped the first byte of the first encrypted packet's body")
+        elif self.mode == "mac":
+            if start < len(data):
+                data[-1] ^= 1
+                self.report(f"flipped the last of the {len(data) - start} encrypted bytes sent first")
+        elif self.mode == "none":
+            self.done = True
         elif start < len(data):
             self.spoil_length(data, start)
         return bytes(data)
@@ -111,7 +128,7 @@ class Connection:
     def spoil_length(self, data, start):
         size = len(data) - start
         length = size - 20
-        # OpenSSH pads a chacha20-poly1305 packet to a multiple of 8 bytes.
+        # OpenSSH pads a chacha20-poly1305 packet to a multiple of 8 bytes, an AES-GCM one to a multiple of 16.
         if length < 8 or length % 8:
             self.report(f"cannot tell the length of the first encrypted packet from {size} bytes")
             return

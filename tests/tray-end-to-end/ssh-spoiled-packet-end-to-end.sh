@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with trayer as the tray host, uploading over SSH through a relay that spoils one packet
-# the server sends once chacha20-poly1305 is in use: the first one's tag, its length one more or one less or a length
-# of 1 to 3, or a packet while the file travels. Each upload ends within seconds with an alert, the log tells of a
-# damaged connection, and the program's memory stays bounded (libssh2 once read such a packet again and again,
-# leaving a buffer behind each time: a growth past the bound ends the program and fails the case) with no leak
-# reported as it ends.
+# the server sends, with each kind of cipher the client takes: chacha20-poly1305, AES-GCM, and AES-CTR with
+# HMAC-SHA2-256, plain and encrypt-then-MAC. The server (an sshd of this run, offering one cipher and MAC at a time)
+# re-exchanges keys every megabyte. Spoiled are, in the key exchange, the first encrypted packet's tag or MAC, its
+# length one more or one less, a length of 1 to 3 or 2^32-1; and, on a session kept from the file before, a packet
+# while the next file travels.
+# Each spoiled upload ends within seconds with the alert that names a damaged connection (never the texts about the
+# host name or the folder), the log tells of it, the file after it goes over a new session, not the damaged one, and
+# the program's memory stays bounded (libssh2 once read such a packet again and again, leaving a buffer behind each
+# time: a growth past the bound ends the program and fails the case). A file then travels whole across several key
+# re-exchanges, and no leak is reported as the program ends.
 # Prints per spoiling the time from the hand-over to the alert and the program's resident memory; screenshots of the
 # alerts go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick, python3 or the SSH peer and
 # Secret Service of ./test.sh.
@@ -23,14 +28,19 @@ start_run ssh-spoiled-packet
 mkdir -p "$output"
 start_display_and_home 1280x800
 log="$work/ferrywing.log"
+sshd_log="$work/sshd.log"
 relay="$(dirname "${BASH_SOURCE[0]}")/../support/spoiling-relay.py"
 # The growth of the program's resident memory over the upload that fails the case.
 growth_bound_kb=$((512 * 1024))
+damaged="The connection to the server was damaged."
 
 resident_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status" 2>/dev/null || echo 0; }
 peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status" 2>/dev/null || echo 0; }
 damage_reports() { grep -c "The connection to the server was damaged" "$log" || true; }
 more_damage_reports_than() { [ "$(damage_reports)" -gt "$1" ]; }
+logins() { grep -c "Accepted publickey for $FW_TEST_SSH_USER " "$sshd_log" || true; }
+arrived() { cmp -s "$1" "$upload_folder/$(basename "$1")"; }
+temporary_files() { find "$upload_folder" -name '.ferrywing-*' | sed 's|.*/||'; }
 # Whether the alert shows or the memory has outgrown the bound; the largest resident memory seen goes to largest_kb.
 alert_or_growth() {
   local now
@@ -39,7 +49,39 @@ alert_or_growth() {
   alert_shown || [ $((now - before_kb)) -gt "$growth_bound_kb" ]
 }
 
-python3 "$relay" "$FW_TEST_SSH_PORT" "$work/mode" "$work/relay.port" >"$work/relay.log" 2>&1 &
+# The peer's server that offers every method, on a port of this run, offering only the cipher $1 and the MAC $2 (the
+# server's own list for "-"), and re-exchanging keys every megabyte. Started again on the same port for each change.
+sshd_pid=
+sshd_setup=
+serve_with() {
+  local attempt
+  [ "$sshd_setup" != "$1 $2" ] || return 0
+  if [ -n "$sshd_pid" ]; then
+    kill "$sshd_pid"
+    wait "$sshd_pid" 2>/dev/null || true
+  fi
+  sshd_setup="$1 $2"
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    sshd_port=${sshd_port:-$((20000 + (RANDOM * 32768 + RANDOM + attempt) % 30000))}
+    {
+      sed "s/^Port .*/Port $sshd_port/" "$(dirname "$FW_TEST_SSH_HOME")/all.conf"
+      echo "Ciphers $1"
+      [ "$2" = - ] || echo "MACs $2"
+      echo "RekeyLimit 1M"
+    } >"$work/sshd.conf"
+    /usr/sbin/sshd -D -f "$work/sshd.conf" -E "$sshd_log" </dev/null >/dev/null 2>&1 &
+    sshd_pid=$!
+    background+=("$sshd_pid")
+    wait_for 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$sshd_port" && return 0
+    # The port was taken: another one.
+    sshd_port=
+  done
+  echo "could not start sshd: $(cat "$sshd_log")"
+  exit 1
+}
+
+serve_with chacha20-poly1305@openssh.com -
+python3 "$relay" "$sshd_port" "$work/mode" "$work/relay.port" >"$work/relay.log" 2>&1 &
 background+=($!)
 wait_for "$patience" test -s "$work/relay.port" || { cat "$work/relay.log"; echo "the relay did not start"; exit 1; }
 connect_to_ssh_peer "$settings_tool" spoiled-packet "$(cat "$work/relay.port")"
@@ -47,23 +89,43 @@ head -c 8M /dev/urandom >"$work/upload.bin"
 start_launched "$program"
 wait_for "$patience" has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 
-# Uploads the file with the relay spoiling as $1 says.
+cases=0
+# Hands the files over with the relay spoiling as $3 says, the server offering cipher $1 and MAC $2, and checks that
+# the spoiled upload ends with the damaged connection's alert and that the files around it arrive. $4 says where the
+# packet is spoiled: "key-exchange" (one file: the upload's own session) or "kept-session" (a small file first, whose
+# session the 8 MB file takes and has spoiled, then a small file that must go over a new session).
 upload_spoiled() {
-  local mode=$1 reports relay_lines started milliseconds
+  local cipher=$1 mac=$2 mode=$3 where=$4 encryption name reports relay_lines log_lines logins_before started
+  local milliseconds files=("$work/upload.bin") first last failed shot
+  # As the relay names it.
+  encryption=$cipher
+  [ "$mac" = - ] || encryption="$cipher with $mac"
+  name="$encryption, $mode"
+  serve_with "$cipher" "$mac"
+  if [ "$where" = kept-session ]; then
+    cases=$((cases + 1))
+    first="$work/before-$cases.txt"
+    last="$work/after-$cases.txt"
+    echo "before the spoiled file, case $cases" >"$first"
+    echo "after the spoiled file, case $cases" >"$last"
+    files=("$first" "$work/upload.bin" "$last")
+  fi
   echo "$mode" >"$work/mode"
   reports=$(damage_reports)
   relay_lines=$(wc -l <"$work/relay.log")
+  log_lines=$(wc -l <"$log")
+  logins_before=$(logins)
   before_kb=$(resident_kb)
   largest_kb=$before_kb
   started=$(date +%s%N)
-  timeout "$patience" "$program" "$work/upload.bin"
+  timeout "$patience" "$program" "${files[@]}"
   wait_for 60 alert_or_growth || true
   milliseconds=$((($(date +%s%N) - started) / 1000000))
-  tail -n +$((relay_lines + 1)) "$work/relay.log" | sed "s/^/$mode: relay: /"
-  tail -n +$((relay_lines + 1)) "$work/relay.log" | grep -q "chacha20-poly1305@openssh.com, " ||
-    fail "$mode: the relay saw no connection encrypted with chacha20-poly1305"
+  tail -n +$((relay_lines + 1)) "$work/relay.log" | sed "s/^/$name: relay: /"
+  tail -n +$((relay_lines + 1)) "$work/relay.log" | grep -qF "$encryption, " ||
+    fail "$name: the relay saw no connection encrypted with $encryption"
   if ! alert_shown; then
-    fail "$mode: no alert after $milliseconds ms; resident memory $((before_kb / 1024)) MB before the upload," \
+    fail "$name: no alert after $milliseconds ms; resident memory $((before_kb / 1024)) MB before the upload," \
       "$((largest_kb / 1024)) MB at the end"
     # The upload may still be running away with the memory: the next case starts afresh.
     kill -KILL "$app_pid" 2>/dev/null || true
@@ -72,24 +134,68 @@ upload_spoiled() {
     wait_for "$patience" has_icon || { cat "$log"; echo "the tray icon did not appear again"; exit 1; }
     return
   fi
-  echo "$mode: alert after $milliseconds ms; resident memory $((before_kb / 1024)) MB before the upload," \
+  echo "$name: alert after $milliseconds ms; resident memory $((before_kb / 1024)) MB before the upload," \
     "at most $((largest_kb / 1024)) MB until the alert"
-  wait_for "$patience" more_damage_reports_than "$reports" || fail "$mode: the log does not tell of a damaged connection"
-  import -window root "$output/$mode.png"
-  echo "screenshot: $output/$mode.png"
+  wait_for "$patience" more_damage_reports_than "$reports" || fail "$name: the log does not tell of a damaged connection"
+  if [ "$where" = kept-session ]; then
+    wait_for "$patience" arrived "$last" || fail "$name: the file after the spoiled one did not arrive"
+    arrived "$first" || fail "$name: the file before the spoiled one did not arrive"
+    # The first file's session, one that removes the spoiled file's temporary file, which the damaged session cannot,
+    # and a new one for the last file: the damaged session is neither used again nor replaced to send the spoiled
+    # file once more.
+    [ "$(($(logins) - logins_before))" -eq 3 ] ||
+      fail "$name: $(($(logins) - logins_before)) logins for a kept session, its damage and the file after it, not 3"
+    [ -z "$(temporary_files)" ] || fail "$name: temporary files are left: $(temporary_files)"
+  fi
+  failed=$(tail -n +$((log_lines + 1)) "$log" | grep 'Upload failed: ' || true)
+  [ "$(grep -c . <<<"$failed")" -eq 1 ] || fail "$name: not one failed upload but: $failed"
+  grep -qF "Upload failed: $damaged " <<<"$failed" || fail "$name: the alert does not name a damaged connection: $failed"
+  if grep -qE "hostname|given directory" <<<"$failed"; then
+    fail "$name: the alert speaks of the host name or the folder: $failed"
+  fi
+  shot="${name// with /+}"
+  shot="$output/${shot//, /-}.png"
+  import -window root "$shot"
+  echo "screenshot: $shot"
   close_alerts
 }
 
-for mode in tag length+1 length-1 length=1 length=2 length=3 tag-in-transfer; do
-  upload_spoiled "$mode"
-done
+# cipher                       MAC                           spoiling           where
+while read -r cipher mac mode where; do
+  upload_spoiled "$cipher" "$mac" "$mode" "$where"
+done <<EOF
+chacha20-poly1305@openssh.com  -                             tag                key-exchange
+chacha20-poly1305@openssh.com  -                             mac                key-exchange
+chacha20-poly1305@openssh.com  -                             length+1           key-exchange
+chacha20-poly1305@openssh.com  -                             length-1           key-exchange
+chacha20-poly1305@openssh.com  -                             length=1           key-exchange
+chacha20-poly1305@openssh.com  -                             length=2           key-exchange
+chacha20-poly1305@openssh.com  -                             length=3           key-exchange
+chacha20-poly1305@openssh.com  -                             length=4294967295  key-exchange
+chacha20-poly1305@openssh.com  -                             tag-in-transfer    kept-session
+aes128-gcm@openssh.com         -                             mac                key-exchange
+aes128-gcm@openssh.com         -                             length=4294967295  key-exchange
+aes256-gcm@openssh.com         -                             length=4294967295  key-exchange
+aes256-gcm@openssh.com         -                             tag-in-transfer    kept-session
+aes128-ctr                     hmac-sha2-256                 mac                key-exchange
+aes128-ctr                     hmac-sha2-256                 tag-in-transfer    kept-session
+aes128-ctr                     hmac-sha2-256-etm@openssh.com mac                key-exchange
+aes128-ctr                     hmac-sha2-256-etm@openssh.com tag-in-transfer    kept-session
+EOF
+
+# Unspoiled, the file travels whole while the server re-exchanges keys every megabyte.
+echo none >"$work/mode"
+timeout "$patience" "$program" "$work/upload.bin"
+wait_for "$patience" arrived "$work/upload.bin" || fail "the file sent across key re-exchanges did not arrive whole"
+alert_shown && fail "an alert is open: $(alert_windows | head -n 1 | xargs -r xdotool getwindowname)"
 echo "the program's peak resident memory: $(($(peak_kb) / 1024)) MB"
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
 
 stop_program
-# Leaks are reported as the program ends: a damaged connection leaves nothing behind either.
-if grep -q 'AddressSanitizer\|runtime error:' "$log"; then
+# Leaks are reported as the program ends: a damaged connection and re-exchanged keys leave nothing behind either.
+if grep -q 'AddressSanitizer\|LeakSanitizer\|runtime error:' "$log"; then
+  grep -A30 'LeakSanitizer\|AddressSanitizer' "$log" | head -n 80
   fail "sanitizer reports in the program log"
 fi
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 40 "$log"; exit 1; }
-echo "ssh spoiled packet end-to-end: every spoiled packet ended its upload with an alert"
+echo "ssh spoiled packet end-to-end: every spoiled packet ended its upload with the damaged connection's alert"

@@ -27,10 +27,11 @@ QString keptRowsPath(const QString &storePath)
 }
 
 // foldedFilename is originalFilename as the search compares it, kept beside it so that a search reads an index and
-// folds nothing but the term. Stores of earlier versions gain the column when opened.
+// folds nothing but the term. Stores of earlier versions gain the column when opened. The statistics' -1 is "not
+// fetched yet"; the stores of earlier versions default to 0, so every insert names its statistics.
 const char *const schema = "CREATE TABLE IF NOT EXISTS Upload ("
-                           " cache_bytes INTEGER NOT NULL DEFAULT 0,"
-                           " cache_requests INTEGER NOT NULL DEFAULT 0,"
+                           " cache_bytes INTEGER NOT NULL DEFAULT -1,"
+                           " cache_requests INTEGER NOT NULL DEFAULT -1,"
                            " date REAL,"
                            " identifier TEXT,"
                            " originalFilename TEXT,"
@@ -350,13 +351,15 @@ std::optional<QString> HistoryStore::commitLocked()
 std::optional<qint64> HistoryStore::insertLocked(const Upload &upload)
 {
     if (beginChangesLocked()) {
-        Statement insert(m_db, "INSERT INTO Upload (date, identifier, originalFilename, payload, foldedFilename)"
-                               " VALUES (?1, ?2, ?3, ?4, ?5)");
+        Statement insert(m_db, "INSERT INTO Upload (date, identifier, originalFilename, payload, foldedFilename,"
+                               " cache_bytes, cache_requests) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         insert.bind(1, upload.date);
         insert.bind(2, upload.identifier);
         insert.bind(3, upload.originalFilename);
         insert.bind(4, upload.payload);
         insert.bind(5, foldedFilename(upload.originalFilename));
+        insert.bind(6, upload.cache_bytes);
+        insert.bind(7, upload.cache_requests);
         if (insert.prepared() && insert.run())
             return sqlite3_last_insert_rowid(m_db);
     }
@@ -434,7 +437,9 @@ Upload HistoryStore::newUpload()
     Upload upload;
     if (!beginChangesLocked())
         return upload;
-    Statement insert(m_db, "INSERT INTO Upload DEFAULT VALUES");
+    Statement insert(m_db, "INSERT INTO Upload (cache_bytes, cache_requests) VALUES (?1, ?2)");
+    insert.bind(1, upload.cache_bytes);
+    insert.bind(2, upload.cache_requests);
     if (insert.prepared() && insert.run())
         upload.rowId = sqlite3_last_insert_rowid(m_db);
     return upload;

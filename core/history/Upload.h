@@ -12,8 +12,10 @@
 struct Upload
 {
     qint64 rowId = 0;  // the row's identity in the store file
-    qint64 cache_bytes = 0;
-    qint64 cache_requests = 0;
+    // The service's statistics as last fetched; -1 in both until the first answer, so that a row never shows a
+    // count nobody fetched.
+    qint64 cache_bytes = -1;
+    qint64 cache_requests = -1;
     QDateTime date;
     QString identifier;
     QString originalFilename;

@@ -66,6 +66,32 @@ bool pingSecretService(std::chrono::milliseconds timeLimit)
     return true;
 }
 
+// Whether the Secret Service holds an item of the service and account in a locked collection. A read of such an item
+// asks the keyring to unlock it; when the user declines, or no prompt can be shown, the read finds nothing, which is
+// not the same as no item.
+bool lockedItemExists(const QString &service, const QString &account, std::chrono::milliseconds timeLimit)
+{
+    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        return false;
+    GVariantBuilder attributes;
+    g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+    g_variant_builder_add(&attributes, "{ss}", "server", service.toUtf8().constData());
+    g_variant_builder_add(&attributes, "{ss}", "user", account.toUtf8().constData());
+    GVariant *reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
+        g_variant_new("(a{ss})", &attributes), G_VARIANT_TYPE("(aoao)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+        static_cast<int>(timeLimit.count()), nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply)
+        return false;
+    GVariant *locked = g_variant_get_child_value(reply, 1);
+    const bool found = g_variant_n_children(locked) > 0;
+    g_variant_unref(locked);
+    g_variant_unref(reply);
+    return found;
+}
+
 // Whether the Secret Service answers within the time limit. Connecting to a bus that never answers does not end:
 // the ping's thread is left to it, as the job is.
 bool serviceAnswers(std::chrono::milliseconds timeLimit)
@@ -151,9 +177,14 @@ SecretServiceKeychain::SecretServiceKeychain(std::chrono::milliseconds timeLimit
 
 KeychainResult SecretServiceKeychain::read(const QString &service, const QString &account)
 {
-    return run("read", service, account, [service, account] {
-        return makeJob<QKeychain::ReadPasswordJob>(service, account);
-    }, m_timeLimit);
+    const KeychainResult result = run(
+        "read", service, account, [service, account] { return makeJob<QKeychain::ReadPasswordJob>(service, account); },
+        m_timeLimit);
+    if (result.status != KeychainResult::Status::NotFound || !lockedItemExists(service, account, m_timeLimit))
+        return result;
+    FW_LOG_ERROR(
+        QStringLiteral("Keychain read of \"%1\" / \"%2\": the item is in a locked collection").arg(service, account));
+    return errorResult(lockedMessage);
 }
 
 KeychainResult SecretServiceKeychain::write(const QString &service, const QString &account, const QString &secret)

@@ -6,6 +6,7 @@
 #include "settings/SettingsStrings.h"
 #include "upload/contract/ConnectorRegistry.h"
 
+#include <QPointer>
 #include <QStringList>
 
 namespace Text = SettingsStrings::Text;
@@ -70,14 +71,21 @@ void ConnectionRecordSecrets::read(const QString &connectionKey, const QString &
         [read = std::move(read)](const KeychainResult &result) { read(secretOf(result)); }, context);
 }
 
-void ConnectionRecordSecrets::write(const QString &connectionKey, const QString &kind, const QString &secret)
+void ConnectionRecordSecrets::write(const QString &connectionKey, const QString &kind, const QString &secret,
+                                    Written written, QObject *context)
 {
     const QString name = ConnectionKeychain::account(connectionKey, kind);
-    const auto report = [](const KeychainResult &result) { reportFailure(result, Text::keychainWriteFailed); };
+    // The alert shows whoever asked; only the answer to the asker dies with its context.
+    auto report = [written = std::move(written), guard = QPointer(context),
+                   guarded = context != nullptr](const KeychainResult &result) {
+        const bool ok = reportFailure(result, Text::keychainWriteFailed);
+        if (written && (!guarded || guard))
+            written(ok);
+    };
     if (secret.isEmpty())
-        Keychain::shared().deletePassword(ConnectionKeychain::service(), name, report);
+        Keychain::shared().deletePassword(ConnectionKeychain::service(), name, std::move(report));
     else
-        Keychain::shared().setPassword(ConnectionKeychain::service(), name, secret, report);
+        Keychain::shared().setPassword(ConnectionKeychain::service(), name, secret, std::move(report));
 }
 
 void ConnectionRecordSecrets::removeAll(const QString &connectionKey)

@@ -57,14 +57,20 @@ void writeFields(ConnectionRecord &record, const ConnectionForm &form)
         writeField(record, field, form, false);
 }
 
-// The keychain item the type's page writes; the sign-in pages keep their own.
-void writeSecret(const ConnectionRecord &record, const ConnectionForm &form)
+// The keychain item the type's page writes, then written; at once for a type without one (the sign-in pages keep
+// their own).
+void writeSecret(const ConnectionRecord &record, const ConnectionForm &form, ConnectionRecordSecrets::Written written,
+                 QObject *context)
 {
     const ConnectorDescriptor descriptor = ConnectorRegistry::shared().descriptor(record.type());
     for (const ConnectorForm::Field &field : descriptor.form.fields) {
-        if (field.kind == Kind::Secret)
-            ConnectionRecordSecrets::write(record.key(), descriptor.secretKind, form.text(field.name));
+        if (field.kind == Kind::Secret) {
+            ConnectionRecordSecrets::write(record.key(), descriptor.secretKind, form.text(field.name),
+                                           std::move(written), context);
+            return;
+        }
     }
+    written(true);
 }
 
 bool passes(const ConnectionRecord &record, const ConnectionForm &form, Scope scope)
@@ -130,18 +136,18 @@ bool ConnectionRecords::validatePreferences(const QString &key, const Connection
     return true;
 }
 
-bool ConnectionRecords::saveBtn(const QString &key, ConnectionForm &form)
+bool ConnectionRecords::saveBtn(const QString &key, ConnectionForm &form, Saved saved, QObject *context)
 {
     const ConnectionRecord record = connection(key);
     if (record.isNull() || !ConnectionRecordValidator::hasChecks(record.type(), Scope::SaveButton))
         return false;
     if (!passes(record, form, Scope::SaveButton))
         return false;
-    save(key, form);
+    save(key, form, std::move(saved), context);
     return true;
 }
 
-void ConnectionRecords::save(const QString &key, ConnectionForm &form)
+void ConnectionRecords::save(const QString &key, ConnectionForm &form, Saved saved, QObject *context)
 {
     ConnectionRecord record = connection(key);
     if (record.isNull())
@@ -151,9 +157,16 @@ void ConnectionRecords::save(const QString &key, ConnectionForm &form)
             descriptor.form.beforeSave(form);
     }
     writeFields(record, form);
-    // A keychain failure is shown by the secrets; the rest of the form is kept all the same.
-    writeSecret(record, form);
-    saveConnection(record);
+    // A keychain failure is shown by the secrets; the editor keeps what was typed for another try.
+    writeSecret(
+        record, form,
+        [this, record, saved = std::move(saved)](bool written) {
+            if (written)
+                saveConnection(record);
+            if (saved)
+                saved(written);
+        },
+        context);
 }
 
 void ConnectionRecords::saveConnection(const ConnectionRecord &record)

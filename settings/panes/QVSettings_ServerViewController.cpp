@@ -412,7 +412,6 @@ void QVSettings_ServerViewController::editConnection()
 
 void QVSettings_ServerViewController::closeEditConnection()
 {
-    m_initiallyCreated = false;
     const ConnectionRecord record = getSelectedConnection();
     ConnectionForm form = m_editPanel->form();
     if (const ConnectorSignInPage *page = m_editPanel->signInPage(record.type())) {
@@ -423,9 +422,17 @@ void QVSettings_ServerViewController::closeEditConnection()
     }
     if (!m_records.validatePreferences(record.key(), form))
         return;
-    m_records.save(record.key(), form);
-    reloadTableKeepingSelection();
-    m_editPanel->closeSheet();
+    // A secret the keyring refused keeps the editor open with what was typed, for another try once it is unlocked.
+    m_records.save(
+        record.key(), form,
+        [this](bool stored) {
+            if (!stored)
+                return;
+            m_initiallyCreated = false;
+            reloadTableKeepingSelection();
+            m_editPanel->closeSheet();
+        },
+        this);
 }
 
 void QVSettings_ServerViewController::cancelEditConnection()
@@ -440,10 +447,15 @@ void QVSettings_ServerViewController::saveBtn()
 {
     const ConnectionRecord record = getSelectedConnection();
     ConnectionForm form = m_editPanel->form();
-    if (!m_records.saveBtn(record.key(), form))
+    if (!m_records.saveBtn(
+            record.key(), form,
+            [this](bool stored) {
+                if (stored)
+                    reloadTableKeepingSelection();
+            },
+            this))
         return;
     m_editPanel->setForm(form);
-    reloadTableKeepingSelection();
 }
 
 void QVSettings_ServerViewController::testConnection()
@@ -452,15 +464,22 @@ void QVSettings_ServerViewController::testConnection()
     ConnectionForm form = m_editPanel->form();
     if (record.isNull() || !m_records.validatePreferences(record.key(), form))
         return;
-    m_records.save(record.key(), form);
-    reloadTableKeepingSelection();
-    // Saved by now, so closing the editor never removes the connection.
-    cancelEditConnection();
-    m_testPanel->start();
-    m_editPanel->setTestEnabled(false);
-    m_testPanel->open();
-    if (m_tester)
-        m_tester(record.key());
+    // The test reads the secret from the keyring: it starts once the keyring holds what was typed.
+    m_records.save(
+        record.key(), form,
+        [this, key = record.key()](bool stored) {
+            if (!stored)
+                return;
+            reloadTableKeepingSelection();
+            // Saved by now, so closing the editor never removes the connection.
+            cancelEditConnection();
+            m_testPanel->start();
+            m_editPanel->setTestEnabled(false);
+            m_testPanel->open();
+            if (m_tester)
+                m_tester(key);
+        },
+        this);
 }
 
 void QVSettings_ServerViewController::testProgressNotification(const QVariantMap &report)

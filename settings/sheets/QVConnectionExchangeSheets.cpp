@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 
 namespace Exchange = SettingsStrings::Exchange;
 
@@ -26,6 +28,33 @@ QFileDialog *connectionFileDialog(QWidget *pane, const QString &title, const QSt
     return dialog;
 }
 
+// The message on a line of its own above the dialog's rows, across all their columns, wrapped as it needs: in the
+// place of the folder box's label it would squeeze the box down to nothing.
+void showMessageAbove(QFileDialog *dialog, const QString &message)
+{
+    dialog->setAccessibleDescription(message);
+    auto *grid = qobject_cast<QGridLayout *>(dialog->layout());
+    if (!grid)
+        return;
+    struct Placed
+    {
+        QLayoutItem *item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> items;
+    while (grid->count() > 0) {
+        Placed placed{};
+        grid->getItemPosition(0, &placed.row, &placed.column, &placed.rowSpan, &placed.columnSpan);
+        placed.item = grid->takeAt(0);
+        items << placed;
+    }
+    for (const Placed &placed : items)
+        grid->addItem(placed.item, placed.row + 1, placed.column, placed.rowSpan, placed.columnSpan);
+    auto *label = new QLabel(message, dialog);
+    label->setObjectName(QStringLiteral("message"));
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, grid->columnCount());
+}
 }
 
 QVConnectionExchangeSheets::QVConnectionExchangeSheets(ConnectionRecords &records, SelectedConnection selected,
@@ -108,8 +137,7 @@ void QVConnectionExchangeSheets::closeExportConnection()
 void QVConnectionExchangeSheets::importConnection()
 {
     QFileDialog *dialog = connectionFileDialog(m_pane, Exchange::importTitle, QDir::homePath(), "importOpenPanel");
-    dialog->setLabelText(QFileDialog::LookIn, Exchange::importMessage);
-    dialog->setAccessibleDescription(Exchange::importMessage);
+    showMessageAbove(dialog, Exchange::importMessage);
     dialog->setFileMode(QFileDialog::ExistingFile);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
         m_importUrl = path;

@@ -31,7 +31,8 @@ void print(const QByteArray &line)
     std::fflush(stdout);
 }
 
-// Cached counts -1 mean that none were ever fetched.
+// Cached counts -1 mean that none were ever fetched: the history is left to start such a row as the program's
+// uploads start.
 struct Entry
 {
     const char *name;
@@ -45,6 +46,7 @@ void writeHistory(const QString &path)
 {
     HistoryStore store(path);
     const Entry entries[] = {{"holiday.png", "", 120, 3, 2048},
+                             {"new.png", "", 1000, -1, -1},
                              {"report.pdf", "lp-4", 4000, -1, -1},
                              {"notes.txt", "", 200000, 7, 40960},
                              {"draft.md", "", 300000, 5, 5120}};
@@ -62,6 +64,8 @@ void writeHistory(const QString &path)
                                  {FWCloudFields::uploadEmail, email}};
         store.newUploadFromDict(record);
         store.save();
+        if (entry.cachedRequests == -1 && entry.cachedBytes == -1)
+            continue;
         store.setRequestsCache(entry.cachedRequests, record.value(UploadStrings::identifier).toString());
         store.setBytesCache(entry.cachedBytes, record.value(UploadStrings::identifier).toString());
     }
@@ -99,6 +103,7 @@ int main(int argc, char **argv)
     api.setReply(FakeCloudApi::fileStatsMulti, {200, R"({"u/7/holiday.png":{"requests":12,"bytes":1048576},)"
                                                      R"("u/7/lp-4/report.pdf":{"requests":0,"bytes":0},)"
                                                      R"("u/7/notes.txt":{"requests":1523,"bytes":734003200},)"
+                                                     R"("u/7/new.png":{"message":"no statistics for this file"},)"
                                                      R"("u/7/draft.md":{"message":"no statistics for this file"}})"});
     api.setReply(FakeCloudApi::fileStats, {200, R"({"requests":12,"bytes":1048576})"});
     writeHistory(arguments.at(1));

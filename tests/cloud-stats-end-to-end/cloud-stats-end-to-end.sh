@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The real program under Xvfb with trayer as the tray host, signed in to the fake product cloud, with four of its
+# The real program under Xvfb with trayer as the tray host, signed in to the fake product cloud, with five of its
 # uploads in the history:
 #  - the popover asks for their statistics in one request, shows downloads and traffic in their rows and keeps them
-#    in the history, but for a file the answer holds no counts for; a row's menu names the upload time;
+#    in the history, but for a file the answer holds no counts for: a new upload's row then shows its upload time;
+#    a row's menu names the upload time;
 #  - the history window's row menu has a "Stats" submenu with the file's downloads and traffic;
 #  - the preferences have an about pane;
 #  - "Quit Ferrywing" in the popover's menu ends the program.
@@ -82,9 +83,12 @@ wait_for 30 has_counts holiday.png "12 1048576" ||
 # The rows are stored one by one.
 wait_for 30 has_counts report.pdf "0 0" || fail "report.pdf holds $(cached report.pdf)"
 wait_for 30 has_counts notes.txt "1523 734003200" || fail "notes.txt holds $(cached notes.txt)"
-# An answer without counts for a file is no count of zero: its cached ones stay.
+# An answer without counts for a file is no count of zero: its cached ones stay, and a new upload's stay unknown,
+# so that its row shows its upload time.
 [ "$(cached draft.md)" = "5 5120" ] || fail "draft.md, answered without counts, holds $(cached draft.md)"
-files='files\[\]=u/7/holiday.png&files\[\]=u/7/lp-4/report.pdf&files\[\]=u/7/notes.txt&files\[\]=u/7/draft.md'
+[ "$(cached new.png)" = "-1 -1" ] || fail "the new upload, answered without counts, holds $(cached new.png)"
+files='files\[\]=u/7/holiday.png&files\[\]=u/7/new.png&files\[\]=u/7/lp-4/report.pdf&files\[\]=u/7/notes.txt'
+files+='&files\[\]=u/7/draft.md'
 # The peer writes down the requests it has seen every tenth of a second: the line may come after the counts.
 wait_for 10 grep -q "^request /api/v1/file_stats_multi?$files\$" "$work/peer.log" ||
   fail "unexpected statistics request: $(grep "^request" "$work/peer.log")"

@@ -107,8 +107,10 @@ void PrefsFixture::click(const char *name) const
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(waitUntilEnabled(button)) << name;
     button->click();
-    // Some buttons do their work after the click's own event has returned, as it does for a user.
+    // Some buttons do their work after the click's own event has returned, or once the keyring has answered, as they
+    // do for a user.
     QCoreApplication::processEvents();
+    EXPECT_TRUE(TestEnvironment::waitForKeyring());
 }
 
 void PrefsFixture::type(const char *name, const QString &text) const
@@ -153,6 +155,8 @@ QString PrefsFixture::storeConnection(const QString &type, const QString &name, 
 
 QVariantMap PrefsFixture::stored(const QString &key)
 {
+    // A save stores the record once the keyring has taken its secret.
+    EXPECT_TRUE(TestEnvironment::waitForKeyring());
     return delegate.connectionStore().getConnectionWithKey(key);
 }
 

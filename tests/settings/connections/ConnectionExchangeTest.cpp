@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -198,6 +199,8 @@ TEST_P(ExchangeRoundTripTest, fileReadsElsewhereAndImportBringsEverythingBack)
     EXPECT_TRUE(waitForAlerts(1));
     EXPECT_EQ(alertTitles(), QStringList{"The connection has been exported"});
     EXPECT_TRUE(alerts().first().informativeText.endsWith(path)) << "it says where the file went";
+    EXPECT_TRUE(alerts().first().informativeText.startsWith("Copy the selected file to another computer or iPhone "))
+        << "it names the phone as the rest of the program does";
     QVariantMap file = c.file;
     file.insert("name", "Team files");
     file.insert("version", 2);
@@ -340,6 +343,29 @@ TEST_F(ConnectionExchangeTest, driveAndProductCloudAreRefusedWithoutASheet)
     EXPECT_EQ(alerts().at(0).informativeText, ConnectionExport::refusal(GoogleDriveFields::type)->message);
     EXPECT_EQ(alerts().at(1).message, ConnectionExport::refusal(FWCloudFields::type)->title);
     EXPECT_EQ(visibleDialog("exportSavePanel"), nullptr);
+}
+
+// The message is long: beside the folder box, in the place of its label, it left the box a sliver.
+TEST_F(ConnectionExchangeTest, theImportDialogShowsItsMessageWholeAboveAFolderBoxOfFullWidth)
+{
+    click("importConnectionButton");
+    QFileDialog *dialog = openPanel();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    const auto *message = dialog->findChild<QLabel *>("message");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), "Select the .ferrywingconnection file you want to import in the next step");
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_GE(message->width(), std::min(message->sizeHint().width(), dialog->width() / 2))
+        << "the message shows whole, wrapped where it must";
+    const auto *folders = dialog->findChild<QWidget *>("lookInCombo");
+    ASSERT_NE(folders, nullptr);
+    EXPECT_GE(folders->width(), dialog->width() / 3);
+    const QRect messageArea(message->mapTo(dialog, QPoint(0, 0)), message->size());
+    const QRect folderArea(folders->mapTo(dialog, QPoint(0, 0)), folders->size());
+    EXPECT_LE(messageArea.bottom(), folderArea.top()) << "the message stands above the dialog's rows";
+    EXPECT_NE(dialog->labelText(QFileDialog::LookIn), message->text());
+    dialog->reject();
 }
 
 TEST_F(ConnectionExchangeTest, anEmptyPassphraseKeepsEitherSheetOpen)

@@ -43,11 +43,18 @@ protected:
 
     void TearDown() override
     {
+        // A save's answer reaches these records: it comes before they go.
+        EXPECT_TRUE(TestEnvironment::waitForKeyring());
         Alert::setPresenter({});
         Clock::setNowForTesting({});
     }
 
-    QVariantMap stored(const QString &key) const { return store.getConnections().value(key).toMap(); }
+    // A save stores the record once the keyring has taken its secret.
+    QVariantMap stored(const QString &key) const
+    {
+        EXPECT_TRUE(TestEnvironment::waitForKeyring());
+        return store.getConnections().value(key).toMap();
+    }
 
     // Adds a connection and puts the fields that other parts of the program write into it.
     QString addConnection(const QString &type, const QVariantMap &presets = {})

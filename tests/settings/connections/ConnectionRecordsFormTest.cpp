@@ -450,6 +450,7 @@ TEST_F(ConnectionRecordsSave, FieldsTheFormDoesNotShowSurviveASave)
     ConnectionForm form;
     fillScp(form);
     records.save(key, form);
+    ASSERT_TRUE(TestEnvironment::waitForKeyring());
 
     const ConnectionRecord saved = records.connection(key);
     EXPECT_EQ(saved.keyFile("privateKeyBookmark"), "/home/jörg/.ssh/id_ed25519");

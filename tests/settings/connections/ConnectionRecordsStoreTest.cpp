@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace {
 
 using ConnectionRecordsStore = ConnectionRecordsFixture;
@@ -163,9 +165,12 @@ TEST_F(ConnectionRecordsStore, KeychainFailuresReachTheUserAndNothingElseIsLost)
     form.setText("s3_secret_key", "s3-secret");
     const UnavailableKeychainInstalled unavailable;
 
-    records.save(key, form);
+    std::optional<bool> saved;
+    records.save(key, form, [&saved](bool stored) { saved = stored; });
     expectOneAlert("Unable to store the connection's secret in the keyring.", UnavailableKeychain::message, "save");
-    EXPECT_EQ(stored(key).value("s3_bucket").toString(), "bucket");
+    EXPECT_EQ(saved, false) << "the editor is told, and keeps the form";
+    EXPECT_EQ(stored(key).value("s3_bucket").toString(), "") << "no record is stored without its secret";
+    EXPECT_EQ(form.text("s3_bucket"), "bucket");
 
     m_alerts.clear();
     form.setText("s3_secret_key", "");

@@ -161,7 +161,7 @@ inline const QString importButton = QStringLiteral("Import");
 inline const QString noPassphrase = QStringLiteral("You have to enter an encryption key");
 inline const QString exported = QStringLiteral("The connection has been exported");
 inline const QString exportedMessage =
-    QStringLiteral("Copy the selected file to another computer or iPhone (e.g. by emailing it to yourself) to "
+    QStringLiteral("Copy the selected file to another computer (e.g. by emailing it to yourself) to "
                    "import the connection.");
 inline const QString privateKeyInFile =
     QStringLiteral("The file holds the connection's private SSH key, protected only by the passphrase you just chose: "

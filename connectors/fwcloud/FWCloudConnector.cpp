@@ -83,7 +83,7 @@ ConnectorDescriptor FWCloudConnector::descriptor()
                 .refusalTitle = QStringLiteral("Ferrywing Cloud connections cannot be exported."),
                 .refusalMessage = QStringLiteral(
                     "Ferrywing Cloud API tokens are not meant to be shared between computers. Please just log in to "
-                    "Ferrywing Cloud on the computer / iPhone that you would like to use Ferrywing Cloud with."),
+                    "Ferrywing Cloud on the computer that you would like to use Ferrywing Cloud with."),
             },
         .transport = [] { return std::make_shared<QVFWCloudTransport>(); },
     };

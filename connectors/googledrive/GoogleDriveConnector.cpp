@@ -31,7 +31,7 @@ ConnectorDescriptor GoogleDriveConnector::descriptor()
                 .refusalTitle = QStringLiteral("Google Drive connections cannot be exported."),
                 .refusalMessage = QStringLiteral(
                     "Google Drive OAuth tokens are not meant to be shared between computers. Please just log in to "
-                    "Google Drive on the computer / iPhone that you would like to use Google Drive with."),
+                    "Google Drive on the computer that you would like to use Google Drive with."),
             },
         .transport = [] { return std::make_shared<QVGoogleDriveTransport>(); },
     };

@@ -29,14 +29,27 @@ TEST(WebWindowsServerTest, hideTakesEveryWindowOutOfSightUntilShowBringsItBack)
     allowWebEngineAsRoot();
     CommandChannel channel;
     WebWindowsServer server(channel);
-    server.handle({{Protocol::command, Protocol::open}, {Protocol::window, "editor#1"}, {Protocol::title, "Note Template"},
-                   {Protocol::text, "<p>%%MARKDOWN%%</p>"}, {Protocol::html, "<p>x</p>"}, {Protocol::offline, true}});
-    server.handle({{Protocol::command, Protocol::open}, {Protocol::window, "preview#2"},
-                   {Protocol::title, "Landing page preview"}, {Protocol::html, "<p>y</p>"}, {Protocol::offline, true}});
-    server.handle({{Protocol::command, Protocol::open}, {Protocol::window, "signIn#3"}, {Protocol::kind, Protocol::signIn},
-                   {Protocol::url, "about:blank"}, {Protocol::siteRoot, "https://cloud.example/"}});
-    server.handle({{Protocol::command, Protocol::open}, {Protocol::window, "closed#4"}, {Protocol::title, "Closed"},
-                   {Protocol::html, "<p>z</p>"}, {Protocol::offline, true}});
+    server.handle({{Protocol::command, Protocol::open},
+                   {Protocol::window, "editor#1"},
+                   {Protocol::title, "Note Template"},
+                   {Protocol::text, "<p>%%MARKDOWN%%</p>"},
+                   {Protocol::html, "<p>x</p>"},
+                   {Protocol::offline, true}});
+    server.handle({{Protocol::command, Protocol::open},
+                   {Protocol::window, "preview#2"},
+                   {Protocol::title, "Landing page preview"},
+                   {Protocol::html, "<p>y</p>"},
+                   {Protocol::offline, true}});
+    server.handle({{Protocol::command, Protocol::open},
+                   {Protocol::window, "signIn#3"},
+                   {Protocol::kind, Protocol::signIn},
+                   {Protocol::url, "about:blank"},
+                   {Protocol::siteRoot, "https://cloud.example/"}});
+    server.handle({{Protocol::command, Protocol::open},
+                   {Protocol::window, "closed#4"},
+                   {Protocol::title, "Closed"},
+                   {Protocol::html, "<p>z</p>"},
+                   {Protocol::offline, true}});
     server.window("closed#4")->hide();
     server.window("preview#2")->move(40, 30);
     const QMap<QString, QRect> before = shownWindows();

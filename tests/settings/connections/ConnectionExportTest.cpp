@@ -256,11 +256,11 @@ TEST(ExportRefusalTest, driveAndProductCloudAreNeverExported)
               "Google Drive connections cannot be exported.");
     EXPECT_EQ(ConnectionExport::refusal(GoogleDriveFields::type)->message,
               "Google Drive OAuth tokens are not meant to be shared between computers. Please just log in to Google "
-              "Drive on the computer / iPhone that you would like to use Google Drive with.");
+              "Drive on the computer that you would like to use Google Drive with.");
     EXPECT_EQ(ConnectionExport::refusal(FWCloudFields::type)->title, "Ferrywing Cloud connections cannot be exported.");
     EXPECT_EQ(ConnectionExport::refusal(FWCloudFields::type)->message,
               "Ferrywing Cloud API tokens are not meant to be shared between computers. Please just log in to "
-              "Ferrywing Cloud on the computer / iPhone that you would like to use Ferrywing Cloud with.");
+              "Ferrywing Cloud on the computer that you would like to use Ferrywing Cloud with.");
     for (const QString &type : {Type::scp, S3Fields::amazonType, S3Fields::compatibleType, AzureFields::type,
                                 B2Fields::type, RackspaceFields::type})
         EXPECT_FALSE(ConnectionExport::refusal(type)) << type.toStdString();

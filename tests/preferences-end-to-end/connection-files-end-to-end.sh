@@ -5,7 +5,9 @@
 #    with the passphrase;
 #  - a crafted connection file of 240 KB, a connection whose archive holds one long string 40000 times (3.2 billion
 #    characters once stored, which ended the program), is refused before it is used, the program's peak resident
-#    memory staying far below that.
+#    memory staying far below that;
+#  - a connection file of 255 KB, just under the import's limit, whose archive holds 130,000 small values (reading it
+#    held the program for many seconds), is read whole and refused for its name that is no text.
 # Screenshots go to OUTPUT. Needs the SSH peer and the Secret Service of ./test.sh; exit 77 (skipped) without them or
 # without Xvfb, trayer, xdotool, ImageMagick or python3.
 #   connection-files-end-to-end.sh FERRYWING SSH_SETTINGS_TOOL OUTPUT
@@ -122,6 +124,23 @@ peak=$(awk '/^VmHWM/ { print int($2 / 1024) }' "/proc/$app_pid/status" 2>/dev/nu
 echo "import of the crafted file: peak resident memory $peak MB"
 if [ "$peak" = ended ] || [ "$peak" -ge 1024 ]; then fail "the program's resident memory reached $peak MB"; fi
 
+# The import of a file of many small values.
+alert=$(new_window)
+if [ -n "$alert" ]; then
+  xdotool key Return
+  wait_for "$patience" program_window_gone "$alert" || fail "the refusal's alert stays open"
+fi
+small="$work/small-values.ferrywingconnection"
+reference write-connection "$small" 'shared_text(130000, 1, version=2, name=5)' "$passphrase"
+click_in Connection 314 436
+dialog=$(type_into_next "Import Connection" none "$small") || fail "no file dialog for the second import"
+before=$(program_windows)
+type_into_next "Import Connection" "$dialog" "$passphrase" "262 71" >/dev/null ||
+  fail "no passphrase panel for the second import"
+wait_for "$patience" grep -q 'Exception: The field "name" holds' "$log" ||
+  fail "the connection file of 130,000 small values was not read"
+wait_for "$patience" new_window && wait_settled "$(new_window)" && screenshot import-small-values-refused
+
 stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 40 "$log"; exit 1; }
-echo "connection files end-to-end: exported under a 255-byte name, the crafted file refused"
+echo "connection files end-to-end: exported under a 255-byte name, the crafted files refused"

@@ -6,6 +6,7 @@
 #    ferrywing-share reaches the SSH peer;
 #  - as the settings file: the endpoint answers.
 # Each is refused before it is read: the program's peak resident memory stays far below what reading would take.
+# A settings file of 130,000 small values (260 KB), which took minutes to read, is read and kept whole.
 # Temporary files that writes killed before their rename left in the program's folders are removed at the start,
 # those of writes another process may have in hand are not, nor other hidden files of the same shape.
 # Exit 77 (skipped) without Xvfb, trayer, xdotool, python3 or the SSH peer and Secret Service of ./test.sh.
@@ -87,6 +88,15 @@ endpoint_answers "settings file of long strings"
 refused "the settings of long strings" "$settings" "strings and data"
 peak_memory_bounded "settings file of long strings"
 stop_program
+
+# 260 KB of small values, each read as it comes: the file is taken whole and written back whole.
+crafted "$settings" "{'k': [i % 1000 for i in range(130000)]}"
+: >"$log"
+start_launched "$program"
+endpoint_answers "settings file of 130,000 values"
+stop_program
+python3 -c 'import plistlib, sys; assert plistlib.load(open(sys.argv[1], "rb"))["k"] == [i % 1000 for i in range(130000)]' \
+  "$settings" || fail "the settings file of 130,000 values was not kept whole"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 40 "$log"; exit 1; }
 echo "crafted files end-to-end: the endpoint answered and the shared file arrived"

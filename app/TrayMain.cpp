@@ -29,7 +29,7 @@ namespace {
 constexpr int backgroundWorkEndsWithin = 10000;
 }
 
-extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QStringList &request)
+extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QStringList &request, int terminationPipe)
 {
     static_assert(std::is_same_v<decltype(&ferrywingTrayMain), TrayMain::Entry>);
     ProcessMemory::returnLargeBlocksWhenFreed();
@@ -65,7 +65,7 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     defaults.setRunTimeKeys({CoreSettings::isUploading.key, CoreSettings::queue.key});
     defaults.holdWrites();
     TrayApplication tray;
-    const TerminationSignals termination([&tray] { tray.quit(); });
+    const TerminationSignals termination(terminationPipe, [&tray] { tray.quit(); });
     QVAppDelegate &delegate = tray.delegate();
     const auto webServer = setUpWebserver(delegate);
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate,

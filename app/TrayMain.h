@@ -9,7 +9,7 @@ namespace TrayMain {
 
 inline constexpr char moduleName[] = "libferrywing-tray.so";
 inline constexpr char entryPoint[] = "ferrywingTrayMain";
-// Runs the tray program until it quits and returns its exit status; request is the command line's message.
-using Entry = int (*)(int &argc, char **argv, const QStringList &request);
-
+// Runs the tray program until it quits and returns its exit status; request is the command line's message,
+// terminationPipe the read end of TerminationSignals::catchSignals.
+using Entry = int (*)(int &argc, char **argv, const QStringList &request, int terminationPipe);
 }

@@ -4,6 +4,7 @@
 #include "platform/process/InstanceLock.h"
 #include "platform/process/InstanceSocket.h"
 #include "platform/files/PrivateFiles.h"
+#include "platform/process/TerminationSignals.h"
 
 #include <QFileInfo>
 #include <QLibrary>
@@ -66,7 +67,7 @@ Start handOverOrClaim(InstanceLock &lock, const QString &path, const QStringList
 }
 
 // The request is read already: Qt sees the program's name only, so that no file name is taken for one of its options.
-int runTrayProgram(char *programName, const QStringList &request)
+int runTrayProgram(char *programName, const QStringList &request, int terminationPipe)
 {
     int argc = 1;
     char *argv[] = {programName, nullptr};
@@ -77,7 +78,7 @@ int runTrayProgram(char *programName, const QStringList &request)
         std::fprintf(stderr, "Unable to load the tray program: %s\n", qPrintable(module.errorString()));
         return 1;
     }
-    return entry(argc, argv, request);
+    return entry(argc, argv, request, terminationPipe);
 }
 
 }
@@ -95,8 +96,11 @@ int main(int argc, char **argv)
     const Start start = handOverOrClaim(lock, path, request);
     // A start that hands its files to the running instance says nothing: the running one shows what it does.
     if (start == Start::RunHere) {
+        // The tray program writes its files from its first moment on: a signal while it starts ends it the orderly
+        // way too, once it runs.
+        const int terminationPipe = TerminationSignals::catchSignals();
         std::fputs("Ferrywing " FERRYWING_VERSION " starting\n", stderr);
-        return runTrayProgram(argv[0], request);
+        return runTrayProgram(argv[0], request, terminationPipe);
     }
     return start == Start::HandedOver ? 0 : 1;
 }

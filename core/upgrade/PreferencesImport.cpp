@@ -59,7 +59,14 @@ std::optional<QVariantMap> PreferencesImport::read(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const std::optional<QVariant> contents = PropertyList::read(file.readAll());
+    const QByteArray bytes = file.read(largestFile + 1);
+    if (bytes.size() > largestFile) {
+        FW_LOG_WARNING(QStringLiteral("Not importing %1: a preferences file holds no more than %2 bytes")
+                           .arg(path)
+                           .arg(largestFile));
+        return std::nullopt;
+    }
+    const std::optional<QVariant> contents = PropertyList::read(bytes);
     if (!contents || contents->typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     FW_LOG_INFO(QStringLiteral("Importing Ferrywing 3 preferences from %1").arg(path));

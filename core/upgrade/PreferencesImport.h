@@ -27,6 +27,9 @@ public:
     // Opens the panel in the folder given and returns; chosen runs once the user has chosen a file, not on cancel.
     using FileChooser = std::function<void(const QString &folder, Chosen chosen)>;
 
+    // Real files hold a few kilobytes; a larger one is not read, since reading takes time and memory by its size.
+    static constexpr qint64 largestFile = 256 * 1024;
+
     PreferencesImport(SecureDefaults &settings, Settings importable, FileChooser chooser);
 
     // $HOME/Library/Preferences/net.quorvo.Ferrywing.plist

@@ -18,9 +18,10 @@
 
 namespace {
 
-// "." + the file's name + "." + the six letters and digits mkostemp puts in place of "XXXXXX".
-const QByteArray temporarySuffix = ".XXXXXX";
-const std::regex temporaryPattern(R"(\..+\.[A-Za-z0-9]{6})");
+// "." + the file's name + ".ferrywing-" + the six letters and digits mkostemp puts in place of "XXXXXX". The marker
+// keeps the sweep below off files of the same shape that others keep in the folder (".history.sqlite.backup").
+const QByteArray temporarySuffix = ".ferrywing-XXXXXX";
+const std::regex temporaryPattern(R"(\..+\.ferrywing-[A-Za-z0-9]{6})");
 // Far longer than a write takes from making its file to the rename, a sync of a slow disk included.
 constexpr std::chrono::minutes leftoverAge{1};
 

@@ -223,12 +223,20 @@ QVariant fromNode(plist_t node)
     case PLIST_DATE:
         return dateValue(node);
     case PLIST_ARRAY: {
+        // Walked with an iterator: libplist 2.2 finds item i of a list it read by walking from the first.
         QVariantList items;
-        const uint32_t count = plist_array_get_size(node);
-        items.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            items << fromNode(plist_array_get_item(node, i));
+        items.reserve(plist_array_get_size(node));
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        for (;;) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
+            if (!item) {
+                break;
+            }
+            items << fromNode(item);
         }
+        free(it);
         return items;
     }
     case PLIST_DICT: {

@@ -292,15 +292,19 @@ bool UserDefaults::changeLocked(const QString &key, const QVariant &value)
     } else {
         changed.remove(key);
     }
-    // A value without a property-list form is refused here, so it cannot keep the file from being written.
+    // A value without a property-list form is refused here, so it cannot keep the file from being written. While
+    // writes are held the value is checked alone: the whole file, written once, takes as long as it is large.
     QString error;
-    const QByteArray contents = PropertyList::toBinary(withoutRunTimeFlags(changed), &error);
-    if (contents.isEmpty()) {
+    const bool held = m_holds > 0;
+    const QByteArray contents = held ? QByteArray() : PropertyList::toBinary(withoutRunTimeFlags(changed), &error);
+    const bool writable =
+        held ? !value.isValid() || !PropertyList::toBinary(value, &error).isEmpty() : !contents.isEmpty();
+    if (!writable) {
         FW_LOG_WARNING(QStringLiteral("Cannot store the user default %1: %2").arg(key, error));
         return false;
     }
     m_values = changed;
-    if (m_holds > 0)
+    if (held)
         m_unsaved = true;
     else if (!m_runTimeKeys.contains(key))
         writeLocked(contents);

@@ -13,7 +13,15 @@ class TerminationSignals : public QObject
 {
     Q_OBJECT
 public:
-    explicit TerminationSignals(std::function<void()> quit);
+    // From now on the signals no longer end the process at once: each is kept in a pipe until an instance reads it,
+    // so one that comes while the program starts ends it the orderly way once it runs. Called before the program
+    // writes anything. Returns the pipe's read end for the instance, or -1 when no pipe can be made (logged; the
+    // signals keep their default action).
+    static int catchSignals();
+
+    // Reads the signals caught through the pipe, those caught before it was made included, and calls quit for them;
+    // takes the read end over.
+    TerminationSignals(int pipe, std::function<void()> quit);
     ~TerminationSignals() override;
     TerminationSignals(const TerminationSignals &) = delete;
     TerminationSignals &operator=(const TerminationSignals &) = delete;
@@ -22,6 +30,6 @@ private:
     void readSignal();
 
     std::function<void()> m_quit;
-    int m_pipe[2] = {-1, -1};
+    int m_pipe = -1;
     QSocketNotifier *m_notifier = nullptr;
 };

@@ -7,6 +7,8 @@
 #  - a crafted connection file of 240 KB, a connection whose archive holds one long string 40000 times (3.2 billion
 #    characters once stored, which ended the program), is refused before it is used, the program's peak resident
 #    memory staying far below that;
+#  - a connection file of 255 KB, just under the import's limit, whose archive holds 130,000 small values (reading it
+#    held the program for many seconds), is read whole and refused for its name that is no text;
 #  - on a second computer the same connection signs in with a key typed into "Private key path": its file holds the
 #    path and not the key, and the alert says so;
 #  - on a fresh computer the first file is imported: the key is kept as a private file of the program's, and an
@@ -164,6 +166,20 @@ wait_for "$patience" new_window && wait_settled "$(new_window)" && screenshot im
 peak=$(awk '/^VmHWM/ { print int($2 / 1024) }' "/proc/$app_pid/status" 2>/dev/null || echo ended)
 echo "import of the crafted file: peak resident memory $peak MB"
 if [ "$peak" = ended ] || [ "$peak" -ge 1024 ]; then fail "the program's resident memory reached $peak MB"; fi
+
+# The import of a file of many small values.
+alert=$(new_window)
+if [ -n "$alert" ]; then
+  xdotool key Return
+  wait_for "$patience" program_window_gone "$alert" || fail "the refusal's alert stays open"
+fi
+small="$work/small-values.ferrywingconnection"
+reference write-connection "$small" 'shared_text(130000, 1, version=2, name=5)' "$passphrase"
+import_file "$small"
+wait_for "$patience" grep -q 'Exception: The field "name" holds' "$log" ||
+  fail "the connection file of 130,000 small values was not read"
+wait_for "$patience" new_window && wait_settled "$(new_window)" && screenshot import-small-values-refused
+
 stop_program
 
 # A second computer, where the same connection signs in with a key typed into "Private key path".
@@ -220,5 +236,5 @@ wait_for "$patience" alert_shown && wait_settled "$alert" && screenshot imported
 stop_program
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 40 "$log"; exit 1; }
-echo "connection files end-to-end: exported under a 255-byte name with the key told, the crafted file refused," \
+echo "connection files end-to-end: exported under a 255-byte name with the key told, the crafted files refused," \
   "the carried key used after an import and a typed key's absence named"

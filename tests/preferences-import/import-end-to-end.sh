@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with trayer as the tray host, Ferrywing 3 preferences in the copied Mac Library of
 # its home: the popover offers the import, its button imports the settings and shows the success alert, and the
-# popover then shows the empty state. Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool,
-# ImageMagick or python3.
+# popover then shows the empty state. Then, a crafted file of more small values than the import reads lies at that
+# place (reading it took hours): it is not read and the open panel comes; the file chosen there, of 127,000 small
+# values (255 KB, under the import's limit), is imported. Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb,
+# trayer, xdotool, ImageMagick or python3.
 #   import-end-to-end.sh FERRYWING OUTPUT
 set -euo pipefail
 program=$1
@@ -22,7 +24,8 @@ settings="$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
 
 # The welcome window of a first start is not part of this run.
 mkdir -p "$(dirname "$settings")"
-cat >"$settings" <<'PLIST'
+fresh_settings() {
+  cat >"$settings" <<'PLIST'
 <?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0">
 <dict>
@@ -31,7 +34,9 @@ cat >"$settings" <<'PLIST'
 </dict>
 </plist>
 PLIST
-chmod 600 "$settings"
+  chmod 600 "$settings"
+}
+fresh_settings
 
 # A setting, a run-time flag and a key of no setting, as Ferrywing 3 left them.
 mkdir -p "$HOME/Library/Preferences"
@@ -65,18 +70,22 @@ popover_rect() {
   grep -o 'Popover at [0-9]*,[0-9]* [0-9]*x[0-9]*' "$log" | tail -n 1 | tr ',x' '  ' | cut -d' ' -f3-
 }
 
-start_launched "$program"
-wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
-read -r x y < <(position_of "$(icon_windows | head -n 1)")
-xdotool mousemove $((x + 11)) $((y + 11)) click 1
-wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
-wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
-wait_windows_settled
-screenshot import-offer
+# Starts the program, opens the popover from the tray icon and clicks the offer's button.
+click_offer() {
+  start_launched "$program"
+  wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
+  read -r x y < <(position_of "$(icon_windows | head -n 1)")
+  xdotool mousemove $((x + 11)) $((y + 11)) click 1
+  wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
+  wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
+  wait_windows_settled
+  screenshot "$1"
+  # The offer's button sits in the middle of the list, below its two lines of text: 48 px below the popover's middle.
+  read -r left top width height < <(popover_rect)
+  xdotool mousemove $((left + width / 2)) $((top + height / 2 + 48)) click 1
+}
 
-# The offer's button sits in the middle of the list, below its two lines of text: 48 px below the popover's middle.
-read -r left top width height < <(popover_rect)
-xdotool mousemove $((left + width / 2)) $((top + height / 2 + 48)) click 1
+click_offer import-offer
 wait_for 10 grep -q 'Importing Ferrywing 3 preferences from ' "$log" || fail "the offer's button imported nothing"
 wait_for 10 alert_shown || echo "note: no alert tells of the import"
 wait_windows_settled
@@ -99,7 +108,36 @@ wait_for 10 program_window_shown || echo "note: the popover is not on the screen
 wait_windows_settled
 screenshot import-done
 
-kill "$app_pid" 2>/dev/null || true
-wait "$app_pid" 2>/dev/null || true
+stop_program
+
+# More small values than the import reads at the default place, 255 KB of them chosen in the panel.
+crafted() {
+  python3 -c 'import plistlib, sys
+plistlib.dump({"appendFilehash": False, "k": [i % 1000 for i in range(int(sys.argv[2]))]}, open(sys.argv[1], "wb"),
+              fmt=plistlib.FMT_BINARY)' "$@"
+}
+crafted "$HOME/Library/Preferences/net.quorvo.Ferrywing.plist" 2200000
+mkdir "$work/chosen"
+chosen="$work/chosen/net.quorvo.Ferrywing.plist"
+crafted "$chosen" 127000
+fresh_settings
+click_offer crafted-offer
+wait_for "$patience" grep -q 'Not importing .*: a preferences file holds no more than' "$log" ||
+  fail "the oversized preferences file was read"
+wait_for "$patience" window_shown "Import Ferrywing 3 Preferences" || fail "no open panel after the oversized file"
+panel=$(window_named "Import Ferrywing 3 Preferences")
+wait_settled "$panel" || true
+screenshot crafted-panel
+timeout "$patience" xdotool windowfocus --sync "$panel" || true
+xdotool type --delay 5 "$chosen"
+xdotool key Return
+wait_for "$patience" grep -q "Importing Ferrywing 3 preferences from $chosen" "$log" ||
+  fail "the crafted file of 127,000 values chosen in the panel was not imported"
+wait_for 10 alert_shown || echo "note: no alert tells of the import"
+wait_windows_settled
+screenshot crafted-imported
+[ "$(setting appendFilehash)" = False ] || fail "\"appendFilehash\" of the chosen file was not imported"
+
+stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
 echo "preferences import end-to-end: all checks passed"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb, in a mount namespace of its own with its settings and data folders on small tmpfs
 # mounts, uploading over SSH:
+#  - SIGTERM 0.1 s after a first start, before the program watches its event loop, ends it the way "Quit Ferrywing"
+#    does once it runs: the exit status is 0 and the first start's settings are written;
 #  - SIGTERM during an upload ends it the way "Quit Ferrywing" does: the transfer stops, the exit status is 0, and
 #    an upload the locked history file did not take is written to the private file of unsaved rows; after a restart
 #    the history holds every row and the settings still carry the connection;
@@ -41,6 +43,28 @@ mount -t tmpfs -o size=256m,mode=0700 ferrywing-data "$data" &&
   mount -t tmpfs -o size=1m,mode=0700 ferrywing-config "$config" || { echo "no tmpfs could be mounted: skipping"; exit 77; }
 trap 'cat "$XDG_STATE_HOME"/Ferrywing/logs/*.log >"$output/ferrywing.log" 2>/dev/null || true
       umount "$data" "$config" 2>/dev/null || umount -l "$data" "$config"; end_run' EXIT
+# Sends the signal and expects the program to end of itself, with status 0.
+terminate() {
+  local status=0
+  kill -TERM "$app_pid"
+  wait_for 30 bash -c "! kill -0 $app_pid" || fail "SIGTERM did not end the program"
+  wait "$app_pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the program ended with status $status after SIGTERM"
+}
+
+# SIGTERM 0.1 s after a first start; on a machine slower than that, as soon as the program has begun.
+"$program" >"$log" 2>&1 &
+app_pid=$!
+background+=("$app_pid")
+sleep 0.1
+wait_for "$patience" grep -q ' starting$' "$log" || fail "the program did not begin"
+[ "$(grep -c 'Status icon: ' "$log")" -eq 0 ] || echo "note: the program had launched before the signal"
+terminate
+grep -q 'Received SIGTERM' "$log" || fail "the program did not log the early signal"
+grep -q 'Quitting: stopping the running transfers' "$log" || fail "the early SIGTERM did not quit as Quit does"
+[ -s "$settings" ] || fail "the first start's settings were not written"
+find "$config" "$data" -mindepth 1 -delete
+
 connect_to_ssh_peer "$settings_tool" quit
 ssh-keyscan -p "$FW_TEST_SSH_PORT" 127.0.0.1 >"$data/knownHosts" 2>/dev/null
 
@@ -72,15 +96,6 @@ upload() {
   echo "$1" >"$work/$1"
   timeout 10 "$program" "$work/$1"
   wait_for 60 bash -c "[ -n \"\$(find '$upload_folder' -name '*${1%.txt}*')\" ]" || fail "$1 did not reach the server"
-}
-
-# Sends the signal and expects the program to end of itself, with status 0.
-terminate() {
-  local status=0
-  kill -TERM "$app_pid"
-  wait_for 30 bash -c "! kill -0 $app_pid" || fail "SIGTERM did not end the program"
-  wait "$app_pid" || status=$?
-  [ "$status" -eq 0 ] || fail "the program ended with status $status after SIGTERM"
 }
 
 # SIGTERM during an upload, with a row that only the program holds: the history file is locked by another program.

@@ -6,8 +6,9 @@
 #    ferrywing-share reaches the SSH peer;
 #  - as the settings file: the endpoint answers.
 # Each is refused before it is read: the program's peak resident memory stays far below what reading would take.
+# A settings file of 130,000 small values (260 KB), which took minutes to read, is read and kept whole.
 # Temporary files that writes killed before their rename left in the program's folders are removed at the start,
-# those of writes another process may have in hand are not.
+# those of writes another process may have in hand are not, nor other hidden files of the same shape.
 # Exit 77 (skipped) without Xvfb, trayer, xdotool, python3 or the SSH peer and Secret Service of ./test.sh.
 #   crafted-files-end-to-end.sh FERRYWING FERRYWING_SHARE SETTINGS_TOOL
 set -euo pipefail
@@ -48,16 +49,17 @@ connect_to_ssh_peer "$settings_tool" crafted >"$work/connection-key"
 mkdir -p "$XDG_DATA_HOME/Ferrywing"
 crafted "$XDG_DATA_HOME/Ferrywing/History-unsaved.plist" 'shared(30)'
 for folder in "$XDG_CONFIG_HOME/Ferrywing" "$XDG_DATA_HOME/Ferrywing"; do
-  touch -d '1 hour ago' "$folder/.net.quorvo.Ferrywing.plist.k1Ll3d"
-  touch "$folder/.History-unsaved.plist.Inhand"
+  touch -d '1 hour ago' "$folder/.net.quorvo.Ferrywing.plist.ferrywing-k1Ll3d" "$folder/.history.sqlite.backup"
+  touch "$folder/.History-unsaved.plist.ferrywing-Inhand"
 done
 start_launched "$program"
 endpoint_answers "unsaved rows"
 refused "the unsaved rows" "The unsaved history items in" values
 peak_memory_bounded "unsaved rows"
 for folder in "$XDG_CONFIG_HOME/Ferrywing" "$XDG_DATA_HOME/Ferrywing"; do
-  [ ! -e "$folder/.net.quorvo.Ferrywing.plist.k1Ll3d" ] || fail "the killed write's file is still in $folder"
-  [ -e "$folder/.History-unsaved.plist.Inhand" ] || fail "the file of a write in hand was removed from $folder"
+  [ ! -e "$folder/.net.quorvo.Ferrywing.plist.ferrywing-k1Ll3d" ] || fail "the killed write's file is still in $folder"
+  [ -e "$folder/.History-unsaved.plist.ferrywing-Inhand" ] || fail "the file of a write in hand was removed from $folder"
+  [ -e "$folder/.history.sqlite.backup" ] || fail "another program's hidden file was removed from $folder"
 done
 head -c 4096 /dev/urandom >"$work/shared.bin"
 FERRYWING_SHARE_CONNECTION=$(cat "$work/connection-key") timeout 60 "$share" "$work/shared.bin" \
@@ -86,6 +88,15 @@ endpoint_answers "settings file of long strings"
 refused "the settings of long strings" "$settings" "strings and data"
 peak_memory_bounded "settings file of long strings"
 stop_program
+
+# 260 KB of small values, each read as it comes: the file is taken whole and written back whole.
+crafted "$settings" "{'k': [i % 1000 for i in range(130000)]}"
+: >"$log"
+start_launched "$program"
+endpoint_answers "settings file of 130,000 values"
+stop_program
+python3 -c 'import plistlib, sys; assert plistlib.load(open(sys.argv[1], "rb"))["k"] == [i % 1000 for i in range(130000)]' \
+  "$settings" || fail "the settings file of 130,000 values was not kept whole"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 40 "$log"; exit 1; }
 echo "crafted files end-to-end: the endpoint answered and the shared file arrived"

@@ -50,16 +50,21 @@ TEST(PrivateFilesTest, removesOnlyTheOldTemporaryFilesOfWrites)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
     };
-    make(".net.quorvo.Ferrywing.plist.a1B2c3", old);
-    make(".History-unsaved.plist.Zz09Ab", QDateTime::currentDateTimeUtc());  // a write of another process
+    make(".net.quorvo.Ferrywing.plist.ferrywing-a1B2c3", old);
+    make(".History-unsaved.plist.ferrywing-Zz09Ab", QDateTime::currentDateTimeUtc());  // a write of another process
     make(".net.quorvo.Ferrywing.plist", old);
-    make("thumbnail.Zz09Ab", old);
+    make("thumbnail.ferrywing-Zz09Ab", old);
     make(".keep.txt", old);
-    ASSERT_TRUE(QFile::link(folder.filePath(".keep.txt"), folder.filePath(".link.plist.Qw12Er")));
+    // Files of others with the shape of a name and six letters.
+    make(".history.sqlite.backup", old);
+    make(".notes.txt.a1B2c3", old);
+    ASSERT_TRUE(QFile::link(folder.filePath(".keep.txt"), folder.filePath(".link.plist.ferrywing-Qw12Er")));
 
     PrivateFiles::removeLeftovers(folder.path());
-    EXPECT_EQ(entriesOf(folder), (QStringList{".History-unsaved.plist.Zz09Ab", ".keep.txt", ".link.plist.Qw12Er",
-                                              ".net.quorvo.Ferrywing.plist", "thumbnail.Zz09Ab"}));
+    EXPECT_EQ(entriesOf(folder),
+              (QStringList{".History-unsaved.plist.ferrywing-Zz09Ab", ".history.sqlite.backup", ".keep.txt",
+                           ".link.plist.ferrywing-Qw12Er", ".net.quorvo.Ferrywing.plist", ".notes.txt.a1B2c3",
+                           "thumbnail.ferrywing-Zz09Ab"}));
 }
 
 TEST(PrivateFilesTest, aWriteThatFailsSaysWhyAndMakesNothing)

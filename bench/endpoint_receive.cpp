@@ -1,7 +1,8 @@
 // Runs the local endpoint on a free loopback port with a fresh shared key, prints "PORT KEY" and, once one upload
 // has been received and handed over, its size and the process's peak memory in KiB, then ends. Given an SSH server,
 // it first sends the received file there by SFTP, as an upload of it would; the SFTP session is opened while the body
-// arrives, as soon as the endpoint announces the upload. Used by endpoint-upload.sh.
+// arrives, as soon as the endpoint announces the upload. A harness for profiling the endpoint apart from the program
+// and for status-load.sh; no row of bench/run-all.sh times it (endpoint-upload.sh times the program).
 #include "connectors/ssh/QVSFTPChannel.h"
 #include "connectors/ssh/QVSSHSession.h"
 #include "core/connections/ConnectionStore.h"

@@ -20,6 +20,8 @@
 #  - popover-queue.sh: 1,000 small files handed over at once with the popover open against it closed, and the
 #    popover's opening with the files queued (ms);
 #  - share-folder.sh: `ferrywing-share FOLDER` of 2,000 small files until the link, against `zip -r -6` + curl sftp;
+#  - endpoint-upload.sh: a signed POST of 200 MiB and of 1 GiB to the running program, and `ferrywing-share FILE` of
+#    1 GiB, each until the link, against `curl -T sftp://` of the same file;
 #  - history-window.sh: over 100,000 uploads, the window's opening and each keystroke (ms, every one within its goal);
 #  - flat-memory.sh: the program's memory growth over 100 small uploads after the tenth, over the first 10 PNG
 #    uploads and the 100 after them, and over 4 GiB through the endpoint (MB).
@@ -53,6 +55,7 @@ own_rows "crafted settings (bench/crafted-settings.sh)" "$root/bench/crafted-set
 own_rows "ferrywing FILE 1 GiB over SSH (bench/ssh-large-file.sh)" "$root/bench/ssh-large-file.sh" "$runs"
 own_rows "50 files handed over at once (bench/ssh-queue.sh)" "$root/bench/ssh-queue.sh" "$runs" 50
 own_rows "ferrywing-share FOLDER (bench/share-folder.sh)" "$root/bench/share-folder.sh" "$runs"
+own_rows "POST and ferrywing-share FILE (bench/endpoint-upload.sh)" "$root/bench/endpoint-upload.sh" "$runs"
 if [ -z "${BENCH_SKIP_SLOW:-}" ]; then
   own_rows "1,000 files handed over at once (bench/ssh-queue.sh)" "$root/bench/ssh-queue.sh" "$runs" 1000
   own_rows "1,000 files with the popover open (bench/popover-queue.sh)" "$root/bench/popover-queue.sh" "$runs" 1000

@@ -80,9 +80,12 @@ bool EndpointUpload::receive(const char *data, size_t size)
                          .arg(maximumSize));
         return false;
     }
+    // Written before a piece would take the buffer past its room: a larger buffer would be a new allocation.
+    if (m_pending.size() + length > writeSize && !m_pending.isEmpty() && !writePending())
+        return false;
     m_pending.append(data, length);
     m_received += length;
-    return m_pending.size() < writeSize || writePending();
+    return true;
 }
 
 bool EndpointUpload::writePending()
@@ -90,7 +93,9 @@ bool EndpointUpload::writePending()
     const bool written = m_file.write(m_pending) == m_pending.size();
     if (!written)
         logFailure();
-    m_signing.add(std::exchange(m_pending, {}));
+    // The buffers of a body are reused for its life: the tray program has the allocator map each one of this size
+    // afresh and unmap it once freed, faulting in every page of each again.
+    m_signing.add(std::exchange(m_pending, m_signing.spare()));
     m_pending.reserve(writeSize);
     return written;
 }

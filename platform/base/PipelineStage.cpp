@@ -28,6 +28,16 @@ void PipelineStage::add(QByteArray piece)
     m_changed.notify_all();
 }
 
+QByteArray PipelineStage::spare()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_spares.empty())
+        return {};
+    QByteArray piece = std::move(m_spares.back());
+    m_spares.pop_back();
+    return piece;
+}
+
 void PipelineStage::drain()
 {
     std::unique_lock lock(m_mutex);
@@ -41,14 +51,18 @@ void PipelineStage::run()
         m_changed.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
         if (m_stopping)
             return;
-        const QByteArray piece = std::move(m_waiting.front());
+        QByteArray piece = std::move(m_waiting.front());
         m_waiting.pop_front();
         m_consuming = true;
         m_changed.notify_all();
         lock.unlock();
         m_consume(piece);
+        // Its room stays; a copy the consumer kept is left as it was.
+        piece.resize(0);
         lock.lock();
         m_consuming = false;
+        if (m_spares.size() <= m_depth)
+            m_spares.push_back(std::move(piece));
         m_changed.notify_all();
     }
 }

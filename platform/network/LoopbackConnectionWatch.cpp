@@ -9,7 +9,8 @@
 namespace {
 
 constexpr std::chrono::milliseconds checkInterval{250};
-
+// A client of the user's may make its connections again as fast as they are ended.
+constexpr std::chrono::seconds endedLogInterval{60};
 }
 
 LoopbackConnectionWatch::LoopbackConnectionWatch(std::chrono::seconds headDeadline, std::size_t minimumBodyRate,
@@ -17,6 +18,10 @@ LoopbackConnectionWatch::LoopbackConnectionWatch(std::chrono::seconds headDeadli
     : m_headDeadline(headDeadline),
       m_minimumBodyRate(minimumBodyRate),
       m_places(places),
+      m_headsEnded(QStringLiteral("A local connection was ended: its request head came too slowly"), endedLogInterval),
+      m_bodiesEnded(QStringLiteral("A local connection was ended: its request body came the slowest while another "
+                                   "connection needed its place"),
+                    endedLogInterval),
       m_thread([this] { run(); })
 {
 }
@@ -49,8 +54,10 @@ bool LoopbackConnectionWatch::needsRoom() const
 }
 
 // A client sends its head at once: the one that has waited longest for it, longer than a check's interval, is the
-// likeliest to hold the place on purpose. Without one, the body furthest below the rate goes; with neither, the
-// newcomer waits its turn and the next check tries again.
+// likeliest to hold the place on purpose. Without one, the body that has come most slowly gives way, once it has had
+// a check's interval to get going: a body trickling above the rate would otherwise keep its place for as long as its
+// sender likes, and enough of them every place. The share helper sends as fast as it reads, so a trickle is slower.
+// With neither, the newcomer waits its turn and the next check tries again.
 void LoopbackConnectionWatch::makeRoom(Clock::time_point now)
 {
     auto chosen = m_connections.end();
@@ -60,16 +67,16 @@ void LoopbackConnectionWatch::makeRoom(Clock::time_point now)
             chosen = it;
     }
     if (chosen != m_connections.end()) {
-        end(chosen->first, chosen->second, "head");
+        end(chosen->first, chosen->second, m_headsEnded);
         return;
     }
     for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
-        if (bodyTooSlow(it->second, now)
-            && (chosen == m_connections.end() || it->second.bodyBytes < chosen->second.bodyBytes))
+        if (it->second.phase == Connection::Phase::Body && now - it->second.since > checkInterval
+            && (chosen == m_connections.end() || bodyRate(it->second, now) < bodyRate(chosen->second, now)))
             chosen = it;
     }
     if (chosen != m_connections.end())
-        end(chosen->first, chosen->second, "body");
+        end(chosen->first, chosen->second, m_bodiesEnded);
 }
 
 void LoopbackConnectionWatch::bodyExpected(int socket)
@@ -99,6 +106,11 @@ void LoopbackConnectionWatch::closed(int socket)
     m_connections.erase(socket);
 }
 
+double LoopbackConnectionWatch::bodyRate(const Connection &connection, Clock::time_point now)
+{
+    return static_cast<double>(connection.bodyBytes) / std::chrono::duration<double>(now - connection.since).count();
+}
+
 bool LoopbackConnectionWatch::bodyTooSlow(const Connection &connection, Clock::time_point now) const
 {
     const auto elapsed = now - connection.since;
@@ -107,10 +119,9 @@ bool LoopbackConnectionWatch::bodyTooSlow(const Connection &connection, Clock::t
                   < m_minimumBodyRate * std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
 }
 
-void LoopbackConnectionWatch::end(int socket, Connection &connection, const char *part)
+void LoopbackConnectionWatch::end(int socket, Connection &connection, RateLimitedLog &told)
 {
-    FW_LOG_WARNING(
-        QStringLiteral("A local connection was ended: its request %1 came too slowly").arg(QLatin1String(part)));
+    told.happened();
     ::shutdown(socket, SHUT_RDWR);
     connection.phase = Connection::Phase::Done;
 }
@@ -132,7 +143,7 @@ void LoopbackConnectionWatch::run()
         const Clock::time_point now = Clock::now();
         for (auto &[socket, connection] : m_connections) {
             if (connection.phase == Connection::Phase::Head && now - connection.since > m_headDeadline)
-                end(socket, connection, "head");
+                end(socket, connection, m_headsEnded);
             tellSlowBody(connection, now);
         }
         if (needsRoom())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/RateLimitedLog.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -9,11 +11,11 @@
 
 // Ends the connections of a LoopbackHttpServer that are too slow: one whose request head has not arrived in full
 // within a deadline; and, once a new connection finds every place taken, the one that has waited longest for its
-// head, or else a body that arrives more slowly than a minimum rate. An idle time-out counts only silence, so a
-// client that sends a byte now and then would otherwise hold its connection for good; a slow body that keeps moving
-// (a busy or briefly stopped sender) is ended only when another connection needs its place. A connection is ended
-// by shutting its socket down, which the server then sees as the client's end. Checks run on a thread of the
-// watch's.
+// head, or else the body that arrives most slowly. An idle time-out counts only silence, so a client that sends a
+// byte now and then would otherwise hold its connection for good; a slow body that keeps moving (a busy or briefly
+// stopped sender) is ended only when another connection needs its place, and logged once when it falls below a
+// minimum rate. A connection is ended by shutting its socket down, which the server then sees as the client's end.
+// Checks run on a thread of the watch's.
 class LoopbackConnectionWatch
 {
 public:
@@ -45,15 +47,19 @@ private:
     };
 
     void run();
+    // Bytes a second since the body began.
+    static double bodyRate(const Connection &connection, Clock::time_point now);
     bool bodyTooSlow(const Connection &connection, Clock::time_point now) const;
     bool needsRoom() const;
     void makeRoom(Clock::time_point now);
-    void end(int socket, Connection &connection, const char *part);
+    void end(int socket, Connection &connection, RateLimitedLog &told);
     void tellSlowBody(Connection &connection, Clock::time_point now);
 
     const std::chrono::seconds m_headDeadline;
     const std::size_t m_minimumBodyRate;  // bytes a second, on average, once the deadline has passed
     const std::size_t m_places;
+    RateLimitedLog m_headsEnded;
+    RateLimitedLog m_bodiesEnded;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;

@@ -24,7 +24,7 @@ struct LoopbackDaemon;
 // It serves the user's own programs alone: a connection from a socket of another account is closed at once (and
 // logged at most once a minute, with a count). Every reply closes its connection; a connection is closed when it
 // idles too long or its request head has not arrived within a deadline; a new connection that finds every place
-// taken ends the one that has waited longest for its head, or else a body that comes too slowly; connections beyond
+// taken ends the one that has waited longest for its head, or else the body that comes most slowly; connections beyond
 // that wait in the system's queue until others have gone. So no client holds the server's memory or
 // descriptors for long. A request with more than one Host or Content-Length field, with both a Content-Length and a
 // Transfer-Encoding, or with a Host port out of range is answered 400 without reaching the handler.

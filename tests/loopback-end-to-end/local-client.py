@@ -20,6 +20,11 @@
                                      keeps N connections sending a request head a byte a second, each made again
                                      when the server ends it, until the file STOP exists; prints "trickling" once all
                                      are made
+  local-client.py bodies PORT N STOP
+                                     keeps N unsigned chunked uploads sending their bodies 32 KiB a second (above the
+                                     rate the endpoint asks of a body), each made again when the server ends it,
+                                     until the file STOP exists; prints "trickling" once all are made and, at the
+                                     end, "ended=N" (made again N times)
   local-client.py handoff PORT DELAY listens on PORT in the program's place, answers /status and /connections, and
                                      lets go of the port DELAY milliseconds after the connections were asked for
   local-client.py serve PORT STOP [HOST]
@@ -121,7 +126,7 @@ def post(port, key, form, signature, name, connection):
         chunks = b"".join(b"%x\r\n%s\r\n" % (len(piece), piece) for piece in (body[:300000], body[300000:]))
         request = (head + b"Transfer-Encoding: chunked\r\nTrailer: X-Ferrywing-Signature\r\n\r\n" + chunks
                    + b"0\r\nX-Ferrywing-Signature: %s\r\n\r\n" % digest)
-    with socket.create_connection(("127.0.0.1", port), timeout=30) as connection_:
+    with socket.create_connection(("127.0.0.1", port), timeout=120) as connection_:
         connection_.sendall(request)
         reply = b""
         while True:
@@ -188,6 +193,48 @@ def trickle(port, count, stop):
         time.sleep(1)
 
 
+def bodies(port, count, stop):
+    piece = b"%x\r\n%s\r\n" % (4096, b"x" * 4096)
+
+    def made(index):
+        connection = socket.socket()
+        connection.setblocking(False)
+        connection.connect_ex(("127.0.0.1", port))
+        stamp = "%.6f" % (time.time() - 978307200)
+        head = (f"POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Ferrywing-Filename: trickle-{index}.bin\r\n"
+                f"X-Ferrywing-Connection: \r\nX-Ferrywing-Timestamp: {stamp}\r\nTransfer-Encoding: chunked\r\n"
+                "Trailer: X-Ferrywing-Signature\r\n\r\n").encode()
+        return [connection, head]
+
+    def ended_by_server(connection):
+        try:
+            return connection.recv(4096) == b""
+        except BlockingIOError:
+            return False
+        except OSError:
+            return True
+
+    uploads = [made(index) for index in range(count)]
+    print("trickling", flush=True)
+    ended = 0
+    while not os.path.exists(stop):
+        for index, (connection, pending) in enumerate(uploads):
+            try:
+                if ended_by_server(connection):
+                    raise ConnectionResetError
+                # A piece a round, eight a second; what the socket's buffer cannot take yet goes in the next round.
+                pending = pending or piece
+                uploads[index][1] = pending[connection.send(pending):]
+            except BlockingIOError:
+                pass
+            except OSError:
+                connection.close()
+                uploads[index] = made(index)
+                ended += 1
+        time.sleep(0.125)
+    print(f"ended={ended}")
+
+
 def serve(port, stop, host="127.0.0.1"):
     reply = json_reply(FAKE_CONNECTIONS)
     with bind_when_free(port, host) as server:
@@ -216,6 +263,8 @@ if __name__ == "__main__":
         post(int(sys.argv[2]), *sys.argv[3:8])
     elif sys.argv[1] == "handoff":
         handoff(int(sys.argv[2]), int(sys.argv[3]))
+    elif sys.argv[1] == "bodies":
+        bodies(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4])
     elif sys.argv[1] == "trickle":
         trickle(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4])
     elif sys.argv[1] == "serve":

@@ -6,7 +6,9 @@
 #    temporary folder and nothing reaches the server;
 #  - a body signed in its header fields, as other senders send it, is still taken and uploaded;
 #  - a helper stopped (SIGSTOP) early in its body for longer than the endpoint's deadline for a body's rate, then
-#    let go on (SIGCONT), still hands its folder over and exits 0: it is the user's own and moves again.
+#    let go on (SIGCONT), still hands its folder over and exits 0: it is the user's own and moves again;
+#  - forty unsigned chunked bodies of the user's own, trickling above that rate and each made again once ended, do
+#    not keep the version, a signed upload or the share helper from being answered (the times are printed).
 # Exit 77 (skipped) without Xvfb, trayer, xdotool, xclip, unzip, python3 or the SSH peer and Secret Service of
 # ./test.sh.
 #   share-stream-end-to-end.sh FERRYWING FERRYWING_SHARE SETTINGS_TOOL
@@ -92,6 +94,32 @@ wait "$stopped" || status=$?
 three_uploaded() { [ "$(uploaded | wc -l)" -eq 3 ]; }
 wait_for 60 three_uploaded || fail "the stopped helper's folder did not reach the SSH peer: $(uploaded)"
 [ "$(received "Many notes.zip")" -eq 1 ] || fail "the stopped helper's folder was not handed to the upload engine"
+
+# As many trickling bodies as can be in flight, more than the endpoint serves at once; nothing signs them.
+python3 "$client" bodies "$port" 40 "$work/stop-bodies" >"$work/bodies" 2>&1 &
+background+=($!)
+trickling() { [ "$(find "$TMPDIR" -path "*/Ferrywing-run-*/shared-*" -name ".trickle-*" | wc -l)" -ge 30 ]; }
+wait_for "$patience" trickling || fail "the trickling bodies never held the endpoint's places: $(cat "$work/bodies")"
+since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
+start=$(date +%s.%N)
+answer=$(python3 "$client" ask "$port" 'GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n')
+[ "$answer" = "HTTP/1.1 200 OK" ] || fail "the version among trickling bodies was answered \"$answer\""
+echo "among trickling bodies, the version was answered after $(since "$start") s"
+start=$(date +%s.%N)
+answer=$(post header right among-trickles.bin "$key" 2>&1) || answer="no answer: ${answer##*$'\n'}"
+[ "$answer" = '{"success":true}' ] || fail "a signed upload among trickling bodies was answered \"$answer\""
+echo "among trickling bodies, a signed upload was answered after $(since "$start") s"
+head -c $((5 << 20)) /dev/urandom >"$work/items/shared-among-trickles.bin"
+start=$(date +%s.%N)
+FERRYWING_SHARE_CONNECTION=$key timeout "$patience" "$share" "$work/items/shared-among-trickles.bin" \
+  >"$work/trickles-share.log" 2>&1 || fail "ferrywing-share among trickling bodies: $(tail -n 5 "$work/trickles-share.log")"
+echo "among trickling bodies, the share helper was answered after $(since "$start") s"
+touch "$work/stop-bodies"
+five_uploaded() { [ "$(uploaded | wc -l)" -eq 5 ]; }
+wait_for "$patience" five_uploaded || fail "the uploads among trickling bodies did not reach the SSH peer: $(uploaded)"
+cmp -s "$work/items/shared-among-trickles.bin" "$upload_folder/shared-among-trickles.bin" ||
+  fail "the file shared among trickling bodies differs on the server: $(uploaded)"
+[ "$(received "trickle-.*")" -eq 0 ] || fail "an unsigned body was handed to the upload engine"
 
 stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 40 "$log"; exit 1; }

@@ -32,3 +32,33 @@ TEST(PipelineStage, DrainWithNothingAddedReturns)
     PipelineStage stage([](const QByteArray &) {}, 1);
     stage.drain();
 }
+
+// A consumed piece comes back empty with its room for the next, and a copy the consumer kept stays as it was.
+TEST(PipelineStage, AConsumedPieceIsSpareForTheNextWithItsRoom)
+{
+    bool keep = false;
+    QByteArray kept;
+    PipelineStage stage(
+        [&](const QByteArray &piece) {
+            if (keep)
+                kept = piece;
+        },
+        2);
+    EXPECT_TRUE(stage.spare().isNull());
+    QByteArray piece(1 << 20, 'a');
+    const char *const room = piece.constData();
+    stage.add(std::move(piece));
+    stage.drain();
+    QByteArray spare = stage.spare();
+    EXPECT_TRUE(spare.isEmpty());
+    EXPECT_GE(spare.capacity(), 1 << 20);
+    EXPECT_EQ(spare.constData(), room);
+
+    keep = true;
+    spare.append(QByteArray(1 << 20, 'b'));
+    stage.add(std::move(spare));
+    stage.drain();
+    QByteArray reused = stage.spare();
+    reused.append('c');
+    EXPECT_EQ(kept, QByteArray(1 << 20, 'b'));
+}

@@ -136,30 +136,50 @@ TEST_F(LoopbackHttpServerTest, AnIdleConnectionIsClosed)
     EXPECT_LT(timer.elapsed(), 9000);
 }
 
-// Bodies in progress hold the server's places, and the spare one it keeps for a newcomer, until they end; the next
-// client is served then, and not before: an answer sooner than the head's deadline means the limit was passed.
-// Timed from before the bodies start, so a slow machine can only make the answer later.
-TEST_F(LoopbackHttpServerTest, ConnectionsBeyondTheLimitWaitForBodiesInProgress)
+// The rest of a body, and what the server answers to it once it is whole.
+QByteArray finishBody(QTcpSocket &socket, const QByteArray &rest)
 {
-    QElapsedTimer sinceBodiesStarted;
-    sinceBodiesStarted.start();
+    socket.write(rest);
+    while (socket.waitForReadyRead(10000)) {
+    }
+    return socket.readAll();
+}
+
+// Bodies in progress hold every place, and the spare one the server keeps for a newcomer. No deadline runs out here:
+// for the body that takes the spare place and for the newcomer after it, the bodies that come most slowly give way,
+// however long their senders would keep them going, and the body well on its way arrives whole.
+TEST_F(LoopbackHttpServerTest, ANewcomerFindingEveryPlaceHeldByBodiesEndsTheSlowest)
+{
+    const LoopbackHttpServer::Limits longDeadlines{std::chrono::seconds(60), 2, std::chrono::seconds(60), 1};
+    LoopbackHttpServer server(
+        [this](const LoopbackHttpServer::Request &request) -> LoopbackHttpServer::Answer {
+            if (request.method == "POST")
+                return std::make_unique<RecordingReceiver>(m_received, size_t(-1));
+            return LoopbackHttpServer::Reply{200, {}, "answered"};
+        },
+        longDeadlines);
+    ASSERT_EQ(server.listen(0), QString());
+    const QByteArray head = "POST /body HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100000\r\n\r\n";
+    const unsigned slowOnes = longDeadlines.connections;
     std::vector<std::unique_ptr<QTcpSocket>> bodies;
-    for (unsigned i = 0; i <= testLimits.connections; ++i) {
+    for (unsigned i = 0; i <= longDeadlines.connections; ++i) {
         bodies.push_back(std::make_unique<QTcpSocket>());
-        bodies.back()->connectToHost(QHostAddress::LocalHost, m_server.port());
+        bodies.back()->connectToHost(QHostAddress::LocalHost, server.port());
         ASSERT_TRUE(bodies.back()->waitForConnected(5000));
-        bodies.back()->write("POST /body HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100000\r\n\r\nb");
+        // The slow ones send a little, not too little for the rate within its deadline; the last half of its body.
+        bodies.back()->write(head + QByteArray(i < slowOnes ? 2 : 50000, 'b'));
         ASSERT_TRUE(bodies.back()->waitForBytesWritten(5000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.receivers.load() == int(i) + 1; }, 5000));
     }
-    const RawHttp::Reply next = RawHttp::exchange(m_server.port(), "GET /next HTTP/1.1\r\nHost: localhost\r\n\r\n", 10000);
+    const RawHttp::Reply next =
+        RawHttp::exchange(server.port(), "GET /next HTTP/1.1\r\nHost: localhost\r\n\r\n", 30000);
     EXPECT_EQ(next.body(), "answered");
-    EXPECT_GE(sinceBodiesStarted.elapsed(), std::chrono::milliseconds(testLimits.headDeadline).count())
-        << "served while the limit was reached";
-    for (const auto &socket : bodies) {
-        const bool closed = socket->state() == QAbstractSocket::UnconnectedState || socket->waitForDisconnected(10000);
-        EXPECT_TRUE(closed) << "a stalled body was never closed";
+    for (unsigned i = 0; i < slowOnes; ++i) {
+        EXPECT_TRUE(bodies[i]->state() == QAbstractSocket::UnconnectedState || bodies[i]->waitForDisconnected(10000))
+            << "slow body " << i << " kept its place";
     }
+    EXPECT_TRUE(finishBody(*bodies.back(), QByteArray(50000, 'b')).endsWith("\r\n\r\n100000"))
+        << "the body well on its way was ended";
 }
 
 // Clients that hold every place without sending their heads give way to a newcomer long before their deadline.

@@ -58,6 +58,13 @@ void CommandLine::checkRequest()
     if (parser.isSet(m_command) && !CoreStrings::Shortcut::commands.contains(name)) {
         m_parsed.refuse(QStringLiteral("Unknown command \"%1\". The commands are: %2")
                             .arg(name, CoreStrings::Shortcut::commands.join(QStringLiteral(", "))));
+        return;
+    }
+    // Read only for a start that runs: one that answers --help must not wait for input.
+    if (parser.isSet(m_uploadText) && m_parsed.outcome() == ProgramCommandLine::Outcome::Run) {
+        m_text = standardInput();
+        if (m_text.isEmpty())
+            m_parsed.refuse(QStringLiteral("No text to upload: standard input was empty."));
     }
 }
 
@@ -70,7 +77,7 @@ QStringList CommandLine::message() const
 {
     const QCommandLineParser &parser = m_parsed.parser();
     if (parser.isSet(m_uploadText))
-        return {uploadTextOption, standardInput()};
+        return {uploadTextOption, m_text};
     if (parser.isSet(m_uploadClipboard))
         return {uploadClipboardOption};
     if (parser.isSet(m_command))

@@ -19,8 +19,8 @@ public:
     explicit CommandLine(const QStringList &arguments);
     // Whether the start hands a request over (Run) or answers by itself.
     const ProgramCommandLine &parsed() const;
-    // The message of a start that runs; files become absolute paths and --upload-text reads its text from standard
-    // input now.
+    // The message of a start that runs; files become absolute paths. --upload-text has read its text from standard
+    // input, and refused empty input.
     QStringList message() const;
 
     static Kind kind(const QStringList &message);
@@ -36,4 +36,5 @@ private:
     QCommandLineOption m_uploadText;
     QCommandLineOption m_uploadClipboard;
     QCommandLineOption m_command;
+    QString m_text;
 };

@@ -21,6 +21,9 @@ inline const QString cancelButton = QStringLiteral("Cancel");
 inline const QString connectionLabel = QStringLiteral("Connection:");
 inline const QString connectionItem = QStringLiteral("%1 (%2)");
 inline const QString usage = QStringLiteral("Usage: ferrywing-share FILE-OR-FOLDER...\n");
+inline const QString noDisplay =
+    QStringLiteral("ferrywing-share: no display to show its window on. Share from a desktop session, where DISPLAY or "
+                   "WAYLAND_DISPLAY names the display.\n");
 
 inline const QString multiItemArchive = QStringLiteral("Files-%1-%2.zip");
 inline const QString dateFormat = QStringLiteral("yyyy-MM-dd-HH-mm-ss");

@@ -1,6 +1,7 @@
 #include "share-extension/ShareViewController.h"
 
 #include "core/endpoint/EndpointStrings.h"
+#include "platform/desktop/ImageScaling.h"
 #include "platform/base/Clock.h"
 #include "platform/security/Crypto.h"
 #include "platform/base/Log.h"
@@ -63,14 +64,24 @@ QString localPath(const QString &item, QString *error)
     return QDir::cleanPath(info.absoluteFilePath());
 }
 
+bool oneBit(QImage::Format format)
+{
+    return format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+}
+
 QPixmap preview(const QString &path)
 {
     QImageReader reader(path);
     if (reader.canRead()) {
-        reader.setScaledSize(reader.size().scaled(previewSize, previewSize, Qt::KeepAspectRatio));
+        const QSize fitted = reader.size().scaled(previewSize, previewSize, Qt::KeepAspectRatio);
+        // A decoder scales a 1-bit picture without grey levels, which turns fine lines into noise: such a picture,
+        // small to decode whole, is scaled as the tray scales its thumbnails.
+        const bool scaledWhole = oneBit(reader.imageFormat());
+        if (!scaledWhole)
+            reader.setScaledSize(fitted);
         const QImage image = reader.read();
         if (!image.isNull())
-            return QPixmap::fromImage(image);
+            return QPixmap::fromImage(scaledWhole ? ImageScaling::scaledProportionally(image, fitted) : image);
     }
     return QFileIconProvider().icon(QFileInfo(path)).pixmap(previewSize, previewSize);
 }

@@ -1,6 +1,7 @@
 #include "core/endpoint/QVSignature.h"
 #include "platform/base/Log.h"
 #include "platform/base/ProcessMemory.h"
+#include "platform/desktop/DisplayRequired.h"
 #include "platform/files/FileLocations.h"
 #include "platform/files/PrivateFiles.h"
 #include "platform/process/ProgramCommandLine.h"
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <optional>
 
 // File managers start this program with the files and folders to share; it hands them to a running Ferrywing.
 int main(int argc, char **argv)
@@ -28,11 +30,18 @@ int main(int argc, char **argv)
     commandLine.parse(ProgramCommandLine::arguments(argc, argv));
     if (commandLine.outcome() != ProgramCommandLine::Outcome::Run)
         return commandLine.answer(argv[0], QStringLiteral("ferrywing-share (Ferrywing) " FERRYWING_VERSION));
+    const QStringList items = commandLine.parser().positionalArguments();
+    if (items.isEmpty()) {
+        std::fputs(qPrintable(ShareStrings::usage), stderr);
+        return 2;
+    }
     // The archive's writer allocates and frees zlib's state for every file.
     ProcessMemory::keepFreedMemoryForReuse();
     // The items are read already: Qt sees the program's name only, so that no item is taken for one of its options.
     int qtArgumentCount = 1;
+    std::optional<DisplayRequired> displayRequired(std::in_place, ShareStrings::noDisplay.toLocal8Bit(), 2);
     QApplication application(qtArgumentCount, argv);
+    displayRequired.reset();
     QApplication::setApplicationName(QStringLiteral("ferrywing-share"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ferrywing"));
     QApplication::setDesktopFileName(QStringLiteral("ferrywing-share"));
@@ -40,11 +49,6 @@ int main(int argc, char **argv)
     Log::setUp(FileLocations::logDirectory(), Log::Console::Left);
 
     FileManagerEntries::installOnce();
-    const QStringList items = commandLine.parser().positionalArguments();
-    if (items.isEmpty()) {
-        std::fputs(qPrintable(ShareStrings::usage), stderr);
-        return 2;
-    }
 
     const UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
                                 + ShareStrings::sharedDefaults);

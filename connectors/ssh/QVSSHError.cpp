@@ -105,6 +105,11 @@ QVSSHError QVSSHError::damaged()
     return QVSSHError(Kind::Damaged, {}, damagedInformative);
 }
 
+QVSSHError QVSSHError::deleteWithoutSftp(const QString &lastError)
+{
+    return QVSSHError(Kind::DeleteWithoutSftp, {}, lastError);
+}
+
 QString QVSSHError::methodWord() const
 {
     return m_method == Method::PublicKey ? QStringLiteral("public-key") : QStringLiteral("password");
@@ -156,6 +161,7 @@ QVSSHError::Alert QVSSHError::uploadAlert() const
     case Kind::FolderDelete:
     case Kind::FileDelete:
     case Kind::DeleteRefused:
+    case Kind::DeleteWithoutSftp:
         return deleteAlert();
     case Kind::Damaged:
         return {damagedMessage, damagedInformative};
@@ -190,6 +196,12 @@ QVSSHError::Alert QVSSHError::deleteAlert() const
                 QStringLiteral("For safety, Ferrywing only deletes uploads directly inside the folder %1 of this "
                                "connection, and %2 is not one of them.")
                     .arg(m_folder, m_subject)};
+    case Kind::DeleteWithoutSftp:
+        return {notDeleted,
+                QStringLiteral("Ferrywing deletes files over SFTP, and the server did not start it (%1). A server "
+                               "without SFTP takes uploads over SCP, but no deletes: delete the file on the server "
+                               "yourself, or ask its administrator to enable SFTP.")
+                    .arg(m_lastError)};
     default:
         return uploadAlert();
     }

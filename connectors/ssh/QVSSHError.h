@@ -23,6 +23,7 @@ public:
         FileDelete,
         DeleteRefused,
         Damaged,
+        DeleteWithoutSftp,
     };
     enum class Method { PublicKey, Password };
 
@@ -52,6 +53,8 @@ public:
     static QVSSHError deleteRefused(const QString &folder, const QString &path);
     // A packet from the server failed its integrity check: whatever step it stopped, that is the reason.
     static QVSSHError damaged();
+    // A delete needs SFTP, which the server did not start.
+    static QVSSHError deleteWithoutSftp(const QString &lastError);
 
     Kind kind() const { return m_kind; }
     bool isError() const { return m_kind != Kind::None; }

@@ -229,7 +229,7 @@ QVSSHError removeRemote(QVSSHSession &session, const QString &folder, const QStr
 {
     QVSFTPChannel sftp(session);
     if (!sftp.connect())
-        return QVSSHError::fileDelete(sftp.error().lastError());
+        return QVSSHError::deleteWithoutSftp(sftp.error().lastError());
     QVSSHRemoteDelete remoteDelete(sftp, folder);
     return remoteDelete.remove(uploadedTo) ? QVSSHError() : remoteDelete.error();
 }

@@ -101,6 +101,11 @@ QByteArray pngFrom(const QByteArray &imageData)
 
 QVAppController::QVAppController(HistoryStore &history, UploadStarter &uploads) : m_history(history), m_uploads(uploads)
 {
+    m_statusIconTime.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early.
+    m_statusIconTime.setTimerType(Qt::PreciseTimer);
+    m_statusIconTime.setInterval(statusIconMs);
+    connect(&m_statusIconTime, &QTimer::timeout, this, &QVAppController::endStatusIcon);
 }
 
 QVAppController::~QVAppController() = default;
@@ -172,8 +177,12 @@ void QVAppController::showIcon(const QString &name, const QIcon &image)
     m_statusItemPopup->drawRectWithImage();
 }
 
+// The next upload of a queue starts, and a failed one cleans up, within the time of the success or error icon: the
+// state they set shows when that time ends.
 void QVAppController::showIconForState(const QString &state)
 {
+    if (m_statusIconTime.isActive())
+        return;
     const QString name = delegate().getIconName(state);
     showIcon(name, statusImage(name));
 }
@@ -221,15 +230,28 @@ void QVAppController::updateMenuBarIcon()
 
 void QVAppController::setStatusMenubarIcon(const QString &iconName)
 {
-    Dispatch::onMainThread([this, iconName] {
-        QString name = iconName;
-        if (name == menuSuccess)
-            name = delegate().getIconName(stateSuccess);
-        else if (name == menuError)
-            name = delegate().getIconName(stateError);
-        showIcon(name, statusImage(name));
-        QTimer::singleShot(statusIconMs, Qt::PreciseTimer, this, [this] { updateMenuBarIcon(); });
-    }, this);
+    Dispatch::onMainThread(
+        [this, iconName] {
+            // A success within an error's time leaves the error its time: the user is to see that something failed.
+            const bool error = iconName == menuError;
+            if (m_showingError && m_statusIconTime.isActive() && !error)
+                return;
+            QString name = iconName;
+            if (name == menuSuccess)
+                name = delegate().getIconName(stateSuccess);
+            else if (error)
+                name = delegate().getIconName(stateError);
+            showIcon(name, statusImage(name));
+            m_showingError = error;
+            m_statusIconTime.start();
+        },
+        this);
+}
+
+void QVAppController::endStatusIcon()
+{
+    m_showingError = false;
+    updateMenuBarIcon();
 }
 
 void QVAppController::updateMenuBarIconWithPercentage(double percentage)
@@ -241,7 +263,7 @@ void QVAppController::updateMenuBarIconWithPercentage(double percentage)
         m_cachedPercentage = QString::number(tens);
         const QString name = delegate().getIconName(m_cachedPercentage);
         const QIcon image = statusImage(name);
-        if (!image.isNull())
+        if (!image.isNull() && !m_statusIconTime.isActive())
             showIcon(name, image);
     }, this);
 }

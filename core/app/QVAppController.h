@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <functional>
@@ -63,6 +64,7 @@ private:
     void finishUpload(const QVariantMap &record);
     void showIcon(const QString &name, const QIcon &image);
     void showIconForState(const QString &state);
+    void endStatusIcon();
     void storeInHistory(const QVariantMap &record);
     bool uploadClipboardFiles(const QMimeData &clipboard);
     bool uploadClipboardImage(const QMimeData &clipboard);
@@ -74,6 +76,9 @@ private:
     std::vector<NotificationCenter::Observer> m_observers;
     QString m_iconName;
     QString m_cachedPercentage;
+    // Runs while a success or error icon keeps its time; the state shows once it ends.
+    QTimer m_statusIconTime;
+    bool m_showingError = false;
     bool m_quitting = false;
     // One icon per name: the tray renders each icon it is given into Qt's pixmap cache, so a fresh icon for every
     // progress step would fill that cache a little more with each upload.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with trayer as the tray host, uploading to the SSH peer, and later starts of
 # `ferrywing FILE` that hand their files over to it, printing nothing unless they have to wait:
-#  - the command line: --help and --version answer (exit 0) and an unknown option is refused with the usage (exit 2),
-#    with or without a running program, and none of them starts a program, hands anything over or names a file;
+#  - the command line: --help and --version answer (exit 0), and an unknown option and --upload-text without text
+#    are refused with the reason and the usage (exit 2), with or without a running program, and none of them starts
+#    a program, hands anything over or names a file;
 #    `ferrywing -- --odd-name` uploads the file of that name once and `--upload-text` the text piped in;
 #  - a start right after the first, at ten moments of its start-up from the moment it took the instance lock: the
 #    file uploaded once, one program;
@@ -129,6 +130,9 @@ answers_by_itself() {
     fail "$1: --bogus was refused with \"$(cat "$work/$1-bogus.err")\""
   answer "$1-short" 2 -x
   [ ! -s "$work/$1-bogus.out" ] || fail "$1: the refusal wrote to standard output"
+  answer "$1-no-text" 2 --upload-text </dev/null
+  grep -qx "No text to upload: standard input was empty." "$work/$1-no-text.err" ||
+    fail "$1: --upload-text without text was refused with \"$(cat "$work/$1-no-text.err")\""
 }
 
 echo "== the command line"

@@ -8,8 +8,8 @@
 
 namespace {
 
-// --help, --version and unknown options are answered before the helper opens a window or adds its file-manager
-// entries: without a display, where a window would end the helper at once.
+// --help, --version, unknown options and a start without items are answered before the helper opens a window or adds
+// its file-manager entries: without a display, where items are refused with the reason.
 TEST(ShareCommandLineTest, OptionsAreAnsweredWithoutAWindow)
 {
     struct Case
@@ -20,11 +20,21 @@ TEST(ShareCommandLineTest, OptionsAreAnsweredWithoutAWindow)
         QString error = {};  // a pattern of standard error
     };
     const QList<Case> cases = {
-        {.arguments = {"--help"}, .status = 0, .output = "^Usage: .*ferrywing-share \\[options\\] FILE-OR-FOLDER\\.\\.\\.\n"},
+        {.arguments = {"--help"},
+         .status = 0,
+         .output = "^Usage: .*ferrywing-share \\[options\\] FILE-OR-FOLDER\\.\\.\\.\n"},
         {.arguments = {"-h", "a.txt"}, .status = 0, .output = "-v, --version"},
         {.arguments = {"--version"}, .status = 0, .output = "^ferrywing-share \\(Ferrywing\\) \\d+\\.\\d+\\.\\d+\n$"},
-        {.arguments = {"--bogus", "a.txt"}, .status = 2, .output = "^$", .error = "^Unknown option 'bogus'\\.\n\nUsage: "},
+        {.arguments = {"--bogus", "a.txt"},
+         .status = 2,
+         .output = "^$",
+         .error = "^Unknown option 'bogus'\\.\n\nUsage: "},
         {.arguments = {"a.txt", "-platform", "xcb"}, .status = 2, .output = "^$", .error = "^Unknown options: p, l, a"},
+        {.arguments = {}, .status = 2, .output = "^$", .error = "^Usage: ferrywing-share FILE-OR-FOLDER\\.\\.\\.\n$"},
+        {.arguments = {"a.txt"},
+         .status = 2,
+         .output = "^$",
+         .error = "(^|\n)ferrywing-share: no display to show its window on\\. "},
     };
     QTemporaryDir home;
     for (const Case &c : cases) {

@@ -1,6 +1,7 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
+#include "platform/desktop/ImageScaling.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/Patience.h"
@@ -12,6 +13,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -482,4 +484,58 @@ TEST_F(ShareHelperTest, FoldersAndSeveralItemsArriveAsOneArchive)
     }
 }
 
+// Line art of one bit a pixel, a checkerboard of two colours: the preview shows it as the tray's thumbnail scales it,
+// where a decoder's scaling without grey levels made noise of it.
+TEST_F(ShareHelperTest, PreviewsAOneBitPictureAsTheTraysThumbnail)
+{
+    QImage board(300, 200, QImage::Format_Mono);
+    board.setColorTable({qRgb(0x20, 0x60, 0xc0), qRgb(0xff, 0xd0, 0x30)});
+    for (int y = 0; y < board.height(); ++y) {
+        for (int x = 0; x < board.width(); ++x)
+            board.setPixel(x, y, (x / 20 + y / 20) % 2);
+    }
+    ASSERT_TRUE(board.save(items.filePath("board.png"), "PNG"));
+    ASSERT_EQ(QImage(items.filePath("board.png")).format(), QImage::Format_Mono);
+    const QImage thumbnail = ImageScaling::scaledProportionally(board, {128, 85});
+
+    // Without a connection named, the helper waits for a click on Upload with the preview shown.
+    QProcess helper;
+    startHelper(helper, {"board.png"});
+    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(helper.processId())});
+    QImage shown;
+    double difference = 0;
+    // The mean difference of a colour channel between the thumbnail and the best place for it at the window's top.
+    const auto look = [&] {
+        QProcess import;
+        import.setProcessEnvironment(environment(helperTemporary.path()));
+        import.start("import", {"-window", window, "png:-"});
+        import.waitForFinished(patienceMs);
+        shown = QImage::fromData(import.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+        difference = 255;
+        const int centre = (shown.width() - thumbnail.width()) / 2;
+        for (int top = 0; top + thumbnail.height() <= std::min(shown.height(), 80 + thumbnail.height()); ++top) {
+            for (int left = std::max(0, centre - 2); left <= centre + 2 && left + thumbnail.width() <= shown.width();
+                 ++left) {
+                qint64 sum = 0;
+                for (int y = 0; y < thumbnail.height(); ++y) {
+                    for (int x = 0; x < thumbnail.width(); ++x) {
+                        const QRgb a = thumbnail.pixel(x, y);
+                        const QRgb b = shown.pixel(left + x, top + y);
+                        sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                               + std::abs(qBlue(a) - qBlue(b));
+                    }
+                }
+                difference = std::min(difference, double(sum) / (3.0 * thumbnail.width() * thumbnail.height()));
+            }
+        }
+        return difference < 4;
+    };
+    waitFor(look, patienceMs);
+    QDir().mkpath(BuildTree::testOutput("share"));
+    shown.save(BuildTree::testOutput("share") + "/preview-1-bit.png");
+    EXPECT_LT(difference, 4) << "the preview differs from the tray's thumbnail";
+
+    xdotool({"windowfocus", "--sync", window, "key", "Escape"});
+    EXPECT_EQ(finish(helper).exitCode, 1);
+}
 }

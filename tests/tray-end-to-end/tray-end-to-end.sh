@@ -3,6 +3,8 @@
 #  - the idle icon in the tray, and the popover opened by a click on it;
 #  - an upload over SSH: the session icon, the percentage steps, the success icon for 2 s, then idle again; the file
 #    on the server as the item is, its SHA-256 in the history record, and no staged link of it left behind;
+#  - a failed upload with another file queued after it: the error icon for 2 s while the next file goes, then the
+#    icon of the state the program is in by then;
 #  - the tray menu opened by a right click on the icon, and its last entry, "Quit Ferrywing", ending the program;
 #  - the no-network icon while the network is forced offline.
 # Screenshots go to OUTPUT (their paths are printed). Exit 77 (skipped) without Xvfb, trayer, xdotool or ImageMagick.
@@ -50,6 +52,31 @@ screenshot() {
 # The right end of the panel, enlarged.
 tray_screenshot() {
   screenshot "$1" -crop 320x40+960+0 +repage -scale 300%
+}
+
+# "MILLISECONDS ICON" of each icon the log file holds, from its time stamps (written within a second).
+file_log_icons() {
+  cat "$XDG_STATE_HOME"/Ferrywing/logs/*.log |
+    sed -n 's/^[0-9/]* \([0-9]*\):\([0-9]*\):\([0-9]*\):\([0-9]*\) .*Status icon: \(.*\)/\1 \2 \3 \4 \5/p' |
+    awk '{ print (($1 * 60 + $2) * 60 + $3) * 1000 + $4, $5 }'
+}
+
+# The icon the log file holds after the last $1.
+icon_after() { file_log_icons | awk -v icon="$1" '$2 == icon { next_icon = ""; seen = 1; next }
+                                                  seen && next_icon == "" { next_icon = $2 }
+                                                  END { print next_icon }'; }
+logged_after() { [ -n "$(icon_after "$1")" ]; }
+
+# The last icon $1 stays 2 s: the milliseconds until the log file holds another one.
+shown_for() {
+  local shown
+  wait_for 10 logged_after "$1" || echo "note: the log file holds no icon after $1"
+  shown=$(file_log_icons | awk -v icon="$1" '$2 == icon { shown = $1; ended = ""; next }
+                                            shown != "" && ended == "" { ended = $1 - shown }
+                                            END { print ended }')
+  { [ -n "$shown" ] && [ "$shown" -ge 1900 ] && [ "$shown" -le 3000 ]; } ||
+    fail "the icon $1 showed for ${shown:-?} ms instead of 2 s"
+  echo "icon $1 shown for $shown ms"
 }
 
 # Every start reads encrypted settings only once the launch has made them readable.
@@ -113,19 +140,7 @@ if [ -n "$upload_folder" ]; then
   [ "$steps" -ge 3 ] || fail "only $steps percentage steps shown"
   [ "$(icons | grep '^menu-[1-9]0$\|^menu-100$' | sed 's/menu-//' | sort -n | tr '\n' ' ')" = \
     "$(icons | grep '^menu-[1-9]0$\|^menu-100$' | sed 's/menu-//' | tr '\n' ' ')" ] || fail "percentages out of order"
-  # The success icon stays 2 s: time stamps of the log file (written within a second), in milliseconds, once it
-  # holds the icon after the success.
-  file_log_icons() { cat "$XDG_STATE_HOME"/Ferrywing/logs/*.log | grep 'Status icon: '; }
-  logged_after_success() { file_log_icons | sed -n '/Status icon: menu-success$/,$p' | grep -qv 'menu-success$'; }
-  wait_for 10 logged_after_success || echo "note: the log file holds no icon after the success"
-  shown=$(cat "$XDG_STATE_HOME"/Ferrywing/logs/*.log | grep 'Status icon: ' |
-    sed -n 's/^[0-9/]* \([0-9]*\):\([0-9]*\):\([0-9]*\):\([0-9]*\) .*Status icon: \(.*\)/\1 \2 \3 \4 \5/p' |
-    awk '{ now = (($1 * 60 + $2) * 60 + $3) * 1000 + $4 }
-         shown != "" && $5 != "menu-success" { print now - shown; exit }
-         $5 == "menu-success" { shown = now }')
-  { [ -n "$shown" ] && [ "$shown" -ge 1900 ] && [ "$shown" -le 3000 ]; } ||
-    fail "the success icon showed for ${shown:-?} ms instead of 2 s"
-  echo "success icon shown for $shown ms"
+  shown_for menu-success
   stored=$(sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" "SELECT originalFilename FROM Upload")
   [ "$stored" = "Tray upload.bin" ] || fail "history holds \"$stored\""
   [ -n "$(find "$upload_folder" -type f -size 24M)" ] || fail "the file did not reach the server"
@@ -138,6 +153,24 @@ if [ -n "$upload_folder" ]; then
     fail "the history record lacks the item's SHA-256"
   # Staged as a hard link in the program's folder (the same file system here), gone with the upload.
   [ "$(stat -c %h "$work/Tray upload.bin")" -eq 1 ] || fail "the item's staged link outlived the upload"
+
+  # A failure, with a file queued after it: a folder on the server under the first file's name refuses it.
+  mkdir "$upload_folder/Refused.txt"
+  chown "$FW_TEST_SSH_USER:" "$upload_folder/Refused.txt"
+  echo "refused" >"$work/Refused.txt"
+  head -c 4M /dev/urandom >"$work/After the failure.bin"
+  timeout 10 "$program" "$work/Refused.txt" "$work/After the failure.bin"
+  wait_for 20 grep -q 'Status icon: menu-error$' "$log" || fail "the failed upload showed no error icon"
+  tray_screenshot tray-error
+  after_failure() { [ "$(sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" \
+    "SELECT count(*) FROM Upload WHERE originalFilename = 'After the failure.bin'")" -eq 1 ]; }
+  wait_for 60 after_failure || fail "the file queued after the failure was not uploaded"
+  shown_for menu-error
+  [[ "$(icon_after menu-error)" =~ ^menu(-0)?$ ]] ||
+    fail "after the error icon came $(icon_after menu-error), not the icon of the program's state"
+  wait_for 10 last_icon_is menu || fail "the icon did not return to idle after the queue: $(icons | tr '\n' ' ')"
+  tray_screenshot tray-after-error
+  close_alerts
 fi
 
 # The tray menu, then its last entry from the keyboard: the program ends.

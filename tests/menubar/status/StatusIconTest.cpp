@@ -194,6 +194,50 @@ TEST_F(StatusIconTest, SuccessAndErrorShowForTwoSecondsThenTheCurrentState)
     }
 }
 
+// A failed upload cleans up and the next file of the queue starts within the error icon's time; an error within a
+// success's time is shown at once.
+TEST_F(StatusIconTest, SuccessAndErrorKeepTheirTimeAgainstWhatFollowsThem)
+{
+    struct Case
+    {
+        const char *what;
+        QString first;
+        QString notification;
+        QVariantMap userInfo;
+        QString shown;
+    };
+    const QList<Case> cases = {
+        {"state after an error", "menu-error", CoreStrings::updateMenuBarIcon, {}, "menu-error"},
+        {"next upload after an error", "menu-error", CoreStrings::uploadStart, {}, "menu-error"},
+        {"progress after an error",
+         "menu-error",
+         CoreStrings::updateMenuBarIconWithPercentage,
+         {{"percentage", 30}},
+         "menu-error"},
+        {"success after an error",
+         "menu-error",
+         CoreStrings::setStatusMenubarIcon,
+         {{"iconName", "menu-success"}},
+         "menu-error"},
+        {"uploadEnd after a success", "menu-success", CoreStrings::uploadEnd, {{"identifier", "id"}}, "menu-success"},
+        {"error after a success",
+         "menu-success",
+         CoreStrings::setStatusMenubarIcon,
+         {{"iconName", "menu-error"}},
+         "menu-error"},
+    };
+    setOnline(true);
+    for (const Case &c : cases) {
+        setUploading(false);
+        post(CoreStrings::setStatusMenubarIcon, {{"iconName", c.first}});
+        post(c.notification, c.userInfo);
+        EXPECT_EQ(m_controller.iconName(), c.shown) << c.what;
+        setUploading(true);
+        EXPECT_TRUE(TimerOrder::checkAt(1700, [&] { return m_controller.iconName() == c.shown; })) << c.what;
+        EXPECT_TRUE(waitFor([&] { return m_controller.iconName() == "menu-0"; }, 1000)) << c.what;
+    }
+}
+
 TEST_F(StatusIconTest, SwitchingToADarkPanelChangesTheIdleIconAtOnce)
 {
     post(CoreStrings::updateMenuBarIcon);

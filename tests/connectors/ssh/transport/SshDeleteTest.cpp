@@ -1,5 +1,6 @@
 #include "connectors/ssh/SshFields.h"
 #include "core/CoreSettings.h"
+#include "tests/connectors/ssh/SshPeer.h"
 #include "tests/connectors/ssh/transport/SshTransportFixture.h"
 
 #include "core/CoreStrings.h"
@@ -45,6 +46,29 @@ TEST_F(SshDeleteTest, RemovesAnUploadedFile)
     ASSERT_FALSE(posted(CoreStrings::setStatus).isEmpty());
     EXPECT_EQ(posted(CoreStrings::setStatus).last().userInfo.value(UploadStrings::text).toString(),
               QStringLiteral("Successfully deleted!"));
+}
+
+// An upload reaches a server without SFTP over SCP; its delete cannot, and says so.
+TEST_F(SshDeleteTest, AServerWithoutSftpSaysWhyTheFileStays)
+{
+    SKIP_WITHOUT_SSH_PEER();
+    QVariantMap connection = sshConnection();
+    connection.insert(SshFields::hostname, SshPeer::hostText("FW_TEST_SSH_SCP_ONLY_PORT"));
+    useConnection(connection);
+    waitUntilDone(upload(writeFile(QStringLiteral("report.txt"), "quarterly"), QString::fromLatin1(sshKey)));
+    ASSERT_EQ(posted(CoreStrings::uploadEnd).size(), 1);
+    const QString uploadedTo =
+        posted(CoreStrings::uploadEnd).first().userInfo.value(UploadStrings::uploadedTo).toString();
+
+    deleteUpload(uploadedTo);
+    EXPECT_TRUE(QFileInfo::exists(uploadedTo));
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts().first().message, notDeleted);
+    EXPECT_TRUE(alerts().first().informativeText.startsWith(
+        QStringLiteral("Ferrywing deletes files over SFTP, and the server did not start it (")))
+        << alerts().first().informativeText.toStdString();
+    EXPECT_TRUE(alerts().first().informativeText.contains(QStringLiteral("SFTP subsystem")))
+        << alerts().first().informativeText.toStdString();
 }
 
 // A delete takes no busy flag, so it must leave alone the one of an upload running meanwhile.

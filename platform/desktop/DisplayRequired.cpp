@@ -1,0 +1,37 @@
+#include "platform/desktop/DisplayRequired.h"
+
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QByteArray noDisplayMessage;
+int noDisplayStatus = 1;
+QtMessageHandler earlierHandler = nullptr;
+
+// Qt's own lines (which display it tried) go out as ever; its fatal one, the end, is replaced.
+void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        earlierHandler(type, context, text);
+        return;
+    }
+    std::fputs(noDisplayMessage.constData(), stderr);
+    std::_Exit(noDisplayStatus);
+}
+
+}
+
+DisplayRequired::DisplayRequired(const QByteArray &message, int status)
+{
+    noDisplayMessage = message;
+    noDisplayStatus = status;
+    earlierHandler = qInstallMessageHandler(handleMessage);
+}
+
+DisplayRequired::~DisplayRequired()
+{
+    qInstallMessageHandler(earlierHandler);
+}

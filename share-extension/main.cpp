@@ -17,6 +17,18 @@
 #include <cstdio>
 #include <optional>
 
+namespace {
+
+// The log folder is named after the program.
+void setUpLog()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("ferrywing-share"));
+    // The window tells the user what happened; the details go to the log file.
+    Log::setUp(FileLocations::logDirectory(), Log::Console::Left);
+}
+
+}
+
 // File managers start this program with the files and folders to share; it hands them to a running Ferrywing.
 int main(int argc, char **argv)
 {
@@ -31,23 +43,24 @@ int main(int argc, char **argv)
     if (commandLine.outcome() != ProgramCommandLine::Outcome::Run)
         return commandLine.answer(argv[0], QStringLiteral("ferrywing-share (Ferrywing) " FERRYWING_VERSION));
     const QStringList items = commandLine.parser().positionalArguments();
+    // The items are read already: Qt sees the program's name only, so that no item is taken for one of its options.
+    int qtArgumentCount = 1;
     if (items.isEmpty()) {
+        // No window to show, so no display needed: the run adds the file managers' entries and gives the usage.
+        QCoreApplication application(qtArgumentCount, argv);
+        setUpLog();
+        FileManagerEntries::installOnce();
         std::fputs(qPrintable(ShareStrings::usage), stderr);
         return 2;
     }
     // The archive's writer allocates and frees zlib's state for every file.
     ProcessMemory::keepFreedMemoryForReuse();
-    // The items are read already: Qt sees the program's name only, so that no item is taken for one of its options.
-    int qtArgumentCount = 1;
     std::optional<DisplayRequired> displayRequired(std::in_place, ShareStrings::noDisplay.toLocal8Bit(), 2);
     QApplication application(qtArgumentCount, argv);
     displayRequired.reset();
-    QApplication::setApplicationName(QStringLiteral("ferrywing-share"));
+    setUpLog();
     QApplication::setApplicationDisplayName(QStringLiteral("Ferrywing"));
     QApplication::setDesktopFileName(QStringLiteral("ferrywing-share"));
-    // The window tells the user what happened; the details go to the log file.
-    Log::setUp(FileLocations::logDirectory(), Log::Console::Left);
-
     FileManagerEntries::installOnce();
 
     const UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')

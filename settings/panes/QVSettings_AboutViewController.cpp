@@ -9,8 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextDocument>
-#include <QtMath>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -25,8 +23,6 @@ QString creditsInSystemFont()
     return QStringLiteral("<style>body { font-family: ") + font.family() + QStringLiteral("; }</style>")
         + Credits::html();
 }
-
-constexpr int paneWidth = 520;
 
 QPushButton *button(const char *objectName, const QString &title, QWidget *parent)
 {
@@ -71,18 +67,7 @@ QVSettings_AboutViewController::QVSettings_AboutViewController(QWidget *parent)
     layout->addWidget(m_version);
     layout->addWidget(m_credits, 1);
     layout->addLayout(buttons);
-    showWholeCredits(layout->contentsMargins());
-    setFixedSize(QSize(paneWidth, sizeHint().height()));
-}
-
-// The pane is as tall as the credits: a scroll bar whose handle is most of its length reads the wrong way round, the
-// short groove looking like the handle.
-void QVSettings_AboutViewController::showWholeCredits(const QMargins &margins)
-{
-    const int frame = m_credits->frameWidth();
-    QTextDocument *document = m_credits->document();
-    document->setTextWidth(paneWidth - margins.left() - margins.right() - 2 * frame);
-    m_credits->setMinimumHeight(qCeil(document->size().height()) + 2 * frame);
+    setFixedSize(QSize(520, 420));
 }
 
 void QVSettings_AboutViewController::goToWebsite()

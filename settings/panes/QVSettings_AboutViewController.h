@@ -3,7 +3,6 @@
 #include <QWidget>
 
 class QLabel;
-class QMargins;
 class QTextBrowser;
 
 // The about pane of the preferences: the program's version and build, the credits document in the system font,
@@ -22,8 +21,6 @@ public:
     QTextBrowser *credits() const { return m_credits; }
 
 private:
-    void showWholeCredits(const QMargins &margins);
-
     QLabel *m_version;
     QTextBrowser *m_credits;
 };

@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
@@ -50,16 +49,6 @@ TEST(AboutPaneTest, CreditsNameTheLibrariesOfEveryProgramInTheSystemFont)
     EXPECT_FALSE(text.contains("font-family")) << "the style is no text";
     const QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     EXPECT_TRUE(pane.credits()->toHtml().contains(family)) << family.toStdString();
-}
-
-// With a handle of most of its length, the bar read backwards: the short groove below it looked like the handle.
-TEST(AboutPaneTest, ShowsTheWholeCreditsWithoutScrolling)
-{
-    QVSettings_AboutViewController pane;
-    pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
-    EXPECT_EQ(pane.credits()->verticalScrollBar()->maximum(), 0);
-    EXPECT_FALSE(pane.credits()->verticalScrollBar()->isVisible());
 }
 
 // "Support" and the web-site button open the same page.

@@ -327,14 +327,7 @@ wait_for "$patience" has_window "Note Template" || fail "the template editor did
 wait_desktop_settled
 read -r x y width height < <(window_rect "Screen Recording")
 click_at $((x + 24)) $((y + 24))
-# The helper program hides its windows on a command it receives while the movie starts: on a slow machine its
-# first frames can still show the editor. Told, not failed, until the recording waits for the helper's answer.
-failures_before_editor=$failures
 only_first_monitor_background 4 template-editor
-if [ "$failures" -gt "$failures_before_editor" ]; then
-  echo "note: the editor of the helper program showed in the recording (it hides on a command that can come late)"
-  failures=$failures_before_editor
-fi
 wait_desktop_settled
 screenshot template-editor-after
 [ "$(window_rect "Compose Note")" = "$composer_before" ] ||

@@ -6,6 +6,7 @@
 #include "webwindows/EditorWindow.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -24,6 +25,8 @@ void WebWindowsServer::handle(const QJsonObject &command)
     const QString id = command.value(Protocol::window).toString();
     if (name == Protocol::hide) {
         hideWindows();
+        // Told on the next turn of the event loop, once the requests to unmap the windows have gone to the display.
+        QTimer::singleShot(0, this, [this] { report(Protocol::hidden, {}); });
         return;
     }
     if (name == Protocol::show) {

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-void HiddenWindows::hideAllBut(const QWidget *kept)
+void HiddenWindows::hideAllBut(const QWidget *kept, QObject *context, std::function<void()> hidden)
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window == kept || !window->isVisible())
@@ -14,8 +14,8 @@ void HiddenWindows::hideAllBut(const QWidget *kept)
         window->hide();
         m_windows.append(window);
     }
-    WebWindowsClient::hideAllWindows();
     m_webWindowsHidden = true;
+    WebWindowsClient::hideAllWindows(context, std::move(hidden));
 }
 
 void HiddenWindows::showAgain()

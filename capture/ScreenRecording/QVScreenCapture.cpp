@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 constexpr int statusItemIntervalMs = 500;
@@ -100,6 +102,7 @@ void QVScreenCapture::windowControllerDidLoadNib()
 
 void QVScreenCapture::close()
 {
+    m_moviePending = false;
     cancelSelection();
     m_statusItemTimer.stop();
     m_statusItem.reset();
@@ -200,7 +203,7 @@ void QVScreenCapture::toggleRecording()
 
 void QVScreenCapture::startRecording()
 {
-    if (isRecording() || !m_display)
+    if (isRecording() || m_moviePending || !m_display)
         return;
     // Every recording becomes an MPEG-4 video or a GIF through ffmpeg, on Wayland too.
     if (FfmpegConversion::program().isEmpty()) {
@@ -229,16 +232,31 @@ void QVScreenCapture::startRecording()
     if (m_cropRect.isEmpty() || !m_recorder->knowsWindowPositions()
         || globalCropRect().intersects(m_window->geometry()))
         m_window->hide();
-    // Any window may be over the area there, the status window of a desktop without a tray too.
-    if (!m_recorder->knowsWindowPositions())
-        m_hiddenWindows.hideAllBut(m_window);
     m_folder = std::move(folder);
     m_moviePath = RecordingStrings::fileFormat.arg(
         m_folder->path(), Clock::now().toString(CaptureStrings::screenshotDateFormat), RecordingStrings::movieExtension);
-    FW_LOG_INFO(QStringLiteral("Saving to: %1").arg(QUrl::fromLocalFile(m_moviePath).toString()));
-    m_recorder->record({RecordingArea::screenPixels(m_display->geometry(), scale), area, m_options.mouseCursor,
-                        m_window->recordMicrophone()->isChecked(), m_moviePath,
-                        SecureDefaults::shared().value(CaptureSettings::screenCastRestoreToken), desktopScreens()});
+    const ScreenRecorder::Request request{RecordingArea::screenPixels(m_display->geometry(), scale),
+                                          area,
+                                          m_options.mouseCursor,
+                                          m_window->recordMicrophone()->isChecked(),
+                                          m_moviePath,
+                                          SecureDefaults::shared().value(CaptureSettings::screenCastRestoreToken),
+                                          desktopScreens()};
+    m_moviePending = true;
+    // Any window may be over the area there, the status window of a desktop without a tray too: the movie begins
+    // once the last of them, the web-windows program's included, is out of sight.
+    if (m_recorder->knowsWindowPositions())
+        beginMovie(request);
+    else
+        m_hiddenWindows.hideAllBut(m_window, this, [this, request] { beginMovie(request); });
+}
+
+void QVScreenCapture::beginMovie(const ScreenRecorder::Request &request)
+{
+    if (!std::exchange(m_moviePending, false))
+        return;  // closed while the windows went
+    FW_LOG_INFO(QStringLiteral("Saving to: %1").arg(QUrl::fromLocalFile(request.outputPath).toString()));
+    m_recorder->record(request);
     m_recordingStarted.start();
     m_statusItemTimer.start();
     updateStatusItem();
@@ -260,6 +278,14 @@ void QVScreenCapture::updateStatusItem()
 
 void QVScreenCapture::stopRecording()
 {
+    if (std::exchange(m_moviePending, false)) {
+        // Stopped before the movie began: there is nothing to keep.
+        resetInterface();
+        m_hiddenWindows.showAgain();
+        m_window->show();
+        m_folder.reset();
+        return;
+    }
     if (!isRecording())
         return;
     cancelSelection();
@@ -280,7 +306,7 @@ void QVScreenCapture::stopRecording()
 
 bool QVScreenCapture::hidesWindows() const
 {
-    return isRecording() && !m_movieEnded && !m_recorder->knowsWindowPositions();
+    return ((isRecording() && !m_movieEnded) || m_moviePending) && !m_recorder->knowsWindowPositions();
 }
 
 // Where the window's place is unknown it may now cover the area: the movie ends here, before the window shows in it.
@@ -288,6 +314,10 @@ void QVScreenCapture::windowShownAgain()
 {
     if (!hidesWindows())
         return;
+    if (m_moviePending) {
+        stopRecording();
+        return;
+    }
     m_movieEnded = true;
     m_recordedSeconds = m_recordingStarted.elapsed() / 1000;
     m_statusItemTimer.stop();

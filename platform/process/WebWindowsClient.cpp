@@ -4,6 +4,10 @@
 #include "platform/process/WebWindowsProtocol.h"
 
 #include <QJsonDocument>
+#include <QPointer>
+#include <QSet>
+
+#include <memory>
 
 #include <utility>
 
@@ -23,6 +27,28 @@ QList<WebWindowsClient *> &clients()
     return all;
 }
 
+// A caller waiting until every running program has put its windows out of sight.
+struct HideWait
+{
+    QPointer<QObject> context;
+    std::function<void()> hidden;
+    QSet<const WebWindowsClient *> waiting;
+};
+
+QList<std::shared_ptr<HideWait>> &hideWaits()
+{
+    static QList<std::shared_ptr<HideWait>> all;
+    return all;
+}
+
+void finishHideWait(const std::shared_ptr<HideWait> &wait)
+{
+    if (hideWaits().removeOne(wait) && wait->context)
+        wait->hidden();
+}
+
+// A program that does not answer "hide" holds its caller back no longer than this.
+constexpr int hideAnswerTimeout = 5000;
 // The program loads a web engine before it answers; on a busy machine that takes seconds, not minutes.
 constexpr int defaultStartTimeout = 30000;
 // After its input ends the program has this long to close its windows before it is killed.
@@ -42,10 +68,28 @@ QString WebWindowsClient::program()
 
 // A program that is still starting carries the command out after those before it, so a window it is about to open
 // goes too.
-void WebWindowsClient::hideAllWindows()
+void WebWindowsClient::hideAllWindows(QObject *context, std::function<void()> hidden)
 {
-    for (WebWindowsClient *client : std::as_const(clients()))
-        client->send({{Protocol::command, Protocol::hide}});
+    auto wait = std::make_shared<HideWait>(HideWait{context, std::move(hidden), {}});
+    for (WebWindowsClient *client : std::as_const(clients())) {
+        if (client->m_process) {
+            client->send({{Protocol::command, Protocol::hide}});
+            wait->waiting.insert(client);
+        }
+    }
+    hideWaits().append(wait);
+    if (wait->waiting.isEmpty())
+        finishHideWait(wait);
+    else
+        QTimer::singleShot(hideAnswerTimeout, context, [wait] { finishHideWait(wait); });
+}
+
+void WebWindowsClient::answeredHide() const
+{
+    for (const std::shared_ptr<HideWait> &wait : QList(hideWaits())) {
+        if (wait->waiting.remove(this) && wait->waiting.isEmpty())
+            finishHideWait(wait);
+    }
 }
 
 void WebWindowsClient::showAllWindows()
@@ -66,6 +110,7 @@ WebWindowsClient::WebWindowsClient(QObject *parent) : QObject(parent)
 WebWindowsClient::~WebWindowsClient()
 {
     clients().removeOne(this);
+    answeredHide();
     if (m_process) {
         m_process->disconnect(this);
         m_process->closeWriteChannel();
@@ -177,6 +222,10 @@ void WebWindowsClient::handle(const QJsonObject &event)
         m_startTimer.stop();
         return;
     }
+    if (name == Protocol::hidden) {
+        answeredHide();
+        return;
+    }
     if (name == Protocol::error) {
         FW_LOG_WARNING(QStringLiteral("Web windows: %1").arg(event.value(Protocol::message).toString()));
         return;
@@ -216,6 +265,7 @@ void WebWindowsClient::stop()
     QProcess *process = std::exchange(m_process, nullptr);
     if (!process)
         return;
+    answeredHide();
     process->disconnect(this);
     if (process->state() == QProcess::NotRunning) {
         process->deleteLater();

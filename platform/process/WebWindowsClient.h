@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QTimer>
 
+#include <functional>
+
 // Talks to the web-windows program, which shows editor and web windows in a process of their own (see
 // WebWindowsProtocol.h). The program is started when the first window opens and ended when the last one closes;
 // one that does not answer in time, or ends while windows are open, closes them and reports a failure.
@@ -17,8 +19,10 @@ public:
     static void setProgram(const QString &path);
     static QString program();
 
-    // Every client's windows out of sight, and back as they were; main thread only.
-    static void hideAllWindows();
+    // Every client's windows out of sight, and back as they were; main thread only. `hidden` runs once each running
+    // program has said its windows are gone (at once when none runs; after a while when one does not answer),
+    // unless `context` is gone by then.
+    static void hideAllWindows(QObject *context, std::function<void()> hidden);
     static void showAllWindows();
 
     explicit WebWindowsClient(QObject *parent = nullptr);
@@ -52,6 +56,8 @@ private:
     void stopAfterLastWindow();
     void stop();
     void fail(const QString &message);
+    // This program shows nothing any more: it said so after "hide", or it ended.
+    void answeredHide() const;
 
     QProcess *m_process = nullptr;
     QByteArray m_pending;

@@ -38,6 +38,7 @@ inline const QString saved = QStringLiteral("saved");    // text; the window has
 inline const QString closed = QStringLiteral("closed");  // closed without saving
 inline const QString loaded = QStringLiteral("loaded");  // the preview finished loading: ok
 inline const QString error = QStringLiteral("error");    // message: a command that could not be understood
+inline const QString hidden = QStringLiteral("hidden");  // the windows "hide" took are out of sight
 // pageHtml answers with html
 
 // The product cloud's sign-in window

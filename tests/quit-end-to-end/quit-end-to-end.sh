@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb, in a mount namespace of its own with its settings and data folders on small tmpfs
 # mounts, uploading over SSH:
-#  - SIGTERM 0.1 s after a first start, before the program watches its event loop, ends it the way "Quit Ferrywing"
-#    does once it runs: the exit status is 0 and the first start's settings are written;
+#  - SIGTERM as soon as a first start has begun, before the program watches its event loop, ends it the way "Quit
+#    Ferrywing" does once it runs: the exit status is 0 and the first start's settings are written;
 #  - SIGTERM during an upload ends it the way "Quit Ferrywing" does: the transfer stops, the exit status is 0, and
 #    an upload the locked history file did not take is written to the private file of unsaved rows; after a restart
 #    the history holds every row and the settings still carry the connection;
@@ -52,11 +52,10 @@ terminate() {
   [ "$status" -eq 0 ] || fail "the program ended with status $status after SIGTERM"
 }
 
-# SIGTERM 0.1 s after a first start; on a machine slower than that, as soon as the program has begun.
+# SIGTERM at the first moment the program has begun: its first line, written once the signal is caught.
 "$program" >"$log" 2>&1 &
 app_pid=$!
 background+=("$app_pid")
-sleep 0.1
 wait_for "$patience" grep -q ' starting$' "$log" || fail "the program did not begin"
 [ "$(grep -c 'Status icon: ' "$log")" -eq 0 ] || echo "note: the program had launched before the signal"
 terminate

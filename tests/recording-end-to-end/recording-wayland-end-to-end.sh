@@ -115,11 +115,13 @@ walk(json.load(sys.stdin), False)
 sys.exit(1)'
 }
 
-# "SHARE FRAMES": the largest share of a movie's frame, over all of them at half size, that is not the background
-# colour given ("a53a3a"), and how many frames there are. The pointer is a few hundredths of the second monitor's
-# area, a window of the program a tenth and more, the first monitor's picture all of it; in the first monitor's
-# area, without the pointer, the status window is half a hundredth.
-#   foreign_share MOVIE COLOUR
+# "SHARE FRAMES STALE": the largest share of a movie's frame, at half size, that is not the background colour given
+# ("a53a3a"), how many frames there are, and how many at the start show more than LIMIT of it (the share is over the
+# frames after those). The compositor hands out its last picture until it has drawn the monitor again without the
+# windows that went: on sway the first frame or two. The pointer is a few hundredths of the second monitor's area, a
+# window of the program a tenth and more, the first monitor's picture all of it; in the first monitor's area, without
+# the pointer, the status window is half a hundredth.
+#   foreign_share MOVIE COLOUR LIMIT
 foreign_share() {
   local width height
   IFS=, read -r width height < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 "$1")
@@ -128,19 +130,25 @@ import sys
 background = bytes.fromhex(sys.argv[1])
 pixels = int(sys.argv[2])
 data = sys.stdin.buffer.read()
+limit = float(sys.argv[3])
 worst = 0.0
 frames = 0
+stale = 0
 for start in range(0, len(data) - pixels * 3 + 1, pixels * 3):
     frame = data[start:start + pixels * 3]
     foreign = sum(1 for r, g, b in zip(frame[0::3], frame[1::3], frame[2::3])
-                  if abs(r - background[0]) + abs(g - background[1]) + abs(b - background[2]) > 60)
-    worst = max(worst, foreign / pixels)
+                  if abs(r - background[0]) + abs(g - background[1]) + abs(b - background[2]) > 60) / pixels
+    if foreign > limit and stale == frames:
+        stale += 1
+    else:
+        worst = max(worst, foreign)
     frames += 1
-print("%.4f %d" % (worst, frames))' "$2" $((width / 2 * (height / 2)))
+print("%.4f %d %d" % (worst, frames, stale))' "$2" $((width / 2 * (height / 2))) "$3"
 }
 
 movie_with_bytes() { find "$support" -name 'Screen-Recording-*.mov' -size +0 | head -n 1; }
 movie_with_bytes_written() { [ -n "$(movie_with_bytes)" ]; }
+movie_grown_past() { [ "$(stat -c %s "$(movie_with_bytes)")" -gt "$1" ]; }
 # The program's windows that sway shows, on any monitor.
 program_windows_shown() {
   as_desktop_user swaymsg -t get_tree | python3 -c '
@@ -228,15 +236,16 @@ has_upload() { [ -n "$(uploaded "$1")" ]; }
 # pointer, in every frame; one frame of it goes to OUTPUT.
 #   only_first_monitor_background N NAME
 only_first_monitor_background() {
-  local mp4 share checked
+  local mp4 share checked stale
   wait_for 120 has_upload "$1" || { fail "$2: the recording did not reach the server"; tail -n 30 "$log"; return; }
   mp4=$(uploaded "$1")
   ffmpeg -nostdin -loglevel error -y -ss 0.5 -i "$mp4" -frames:v 1 "$output/$2-recording-frame.png"
   echo "screenshot: $output/$2-recording-frame.png"
-  read -r share checked < <(foreign_share "$mp4" 3a6ea5)
-  echo "$2: not the first monitor's background: at most $share of a frame, in $checked frames"
+  read -r share checked stale < <(foreign_share "$mp4" 3a6ea5 0.003)
+  echo "$2: not the first monitor's background: at most $share of a frame, in $checked frames after $stale stale"
   awk -v s="$share" 'BEGIN { exit !(s < 0.003) }' ||
     fail "$2: the movie shows more than the first monitor's background: $share of a frame"
+  [ "$stale" -le 3 ] || fail "$2: the first $stale frames show more than the first monitor's background"
 }
 
 start_program
@@ -272,8 +281,9 @@ if [ -n "$mp4" ]; then
     fail "$frames frames in $duration s are not 30 a second"
   ffmpeg -nostdin -loglevel error -y -ss 1 -i "$mp4" -frames:v 1 "$output/first-recording-frame.png"
   echo "screenshot: $output/first-recording-frame.png"
-  read -r share checked < <(foreign_share "$mp4" a53a3a)
-  echo "not the second monitor's background: at most $share of a frame, in $checked frames"
+  read -r share checked stale < <(foreign_share "$mp4" a53a3a 0.03)
+  echo "not the second monitor's background: at most $share of a frame, in $checked frames after $stale stale"
+  [ "$stale" -le 3 ] || fail "the first $stale frames show more than the second monitor's background"
   awk -v s="$share" 'BEGIN { exit !(s < 0.03) }' ||
     fail "the movie shows more than the second monitor's background and the pointer: $share of a frame"
 fi
@@ -318,7 +328,9 @@ if [ "$first_bytes" -eq 0 ]; then
 else
   has_window "Note Template" && fail "the template editor shows during the recording"
   [ "$(program_windows_shown)" -eq 0 ] || fail "$(program_windows_shown) window(s) of the program show during the recording"
-  while [ $(($(now) - first_bytes)) -lt 1500 ]; do sleep 0.05; done
+  # The encoder writes each frame as it comes: once the movie has grown, frames beyond its first are in it.
+  first_size=$(stat -c %s "$(movie_with_bytes)")
+  wait_for "$patience" movie_grown_past "$first_size" || fail "template-editor: the movie did not grow"
   screenshot template-editor-recording
 fi
 as_desktop_user "$program" --command screenRecordingShortcut >>"$log" 2>&1

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 namespace Protocol = WebWindowsProtocol;
 
@@ -131,6 +132,31 @@ TEST_F(WebWindowsClientTest, aProgramThatFailsClosesItsWindowsWithAMessage)
         EXPECT_FALSE(client.isOpen("editor")) << c.what;
         EXPECT_FALSE(client.isRunning()) << c.what;
     }
+}
+
+// A recording waits until the program's windows are out of sight: with no program running at once, with one once it
+// has answered; a caller gone by then is not called.
+TEST_F(WebWindowsClientTest, hidingAllWindowsAnswersOnceTheProgramHasHiddenThem)
+{
+    int hidden = 0;
+    QObject caller;
+    WebWindowsClient::hideAllWindows(&caller, [&] { ++hidden; });
+    EXPECT_EQ(hidden, 1) << "no program runs, so nothing is to wait for";
+
+    QSignalSpy loads(&client, &WebWindowsClient::previewLoaded);
+    client.open("editor", {{Protocol::title, "Note Template"}, {Protocol::text, "x"}, {Protocol::html, "<p>x</p>"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, patienceMs));
+    WebWindowsClient::hideAllWindows(&caller, [&] { ++hidden; });
+    EXPECT_EQ(hidden, 1) << "answered before the program said its windows were gone";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hidden == 2; }, patienceMs));
+
+    auto gone = std::make_unique<QObject>();
+    WebWindowsClient::hideAllWindows(gone.get(), [&] { ++hidden; });
+    gone.reset();
+    client.close("editor");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !client.isRunning(); }, patienceMs));
+    EXPECT_EQ(hidden, 2) << "a caller gone meanwhile was called";
+    WebWindowsClient::showAllWindows();
 }
 
 }  // namespace

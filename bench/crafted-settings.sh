@@ -117,14 +117,6 @@ import_preferences() {
   stop_program
 }
 
-# Clicks at a place of the window with the title given, relative to its top left corner.
-click_in() {
-  local x y
-  read -r x y _ < <(window_geometry "$1")
-  xdotool mousemove $((x + $2)) $((y + $3)) click 1
-}
-# A window with the title given other than the one given, once shown.
-other_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "$2" | head -n 1; }
 # The window with the title given that follows the one given, focused, with the text typed into it.
 type_into_next() {
   local window
@@ -161,6 +153,13 @@ import_connection() {
   stop_program
 }
 
+# Sets seconds and mb from the last line of a run of $1 on $2, and ends the bench when they are not figures.
+measure() {
+  read -r seconds mb < <("$1" "$2" | tail -n 1)
+  [[ "$seconds" =~ ^[0-9]+(\.[0-9]+)?$ && "$mb" =~ ^[0-9]+(\.[0-9]+)?$ ]] ||
+    { echo "$1 $2 gave no time and memory: $seconds $mb" >&2; exit 1; }
+}
+
 # Alternating runs of the crafted and the ordinary input: a table's ratio row, the memory's difference and a row of
 # the seconds the crafted file takes beyond the ordinary one (the goal: 1 s).
 #   compare LABEL COMMAND CRAFTED ORDINARY
@@ -168,9 +167,9 @@ compare() {
   local label=$1 command=$2 crafted=$3 ordinary=$4 run seconds mb
   local crafted_times=() ordinary_times=() crafted_memory=() ordinary_memory=() differences=() extra=()
   for ((run = 0; run < runs; run++)); do
-    read -r seconds mb < <("$command" "$crafted" | tail -n 1)
+    measure "$command" "$crafted"
     crafted_times+=("$seconds") crafted_memory+=("$mb")
-    read -r seconds mb < <("$command" "$ordinary" | tail -n 1)
+    measure "$command" "$ordinary"
     ordinary_times+=("$seconds") ordinary_memory+=("$mb")
     differences+=("$(awk -v a="${crafted_memory[run]}" -v b="$mb" 'BEGIN { printf "%.1f", a - b }')")
     extra+=("$(awk -v a="${crafted_times[run]}" -v b="$seconds" 'BEGIN { printf "%.3f", a - b }')")

@@ -22,7 +22,7 @@ folders_born_since() {
       folder=$(dirname "$folder")
     done
   done | sort -u | while IFS= read -r folder; do
-    [ "$(stat -c %W -- "$folder")" -ge "$since" ] && echo "$folder"
+    if [ "$(stat -c %W -- "$folder")" -ge "$since" ]; then echo "$folder"; fi
   done
 }
 
@@ -51,8 +51,8 @@ install_build() {
   mkdir -p "$(dirname "$list")"
   cp "$build_dir/install_manifest.txt" "$list"
   # An install over an earlier one keeps the folders that one made.
-  { cat "$made" 2>/dev/null || true; echo "$list" | folders_born_since "$prefix" "$started"
-    folders_born_since "$prefix" "$started" <"$list"; } | sort -u >"$made.new"
+  { cat "$made" 2>/dev/null || true; { echo "$list"; cat "$list"; } | folders_born_since "$prefix" "$started"; } |
+    sort -u >"$made.new"
   mv "$made.new" "$made"
   refresh "$prefix"
 }

@@ -102,7 +102,6 @@ void QVScreenCapture::windowControllerDidLoadNib()
 
 void QVScreenCapture::close()
 {
-    m_moviePending = false;
     cancelSelection();
     m_statusItemTimer.stop();
     m_statusItem.reset();
@@ -203,7 +202,7 @@ void QVScreenCapture::toggleRecording()
 
 void QVScreenCapture::startRecording()
 {
-    if (isRecording() || m_moviePending || !m_display)
+    if (isRecording() || m_pendingMovie || !m_display)
         return;
     // Every recording becomes an MPEG-4 video or a GIF through ffmpeg, on Wayland too.
     if (FfmpegConversion::program().isEmpty()) {
@@ -242,19 +241,20 @@ void QVScreenCapture::startRecording()
                                           m_moviePath,
                                           SecureDefaults::shared().value(CaptureSettings::screenCastRestoreToken),
                                           desktopScreens()};
-    m_moviePending = true;
+    const quint64 movie = m_pendingMovie = ++m_moviesAskedFor;
     // Any window may be over the area there, the status window of a desktop without a tray too: the movie begins
     // once the last of them, the web-windows program's included, is out of sight.
     if (m_recorder->knowsWindowPositions())
-        beginMovie(request);
+        beginMovie(request, movie);
     else
-        m_hiddenWindows.hideAllBut(m_window, this, [this, request] { beginMovie(request); });
+        m_hiddenWindows.hideAllBut(m_window, this, [this, request, movie] { beginMovie(request, movie); });
 }
 
-void QVScreenCapture::beginMovie(const ScreenRecorder::Request &request)
+void QVScreenCapture::beginMovie(const ScreenRecorder::Request &request, quint64 movie)
 {
-    if (!std::exchange(m_moviePending, false))
-        return;  // closed while the windows went
+    if (m_pendingMovie != movie)
+        return;  // stopped while the windows went
+    m_pendingMovie = 0;
     FW_LOG_INFO(QStringLiteral("Saving to: %1").arg(QUrl::fromLocalFile(request.outputPath).toString()));
     m_recorder->record(request);
     m_recordingStarted.start();
@@ -278,7 +278,7 @@ void QVScreenCapture::updateStatusItem()
 
 void QVScreenCapture::stopRecording()
 {
-    if (std::exchange(m_moviePending, false)) {
+    if (std::exchange(m_pendingMovie, 0)) {
         // Stopped before the movie began: there is nothing to keep.
         resetInterface();
         m_hiddenWindows.showAgain();
@@ -306,7 +306,7 @@ void QVScreenCapture::stopRecording()
 
 bool QVScreenCapture::hidesWindows() const
 {
-    return ((isRecording() && !m_movieEnded) || m_moviePending) && !m_recorder->knowsWindowPositions();
+    return ((isRecording() && !m_movieEnded) || m_pendingMovie) && !m_recorder->knowsWindowPositions();
 }
 
 // Where the window's place is unknown it may now cover the area: the movie ends here, before the window shows in it.
@@ -314,7 +314,7 @@ void QVScreenCapture::windowShownAgain()
 {
     if (!hidesWindows())
         return;
-    if (m_moviePending) {
+    if (m_pendingMovie) {
         stopRecording();
         return;
     }

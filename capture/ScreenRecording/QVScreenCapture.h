@@ -71,7 +71,7 @@ private:
     void drawMouseBoxViewDidSelectRect(AreaSelectionOverlay *view, QRect rect);
     void escapeDuringSelection();
     void restoreOriginalWindowFrame();
-    void beginMovie(const ScreenRecorder::Request &request);
+    void beginMovie(const ScreenRecorder::Request &request, quint64 movie);
     void updateStatusItem();
     void resetInterface();
     void recordingFinished(const QString &error, double seconds);
@@ -98,8 +98,9 @@ private:
     QPointer<QScreen> m_display;
     QRect m_cropRect;  // relative to the display, logical pixels; empty for the whole display
     bool m_isAbort = false;
-    // The recording is asked for and waits until the windows that could be in it are gone.
-    bool m_moviePending = false;
+    // The recording asked for that waits until the windows that could be in it are gone (0: none), by its number.
+    quint64 m_pendingMovie = 0;
+    quint64 m_moviesAskedFor = 0;
     // The movie ended before the user's stop or cancel, which decide what becomes of it; its end's report waits.
     bool m_movieEnded = false;
     std::optional<QString> m_endedMovieError;

@@ -228,8 +228,12 @@ void reportDeleteFailure(const QVSSHError &error)
 QVSSHError removeRemote(QVSSHSession &session, const QString &folder, const QString &uploadedTo)
 {
     QVSFTPChannel sftp(session);
-    if (!sftp.connect())
+    if (!sftp.connect()) {
+        // A server that stopped answering has ended the session; only one that is still there lacks SFTP.
+        if (!session.isConnected())
+            return sftp.error();
         return QVSSHError::deleteWithoutSftp(sftp.error().lastError());
+    }
     QVSSHRemoteDelete remoteDelete(sftp, folder);
     return remoteDelete.remove(uploadedTo) ? QVSSHError() : remoteDelete.error();
 }

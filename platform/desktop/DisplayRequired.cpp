@@ -1,5 +1,6 @@
 #include "platform/desktop/DisplayRequired.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -11,13 +12,15 @@ QByteArray noDisplayMessage;
 int noDisplayStatus = 1;
 QtMessageHandler earlierHandler = nullptr;
 
-// Qt's own lines (which display it tried) go out as ever; its fatal one, the end, is replaced.
+// Qt's own lines (which display it tried) go out as ever; its fatal one, which may name another cause, is followed
+// by the program's message instead of an abort.
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type != QtFatalMsg) {
         earlierHandler(type, context, text);
         return;
     }
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
     std::fputs(noDisplayMessage.constData(), stderr);
     std::_Exit(noDisplayStatus);
 }

@@ -81,7 +81,7 @@ void WebWindowsClient::hideAllWindows(QObject *context, std::function<void()> hi
     if (wait->waiting.isEmpty())
         finishHideWait(wait);
     else
-        QTimer::singleShot(hideAnswerTimeout, context, [wait] { finishHideWait(wait); });
+        QTimer::singleShot(hideAnswerTimeout, [wait] { finishHideWait(wait); });
 }
 
 void WebWindowsClient::answeredHide() const

@@ -6,12 +6,12 @@
 #include "platform/desktop/Alert.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
-#include "platform/files/FileLocations.h"
 #include "platform/files/PrivateFiles.h"
 #include "settings/connections/ConnectionExport.h"
 #include "settings/connections/ConnectionExportFile.h"
 #include "settings/connections/ConnectionRecordSecrets.h"
 #include "settings/connections/ConnectionRecords.h"
+#include "settings/connections/ImportedKeyFiles.h"
 #include "settings/SettingsStrings.h"
 #include "upload/contract/ConnectorRegistry.h"
 
@@ -115,20 +115,15 @@ bool ConnectionExchange::storeKeyFiles(ConnectionExport::Imported &imported, QSt
 {
     if (imported.privateKey.isEmpty())
         return true;
-    const QString support = FileLocations::applicationSupportDirectory();
-    const QString folder = support + Exchange::keyFolder;
-    if (support.isEmpty() || !QDir().mkpath(folder)) {
-        *error = Exchange::keyFolderFailed.arg(folder);
+    const QString privatePath = ImportedKeyFiles::privateKeyPath(imported.record.key(), error);
+    if (privatePath.isEmpty())
         return false;
-    }
-    PrivateFiles::restrict(folder);
-    const QString privatePath = folder + QLatin1Char('/') + imported.record.key();
     if (!PrivateFiles::write(privatePath, imported.privateKey.toUtf8(), error))
         return false;
     imported.record.setKeyFile(Field::privateKeyBookmark, privatePath);
     if (imported.publicKey.isEmpty())
         return true;
-    const QString publicPath = privatePath + QStringLiteral(".pub");
+    const QString publicPath = ImportedKeyFiles::publicKeyPath(privatePath);
     if (!PrivateFiles::write(publicPath, imported.publicKey.toUtf8(), error))
         return false;
     imported.record.setKeyFile(Field::publicKeyBookmark, publicPath);

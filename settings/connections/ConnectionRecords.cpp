@@ -6,8 +6,11 @@
 #include "platform/base/Log.h"
 #include "settings/connections/ConnectionRecordSecrets.h"
 #include "settings/connections/ConnectionRecordValidator.h"
+#include "settings/connections/ImportedKeyFiles.h"
 #include "settings/SettingsStrings.h"
 #include "upload/contract/ConnectorRegistry.h"
+
+#include <QPointer>
 
 using Kind = ConnectorForm::Field::Kind;
 using OtherTypes = ConnectorForm::Field::OtherTypes;
@@ -59,14 +62,13 @@ void writeFields(ConnectionRecord &record, const ConnectionForm &form)
 
 // The keychain item the type's page writes, then written; at once for a type without one (the sign-in pages keep
 // their own).
-void writeSecret(const ConnectionRecord &record, const ConnectionForm &form, ConnectionRecordSecrets::Written written,
-                 QObject *context)
+void writeSecret(const ConnectionRecord &record, const ConnectionForm &form, ConnectionRecordSecrets::Written written)
 {
     const ConnectorDescriptor descriptor = ConnectorRegistry::shared().descriptor(record.type());
     for (const ConnectorForm::Field &field : descriptor.form.fields) {
         if (field.kind == Kind::Secret) {
             ConnectionRecordSecrets::write(record.key(), descriptor.secretKind, form.text(field.name),
-                                           std::move(written), context);
+                                           std::move(written));
             return;
         }
     }
@@ -157,16 +159,16 @@ void ConnectionRecords::save(const QString &key, ConnectionForm &form, Saved sav
             descriptor.form.beforeSave(form);
     }
     writeFields(record, form);
-    // A keychain failure is shown by the secrets; the editor keeps what was typed for another try.
-    writeSecret(
-        record, form,
-        [this, record, saved = std::move(saved)](bool written) {
-            if (written)
-                saveConnection(record);
-            if (saved)
-                saved(written);
-        },
-        context);
+    // A keychain failure is shown by the secrets; the editor keeps what was typed for another try. The record is
+    // stored once its secret is, even when the editor has gone meanwhile: only the editor's answer dies with it.
+    writeSecret(record, form,
+                [&store = m_store, record, saved = std::move(saved), editor = QPointer(context),
+                 guarded = context != nullptr](bool written) {
+                    if (written)
+                        store.saveConnection(record.key(), record.fields());
+                    if (saved && (!guarded || editor))
+                        saved(written);
+                });
 }
 
 void ConnectionRecords::saveConnection(const ConnectionRecord &record)
@@ -184,6 +186,7 @@ bool ConnectionRecords::deleteConnection(const QString &key)
     const QString promoted = m_store.activeConnectionKey() == key ? oldestOtherConnection(m_store, key) : QString();
     connections.remove(key);
     ConnectionRecordSecrets::removeAll(key);
+    ImportedKeyFiles::remove(key);
     m_store.saveConnections(connections);
     if (!promoted.isEmpty())
         m_store.setActiveConnection(promoted);

@@ -15,12 +15,15 @@ stand_in sudo 'exec env -i PATH="$PATH" "$@"'
 stand_in dpkg-query 'exit 1'
 stand_in apt-get "echo \"\$1 DEBIAN_FRONTEND=\${DEBIAN_FRONTEND:-}\" >>'$work/apt.log'"
 
-PATH="$work/bin:$PATH" "$source_dir/scripts/install-deps.sh" >/dev/null 2>&1
+PATH="$work/bin:$PATH" "$source_dir/scripts/install-deps.sh" >"$work/out" 2>&1 ||
+  { cat "$work/out"; echo "install-deps.sh failed"; exit 1; }
 expected="update DEBIAN_FRONTEND=noninteractive
 install DEBIAN_FRONTEND=noninteractive"
 if [ "$(cat "$work/apt.log")" != "$expected" ]; then
   echo "apt-get was run as:"
   cat "$work/apt.log"
+  echo "install-deps.sh printed:"
+  cat "$work/out"
   exit 1
 fi
 echo "install-deps unattended: apt-get asked no questions"

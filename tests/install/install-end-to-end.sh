@@ -229,6 +229,8 @@ for prefix in "${prefixes[@]}"; do
       echo "$prefix/share/metainfo"; for folder in nautilus/scripts kio/servicemenus Thunar/sendto nemo/actions; do
         echo "$XDG_DATA_HOME/$folder"
       done)
+  else
+    echo "note: $work keeps no birth times: the folders the install made stay, and are not checked"
   fi
   if gio_offers_ferrywing application/x-ferrywing-landingpage; then
     fail "GIO still offers the removed Ferrywing: $(gio mime application/x-ferrywing-landingpage 2>&1)"

@@ -40,13 +40,6 @@ screenshot() {
   echo "screenshot: $output/$1.png"
 }
 
-# Clicks at a place of the window with the title given, relative to its top left corner.
-click_in() {
-  local x y
-  read -r x y _ < <(window_geometry "$1")
-  xdotool mousemove $((x + $2)) $((y + $3)) click 1
-}
-
 # The desktop's file manager, which the export asks to show the file: not part of this run.
 mkdir -p "$work/bin"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/xdg-open"
@@ -66,8 +59,6 @@ start_with_connections() {
   wait_settled "$(window_named Connection)"
 }
 
-# A window with the title given other than the one given, once shown.
-other_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "$2" | head -n 1; }
 # Types into the window with the title given that follows the one given (its id printed), and presses Return, or
 # clicks at the place given ("X Y") relative to the window.
 type_into_next() {

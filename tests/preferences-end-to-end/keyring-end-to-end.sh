@@ -36,13 +36,6 @@ screenshot() {
   echo "screenshot: $file"
 }
 
-# Clicks at a place of the window with the title given, relative to its top left corner.
-click_in() {
-  local x y
-  read -r x y _ < <(window_geometry "$1")
-  xdotool mousemove $((x + $2)) $((y + $3)) click 1
-}
-
 # A session bus that starts nothing but the keyring's prompter, on this display.
 write_bus_config "$work/bus"
 mkdir -p "$work/services"

@@ -57,13 +57,6 @@ click_and_settle() {
   wait_changed "$window" "$before"
 }
 
-# Clicks at a place of the window with the title given, relative to its top left corner.
-click_in() {
-  local x y w h
-  read -r x y w h < <(window_geometry "$1")
-  xdotool mousemove $((x + $2)) $((y + $3)) click 1
-}
-
 # The toolbar item of a pane, by its place in the toolbar of the 1280x800 screen's window; waits for its title.
 show_pane() {
   click_in "$preferences_title" "$2" 28

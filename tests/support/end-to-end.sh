@@ -382,3 +382,13 @@ window_geometry() {
 position_of() {
   xdotool getwindowgeometry "$1" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'
 }
+
+# Clicks at a place of the window with the title given, relative to its top left corner.
+click_in() {
+  local x y
+  read -r x y _ < <(window_geometry "$1")
+  xdotool mousemove $((x + $2)) $((y + $3)) click 1
+}
+
+# A shown window with the title given other than the one whose id is given.
+other_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "$2" | head -n 1; }

@@ -392,7 +392,7 @@ TEST_F(ConnectionExchangeTest, anEmptyPassphraseKeepsEitherSheetOpen)
 
 // Return in the passphrase confirms, as the sheet's default button does. The file carries the SSH connection's
 // private key: the export says so, and the import keeps the key as a private file of the program's own, which the
-// connection then signs in with.
+// connection then signs in with and which goes when the connection is deleted.
 TEST_F(ConnectionExchangeTest, returnConfirmsEitherSheetAndTheCarriedKeyIsKeptForTheConnection)
 {
     const QString privateKey = QDir::homePath() + "/id_ed25519";
@@ -439,9 +439,12 @@ TEST_F(ConnectionExchangeTest, returnConfirmsEitherSheetAndTheCarriedKeyIsKeptFo
     EXPECT_EQ(TestFiles::mode(folder), 0700u);
     QApplication::processEvents();
     EXPECT_EQ(alertTitles(), QStringList{"The connection has been exported"}) << "the import has nothing to ask";
+
+    ConnectionRecords(delegate.connectionStore()).deleteConnection(key);
+    EXPECT_FALSE(QFile::exists(kept)) << "the copy of the key goes with its connection";
+    EXPECT_TRUE(QFile::exists(privateKey)) << "the key the user chose is not the program's";
     QFile::remove(exportPath(key));
     QFile::remove(privateKey);
-    QFile::remove(kept);
 }
 
 // The program's temporary folder goes when it quits: the file is saved where the user chose, for good.

@@ -377,10 +377,12 @@ screenshot declined-alert
 last_screenshot_failure() {
   awk '/Screenshot failed: / { text = $0; on = 1; next } /^\[/ { on = 0 } on { text = text "\n" $0 } END { print text }' "$log"
 }
-failures_before=$(grep -c "Screenshot failed: " "$log" || true)
+screenshot_failures() { grep -c "Screenshot failed: " "$log" || true; }
+more_screenshot_failures_than() { [ "$(screenshot_failures)" -gt "$1" ]; }
+failures_before=$(screenshot_failures)
 alerts_before=$(count_windows Ferrywing)
 as_desktop_user "$program" --command captureScreenShortcut >>"$log" 2>&1
-wait_for 20 test "$(grep -c "Screenshot failed: " "$log")" -gt "$failures_before" ||
+wait_for 20 more_screenshot_failures_than "$failures_before" ||
   fail "the failed screenshot was not reported"
 failure=$(last_screenshot_failure)
 grep -q "On sway and other wlroots desktops, install xdg-desktop-portal-wlr with xdg-desktop-portal-gtk, grim and slurp." \
@@ -398,9 +400,9 @@ if command -v slurp >/dev/null; then
 else
   add_gtk_portal_back_end
   alerts_before=$(count_windows Ferrywing)
-  failures_before=$(grep -c "Screenshot failed: " "$log")
+  failures_before=$(screenshot_failures)
   as_desktop_user "$program" --command captureSelectionShortcut >>"$log" 2>&1
-  wait_for 20 test "$(grep -c "Screenshot failed: " "$log")" -gt "$failures_before" ||
+  wait_for 20 more_screenshot_failures_than "$failures_before" ||
     fail "the area screenshot without slurp was not reported"
   failure=$(last_screenshot_failure)
   grep -q "could not take the screenshot: slurp is not installed" <<<"$failure" ||

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A TCP relay on loopback between an SSH client and server that spoils one packet the server sends after the key
 exchange, as a faulty line or someone on the path would. Each connection takes the spoiling named in MODE_FILE when it
-starts, and prints a line with the cipher (and MAC) the server encrypts with and what was spoiled. Writes the port it
-listens on to PORT_FILE once it listens.
+starts, and prints a line with the cipher (and MAC) the server encrypts with and what was spoiled, and a line
+"connection N: open" and "connection N: closed" as it begins and ends. Writes the port it listens on to PORT_FILE once
+it listens.
    spoiling-relay.py TARGET_PORT MODE_FILE PORT_FILE
 Spoilings, all but the last of the server's first encrypted packet:
    tag                 a byte of its body flipped, so that its tag no longer matches
@@ -161,14 +162,16 @@ async def relay(client_reader, client_writer):
     connections += 1
     with open(mode_file) as mode:
         connection = Connection(connections, mode.read().strip())
+    print(f"connection {connection.number}: open", flush=True)
     try:
         server_reader, server_writer = await asyncio.open_connection("127.0.0.1", target_port)
+        await asyncio.gather(
+            pipe(client_reader, server_writer, connection, False), pipe(server_reader, client_writer, connection, True)
+        )
     except OSError:
         client_writer.close()
-        return
-    await asyncio.gather(
-        pipe(client_reader, server_writer, connection, False), pipe(server_reader, client_writer, connection, True)
-    )
+    finally:
+        print(f"connection {connection.number}: closed", flush=True)
 
 
 async def main():

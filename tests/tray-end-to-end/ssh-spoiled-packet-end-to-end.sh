@@ -41,6 +41,10 @@ more_damage_reports_than() { [ "$(damage_reports)" -gt "$1" ]; }
 logins() { grep -c "Accepted publickey for $FW_TEST_SSH_USER " "$sshd_log" || true; }
 arrived() { cmp -s "$1" "$upload_folder/$(basename "$1")"; }
 temporary_files() { find "$upload_folder" -name '.ferrywing-*' | sed 's|.*/||'; }
+# A connection takes the relay's spoiling as it opens, and the program keeps an idle session a few seconds for the
+# next file: a case begins once the sessions of the one before are closed, lest it ride a session spoiled for another.
+relay_idle() { [ "$(grep -c ': open$' "$work/relay.log")" -eq "$(grep -c ': closed$' "$work/relay.log")" ]; }
+relay_reports() { tail -n +$(($1 + 1)) "$work/relay.log" | grep -vE ': (open|closed)$' || true; }
 # Whether the alert shows or the memory has outgrown the bound; the largest resident memory seen goes to largest_kb.
 alert_or_growth() {
   local now
@@ -50,11 +54,14 @@ alert_or_growth() {
 }
 
 # The peer's server that offers every method, on a port of this run, offering only the cipher $1 and the MAC $2 (the
-# server's own list for "-"), and re-exchanging keys every megabyte. Started again on the same port for each change.
+# server's own list for "-"), and re-exchanging keys every megabyte. Started again on the same port for each change:
+# the relay stays on the first one.
 sshd_pid=
 sshd_setup=
+sshd_port=
+listening() { [ "$(grep -c 'Server listening on 127.0.0.1' "$sshd_log" 2>/dev/null || true)" -gt "$1" ]; }
 serve_with() {
-  local attempt
+  local attempt listened
   [ "$sshd_setup" != "$1 $2" ] || return 0
   if [ -n "$sshd_pid" ]; then
     kill "$sshd_pid"
@@ -62,18 +69,21 @@ serve_with() {
   fi
   sshd_setup="$1 $2"
   for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    sshd_port=${sshd_port:-$((20000 + (RANDOM * 32768 + RANDOM + attempt) % 30000))}
+    [ -n "$sshd_port" ] || sshd_port=$((20000 + (RANDOM * 32768 + RANDOM + attempt) % 30000))
     {
       sed "s/^Port .*/Port $sshd_port/" "$(dirname "$FW_TEST_SSH_HOME")/all.conf"
       echo "Ciphers $1"
       [ "$2" = - ] || echo "MACs $2"
       echo "RekeyLimit 1M"
     } >"$work/sshd.conf"
+    listened=$(grep -c 'Server listening on 127.0.0.1' "$sshd_log" 2>/dev/null || true)
     /usr/sbin/sshd -D -f "$work/sshd.conf" -E "$sshd_log" </dev/null >/dev/null 2>&1 &
     sshd_pid=$!
     background+=("$sshd_pid")
-    wait_for 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$sshd_port" && return 0
-    # The port was taken: another one.
+    wait_for 10 listening "$listened" && return 0
+    kill "$sshd_pid" 2>/dev/null || true
+    # Once the relay forwards to the port, the server cannot move.
+    [ ! -s "$work/relay.port" ] || { echo "sshd could not listen on $sshd_port again: $(tail -n 5 "$sshd_log")"; exit 1; }
     sshd_port=
   done
   echo "could not start sshd: $(cat "$sshd_log")"
@@ -117,12 +127,13 @@ upload_spoiled() {
   logins_before=$(logins)
   before_kb=$(resident_kb)
   largest_kb=$before_kb
+  wait_for "$patience" relay_idle || fail "$name: the sessions of the case before did not close"
   started=$(date +%s%N)
   timeout "$patience" "$program" "${files[@]}"
   wait_for 60 alert_or_growth || true
   milliseconds=$((($(date +%s%N) - started) / 1000000))
-  tail -n +$((relay_lines + 1)) "$work/relay.log" | sed "s/^/$name: relay: /"
-  tail -n +$((relay_lines + 1)) "$work/relay.log" | grep -qF "$encryption, " ||
+  relay_reports "$relay_lines" | sed "s/^/$name: relay: /"
+  relay_reports "$relay_lines" | grep -qF "$encryption, " ||
     fail "$name: the relay saw no connection encrypted with $encryption"
   if ! alert_shown; then
     fail "$name: no alert after $milliseconds ms; resident memory $((before_kb / 1024)) MB before the upload," \
@@ -185,6 +196,7 @@ EOF
 
 # Unspoiled, the file travels whole while the server re-exchanges keys every megabyte.
 echo none >"$work/mode"
+wait_for "$patience" relay_idle || fail "the sessions of the spoiled cases did not close"
 timeout "$patience" "$program" "$work/upload.bin"
 wait_for "$patience" arrived "$work/upload.bin" || fail "the file sent across key re-exchanges did not arrive whole"
 alert_shown && fail "an alert is open: $(alert_windows | head -n 1 | xargs -r xdotool getwindowname)"

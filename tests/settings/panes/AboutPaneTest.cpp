@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
@@ -49,6 +50,17 @@ TEST(AboutPaneTest, CreditsNameTheLibrariesOfEveryProgramInTheSystemFont)
     EXPECT_FALSE(text.contains("font-family")) << "the style is no text";
     const QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     EXPECT_TRUE(pane.credits()->toHtml().contains(family)) << family.toStdString();
+}
+
+// The whole credits fit the pane: a scroll bar whose handle is most of its length reads the wrong way round, its
+// short groove looking like the handle.
+TEST(AboutPaneTest, TheWholeCreditsShowWithoutScrolling)
+{
+    QVSettings_AboutViewController pane;
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    EXPECT_EQ(pane.credits()->verticalScrollBar()->maximum(), 0)
+        << "the credits are " << pane.credits()->verticalScrollBar()->maximum() << " pixels taller than their view";
 }
 
 // "Support" and the web-site button open the same page.

@@ -16,6 +16,11 @@ bool DelegateUploadHost::hasInternetConnection() const
     return m_delegate.hasInternetConnection();
 }
 
+QVariantMap DelegateUploadHost::uploadInProgress() const
+{
+    return m_delegate.uploadInProgress();
+}
+
 void DelegateUploadHost::setUploadInProgress(const QVariantMap &record)
 {
     m_delegate.setUploadInProgress(record);

@@ -12,6 +12,7 @@ public:
 
     ConnectionStore &connectionStore() override;
     bool hasInternetConnection() const override;
+    QVariantMap uploadInProgress() const override;
     void setUploadInProgress(const QVariantMap &record) override;
     void showConnectionChooser(ConnectionChoice choice) override;
     void openConnectionSettings() override;

@@ -18,6 +18,7 @@ public:
     virtual ConnectionStore &connectionStore() = 0;
     virtual bool hasInternetConnection() const = 0;
     // The record the popover shows for the running upload; an empty record clears it. From any thread.
+    virtual QVariantMap uploadInProgress() const = 0;
     virtual void setUploadInProgress(const QVariantMap &record) = 0;
     // choice runs later on the main thread, with an empty key when no chooser can ask.
     virtual void showConnectionChooser(ConnectionChoice choice) = 0;

@@ -6,6 +6,7 @@
 #include "core/connections/ConnectionStore.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Dispatch.h"
 #include "platform/files/FileLocations.h"
 #include "platform/base/Log.h"
@@ -299,11 +300,29 @@ void UploadEngine::upload(const QString &path, const QString &connectionKey, boo
 
     setConnectionId(connection.value(CoreStrings::key).toString());
     MenuBarIcon::update();
+    showAsRunning(path);
     CredentialCheck::check(connection, [engine = shared_from_this(), path, connectionKey, connection, skipLandingPage,
                                         skipURLShortener](const CredentialCheck::Result &credentials) {
         if (passesChecks(*engine, credentials) && !engine->queueWhileUploading(path))
             engine->start(connectionKey, connection, skipLandingPage, skipURLShortener);
+        else
+            engine->stopShowingAsRunning();
     });
+}
+
+void UploadEngine::showAsRunning(const QString &path)
+{
+    if (!host().uploadInProgress().isEmpty())
+        return;
+    m_shownAsRunning = inProgressRecord(RemoteNaming::lastPathComponent(path));
+    host().setUploadInProgress(m_shownAsRunning);
+}
+
+void UploadEngine::stopShowingAsRunning()
+{
+    if (!m_shownAsRunning.isEmpty() && host().uploadInProgress() == m_shownAsRunning)
+        host().setUploadInProgress({});
+    m_shownAsRunning.clear();
 }
 
 void UploadEngine::start(const QString &connectionKey, const QVariantMap &connection, bool skipLandingPage,
@@ -315,6 +334,10 @@ void UploadEngine::start(const QString &connectionKey, const QVariantMap &connec
     else
         settings.setValue(CoreSettings::connectionKeyForCurrentUploadSession, connectionKey);
     settings.defaults().synchronize();
+    // The item is the running upload from here on, though its preparation may take a while.
+    if (m_shownAsRunning.isEmpty())
+        host().setUploadInProgress(inProgressRecord(RemoteNaming::lastPathComponent(uploadPath())));
+    m_shownAsRunning.clear();
     CoreEvents::uploadStart();
     CoreEvents::updateQueue();
 
@@ -361,6 +384,16 @@ bool UploadEngine::queueWhileUploading(const QString &path)
     });
     defaults.synchronize();
     return true;
+}
+
+QVariantMap UploadEngine::inProgressRecord(const QString &filename)
+{
+    return {
+        {UploadStrings::filename, filename},
+        {UploadStrings::originalFilename, filename},
+        {UploadStrings::inProgress, true},
+        {UploadStrings::date, Clock::now()},
+    };
 }
 
 void UploadEngine::abort()
@@ -508,6 +541,7 @@ void UploadEngine::cleanup()
 // Posted after cleanup()'s release of the busy flag, so that the next file finds the flag cleared.
 void UploadEngine::cleanupAfterFailure()
 {
+    host().setUploadInProgress({});
     cleanup();
     if (m_busyTicket != 0 && !m_userInitiatedAbort)
         Dispatch::main([] { CoreEvents::uploadQueue(); });

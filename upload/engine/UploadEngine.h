@@ -67,6 +67,8 @@ public:
     void upload(const QString &path, const QString &connectionKey, bool skipLandingPage, bool skipURLShortener);
     // The "abortUpload" handler.
     void abort();
+    // The "uploadInProgress" record of an item uploaded under the file name.
+    static QVariantMap inProgressRecord(const QString &filename);
 
     // Whether the active (or the given) connection carries the credentials its type needs. From the main thread;
     // checked runs on the main thread after the call returned, once the keyring answered.
@@ -111,6 +113,10 @@ private:
     // The upload after its checks: marks it started and hands it to the preparation.
     void start(const QString &connectionKey, const QVariantMap &connection, bool skipLandingPage, bool skipURLShortener);
     bool queueWhileUploading(const QString &path);
+    // The item shows as the running upload while its credentials are checked, when no other upload runs: between two
+    // files of a queue the list would otherwise show a waiting file first, and this one nowhere. Main thread.
+    void showAsRunning(const QString &path);
+    void stopShowingAsRunning();
     void recordForRetry();
     void copyShortLink(const QString &link);
 
@@ -132,4 +138,5 @@ private:
     QHash<QString, QString> m_shortenedUrls;
     QString m_stagingFolder;
     std::atomic<quint64> m_busyTicket{0};
+    QVariantMap m_shownAsRunning;
 };

@@ -5,7 +5,6 @@
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
-#include "platform/base/Clock.h"
 #include "platform/files/FileLocations.h"
 #include "platform/base/Log.h"
 #include "platform/plist/UserDefaults.h"
@@ -209,12 +208,7 @@ bool UploadPreparation::loadLandingTemplate()
 
 void UploadPreparation::recordInProgress()
 {
-    QVariantMap record{
-        {UploadStrings::filename, m_values.originalFilename},
-        {UploadStrings::originalFilename, m_values.originalFilename},
-        {UploadStrings::inProgress, true},
-        {UploadStrings::date, Clock::now()},
-    };
+    QVariantMap record = UploadEngine::inProgressRecord(m_values.originalFilename);
     // A record without a type (an SSH connection) leaves the key out.
     const QString method = m_values.connection.value(CoreStrings::uploadMethod).toString();
     if (!method.isEmpty())

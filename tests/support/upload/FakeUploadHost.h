@@ -18,12 +18,12 @@ public:
 
     ConnectionStore &connectionStore() override;
     bool hasInternetConnection() const override;
+    QVariantMap uploadInProgress() const override;
     void setUploadInProgress(const QVariantMap &record) override;
     void showConnectionChooser(ConnectionChoice choice) override;
     void openConnectionSettings() override;
 
     void setOnline(bool online);
-    QVariantMap uploadInProgress() const;
     // Empty: every choice is answered with no connection, as the program does without a chooser.
     void setConnectionChooser(Chooser chooser);
     int connectionSettingsOpened() const;

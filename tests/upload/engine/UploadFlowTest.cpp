@@ -357,12 +357,19 @@ TEST_F(UploadFlowTest, ShareExtensionFileIsSentAsItIsAndDeletedOnlyFromThePrivat
     }
 }
 
-TEST_F(UploadFlowTest, InProgressRecordDescribesTheRunningUpload)
+// The item is the running upload from its start, before its preparation: between two files of a queue the list
+// would otherwise show a waiting file first.
+TEST_F(UploadFlowTest, InProgressRecordDescribesTheRunningUploadFromItsStart)
 {
     transport().reset(FakeTransport::Outcome::WaitForAbort);
     const QString file = writeFile("report.pdf");
+    QVariantMap atStart;
+    const NotificationCenter::Observer started = NotificationCenter::defaultCenter().addObserver(
+        CoreStrings::uploadStart, [&](const Notification &) { atStart = host().uploadInProgress(); });
     const auto engine = upload(file);
     ASSERT_TRUE(waitFor([] { return transport().transferring(); }));
+    EXPECT_EQ(atStart.value("filename"), "report.pdf");
+    EXPECT_EQ(atStart.value("inProgress"), true);
 
     const QVariantMap record = host().uploadInProgress();
     EXPECT_EQ(record.value("filename"), "report.pdf");

@@ -151,6 +151,7 @@ TEST_F(RequestTest, ChecksStopTheUploadWithTheFirstFailingChecksAlert)
         EXPECT_TRUE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key)) << c.what;
         EXPECT_EQ(posted(CoreStrings::reloadPopover).isEmpty(), !c.cleanedUp) << c.what;
         EXPECT_TRUE(UserDefaults::standard().array(CoreSettings::queue.key).isEmpty()) << c.what;
+        EXPECT_TRUE(host().uploadInProgress().isEmpty()) << c.what << ": a stopped request shows as running";
     }
 }
 
@@ -222,6 +223,7 @@ TEST_F(RequestTest, WhileUploadingItemsQueueInOrderWithDuplicates)
     EXPECT_TRUE(alerts().isEmpty());
     EXPECT_EQ(transport().calls(), 0);
     EXPECT_TRUE(UserDefaults::standard().boolValue(CoreSettings::isUploading.key));
+    EXPECT_TRUE(host().uploadInProgress().isEmpty()) << "a queued item shows as running";
 }
 
 TEST_F(RequestTest, SessionKeyIsTheGivenKeyOrNone)

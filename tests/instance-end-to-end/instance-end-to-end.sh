@@ -247,7 +247,7 @@ done
 [ "${#not_once[@]}" -eq 0 ] || fail "files not uploaded exactly once (number:copies): ${not_once[*]}"
 entries=$(sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" "SELECT count(*) FROM Upload WHERE originalFilename LIKE 'busy-%'")
 [ "$entries" -eq 200 ] || fail "$entries history entries for the 200 files"
-one_program || fail "$(programs) programs run after the hand-overs"
+one_program || { fail "$(programs) programs run after the hand-overs; the end of the log:"; tail -n 40 "$log"; }
 echo "200 hand-overs: $(files_added) files added on the peer"
 stop_programs
 

@@ -2,7 +2,8 @@
 # The real program under Xvfb with trayer as the tray host, handed a few hundred small files at once
 # (`ferrywing F1 ... FN`, as a file manager's "Open with" does) while it runs:
 #  - the hand-over returns, and while the files are worked through the program answers: a click on the icon opens
-#    the popover, which shows the files still waiting, and a second click closes it;
+#    the popover, which shows the running upload first and the files still waiting below it, and a second click
+#    closes it;
 #  - every file reaches the SSH peer exactly once, and each has its one history row.
 # Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick, sqlite3 or the SSH peer and
 # Secret Service of ./test.sh.
@@ -59,6 +60,18 @@ wait_for 10 program_window_shown || echo "note: the popover is not on the screen
 popover=$(program_windows | head -n 1)
 wait_windows_settled painted
 screenshot many-files-popover
+# As the files go, the first row is the running upload, never a waiting one: its icon is not the hourglass of the
+# waiting row below it. Looked at after each of a few uploads, once the list is drawn again.
+row_icon() { window_look "$popover" "32x36+14+$((58 + 59 * $1))"; }
+for ((look = 1; look <= 8; look++)); do
+  stored_before=$(rows)
+  wait_for 60 has_rows $((stored_before + 1)) || break
+  wait_painted "$popover"
+  if [ "$(row_icon 0)" = "$(row_icon 1)" ]; then
+    screenshot "many-files-waiting-first-$look"
+    fail "look $look at the popover: a waiting file is its first row, not the running upload"
+  fi
+done
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
 wait_for 10 program_window_gone "$popover" || echo "note: a second click on the icon did not close the popover"
 

@@ -335,9 +335,8 @@ void UploadEngine::start(const QString &connectionKey, const QVariantMap &connec
         settings.setValue(CoreSettings::connectionKeyForCurrentUploadSession, connectionKey);
     settings.defaults().synchronize();
     // The item is the running upload from here on, though its preparation may take a while.
-    if (m_shownAsRunning.isEmpty())
-        host().setUploadInProgress(inProgressRecord(RemoteNaming::lastPathComponent(uploadPath())));
     m_shownAsRunning.clear();
+    host().setUploadInProgress(inProgressRecord(RemoteNaming::lastPathComponent(uploadPath())));
     CoreEvents::uploadStart();
     CoreEvents::updateQueue();
 

@@ -161,10 +161,10 @@ measure() {
 }
 
 # Alternating runs of the crafted and the ordinary input: a table's ratio row, the memory's difference and a row of
-# the seconds the crafted file takes beyond the ordinary one (the goal: 1 s).
-#   compare LABEL COMMAND CRAFTED ORDINARY
+# the seconds the crafted file takes beyond the ordinary one (the goal: 1 s), each naming the process of ours timed.
+#   compare LABEL PROCESS COMMAND CRAFTED ORDINARY
 compare() {
-  local label=$1 command=$2 crafted=$3 ordinary=$4 run seconds mb
+  local label=$1 timed=$2 command=$3 crafted=$4 ordinary=$5 run seconds mb
   local crafted_times=() ordinary_times=() crafted_memory=() ordinary_memory=() differences=() extra=()
   for ((run = 0; run < runs; run++)); do
     measure "$command" "$crafted"
@@ -179,18 +179,18 @@ compare() {
   report "crafted:" crafted_times ordinary_times
   echo "peak resident memory: crafted $(spread "${crafted_memory[@]}") MB, ordinary $(spread "${ordinary_memory[@]}") MB," \
     "crafted - ordinary $(spread "${differences[@]}") MB"
-  ratio_row "$label, crafted / ordinary" 1.2 crafted_times ordinary_times
-  absolute_row "$label, crafted - ordinary" s 1 "${extra[@]}"
-  absolute_row "$label, peak memory crafted - ordinary" MB 50 "${differences[@]}"
+  ratio_row "$label, crafted / ordinary" "$timed" 1.2 crafted_times ordinary_times
+  absolute_row "$label, crafted - ordinary" "$timed" s 1 "${extra[@]}"
+  absolute_row "$label, peak memory crafted - ordinary" "$timed" MB 50 "${differences[@]}"
 }
 
-compare "start, settings of long strings (120 KB)" start_with "$work/long-strings.plist" \
+compare "start, settings of long strings (120 KB)" "ferrywing start" start_with "$work/long-strings.plist" \
   "$work/long-strings-ordinary.plist"
-compare "start, settings of 130,000 values (260 KB)" start_with "$work/small-values.plist" \
+compare "start, settings of 130,000 values (260 KB)" "ferrywing start" start_with "$work/small-values.plist" \
   "$work/small-values-ordinary.plist"
-compare "Ferrywing 3 import, small values under the limit" import_preferences "$work/under/net.quorvo.Ferrywing.plist" \
-  "$work/under-ordinary/net.quorvo.Ferrywing.plist"
-compare "Ferrywing 3 import, small values over the limit" import_preferences "$work/over/net.quorvo.Ferrywing.plist" \
-  "$work/over-ordinary/net.quorvo.Ferrywing.plist"
-compare "connection import, 130,000 values (255 KB)" import_connection "$work/small-values.ferrywingconnection" \
-  "$work/one-string.ferrywingconnection"
+compare "Ferrywing 3 import, small values under the limit" "ferrywing tray" import_preferences \
+  "$work/under/net.quorvo.Ferrywing.plist" "$work/under-ordinary/net.quorvo.Ferrywing.plist"
+compare "Ferrywing 3 import, small values over the limit" "ferrywing tray" import_preferences \
+  "$work/over/net.quorvo.Ferrywing.plist" "$work/over-ordinary/net.quorvo.Ferrywing.plist"
+compare "connection import, 130,000 values (255 KB)" "ferrywing tray" import_connection \
+  "$work/small-values.ferrywingconnection" "$work/one-string.ferrywingconnection"

@@ -91,10 +91,10 @@ compare() {
   echo "$size, $runs alternating runs, 1-minute load at their starts $(spread_as %.2f "${loads[@]}")"
   report "curl -T sftp://:" curl_times
   report "POST to ferrywing:" post_times curl_times
-  ratio_row "POST $size to ferrywing until the link / curl sftp" 1.0 post_times curl_times
+  ratio_row "POST $size to ferrywing until the link / curl sftp" "ferrywing tray" 1.0 post_times curl_times
   [ -n "$helper" ] || return 0
   report "ferrywing-share FILE:" share_times curl_times
-  ratio_row "ferrywing-share FILE $size until the link / curl sftp" 1.0 share_times curl_times
+  ratio_row "ferrywing-share FILE $size until the link / curl sftp" "ferrywing-share + tray" 1.0 share_times curl_times
 }
 
 head -c $((200 << 20)) /dev/urandom >"$work/200.bin"

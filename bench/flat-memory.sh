@@ -90,9 +90,11 @@ echo "after 100 more:                        $after_110 (private dirty $own_afte
 echo "after 10 PNG uploads:                  $after_pictures_10 (private dirty $own_after_pictures_10, $(grow "$own_after_110" "$own_after_pictures_10") MB, goal within 4)"
 echo "after 100 more:                        $after_pictures_110 (private dirty $own_after_pictures_110, $(grow "$own_after_pictures_10" "$own_after_pictures_110") MB, goal within 2)"
 echo "after $((posts * 256)) MiB through the endpoint:   $after_endpoint (private dirty $own_after_endpoint, $(grow "$own_after_pictures_110" "$own_after_endpoint") MB, goal within 2)"
-absolute_row "private dirty growth, 100 more small uploads" MB 2 "$(grow "$own_after_10" "$own_after_110")"
-absolute_row "private dirty growth, first 10 PNG uploads" MB 4 "$(grow "$own_after_110" "$own_after_pictures_10")"
-absolute_row "private dirty growth, 100 more PNG uploads" MB 2 \
+absolute_row "private dirty growth, 100 more small uploads" "ferrywing tray" MB 2 \
+  "$(grow "$own_after_10" "$own_after_110")"
+absolute_row "private dirty growth, first 10 PNG uploads" "ferrywing tray" MB 4 \
+  "$(grow "$own_after_110" "$own_after_pictures_10")"
+absolute_row "private dirty growth, 100 more PNG uploads" "ferrywing tray" MB 2 \
   "$(grow "$own_after_pictures_10" "$own_after_pictures_110")"
-absolute_row "private dirty growth, $((posts * 256)) MiB via endpoint" MB 2 \
+absolute_row "private dirty growth, $((posts * 256)) MiB via endpoint" "ferrywing tray" MB 2 \
   "$(grow "$own_after_pictures_110" "$own_after_endpoint")"

@@ -1,5 +1,5 @@
-// Prints the SHA-256 of a file as `openssl dgst -sha256 -r` does, through the engine's file digest; run-all.sh times
-// it as a whole process against openssl.
+// Prints the SHA-256 of a file as `openssl dgst -sha256 -r` does, through the engine's file digest alone: for
+// profiling the digest (perf record bench/hash_file FILE), never for a row of run-all.sh's table.
 //   hash_file FILE
 #include "platform/security/Crypto.h"
 

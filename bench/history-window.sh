@@ -105,5 +105,5 @@ for ((key = 0; key < ${#keys[@]}; key++)); do
   for ((i = key; i < ${#key_ms[@]}; i += ${#keys[@]})); do of_key+=("${key_ms[i]}"); done
   echo "  key $((key + 1)) (${keys[key]}): $(spread_as %.1f "${of_key[@]}") ms"
 done
-absolute_row "history window open ($uploads uploads)" ms 300 "${open_ms[@]}"
-absolute_row "history keystrokes ($uploads uploads)" ms 50 "${key_ms[@]}"
+absolute_row "history window open ($uploads uploads)" "ferrywing tray" ms 300 "${open_ms[@]}"
+absolute_row "history keystrokes ($uploads uploads)" "ferrywing tray" ms 50 "${key_ms[@]}"

@@ -82,5 +82,5 @@ done
 report "popover closed:" closed
 report "popover open:" open closed
 echo "popover shown after (ms): ${shown[*]}"
-ratio_row "$count files, popover open / closed" 1.2 open closed
-absolute_row "popover shown with $count files queued" ms 300 "${shown[@]}"
+ratio_row "$count files, popover open / closed" "ferrywing F1..FN + tray" 1.2 open closed
+absolute_row "popover shown with $count files queued" "ferrywing tray" ms 300 "${shown[@]}"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The user's paths as whole processes, each against the tool a user would take for the same input, alternating
-# runs; prints one table: min/median/max seconds of both, min/median/max of the per-run ratios, the goal and whether
-# it is met.
-#  - SHA-256 of 512 MiB: the engine's file digest (bench/hash_file) against `openssl dgst -sha256`;
-#  - zip of 2,000 small files and of 4 large ones: the engine's archive (bench/zip_folder) against `zip -r -6`;
+# runs; prints one table: the process of ours each row times (the launcher `ferrywing` handing items to the running
+# tray program, the tray program alone, or the share helper `ferrywing-share`), min/median/max seconds of both,
+# min/median/max of the per-run ratios, the goal and whether it is met. Every row times the program as a user starts
+# it; the harnesses that host one of its classes (bench/hash_file, bench/zip_folder, ...) are for profiling only.
 #  - `ferrywing FILE` (256 MiB) to the tests' sshd with the program running, until the link is on the clipboard,
 #    against `scp -O` and `curl -T sftp://`;
-#  - `ferrywing FOLDER` of the 2,000 small files until the link, against `zip -r -6` followed by `curl -T sftp://`;
+#  - `ferrywing FOLDER` of 2,000 small files and of 4 files of 32 MiB until the link (the program zips, then sends),
+#    against `zip -r -6` followed by `curl -T sftp://` of the archive;
+#  - `ferrywing FILE` (512 MiB) with "appendFilehash" on, until the link carrying the file's SHA-256 is on the
+#    clipboard, against `openssl dgst -sha256` followed by `curl -T sftp://`;
 #  - `ferrywing FILE` (256 MiB) with an Azure connection to Azurite, until the link is on the clipboard, against one
 #    `curl -T` PUT with the same shared access signature.
 # Before those, the benchmarks that print their own figures add their rows (bench/table.sh), each run as it is:
@@ -47,7 +50,7 @@ own_rows() {
   shift
   echo "--- $label" >&2
   FERRYWING_BUILD_DIR=$build_dir "$@" || status=$?
-  [ "$status" -eq 0 ] || table_row "$label" "did not run (exit $status)" - - - "NOT met"
+  [ "$status" -eq 0 ] || table_row "$label" - "did not run (exit $status)" - - - "NOT met"
 }
 own_rows "start (bench/startup.sh)" "$root/bench/startup.sh" "$runs"
 own_rows "returning start (bench/startup.sh)" env BENCH_HISTORY=1000 "$root/bench/startup.sh" "$runs"
@@ -64,7 +67,6 @@ if [ -z "${BENCH_SKIP_SLOW:-}" ]; then
 fi
 
 fail_bench() { echo "$*" >&2; exit 1; }
-quiet() { "$@" >/dev/null 2>&1; }
 
 # Text that compresses about as well as documents and source do.
 words() {
@@ -92,32 +94,6 @@ head -c $((32 << 20)) /dev/urandom >"$input/large/random-2.bin"
 head -c $((512 << 20)) /dev/urandom >"$input/hashed.bin"
 head -c $((256 << 20)) /dev/urandom >"$input/upload.bin"
 
-# --- SHA-256 -------------------------------------------------------------------------------------------------------
-expected=$(openssl dgst -sha256 -r "$input/hashed.bin" | cut -d' ' -f1)
-[ "$("$build_dir/bench/hash_file" "$input/hashed.bin" | cut -d' ' -f1)" = "$expected" ] || fail_bench "wrong SHA-256"
-ours=() theirs=()
-for ((run = 0; run < runs; run++)); do
-  theirs+=("$(seconds_of quiet openssl dgst -sha256 -r "$input/hashed.bin")")
-  ours+=("$(seconds_of quiet "$build_dir/bench/hash_file" "$input/hashed.bin")")
-done
-# At least 0.9x openssl's speed.
-ratio_row "SHA-256 512 MiB / openssl dgst -sha256" 1.11 ours theirs
-
-# --- zip -----------------------------------------------------------------------------------------------------------
-zip_pair() {
-  local folder=$1 label=$2 run
-  ours=() theirs=()
-  for ((run = 0; run < runs; run++)); do
-    rm -f "$work/theirs.zip" "$work/ours.zip"
-    theirs+=("$(cd "$folder/.." && seconds_of zip -q -r -6 "$work/theirs.zip" "$(basename "$folder")")")
-    ours+=("$(seconds_of quiet "$build_dir/bench/zip_folder" "$folder" "$work/ours.zip")")
-  done
-  unzip -tq "$work/ours.zip" >/dev/null || fail_bench "our archive of $folder does not test good"
-  ratio_row "$label / zip -r -6" 1.0 ours theirs
-}
-zip_pair "$input/small" "zip of 2,000 small files"
-zip_pair "$input/large" "zip of 4 files of 32 MiB"
-
 # --- the real program ----------------------------------------------------------------------------------------------
 # After the benchmarks above: they start peers of their own.
 # shellcheck source=bench/tray-on-ssh-peer.sh
@@ -136,10 +112,11 @@ scp_o() { scp -O "${openssh_options[@]}" "$1" "$FW_TEST_SSH_USER@127.0.0.1:$remo
 zip_and_curl() {
   (cd "$(dirname "$1")" && zip -q -r -6 "$2" "$(basename "$1")") && curl_sftp "$2"
 }
+hash_and_curl() { openssl dgst -sha256 -r "$1" >/dev/null && curl_sftp "$1"; }
 
-# From the request until the link naming the item is on the clipboard.
+# From the request until the link naming the item (followed by text $2, when given) is on the clipboard.
 ferrywing_until_link() {
-  seconds_until_copied "/$(basename "$1")" launch "$1" || fail_bench "no link naming $1 was copied"
+  seconds_until_copied "/$(basename "$1")${2:-}" launch "$1" || fail_bench "no link naming $1 was copied"
 }
 launch() { "$build_dir/app/ferrywing" "$1" >>"$work/launcher.log" 2>&1; }
 
@@ -160,19 +137,56 @@ for ((run = 0; run < runs; run++)); do
   cmp -s "$input/upload.bin" "$remote/$(basename "$item")" || fail_bench "the uploaded file differs"
   rm -f "$remote"/upload-*.bin
 done
-ratio_row "ferrywing FILE 256 MiB over SSH / scp -O" 1.0 ours scp_times
-ratio_row "ferrywing FILE 256 MiB over SSH / curl sftp" 1.0 ours curl_times
+ratio_row "ferrywing FILE 256 MiB over SSH / scp -O" "ferrywing FILE + tray" 1.0 ours scp_times
+ratio_row "ferrywing FILE 256 MiB over SSH / curl sftp" "ferrywing FILE + tray" 1.0 ours curl_times
 
+# The program zips a folder and then sends the archive; a user zips it with zip, then sends it with curl.
+#   folder_row FOLDER LABEL GOAL
+folder_row() {
+  local folder=$1 label=$2 goal=$3 name run
+  name=$(basename "$folder")
+  ours=() theirs=()
+  for ((run = 0; run < runs; run++)); do
+    cp -r "$folder" "$work/items/$name-theirs-$run"
+    theirs+=("$(seconds_of zip_and_curl "$work/items/$name-theirs-$run" "$work/items/$name-theirs-$run.zip")")
+    cp -r "$folder" "$work/items/$name-ours-$run"
+    ours+=("$(ferrywing_until_link "$work/items/$name-ours-$run")")
+    unzip -tq "$remote/$name-ours-$run.zip" >/dev/null || fail_bench "the uploaded archive does not test good"
+    rm -rf "$remote/$name"-*.zip "$work/items/$name"-*
+  done
+  ratio_row "ferrywing FOLDER ($label) / zip + curl" "ferrywing FOLDER + tray" "$goal" ours theirs
+}
+folder_row "$input/small" "2,000 files" 1.2
+folder_row "$input/large" "4 x 32 MiB" 1.0
+
+# Every upload hashes its file, and with "appendFilehash" on the link carries the SHA-256: the link awaited, with
+# the hash openssl gives, proves the work done. The program reads the setting at its start: it is written while the
+# program is stopped.
+append_hash() {
+  python3 - "$settings" "$1" <<'PY'
+import plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    values = plistlib.load(f)
+values["appendFilehash"] = sys.argv[2] == "on"
+with open(sys.argv[1], "wb") as f:
+    plistlib.dump(values, f, fmt=plistlib.FMT_BINARY)
+PY
+}
+stop_program
+append_hash on
+start_launched "$build_dir/app/ferrywing"
+expected=$(openssl dgst -sha256 -r "$input/hashed.bin" | cut -d' ' -f1)
 ours=() theirs=()
 for ((run = 0; run < runs; run++)); do
-  cp -r "$input/small" "$work/items/folder-theirs-$run"
-  theirs+=("$(seconds_of zip_and_curl "$work/items/folder-theirs-$run" "$work/items/folder-theirs-$run.zip")")
-  cp -r "$input/small" "$work/items/folder-ours-$run"
-  ours+=("$(ferrywing_until_link "$work/items/folder-ours-$run")")
-  unzip -tq "$remote/folder-ours-$run.zip" >/dev/null || fail_bench "the uploaded archive does not test good"
-  rm -f "$remote"/folder-*.zip
+  theirs+=("$(seconds_of hash_and_curl "$(named "$input/hashed.bin" "theirs-$run")")")
+  item=$(named "$input/hashed.bin" "ours-$run")
+  ours+=("$(ferrywing_until_link "$item" "#$expected")")
+  cmp -s "$input/hashed.bin" "$remote/$(basename "$item")" || fail_bench "the uploaded file differs"
+  rm -f "$remote"/hashed-*.bin
 done
-ratio_row "ferrywing FOLDER (2,000 files) / zip + curl" 1.2 ours theirs
+ratio_row "SHA-256 link 512 MiB / openssl dgst + curl sftp" "ferrywing FILE + tray" 1.0 ours theirs
+stop_program
+append_hash off
 
 # --- Azure ---------------------------------------------------------------------------------------------------------
 # Azurite frees deleted blobs only minutes later: room for every run of both sides.
@@ -203,9 +217,10 @@ for ((run = 0; run < runs; run++)); do
   curl -sS --fail --cacert "$FW_TEST_TLS_CA" -H "x-ms-version: 2021-08-06" \
     "$azure_origin/$(basename "$item")$sas" | cmp -s "$input/upload.bin" - || fail_bench "the Azure blob differs"
 done
-ratio_row "ferrywing FILE 256 MiB to Azure / curl -T PUT" 1.0 ours theirs
+ratio_row "ferrywing FILE 256 MiB to Azure / curl -T PUT" "ferrywing FILE + tray" 1.0 ours theirs
 
 echo
-table_line "$runs alternating runs" "ours min/med/max" "theirs min/med/max" "ratio min/med/max" "goal" "met"
+table_line "$runs alternating runs" "ours: the process timed" "ours min/med/max" "theirs min/med/max" \
+  "ratio min/med/max" "goal" "met"
 cat "$BENCH_TABLE"
 echo "Ratio rows are met by their median ratio; rows in ms or MB by their largest figure (of keystrokes, the slowest)."

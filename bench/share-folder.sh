@@ -75,4 +75,4 @@ report "zip -r -6 + curl sftp:" theirs
 report "ferrywing-share FOLDER:" ours theirs
 echo "  helper answered after: $(spread "${answered[@]}") s; its peak memory: $(spread "${peaks[@]}") KiB"
 echo "  load: $(uptime | sed 's/.*load average: //')"
-ratio_row "ferrywing-share FOLDER (2,000 files) / zip + curl" 0.9 ours theirs
+ratio_row "ferrywing-share FOLDER (2,000 files) / zip + curl" "ferrywing-share + tray" 0.9 ours theirs

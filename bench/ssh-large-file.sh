@@ -44,4 +44,4 @@ label="ferrywing FILE $mebibytes MiB over SSH / scp -O"
 echo "cipher: $(grep -o 'cipher: .*' "$log" | sort -u | tr '\n' ' ')"
 report "scp -O:" theirs
 report "ferrywing FILE:" ours theirs
-ratio_row "$label" 0.9 ours theirs
+ratio_row "$label" "ferrywing FILE + tray" 0.9 ours theirs

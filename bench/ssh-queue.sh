@@ -56,4 +56,4 @@ done
 echo "logins the server saw per hand-over of $count files: ${login_counts[*]}"
 report "sftp -b:" theirs
 report "ferrywing F1..F$count:" ours theirs
-ratio_row "$count files handed over at once / sftp -b" 2 ours theirs
+ratio_row "$count files handed over at once / sftp -b" "ferrywing F1..FN + tray" 2 ours theirs

@@ -62,7 +62,8 @@ report "bare Qt tray:" bare_times
 report "ferrywing:" ours_times bare_times
 echo "shared libraries mapped: ferrywing $(spread "${ours_libraries[@]}"), bare Qt tray $(spread "${bare_libraries[@]}")"
 if [ -z "$history" ]; then
-  ratio_row "start until /status (first) / bare Qt tray" 1.5 ours_times bare_times
+  ratio_row "start until /status (first) / bare Qt tray" "ferrywing start" 1.5 ours_times bare_times
 else
-  ratio_row "start until /status (returning, $history uploads) / bare Qt tray" 1.3 ours_times bare_times
+  ratio_row "start until /status (returning, $history uploads) / bare Qt tray" "ferrywing start" 1.3 ours_times \
+    bare_times
 fi

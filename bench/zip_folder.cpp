@@ -1,4 +1,5 @@
-// Zips a folder as the engine does before it sends one; run-all.sh times it as a whole process against `zip -r -6`.
+// Zips a folder as the engine does before it sends one, and nothing else: for profiling the archive step
+// (perf record bench/zip_folder FOLDER ARCHIVE), never for a row of run-all.sh's table.
 //   zip_folder FOLDER ARCHIVE
 #include "upload/items/FolderArchive.h"
 

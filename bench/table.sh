@@ -27,9 +27,9 @@ met() { awk -v figure="$1" -v goal="$2" 'BEGIN { print (figure <= goal) ? "met" 
 # A row judged by the median of the per-run ratios of our seconds to the other tool's of the same run: label, the
 # process timed, goal (the largest ratio allowed), the names of the arrays of our seconds and of the other tool's.
 ratio_row() {
+  timed_on_program "$2" "$1" || return 1
   local label=$1 timed=$2 goal=$3 ours_name=$4 theirs_name=$5 per_run
   local -n ours_seconds=$ours_name theirs_seconds=$theirs_name
-  timed_on_program "$timed" "$label"
   per_run=$(ratios "$ours_name" "$theirs_name")
   # shellcheck disable=SC2086 # one word per ratio
   table_row "$label" "$timed" "$(spread "${ours_seconds[@]}") s" "$(spread "${theirs_seconds[@]}") s" \
@@ -39,9 +39,9 @@ ratio_row() {
 # A row of figures with a goal in their own unit, met when the largest of them is within it: label, the process
 # timed, unit, goal, the figures (one or min/median/max of several).
 absolute_row() {
+  timed_on_program "$2" "$1" || return 1
   local label=$1 timed=$2 unit=$3 goal=$4 shown
   shift 4
-  timed_on_program "$timed" "$label"
   if [ $# -eq 1 ]; then shown=$1; else shown=$(spread_as %.1f "$@"); fi
   table_row "$label" "$timed" "$shown $unit" - - "<= $goal $unit" "$(met "$(worst "$@")" "$goal")"
 }

@@ -70,15 +70,21 @@ void QVSyncDriver::setUpSync()
 
 void QVSyncDriver::setUpSyncAtLaunch()
 {
-    Dispatch::global(Dispatch::Priority::Low, [guard = QPointer<QVSyncDriver>(this)] {
+    // The keyring is read once the launch is over and the program listens: its library, its thread and the Secret
+    // Service's answers stay out of the start.
+    Dispatch::main([guard = QPointer<QVSyncDriver>(this)] {
         if (!guard)
             return;
-        // The client keeps both: the interface thread then reads no keychain.
-        guard->m_client.token();
-        guard->m_client.passPhrase();
-        Dispatch::main([guard] {
-            if (guard)
-                guard->setUpSync();
+        Dispatch::global(Dispatch::Priority::Low, [guard] {
+            if (!guard)
+                return;
+            // The client keeps both: the interface thread then reads no keychain.
+            guard->m_client.token();
+            guard->m_client.passPhrase();
+            Dispatch::main([guard] {
+                if (guard)
+                    guard->setUpSync();
+            });
         });
     });
 }

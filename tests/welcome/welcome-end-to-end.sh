@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program under Xvfb on a fresh profile: the welcome window shows at the first start (a screenshot goes
-# to OUTPUT) and not at the second. Exit 77 (skipped) without Xvfb, xdotool or ImageMagick.
+# to OUTPUT) and not at the second; the first start reads the keyring only once its endpoint listens. Exit 77 (skipped) without Xvfb, xdotool or ImageMagick.
 #   welcome-end-to-end.sh FERRYWING OUTPUT
 set -euo pipefail
 program=$1
@@ -27,6 +27,12 @@ if wait_for 20 welcome_shown; then
 else
   fail "no welcome window at the first start"
 fi
+# The keyring is read once the launch is over, not while the start runs: this bus has no Secret Service, so the sync's
+# read logs its failure, after the endpoint's line.
+wait_for 60 grep -q 'Keychain read' "$log" || fail "the sync did not read the keyring"
+first_lines=$(grep -m 2 -E 'Interface listening|Keychain read' "$log")
+[[ $first_lines == *"Interface listening"*$'\n'*"Keychain read"* ]] ||
+  fail "the keyring was read before the endpoint listened: $first_lines"
 stop_program
 
 # The welcome window comes before the endpoint in the launch. The note composer, opened once the launch is over, is

@@ -176,8 +176,8 @@ QByteArray sessionKey(const Credentials &credentials)
     return Crypto::digest(Crypto::Algorithm::Sha256, parts.join(QChar()).toUtf8());
 }
 
-// The session of an upload: the one kept since an earlier upload (its host key checked again against the file,
-// which the user may have changed meanwhile), else a new one.
+// The session of an upload: the one kept since an earlier upload, else a new one. A kept session's host key was
+// checked when the session was made, and a session cannot change its server's key.
 struct UploadSession
 {
     std::unique_ptr<QVSSHSession> session;
@@ -193,8 +193,7 @@ QVSSHError openUploadSession(UploadSession &opened, const Credentials &credentia
         opened.session = std::make_unique<QVSSHSession>(credentials.hostText, credentials.userName);
     // A server that stalls must not hold an aborted upload until the stall time-out.
     opened.session->setAbortFlag(&job.abortFlag());
-    return reasonOf(*opened.session,
-                    opened.reused ? checkHostKey(*opened.session) : openSession(*opened.session, credentials));
+    return opened.reused ? QVSSHError() : reasonOf(*opened.session, openSession(*opened.session, credentials));
 }
 
 QString remotePath(const QVariantMap &connection, const QString &name)

@@ -34,6 +34,8 @@ namespace {
 
 const QString zipExtension = QStringLiteral("zip");
 const QString htmlExtension = QStringLiteral("html");
+// Hashed in well under a millisecond.
+constexpr qint64 hashedAtOnceBytes = 64 * 1024;
 
 QString fileUrl(const QString &path)
 {
@@ -118,14 +120,15 @@ void UploadPreparation::markShareArchive()
 }
 
 // Every item is hashed; "appendFilehash" only decides whether the hash reaches the copied link. The hash runs while
-// the item is sent, unless the link copied as the transfer starts carries it.
+// the item is sent, unless the link copied as the transfer starts carries it, or the item is so small that hashing it
+// costs less than the thread that would do it beside the transfer.
 void UploadPreparation::hashItem()
 {
-    if (QFileInfo(m_values.itemPath).isDir())
+    const QFileInfo item(m_values.itemPath);
+    if (item.isDir())
         return;
-    m_values.fileHash = m_values.copyEarly && m_values.appendHash
-        ? ItemHash::now(m_values.itemPath)
-        : ItemHash::start(m_values.itemPath);
+    const bool hashFirst = (m_values.copyEarly && m_values.appendHash) || item.size() <= hashedAtOnceBytes;
+    m_values.fileHash = hashFirst ? ItemHash::now(m_values.itemPath) : ItemHash::start(m_values.itemPath);
 }
 
 void UploadPreparation::convertMarkdown()

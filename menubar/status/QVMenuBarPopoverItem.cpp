@@ -28,8 +28,10 @@ QString describe(const QRect &rect)
 
 QVMenuBarPopoverItem::QVMenuBarPopoverItem(QWidget *viewController, const QIcon &image, const QIcon &alternateImage,
                                            DropRoutine &drops, QMenu *menu)
-    : m_viewController(viewController), m_drops(drops),
-      m_imageView(std::make_unique<QVDragDropView>(drops, menu))
+    : m_viewController(viewController),
+      m_drops(drops),
+      m_imageView(std::make_unique<QVDragDropView>(drops, menu)),
+      m_trayIconFrame(PacedCall::frameMilliseconds, [this] { m_statusItem->setIcon(m_imageView->shownImage()); })
 {
     setImage(image);
     setAlternateImage(alternateImage);
@@ -58,8 +60,7 @@ void QVMenuBarPopoverItem::showTrayIcon(QMenu *menu)
     m_statusItem->setToolTip(QStringLiteral("Ferrywing"));
     m_statusItem->setContextMenu(menu);
     m_statusItem->setIcon(m_imageView->shownImage());
-    connect(m_imageView.get(), &QVDragDropView::shownImageChanged, this,
-            [this] { m_statusItem->setIcon(m_imageView->shownImage()); });
+    connect(m_imageView.get(), &QVDragDropView::shownImageChanged, this, [this] { m_trayIconFrame.request(); });
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::Trigger)
             return;

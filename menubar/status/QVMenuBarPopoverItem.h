@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/StatusItemView.h"
+#include "menubar/popover/PacedCall.h"
 #include "platform/base/NotificationCenter.h"
 
 #include <QElapsedTimer>
@@ -56,6 +57,8 @@ private:
     DropRoutine &m_drops;
     std::unique_ptr<QVDragDropView> m_imageView;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    // The tray host draws each icon it is given: a queue of small files changes the icon faster than anyone sees.
+    PacedCall m_trayIconFrame;
     std::unique_ptr<PopoverWindow> m_popover;
     std::vector<NotificationCenter::Observer> m_observers;
     QIcon m_image;

@@ -2,13 +2,15 @@
 # The real program under Xvfb with trayer as the tray host, handed many small files at once (`ferrywing F1 ... FN`)
 # for an sshd of this run, whose log (LogLevel VERBOSE) counts the logins:
 #  - the files of one hand-over share one login and one start of the server's SFTP subsystem, and each has its own
-#    history row with its own link;
+#    history row with its own link; the server's host key is checked once, when the session is made, and the user is
+#    told of the files once, when the last has gone, while a file handed over alone tells of itself;
 #  - they travel encrypted with chacha20-poly1305 (our patch of libssh2 gives it OpenSSL's code), one of them over
 #    many packets, and arrive unchanged;
 #  - the session waiting after the last file is closed once its idle time is over: the server hears the goodbye;
 #  - the processes serving the session killed in the middle of a hand-over: a new session takes the files that are
 #    left, and every one of them lands, with no temporary file left behind.
-# Exit 77 (skipped) without Xvfb, trayer, xdotool, sqlite3 or the SSH peer and Secret Service of ./test.sh.
+# Exit 77 (skipped) without Xvfb, trayer, xdotool, sqlite3, dbus-monitor or the SSH peer and Secret Service of
+# ./test.sh.
 #   ssh-session-end-to-end.sh FERRYWING SETTINGS_TOOL
 set -euo pipefail
 program=$1
@@ -17,7 +19,7 @@ settings_tool=$2
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
-require_tools Xvfb trayer xdotool sqlite3
+require_tools Xvfb trayer xdotool sqlite3 dbus-monitor
 require_ssh_peer
 start_run ssh-session
 start_display_and_home 1280x800
@@ -47,6 +49,12 @@ rows() { sqlite3 "file:$history?mode=ro" 'SELECT count(*) FROM Upload' 2>/dev/nu
 has_rows() { [ "$(rows)" -ge "$1" ]; }
 more_goodbyes_than() { [ "$(goodbyes)" -gt "$1" ]; }
 temporary_files() { find "$upload_folder" -name '.ferrywing-*' | sed 's|.*/||'; }
+host_key_checks() { grep -c ' host key: ' "$log" || true; }
+# The texts of the "Success" notifications sent so far, answered or not (no notification service need be there).
+success_texts() {
+  grep -o 'string "[^"]*successfully uploaded!"' "$work/notify.log" | sed 's/^string "//; s/"$//' || true
+}
+told() { success_texts | grep -qxF "$1"; }
 
 # Small files with distinct contents, named $1-F1.txt ... (made by the shell alone: a process per file is slow on a
 # loaded machine).
@@ -73,6 +81,9 @@ check_each_file() {
 
 start_own_sshd
 connect_to_ssh_peer "$settings_tool" session "$sshd_port"
+dbus-monitor "interface='org.freedesktop.Notifications',member='Notify'" >"$work/notify.log" 2>&1 &
+background+=($!)
+wait_for 10 grep -q NameAcquired "$work/notify.log" || fail "dbus-monitor did not start"
 start_launched "$program"
 wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 
@@ -88,6 +99,13 @@ check_each_file "one hand-over"
 grep -q "cipher: chacha20-poly1305@openssh.com" "$log" || fail "the session did not use chacha20-poly1305"
 [ "$(logins)" -eq 1 ] || fail "the server saw $(logins) logins for $count files handed over at once, not 1"
 [ "$(sftp_starts)" -eq 1 ] || fail "the server started SFTP $(sftp_starts) times for $count files over one login"
+[ "$(host_key_checks)" -eq 1 ] ||
+  fail "the host key was checked $(host_key_checks) times for $count files over one session"
+wait_for 30 told "$count files successfully uploaded!" ||
+  fail "no notification told of the $count files: $(success_texts | head -n 3 | paste -sd '|')"
+[ "$(success_texts | wc -l)" -eq 1 ] ||
+  fail "$(success_texts | wc -l) notifications for $count files handed over at once: $(success_texts | head -n 3 |
+    paste -sd '|')"
 wait_for 60 more_goodbyes_than "$goodbyes_before" || fail "the idle session was not closed"
 grep -q "closing the idle session" "$log" || fail "the program did not log the idle session's end"
 
@@ -113,6 +131,13 @@ if [ "$new_logins" -lt 2 ] || [ "$new_logins" -gt 3 ]; then
 fi
 [ -z "$(temporary_files)" ] || fail "temporary files are left: $(temporary_files)"
 alert_shown && fail "an alert is open: $(alert_windows | head -n 1 | xargs -r xdotool getwindowname)"
+
+# A file on its own is told by its name.
+make_files alone 1
+timeout 60 "$program" "${files[@]}" || fail "the hand-over of one file did not return"
+wait_for 60 has_rows $((count + more + 1)) || fail "the file handed over alone was not stored"
+wait_for 30 told "alone-F1.txt successfully uploaded!" ||
+  fail "no notification told of the file handed over alone: $(success_texts | tail -n 3 | paste -sd '|')"
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
 
 stop_program

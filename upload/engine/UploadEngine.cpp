@@ -20,6 +20,7 @@
 #include "upload/naming/RemoteNaming.h"
 #include "upload/items/ThumbnailRenderer.h"
 #include "upload/engine/UploadPreparation.h"
+#include "upload/engine/SuccessNotice.h"
 #include "upload/UploadHost.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
@@ -516,6 +517,7 @@ void UploadEngine::cleanup()
         host().setUploadInProgress({});
         if (!m_userInitiatedAbort)
             recordForRetry();
+        SuccessNotice::uploadFailed();
     }
     removeTemporaryFiles();
 

@@ -19,6 +19,7 @@
 #include "upload/UploadHost.h"
 #include "upload/UploadSettings.h"
 #include "upload/engine/UploadStaging.h"
+#include "upload/engine/SuccessNotice.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
@@ -58,10 +59,10 @@ void finishFiles(UploadEngine &engine, const UploadValues &values, const QString
 }
 
 // Success, off the main thread: the link is copied, the record with the item's hash goes out with "uploadEnd", the
-// user told, then the files are finished. The clipboard is written on the main thread, so the copy is queued first:
-// else the link would wait there for the history and the settings to reach the disk. The upload stops being the
-// running one in the same step on the main thread that stores it in the history and starts the next file of a queue:
-// a list drawn in between would show it nowhere, or a waiting file first.
+// user told (the files of a queue once, together), then the files are finished. The clipboard is written on the main
+// thread, so the copy is queued first: else the link would wait there for the history and the settings to reach the
+// disk. The upload stops being the running one in the same step on the main thread that stores it in the history and
+// starts the next file of a queue: a list drawn in between would show it nowhere, or a waiting file first.
 void announceSuccess(UploadEngine &engine, const UploadValues &values, QVariantMap uploadRecord, const QString &copied)
 {
     const QString hash = values.fileHash.result();
@@ -73,9 +74,7 @@ void announceSuccess(UploadEngine &engine, const UploadValues &values, QVariantM
         CoreEvents::uploadEnd(uploadRecord);
         CoreEvents::setStatusMenubarIcon(UploadStrings::menuSuccess);
     });
-    if (!notificationsOff())
-        UserNotifications::deliver(QStringLiteral("Success"),
-                                   QStringLiteral("%1 successfully uploaded!").arg(values.originalFilename));
+    SuccessNotice::uploaded(values.originalFilename);
     finishFiles(engine, values, uploadRecord.value(UploadStrings::identifier).toString());
 }
 

@@ -50,9 +50,11 @@ has_rows() { [ "$(rows)" -ge "$1" ]; }
 more_goodbyes_than() { [ "$(goodbyes)" -gt "$1" ]; }
 temporary_files() { find "$upload_folder" -name '.ferrywing-*' | sed 's|.*/||'; }
 host_key_checks() { grep -c ' host key: ' "$log" || true; }
-# The texts of the "Success" notifications sent so far, answered or not (no notification service need be there).
+# The texts of the "Success" notifications sent so far, answered or not (no notification service need be there). The
+# bus may be shared with other runs: $1, when given, keeps only the texts it begins.
 success_texts() {
-  grep -o 'string "[^"]*successfully uploaded!"' "$work/notify.log" | sed 's/^string "//; s/"$//' || true
+  grep -o 'string "[^"]*successfully uploaded!"' "$work/notify.log" | sed 's/^string "//; s/"$//' |
+    grep -E "^(${1:-.*})" || true
 }
 told() { success_texts | grep -qxF "$1"; }
 
@@ -103,9 +105,10 @@ grep -q "cipher: chacha20-poly1305@openssh.com" "$log" || fail "the session did 
   fail "the host key was checked $(host_key_checks) times for $count files over one session"
 wait_for 30 told "$count files successfully uploaded!" ||
   fail "no notification told of the $count files: $(success_texts | head -n 3 | paste -sd '|')"
-[ "$(success_texts | wc -l)" -eq 1 ] ||
-  fail "$(success_texts | wc -l) notifications for $count files handed over at once: $(success_texts | head -n 3 |
-    paste -sd '|')"
+ours="first-F|$count files "
+[ "$(success_texts "$ours" | wc -l)" -eq 1 ] ||
+  fail "$(success_texts "$ours" | wc -l) notifications for $count files handed over at once:" \
+    "$(success_texts "$ours" | head -n 3 | paste -sd '|')"
 wait_for 60 more_goodbyes_than "$goodbyes_before" || fail "the idle session was not closed"
 grep -q "closing the idle session" "$log" || fail "the program did not log the idle session's end"
 

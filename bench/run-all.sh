@@ -37,6 +37,10 @@
 #   FERRYWING_BUILD_DIR=... [BENCH_SKIP_SLOW=1] bench/run-all.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# The peers' Node packages come from the registry, which the network namespace entered next cannot reach.
+if [ -z "${FW_BENCH_INSIDE:-}" ] && [ ! -d "$root/tests/node_modules/azurite" ]; then
+  npm ci --prefix "$root/tests" --no-audit --no-fund --loglevel=error
+fi
 # shellcheck source=bench/real-program.sh
 source "$root/bench/real-program.sh"
 runs=${1:-5}

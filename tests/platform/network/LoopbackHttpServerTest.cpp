@@ -146,8 +146,10 @@ QByteArray finishBody(QTcpSocket &socket, const QByteArray &rest)
 }
 
 // Bodies in progress hold every place, and the spare one the server keeps for a newcomer. No deadline runs out here:
-// for the body that takes the spare place and for the newcomer after it, the bodies that come most slowly give way,
-// however long their senders would keep them going, and the body well on its way arrives whole.
+// for the body that takes the spare place and for the newcomers after it, the bodies that come most slowly give way,
+// however long their senders would keep them going, and the bodies well on their way arrive whole. A body gives way
+// only once it has had a check's interval: a newcomer answered at once may need no room by then, so a second body
+// well on its way keeps a place needed until the slow ones are gone.
 TEST_F(LoopbackHttpServerTest, ANewcomerFindingEveryPlaceHeldByBodiesEndsTheSlowest)
 {
     const LoopbackHttpServer::Limits longDeadlines{std::chrono::seconds(60), 2, std::chrono::seconds(60), 1};
@@ -174,12 +176,19 @@ TEST_F(LoopbackHttpServerTest, ANewcomerFindingEveryPlaceHeldByBodiesEndsTheSlow
     const RawHttp::Reply next =
         RawHttp::exchange(server.port(), "GET /next HTTP/1.1\r\nHost: localhost\r\n\r\n", 30000);
     EXPECT_EQ(next.body(), "answered");
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(second.waitForConnected(5000));
+    second.write(head + QByteArray(50000, 'b'));
+    ASSERT_TRUE(second.waitForBytesWritten(5000));
     for (unsigned i = 0; i < slowOnes; ++i) {
         EXPECT_TRUE(bodies[i]->state() == QAbstractSocket::UnconnectedState || bodies[i]->waitForDisconnected(10000))
             << "slow body " << i << " kept its place";
     }
     EXPECT_TRUE(finishBody(*bodies.back(), QByteArray(50000, 'b')).endsWith("\r\n\r\n100000"))
         << "the body well on its way was ended";
+    EXPECT_TRUE(finishBody(second, QByteArray(50000, 'b')).endsWith("\r\n\r\n100000"))
+        << "the second body well on its way was ended";
 }
 
 // Clients that hold every place without sending their heads give way to a newcomer long before their deadline.

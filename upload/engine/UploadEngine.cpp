@@ -404,6 +404,7 @@ void UploadEngine::abort()
     settings.setValue(CoreSettings::isUploading, false);
     settings.defaults().synchronize();
     cleanup();
+    SuccessNotice::uploadFailed();
     CoreEvents::reloadPopover();
 }
 
@@ -517,7 +518,6 @@ void UploadEngine::cleanup()
         host().setUploadInProgress({});
         if (!m_userInitiatedAbort)
             recordForRetry();
-        SuccessNotice::uploadFailed();
     }
     removeTemporaryFiles();
 
@@ -544,6 +544,7 @@ void UploadEngine::cleanupAfterFailure()
 {
     host().setUploadInProgress({});
     cleanup();
+    SuccessNotice::uploadFailed();
     if (m_busyTicket != 0 && !m_userInitiatedAbort)
         Dispatch::main([] { CoreEvents::uploadQueue(); });
 }

@@ -277,6 +277,37 @@ TEST_F(UploadFlowTest, FailedTransferIsKeptOnceForRetry)
     expectClosed();
 }
 
+// The files of a queue are told together once its last file has ended, whether that one failed in its preparation or
+// in its transfer.
+TEST_F(UploadFlowTest, AQueueEndingInAFailureTellsTheFilesItUploaded)
+{
+    struct Case
+    {
+        const char *what;
+        bool lastIsGone;
+    };
+    const QList<Case> cases = {{"last file gone", true}, {"last transfer failed", false}};
+    for (const Case &c : cases) {
+        TearDown();
+        SetUp();
+        SecureDefaults::shared().setValue(CoreSettings::queue, QVariantList{m_items.filePath("last.txt")});
+        waitUntilDone(upload(writeFile("a.txt", "a")));
+        waitUntilDone(upload(writeFile("b.txt", "b")));
+        EXPECT_TRUE(delivered().isEmpty()) << c.what;
+
+        SecureDefaults::shared().setValue(CoreSettings::queue, QVariantList{});
+        if (!c.lastIsGone) {
+            writeFile("last.txt", "c");
+            transport().reset(FakeTransport::Outcome::Fail);
+        }
+        waitUntilDone(upload(m_items.filePath("last.txt")));
+
+        const QList<DeliveredNotification> told = {{"Success", "2 files successfully uploaded!"}};
+        EXPECT_EQ(delivered(), told) << c.what;
+        expectClosed();
+    }
+}
+
 TEST_F(UploadFlowTest, AbortStopsTheTransferWithoutRetryEntry)
 {
     transport().reset(FakeTransport::Outcome::WaitForAbort);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program under Xvfb on a fresh profile: the welcome window shows at the first start (a screenshot goes
-# to OUTPUT) and not at the second; the first start reads the keyring only once its endpoint listens. Exit 77 (skipped) without Xvfb, xdotool or ImageMagick.
+# to OUTPUT) and not at the second; the first start reads the keyring only once its endpoint listens. Exit 77
+# (skipped) without Xvfb, xdotool or ImageMagick.
 #   welcome-end-to-end.sh FERRYWING OUTPUT
 set -euo pipefail
 program=$1

@@ -38,32 +38,33 @@ void tell(int count, const QString &name)
                                           : QStringLiteral("%1 files successfully uploaded!").arg(count));
 }
 
-// Takes what is untold once no file waits any more.
-std::pair<int, QString> takeUntoldUnlessQueued(Untold &state)
+// Tells what is untold once no file waits any more.
+void tellUnlessQueued()
 {
+    Untold &state = untold();
+    QMutexLocker lock(&state.mutex);
     if (queueWaits())
-        return {0, {}};
-    return {std::exchange(state.count, 0), std::exchange(state.lastName, {})};
+        return;
+    const int count = std::exchange(state.count, 0);
+    const QString name = std::exchange(state.lastName, {});
+    lock.unlock();
+    tell(count, name);
 }
 
 }
 
 void SuccessNotice::uploaded(const QString &originalFilename)
 {
-    Untold &state = untold();
-    QMutexLocker lock(&state.mutex);
-    ++state.count;
-    state.lastName = originalFilename;
-    const auto [count, name] = takeUntoldUnlessQueued(state);
-    lock.unlock();
-    tell(count, name);
+    {
+        Untold &state = untold();
+        QMutexLocker lock(&state.mutex);
+        ++state.count;
+        state.lastName = originalFilename;
+    }
+    tellUnlessQueued();
 }
 
 void SuccessNotice::uploadFailed()
 {
-    Untold &state = untold();
-    QMutexLocker lock(&state.mutex);
-    const auto [count, name] = takeUntoldUnlessQueued(state);
-    lock.unlock();
-    tell(count, name);
+    tellUnlessQueued();
 }

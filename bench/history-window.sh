@@ -49,12 +49,13 @@ field_rows=50
 # "ID X Y WIDTH HEIGHT" of each visible window of the program.
 visible_windows() {
   local window
-  for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
+  for window in $(find_windows --onlyvisible --classname '^ferrywing$'); do
     eval "$(xdotool getwindowgeometry --shell "$window")"
     # shellcheck disable=SC2153 # set by the eval above
     echo "$window $X $Y $WIDTH $HEIGHT"
   done
 }
+windows_counted() { [ "$(find_windows --onlyvisible --classname '^ferrywing$' | wc -l)" -eq "$1" ]; }
 
 # The popover's main menu, opened from its top right corner: "X Y" of its "Upload History..." entry, the sixth, below
 # a separator (measured on a screenshot of the menu). The popover is the program's tallest window: the other is the
@@ -65,7 +66,7 @@ upload_history_entry() {
   [ -n "$popover" ] || return 1
   read -r _ x y width _ <<<"$popover"
   xdotool mousemove $((x + width - 21)) $((y + 21)) click 1
-  wait_for 5 bash -c "xdotool search --onlyvisible --classname '^ferrywing\$' | wc -l | grep -qx 3" || return 1
+  wait_for 5 windows_counted 3 || return 1
   menu=$(visible_windows | awk -v popover="${popover%% *}" '$1 != popover && $5 > 150 { print; exit }')
   [ -n "$menu" ] || return 1
   read -r _ x y width _ <<<"$menu"
@@ -78,7 +79,7 @@ for ((run = 0; run < runs; run++)); do
   wait_for 20 has_icon || { echo "no tray icon" >&2; exit 1; }
   read -r x y < <(position_of "$(icon_windows | head -n 1)")
   xdotool mousemove $((x + 11)) $((y + 11)) click 1
-  wait_for 10 bash -c "xdotool search --onlyvisible --classname '^ferrywing\$' | wc -l | grep -qx 2" ||
+  wait_for 10 windows_counted 2 ||
     { echo "no popover" >&2; exit 1; }
   wait_windows_settled
   entry=$(upload_history_entry) || { echo "no menu in the popover" >&2; exit 1; }

@@ -27,13 +27,13 @@ connect_to_ssh_peer "$connection_tool" annotation
 
 "$secret_tool" show >"$work/secret.log" 2>&1 &
 background+=($!)
-wait_for 10 xdotool search --onlyvisible --name '^Secret$' || { echo "the secret's window did not appear"; exit 1; }
+wait_for 10 find_windows --onlyvisible --name '^Secret$' || { echo "the secret's window did not appear"; exit 1; }
 start_launched "$program"
 
 # The selection overlay covers the whole screen.
 overlay_shown() {
   local window
-  for window in $(xdotool search --onlyvisible --classname '^ferrywing$'); do
+  for window in $(find_windows --onlyvisible --classname '^ferrywing$'); do
     xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1600x1200' && { echo "$window"; return 0; }
   done
   return 1
@@ -63,12 +63,12 @@ wait_for 10 overlay_shown || { cat "$log"; echo "no selection overlay appeared";
 wait_settled "$(overlay_shown)"
 drag 20 80 640 260
 editor_title='^Screen.Shot'
-if ! wait_for 10 xdotool search --onlyvisible --name "$editor_title"; then
+if ! wait_for 10 find_windows --onlyvisible --name "$editor_title"; then
   cat "$log"
   echo "the editor did not open"
   exit 1
 fi
-editor=$(xdotool search --onlyvisible --name "$editor_title" | head -n 1)
+editor=$(find_windows --onlyvisible --name "$editor_title" | head -n 1)
 # The editor zooms to fit a moment after it opens.
 wait_settled "$editor"
 read -r left top < <(position_of "$editor")

@@ -46,7 +46,7 @@ screenshot() {
 # open behind it.
 question_window() {
   local window width height smallest='' smallest_area=''
-  for window in $(xdotool search --onlyvisible --classname '^ferrywing$'); do
+  for window in $(find_windows --onlyvisible --classname '^ferrywing$'); do
     xdotool getwindowname "$window" | grep -q '^Ferrywing' || continue
     eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
     [ "$width" -ge 100 ] || continue
@@ -58,11 +58,11 @@ question_window() {
   [ -n "$smallest" ] && echo "$smallest"
 }
 
-editor_shown() { xdotool search --onlyvisible --classname '^ferrywing-webwindows$' >/dev/null; }
+editor_shown() { find_windows --onlyvisible --classname '^ferrywing-webwindows$' >/dev/null; }
 
 # The editor takes the keyboard once it has come to the front: an editor open already is only raised, later than the
 # click under load, and over the next question if that came first.
-editor_focused() { xdotool search --classname '^ferrywing-webwindows$' | grep -qx "$(xdotool getwindowfocus)"; }
+editor_focused() { find_windows --classname '^ferrywing-webwindows$' | grep -qx "$(xdotool getwindowfocus)"; }
 
 alive() { kill -0 "$app_pid" 2>/dev/null; }
 
@@ -130,7 +130,7 @@ for ((round = 1; round <= rounds; round++)); do
   # The editor the import opens comes from a program of its own; the next question must not open under it.
   wait_for "$patience" editor_shown || fail "round $round: the landing-page editor did not open"
   wait_for "$patience" editor_focused || fail "round $round: the landing-page editor did not come to the front"
-  wait_settled "$(xdotool search --onlyvisible --classname '^ferrywing-webwindows$' | head -n 1)"
+  wait_settled "$(find_windows --onlyvisible --classname '^ferrywing-webwindows$' | head -n 1)"
   alive || { fail "the program ended after the click on Import of round $round"; break; }
 done
 [ "$round" -le "$rounds" ] || screenshot landing-page-imported

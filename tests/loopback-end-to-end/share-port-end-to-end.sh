@@ -69,8 +69,8 @@ share_until() {
   background+=("$pid")
   if wait_for 30 grep -rqF "$text" "$XDG_STATE_HOME/ferrywing-share/logs"; then
     cat "$XDG_STATE_HOME"/ferrywing-share/logs/*.log
-    wait_for 10 xdotool search --onlyvisible --pid "$pid" &&
-      for window in $(xdotool search --onlyvisible --pid "$pid"); do wait_settled "$window"; done
+    wait_for 10 find_windows --onlyvisible --pid "$pid" &&
+      for window in $(find_windows --onlyvisible --pid "$pid"); do wait_settled "$window"; done
     import -window root "$output/$name.png"
     echo "screenshot: $output/$name.png"
   else

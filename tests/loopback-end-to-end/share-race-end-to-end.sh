@@ -54,11 +54,11 @@ for delay in 0 20 40 80 130; do
   # A connection reset in the queue of the listener that let go is given up after the upload's 60 s time-out.
   if wait_for 90 grep -rqE "$failed_text" "$helper_log"; then
     if [ "$delay" = 40 ]; then
-      for window in $(xdotool search --onlyvisible --pid "$pid"); do wait_settled "$window"; done
+      for window in $(find_windows --onlyvisible --pid "$pid"); do wait_settled "$window"; done
       import -window root "$output/share-race-refused.png"
       echo "screenshot: $output/share-race-refused.png"
     fi
-    window=$(xdotool search --onlyvisible --pid "$pid" | head -n 1) || true
+    window=$(find_windows --onlyvisible --pid "$pid" | head -n 1) || true
     if [ -n "$window" ]; then
       timeout "$patience" xdotool windowfocus --sync "$window" key Escape ||
         fail "$delay ms: the helper's window did not take the focus"

@@ -74,8 +74,10 @@ start_launched "$program"
 wait_for "$patience" has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 
 # The prompt the keyring shows on the display, once shown.
-prompt_window() { xdotool search --onlyvisible --classname '^gcr-prompter$' 2>/dev/null | head -n 1; }
+prompt_window() { find_windows --onlyvisible --classname '^gcr-prompter$' | head -n 1; }
 prompt_shown() { [ -n "$(prompt_window)" ]; }
+# True once the prompt whose id is given has closed.
+prompt_closed() { ! xdotool getwindowname "$1" >/dev/null 2>&1 || ! prompt_shown; }
 # Clicks Done, at the bottom right of the editor whatever its height.
 click_done() {
   local x y w h
@@ -110,7 +112,7 @@ click_prompt() {
   read -r x y < <(position_of "$window")
   eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
   xdotool mousemove $((x + width - $1)) $((y + height - 20)) click 1
-  wait_for 30 bash -c "! xdotool getwindowname $window >/dev/null 2>&1 || [ -z \"\$(xdotool search --onlyvisible --classname '^gcr-prompter\$')\" ]" ||
+  wait_for 30 prompt_closed "$window" ||
     fail "the keyring's prompt stayed open"
 }
 # An upload reads the secret: the keyring asks to be unlocked, the user cancels, the alert names the locked keyring.

@@ -36,8 +36,8 @@ echo "not to be written" >"$target"
 # A window for the recording to show moving.
 xmessage -geometry 300x120+100+300 "moving window" >/dev/null 2>&1 &
 background+=($!)
-wait_for 10 xdotool search --name '^xmessage$' || { echo "xmessage did not start"; exit 1; }
-mover=$(xdotool search --name '^xmessage$' | head -n 1)
+wait_for 10 find_windows --name '^xmessage$' || { echo "xmessage did not start"; exit 1; }
+mover=$(find_windows --name '^xmessage$' | head -n 1)
 
 screenshot() {
   import -window root "$output/$1.png"
@@ -75,14 +75,14 @@ record_through_tray() {
   open_tray_menu
   # From the bottom: "Quit Ferrywing", "About Ferrywing", "Preferences...", then the recording.
   xdotool key Up Up Up Up Return
-  wait_for 10 xdotool search --name '^Screen Recording$' || { fail "$name: no recording window"; return; }
+  wait_for 10 find_windows --name '^Screen Recording$' || { fail "$name: no recording window"; return; }
   wait_windows_settled
   screenshot "$name-selection"
   xdotool mousemove 80 180 mousedown 1 mousemove 400 380 mousemove 720 580 mouseup 1
   wait_windows_settled
   before=$(icon_windows | sort)
   local window
-  window=$(xdotool search --name '^Screen Recording$' | head -n 1)
+  window=$(find_windows --name '^Screen Recording$' | head -n 1)
   read -r x y < <(position_of "$window")
   # The record button is the window's first control.
   local start step=0 movie=

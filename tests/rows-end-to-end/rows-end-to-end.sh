@@ -44,7 +44,7 @@ screenshot() {
 # The program's visible windows, one "ID X Y WIDTH HEIGHT" a line, the tray icon left out.
 visible_windows() {
   local window
-  for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
+  for window in $(find_windows --onlyvisible --classname '^ferrywing$'); do
     eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
     [ "$width" -ge 100 ] && echo "$window $x $y $width $height"
   done
@@ -81,7 +81,7 @@ screenshot popover-with-picture
 xdotool mousemove $((popover_x + 34)) $((popover_y + 44 + 29)) click 1
 wait_for "$patience" bash -c "[ \$(wc -l <'$opened' 2>/dev/null || echo 0) -ge 1 ]" || fail "a click on the thumbnail opened nothing"
 xdotool key Escape
-wait_for "$patience" bash -c "! xdotool search --onlyvisible --classname '^ferrywing\$' | grep -qx '$popover_id'" ||
+wait_for "$patience" program_window_gone "$popover_id" ||
   fail "Escape did not close the popover"
 # The pattern's brackets keep this very command from matching itself.
 wait_for "$patience" bash -c "! pgrep -f '$work/bin/[x]dg-open'" || fail "the openers did not end"

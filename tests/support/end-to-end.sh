@@ -209,6 +209,17 @@ connect_to_ssh_peer() {
     "$upload_folder" "https://files.example/$2" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
 }
 
+# The windows xdotool's search finds with the arguments given, one id a line; fails when none. A window destroyed while
+# xdotool walks the tree stops the walk with an X error and no ids, as if nothing matched: the walk is done again.
+find_windows() {
+  local found
+  for _ in {1..20}; do
+    found=$(xdotool search "$@" 2>&1) || true
+    grep -q '^X Error' <<<"$found" || break
+  done
+  grep -E '^[0-9]+$' <<<"$found"
+}
+
 # An Xvfb display of the given size with trayer as the tray host at the top right, and a home of the program's own.
 #   start_display_and_home 1280x800
 start_display_and_home() {
@@ -216,7 +227,7 @@ start_display_and_home() {
   trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd \
     --SetDockType true >"$work/trayer.log" 2>&1 &
   background+=($!)
-  wait_for "$patience" xdotool search --name '^panel$' || {
+  wait_for "$patience" find_windows --name '^panel$' || {
     # Xvfb's own log is written once it has ended.
     cat "$work/trayer.log" "$work/xvfb.log"
     pgrep -a -f "Xvfb $DISPLAY " || echo "no Xvfb runs on $DISPLAY"
@@ -231,7 +242,7 @@ start_display_and_home() {
 # larger than an icon (popover, menus, alerts).
 icon_windows() {
   local window width height
-  for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
+  for window in $(find_windows --onlyvisible --classname '^ferrywing$'); do
     eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
     [ "$width" -gt 1 ] && [ "$width" -lt 100 ] && echo "$window"
   done
@@ -243,7 +254,7 @@ has_icon() { [ -n "$(icon_windows)" ]; }
 # Visible windows of the program larger than its tray icon: its popover, menus and alerts.
 program_windows() {
   local window width height
-  for window in $(xdotool search --onlyvisible --classname '^ferrywing$' 2>/dev/null); do
+  for window in $(find_windows --onlyvisible --classname '^ferrywing$'); do
     eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
     [ "$width" -ge 100 ] && echo "$window"
   done
@@ -365,7 +376,7 @@ wait_changed() {
 }
 
 # The visible window with the title given, whether it is there, and whether none is left.
-window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+window_named() { find_windows --onlyvisible --name "^$1\$" | head -n 1; }
 window_shown() { [ -n "$(window_named "$1")" ]; }
 no_window_named() { ! window_shown "$1"; }
 
@@ -391,4 +402,4 @@ click_in() {
 }
 
 # A shown window with the title given other than the one whose id is given.
-other_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "$2" | head -n 1; }
+other_window() { find_windows --onlyvisible --name "^$1\$" | grep -vx "$2" | head -n 1; }

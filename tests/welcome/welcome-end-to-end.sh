@@ -19,7 +19,7 @@ use_private_session_bus
 log="$work/ferrywing.log"
 
 # Whether the welcome window is on the screen.
-welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Ferrywing$' >/dev/null; }
+welcome_shown() { find_windows --onlyvisible --name '^Welcome to Ferrywing$' >/dev/null; }
 
 start_launched "$program"
 if wait_for 20 welcome_shown; then

@@ -38,9 +38,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # The peers' Node packages come from the registry, which the network namespace entered next cannot reach.
-if [ -z "${FW_BENCH_INSIDE:-}" ] && [ ! -d "$root/tests/node_modules/azurite" ]; then
-  npm ci --prefix "$root/tests" --no-audit --no-fund --loglevel=error
-fi
+# shellcheck source=tests/support/node-packages.sh
+source "$root/tests/support/node-packages.sh"
 # shellcheck source=bench/real-program.sh
 source "$root/bench/real-program.sh"
 runs=${1:-5}

@@ -37,7 +37,6 @@ start_launched "$program"
 zone_shown() {
   find_windows --onlyvisible --name '^Ferrywing Zone$'
 }
-zone_gone() { ! zone_shown; }
 
 # Starts a drag in a new source window; echoes its process id.
 start_source() {
@@ -83,7 +82,7 @@ accepted=$(source_said accepted)
 xdotool mousemove 640 20
 wait_for 10 source_said_more accepted "$accepted" || echo "note: the zone did not take the drag before the release"
 xdotool mousemove 641 24 mouseup 1
-wait_for 5 zone_gone || fail "the zone stayed after mouse-up"
+wait_for 5 no_window_named "Ferrywing Zone" || fail "the zone stayed after mouse-up"
 if [ -n "$upload_folder" ]; then
   # Stored under the name the upload gives it ("Zone-drop.txt"), perhaps in a landing page's folder.
   wait_for 30 bash -c "find '$upload_folder' -type f -name 'Zone-drop.txt' -size +0 | grep -q ." ||

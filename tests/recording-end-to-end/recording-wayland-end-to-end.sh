@@ -14,8 +14,9 @@
 #  - a second recording with the token kept records without asking again;
 #  - a recording of the first monitor's middle, where the desktop puts the status window, shows only the desktop
 #    in every frame; starting the program again, as from the application menu, stops it as the command does;
-#  - with the note composer's template editor open, a window of ferrywing-webwindows, a recording of the whole first
-#    monitor shows neither it nor the composer, and both come back where they were;
+#  - with the note composer's template editor open, a window of ferrywing-webwindows, neither shows any more when
+#    the program begins a recording of the whole first monitor, its movie shows neither (but for the one older
+#    picture the compositor may hand out first), and both come back where they were;
 #  - on this sway, whose portal takes no screenshots, a screenshot names what sway needs, and neither the bus's error
 #    nor other desktops' back ends; with GTK's back end added but without slurp, an area screenshot names slurp;
 #  - without the token, declining the portal's question records nothing and says so;
@@ -115,12 +116,14 @@ walk(json.load(sys.stdin), False)
 sys.exit(1)'
 }
 
-# "SHARE FRAMES STALE": the largest share of a movie's frame, at half size, that is not the background colour given
-# ("a53a3a"), how many frames there are, and how many at the start show more than LIMIT of it (the share is over the
-# frames after those). The compositor hands out its last picture until it has drawn the monitor again without the
-# windows that went: on sway the first frame or two. The pointer is a few hundredths of the second monitor's area, a
-# window of the program a tenth and more, the first monitor's picture all of it; in the first monitor's area, without
-# the pointer, the status window is half a hundredth.
+# "SHARE FRAMES STALE PICTURES": the largest share of a movie's frame, at half size, that is not the background
+# colour given ("a53a3a"), how many frames there are, how many at the start show more than LIMIT of it (the share is
+# over the frames after those), and how many different pictures those are. A new stream's first frame can be an older
+# picture of the monitor that the compositor still holds, from before the windows went (on sway, the one from just
+# after the click), and the movie repeats it at its rate until the next one comes: on a busy machine, for more
+# frames. The pointer is a few hundredths of the second monitor's area, a window of the program a tenth and more, the
+# first monitor's picture all of it; in the first monitor's area, without the pointer, the status window is half a
+# hundredth. Two frames are the same picture when at most LIMIT of them differs.
 #   foreign_share MOVIE COLOUR LIMIT
 foreign_share() {
   local width height
@@ -131,22 +134,31 @@ background = bytes.fromhex(sys.argv[1])
 pixels = int(sys.argv[2])
 data = sys.stdin.buffer.read()
 limit = float(sys.argv[3])
+
+def pixel_share(frame, differs):
+    return sum(1 for pixel in zip(frame[0::3], frame[1::3], frame[2::3]) if differs(pixel)) / pixels
+
 worst = 0.0
 frames = 0
 stale = 0
+pictures = []
 for start in range(0, len(data) - pixels * 3 + 1, pixels * 3):
     frame = data[start:start + pixels * 3]
-    foreign = sum(1 for r, g, b in zip(frame[0::3], frame[1::3], frame[2::3])
-                  if abs(r - background[0]) + abs(g - background[1]) + abs(b - background[2]) > 60) / pixels
+    foreign = pixel_share(frame, lambda p: sum(abs(a - b) for a, b in zip(p, background)) > 60)
     if foreign > limit and stale == frames:
         stale += 1
+        if not pictures or pixel_share(bytes(abs(a - b) for a, b in zip(frame, pictures[-1])),
+                                       lambda p: sum(p) > 60) > limit:
+            pictures.append(frame)
     else:
         worst = max(worst, foreign)
     frames += 1
-print("%.4f %d %d" % (worst, frames, stale))' "$2" $((width / 2 * (height / 2))) "$3"
+print("%.4f %d %d %d" % (worst, frames, stale, len(pictures)))' "$2" $((width / 2 * (height / 2))) "$3"
 }
 
 movie_with_bytes() { find "$support" -name 'Screen-Recording-*.mov' -size +0 | head -n 1; }
+movies_begun() { grep -c 'Saving to: ' "$log" || true; }
+movies_begun_past() { [ "$(movies_begun)" -gt "$1" ]; }
 movie_with_bytes_written() { [ -n "$(movie_with_bytes)" ]; }
 movie_grown_past() { [ "$(stat -c %s "$(movie_with_bytes)")" -gt "$1" ]; }
 # The program's windows that sway shows, on any monitor.
@@ -236,16 +248,17 @@ has_upload() { [ -n "$(uploaded "$1")" ]; }
 # pointer, in every frame; one frame of it goes to OUTPUT.
 #   only_first_monitor_background N NAME
 only_first_monitor_background() {
-  local mp4 share checked stale
+  local mp4 share checked stale pictures
   wait_for 120 has_upload "$1" || { fail "$2: the recording did not reach the server"; tail -n 30 "$log"; return; }
   mp4=$(uploaded "$1")
   ffmpeg -nostdin -loglevel error -y -ss 0.5 -i "$mp4" -frames:v 1 "$output/$2-recording-frame.png"
   echo "screenshot: $output/$2-recording-frame.png"
-  read -r share checked stale < <(foreign_share "$mp4" 3a6ea5 0.003)
-  echo "$2: not the first monitor's background: at most $share of a frame, in $checked frames after $stale stale"
+  read -r share checked stale pictures < <(foreign_share "$mp4" 3a6ea5 0.003)
+  echo "$2: not the first monitor's background: at most $share of a frame, in $checked frames after $stale stale" \
+    "($pictures picture(s))"
   awk -v s="$share" 'BEGIN { exit !(s < 0.003) }' ||
     fail "$2: the movie shows more than the first monitor's background: $share of a frame"
-  [ "$stale" -le 3 ] || fail "$2: the first $stale frames show more than the first monitor's background"
+  [ "$pictures" -le 1 ] || fail "$2: the first $stale frames show $pictures pictures of more than the background"
 }
 
 start_program
@@ -281,9 +294,10 @@ if [ -n "$mp4" ]; then
     fail "$frames frames in $duration s are not 30 a second"
   ffmpeg -nostdin -loglevel error -y -ss 1 -i "$mp4" -frames:v 1 "$output/first-recording-frame.png"
   echo "screenshot: $output/first-recording-frame.png"
-  read -r share checked stale < <(foreign_share "$mp4" a53a3a 0.03)
-  echo "not the second monitor's background: at most $share of a frame, in $checked frames after $stale stale"
-  [ "$stale" -le 3 ] || fail "the first $stale frames show more than the second monitor's background"
+  read -r share checked stale pictures < <(foreign_share "$mp4" a53a3a 0.03)
+  echo "not the second monitor's background: at most $share of a frame, in $checked frames after $stale stale" \
+    "($pictures picture(s))"
+  [ "$pictures" -le 1 ] || fail "the first $stale frames show $pictures pictures of more than the background"
   awk -v s="$share" 'BEGIN { exit !(s < 0.03) }' ||
     fail "the movie shows more than the second monitor's background and the pointer: $share of a frame"
 fi
@@ -320,7 +334,14 @@ wait_desktop_settled
 composer_before=$(window_rect "Compose Note")
 editor_before=$(window_rect "Note Template")
 screenshot template-editor-open
+begun=$(movies_begun)
 start_recording template-editor 640 360 640 360
+# Once the windows are gone the program begins the movie, then the desktop starts the stream: by then neither shows.
+if wait_for 120 movies_begun_past "$begun"; then
+  has_window "Note Template" && fail "the template editor shows when the movie begins"
+  [ "$(program_windows_shown)" -eq 0 ] ||
+    fail "$(program_windows_shown) window(s) of the program show when the movie begins"
+fi
 first_bytes=0
 wait_for 120 movie_with_bytes_written && first_bytes=$(now)
 if [ "$first_bytes" -eq 0 ]; then

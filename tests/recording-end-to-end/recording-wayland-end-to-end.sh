@@ -157,8 +157,10 @@ print("%.4f %d %d %d" % (worst, frames, stale, len(pictures)))' "$2" $((width / 
 }
 
 movie_with_bytes() { find "$support" -name 'Screen-Recording-*.mov' -size +0 | head -n 1; }
-movies_begun() { grep -c 'Saving to: ' "$log" || true; }
-movies_begun_past() { [ "$(movies_begun)" -gt "$1" ]; }
+# How many lines of the program's log hold TEXT, and whether more than COUNT do.
+#   log_lines TEXT; more_log_lines_than TEXT COUNT
+log_lines() { grep -c "$1" "$log" || true; }
+more_log_lines_than() { [ "$(log_lines "$1")" -gt "$2" ]; }
 movie_with_bytes_written() { [ -n "$(movie_with_bytes)" ]; }
 movie_grown_past() { [ "$(stat -c %s "$(movie_with_bytes)")" -gt "$1" ]; }
 # The program's windows that sway shows, on any monitor.
@@ -171,6 +173,12 @@ def walk(node):
 print(walk(json.load(sys.stdin)))' "$app_pid"
 }
 has_window() { window_rect "$1" >/dev/null; }
+# Fails when the template editor or a window of the program shows; WHEN goes into the message.
+#   composer_and_editor_out_of_sight WHEN
+composer_and_editor_out_of_sight() {
+  has_window "Note Template" && fail "the template editor shows $1"
+  [ "$(program_windows_shown)" -eq 0 ] || fail "$(program_windows_shown) window(s) of the program show $1"
+}
 
 # Opens the recording window, drags out the area on the overlay that a new window shows (the corners given, else
 # the second monitor's middle), and clicks the record button; sets record_x and record_y to it.
@@ -334,21 +342,16 @@ wait_desktop_settled
 composer_before=$(window_rect "Compose Note")
 editor_before=$(window_rect "Note Template")
 screenshot template-editor-open
-begun=$(movies_begun)
+begun=$(log_lines "Saving to: ")
 start_recording template-editor 640 360 640 360
 # Once the windows are gone the program begins the movie, then the desktop starts the stream: by then neither shows.
-if wait_for 120 movies_begun_past "$begun"; then
-  has_window "Note Template" && fail "the template editor shows when the movie begins"
-  [ "$(program_windows_shown)" -eq 0 ] ||
-    fail "$(program_windows_shown) window(s) of the program show when the movie begins"
-fi
+wait_for 120 more_log_lines_than "Saving to: " "$begun" && composer_and_editor_out_of_sight "when the movie begins"
 first_bytes=0
 wait_for 120 movie_with_bytes_written && first_bytes=$(now)
 if [ "$first_bytes" -eq 0 ]; then
   fail "template-editor: the recording wrote nothing"
 else
-  has_window "Note Template" && fail "the template editor shows during the recording"
-  [ "$(program_windows_shown)" -eq 0 ] || fail "$(program_windows_shown) window(s) of the program show during the recording"
+  composer_and_editor_out_of_sight "during the recording"
   # The encoder writes each frame as it comes: once the movie has grown, frames beyond its first are in it.
   first_size=$(stat -c %s "$(movie_with_bytes)")
   wait_for "$patience" movie_grown_past "$first_size" || fail "template-editor: the movie did not grow"
@@ -398,12 +401,10 @@ screenshot declined-alert
 last_screenshot_failure() {
   awk '/Screenshot failed: / { text = $0; on = 1; next } /^\[/ { on = 0 } on { text = text "\n" $0 } END { print text }' "$log"
 }
-screenshot_failures() { grep -c "Screenshot failed: " "$log" || true; }
-more_screenshot_failures_than() { [ "$(screenshot_failures)" -gt "$1" ]; }
-failures_before=$(screenshot_failures)
+failures_before=$(log_lines "Screenshot failed: ")
 alerts_before=$(count_windows Ferrywing)
 as_desktop_user "$program" --command captureScreenShortcut >>"$log" 2>&1
-wait_for 20 more_screenshot_failures_than "$failures_before" ||
+wait_for 20 more_log_lines_than "Screenshot failed: " "$failures_before" ||
   fail "the failed screenshot was not reported"
 failure=$(last_screenshot_failure)
 grep -q "On sway and other wlroots desktops, install xdg-desktop-portal-wlr with xdg-desktop-portal-gtk, grim and slurp." \
@@ -421,9 +422,9 @@ if command -v slurp >/dev/null; then
 else
   add_gtk_portal_back_end
   alerts_before=$(count_windows Ferrywing)
-  failures_before=$(screenshot_failures)
+  failures_before=$(log_lines "Screenshot failed: ")
   as_desktop_user "$program" --command captureSelectionShortcut >>"$log" 2>&1
-  wait_for 20 more_screenshot_failures_than "$failures_before" ||
+  wait_for 20 more_log_lines_than "Screenshot failed: " "$failures_before" ||
     fail "the area screenshot without slurp was not reported"
   failure=$(last_screenshot_failure)
   grep -q "could not take the screenshot: slurp is not installed" <<<"$failure" ||

@@ -80,6 +80,8 @@ remove_user_entries() {
   helper=$(grep -m1 '/ferrywing-helper$' "$list" || true)
   share=$(grep -m1 '/bin/ferrywing-share$' "$list" || true)
   [ -z "$helper" ] || remove_naming "$config/autostart/net.quorvo.Ferrywing4Helper.desktop" "$helper"
+  # Launch at login makes the folder when the desktop had none; it goes once empty.
+  [ ! -d "$config/autostart" ] || rmdir --ignore-fail-on-non-empty -- "$config/autostart"
   [ -z "$helper" ] || remove_cli "$(readlink -f "$(dirname "$helper")")/ferrywing"
   [ -n "$share" ] || return 0
   for entry in "nautilus/scripts/Share with Ferrywing" kio/servicemenus/ferrywing-share.desktop \

@@ -17,6 +17,11 @@ refuse() {
   status=1
 }
 
+# Every spelling the preprocessor takes: quotes or angle brackets, blanks before and after the "#".
+included_paths() {
+  sed -n -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]*)[">].*/\1/p' "$1"
+}
+
 is_service() {
   local name=$1 service
   for service in $services; do
@@ -54,7 +59,7 @@ while IFS= read -r source; do
     elif [ "$folder" = connectors ] && ! [[ $top =~ ^(platform|core|upload)$ ]]; then
       refuse "$source" "$included" "a layer above the services"
     fi
-  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$source")
+  done < <(included_paths "$source")
 done < <(find connectors core platform upload capture menubar settings share-extension login-helper webwindows \
   pdf-module -name '*.h' -o -name '*.cpp' | sort)
 

@@ -4,9 +4,10 @@
 
 #include <QString>
 
-// The SHA-256 of an upload's item as 64 lower-case hex digits, worked out on a thread of its own while the item is
-// sent, so that no pass over the file comes before the first byte leaves. Copies share the one result; when the last
-// copy goes, a hash still running stops.
+// The SHA-256 of an upload's item as 64 lower-case hex digits. A large item is hashed on a thread of its own while it
+// is sent, so that no pass over it comes before the first byte leaves; a small one, or one whose hash the link copied
+// at the transfer's start carries, is hashed before the transfer. Copies share the one result; when the last copy
+// goes, a hash still running stops.
 class ItemHash
 {
 public:

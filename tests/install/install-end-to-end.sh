@@ -18,7 +18,7 @@
 #  - with the programs gone, the entries left in the user's folders start nothing, and the Nautilus script and the
 #    command-line tool `fw` say Ferrywing is not installed and fail;
 #  - --uninstall removes every installed file, the entries written for the user, `fw` among them, and the folders
-#    made for them that are left empty.
+#    made for them that are left empty (the autostart folder too).
 # Exit 77 (skipped) without Xvfb, trayer, xdotool, gio, curl, desktop-file-validate or appstreamcli. The PDF upload needs the SSH
 # peer and the Secret Service of ./test.sh; without them the rest runs and the run ends as skipped, or failed under
 # ./test.sh.
@@ -216,7 +216,8 @@ for prefix in "${prefixes[@]}"; do
   while IFS= read -r path; do
     [ ! -e "$path" ] || fail "--uninstall left $path"
   done < <(cat "$work/installed"; echo; user_entries; echo "$cli")
-  for path in "$program_dir" "$prefix/share/ferrywing" "$prefix/share/doc/ferrywing"; do
+  # This run's home had no autostart folder: launch at login made it.
+  for path in "$program_dir" "$prefix/share/ferrywing" "$prefix/share/doc/ferrywing" "$XDG_CONFIG_HOME/autostart"; do
     [ ! -e "$path" ] || fail "--uninstall left $path"
   done
   # This run's home is new, so the install made the folders its files went into, and the share helper those of its

@@ -3,9 +3,11 @@
 namespace {
 
 const QString lastErrorReceived = QStringLiteral("Last error message received: %1");
-const QString uploadFailed = QStringLiteral(
-    "Unable to upload file to server. Please make sure the given directory exists and given user is allowed to "
-    "create a file in that directory.");
+const QString unableToUpload = QStringLiteral("Unable to upload file to server.");
+const QString uploadFailed =
+    unableToUpload
+    + QStringLiteral(" Please make sure the given directory exists and given user is allowed to create a file in "
+                     "that directory.");
 const QString notDeleted = QStringLiteral("The shared file could not be deleted from the server.");
 const QString hostKeyChangedText = QStringLiteral(
     "The host key for %1 has changed. For security reasons, Ferrywing will no longer upload to this host until this "
@@ -76,6 +78,11 @@ QVSSHError QVSSHError::transfer(const QString &lastError)
 QVSSHError QVSSHError::nameHoldsNoFile(const QString &remoteFile)
 {
     return transfer(QStringLiteral("%1: this name holds a folder, or a link that leads to no file.").arg(remoteFile));
+}
+
+QVSSHError QVSSHError::stalled(int seconds)
+{
+    return QVSSHError(Kind::Stalled, {}, QStringLiteral("The server did not respond for %1 seconds.").arg(seconds));
 }
 
 QVSSHError QVSSHError::aborted()
@@ -158,6 +165,9 @@ QVSSHError::Alert QVSSHError::uploadAlert() const
     case Kind::Transfer:
     case Kind::Aborted:
         return {uploadFailed, lastErrorReceived.arg(m_lastError)};
+    // The folder and the rights the general hint names are not in question.
+    case Kind::Stalled:
+        return {unableToUpload, m_lastError};
     case Kind::FolderDelete:
     case Kind::FileDelete:
     case Kind::DeleteRefused:
@@ -187,6 +197,8 @@ QVSSHError::Alert QVSSHError::deleteAlert() const
         return {QStringLiteral("Unable to authenticate with server using %1 authentication").arg(methodWord()),
                 QStringLiteral("%1 Last error message received: %2").arg(hint, m_lastError)};
     }
+    case Kind::Stalled:
+        return {notDeleted, m_lastError};
     case Kind::FolderDelete:
         return {notDeleted, notDeleted};
     case Kind::FileDelete:
@@ -230,6 +242,8 @@ QString QVSSHError::testProgressText() const
     case Kind::Transfer:
     case Kind::Aborted:
         return uploadFailed;
+    case Kind::Stalled:
+        return m_lastError;
     case Kind::Damaged:
         return damagedMessage + QLatin1Char(' ') + damagedInformative;
     default:

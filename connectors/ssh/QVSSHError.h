@@ -18,6 +18,7 @@ public:
         NotAuthorized,
         DirectoryCreation,
         Transfer,
+        Stalled,
         Aborted,
         FolderDelete,
         FileDelete,
@@ -47,6 +48,8 @@ public:
     static QVSSHError transfer(const QString &lastError);
     // A transfer refused because a folder, or a link that leads to no file, lies under the remote file's name.
     static QVSSHError nameHoldsNoFile(const QString &remoteFile);
+    // The server stopped answering for the session's stall time-out, whatever step it was in.
+    static QVSSHError stalled(int seconds);
     static QVSSHError aborted();
     static QVSSHError folderDelete(const QString &lastError);
     static QVSSHError fileDelete(const QString &lastError);

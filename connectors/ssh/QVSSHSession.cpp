@@ -142,6 +142,11 @@ void QVSSHSession::abandonIfBroken()
     }
 }
 
+QVSSHError QVSSHSession::stallError() const
+{
+    return QVSSHError::stalled(m_stallTimeoutMilliseconds / 1000);
+}
+
 QString QVSSHSession::lastError() const
 {
     if (!m_session) {
@@ -597,8 +602,7 @@ bool QVSSHSession::waitForSocket(QVSSHError &error)
         }
         if (stall.hasExpired()) {
             m_stalled = true;
-            error = QVSSHError::transfer(QStringLiteral("The server did not respond for %1 seconds.")
-                                             .arg(m_stallTimeoutMilliseconds / 1000));
+            error = stallError();
             return false;
         }
     }

@@ -50,6 +50,7 @@ public:
     bool isOpen() const { return m_connected && m_socket.isOpen(); }
     // The server stopped answering for the stall time-out: the connection was given up on this side.
     bool stalled() const { return m_stalled; }
+    QVSSHError stallError() const;
     // A packet from the server failed its integrity check: the connection was given up on this side.
     bool damaged() const { return m_damaged; }
     const QString &host() const { return m_address.host(); }

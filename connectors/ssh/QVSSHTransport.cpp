@@ -141,11 +141,17 @@ QVSSHError checkHostKey(QVSSHSession &session)
     return {};
 }
 
-// Whatever step a damaged connection stopped, the damage is the reason: the step's own text would blame the host name
-// or the folder.
+// Whatever step a damaged connection or a server that stopped answering ended, that is the reason: the step's own text
+// would blame the host name or the folder.
 QVSSHError reasonOf(const QVSSHSession &session, const QVSSHError &error)
 {
-    return error.isError() && session.damaged() ? QVSSHError::damaged() : error;
+    if (!error.isError())
+        return error;
+    if (session.damaged())
+        return QVSSHError::damaged();
+    if (session.stalled() && error.kind() != QVSSHError::Kind::Aborted)
+        return session.stallError();
+    return error;
 }
 
 // Connects, checks the server's key and authenticates; the error says which of these failed.

@@ -3,8 +3,8 @@
 # fails; the files after it still go:
 #  - a file removed before its turn: an alert says so, and the next files are uploaded;
 #  - a transfer that hangs (the relay in between stops passing anything) until the stall time-out (60 s) over the
-#    session the earlier uploads kept: an alert says that the upload failed, without a second try that would wait
-#    again, and the next file is uploaded.
+#    session the earlier uploads kept: an alert names the file and says that the server did not respond for 60
+#    seconds, without a second try that would wait again, and the next file is uploaded.
 # Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick, sqlite3, python3 or the SSH
 # peer and Secret Service of ./test.sh.
 #   queue-failures-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT
@@ -75,6 +75,11 @@ wait_for "$patience" has_rows 4 || fail "after the hanging transfer, the queue s
 [ "$(uploaded)" = "after.txt first.txt fourth.txt third.txt" ] || fail "uploaded are $(uploaded)"
 cmp -s "$work/files/after.txt" "$upload_folder/after.txt" || fail "after.txt on the server differs"
 ! grep -q 'sending over a new one' "$log" || fail "the stalled transfer was tried again before it was told"
+# The alert's words, as the log has them: the file, and the stall as the reason, not the folder or the user's rights.
+told=$(tail -n +$((lines + 1)) "$log" | grep ' was not uploaded: ' || true)
+grep -qF 'hanging.bin was not uploaded: Unable to upload file to server. The server did not respond for 60 seconds.' \
+  <<<"$told" || fail "the failure of hanging.bin was told as: $told"
+! grep -q 'make sure the given directory exists' <<<"$told" || fail "the stall was told with the folder hint: $told"
 
 stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 40 "$log"; exit 1; }

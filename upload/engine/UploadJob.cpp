@@ -78,6 +78,15 @@ void announceSuccess(UploadEngine &engine, const UploadValues &values, QVariantM
     finishFiles(engine, values, uploadRecord.value(UploadStrings::identifier).toString());
 }
 
+// While a queue goes on, the alert may come long after the file was handed over among others: it names the file.
+QString failureText(const QString &informativeText, const QString &name)
+{
+    if (SecureDefaults::shared().value(CoreSettings::queue).isEmpty())
+        return informativeText;
+    const QString notUploaded = QStringLiteral("%1 was not uploaded.").arg(name);
+    return informativeText.isEmpty() ? notUploaded : informativeText + QStringLiteral("\n\n") + notUploaded;
+}
+
 int percentage(qint64 sent, qint64 total, UploadJob::Rounding rounding)
 {
     if (total <= 0)
@@ -244,8 +253,10 @@ void UploadJob::fail(const QString &message, const QString &informativeText)
 {
     if (!beginEnding())
         return;
+    const QString &name = m_values.originalFilename;
+    FW_LOG_WARNING(QStringLiteral("%1 was not uploaded: %2 %3").arg(name, message, informativeText));
     MenuBarIcon::setStatus(UploadStrings::menuError);
-    Alert::show({message, informativeText});
+    Alert::show({message, failureText(informativeText, name)});
     m_engine->setAbortUpload(true);
     m_engine->cleanupAfterFailure();
 }

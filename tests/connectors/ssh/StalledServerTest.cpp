@@ -81,12 +81,12 @@ TEST_P(StalledServerTest, EndsTheSessionWithoutWaitingAgain)
         ASSERT_TRUE(session->authenticateByPassword(SshPeer::password()));
     }
     bool succeeded = false;
-    Kind kind = Kind::None;
+    QVSSHError error;
     switch (c.moment) {
     case Moment::Authentication:
         stallNow();
         succeeded = session->authenticateByPassword(SshPeer::password());
-        kind = session->error().kind();
+        error = session->error();
         break;
     case Moment::Transfer:
         succeeded = session->uploadFile(largeFile(), remoteFile, [&](qint64) {
@@ -94,14 +94,14 @@ TEST_P(StalledServerTest, EndsTheSessionWithoutWaitingAgain)
                 stallNow();
             return true;
         });
-        kind = session->error().kind();
+        error = session->error();
         break;
     case Moment::Sftp: {
         QVSFTPChannel sftp(*session);
         ASSERT_TRUE(sftp.connect());
         stallNow();
         succeeded = sftp.makeDirectory(remoteFile);
-        kind = sftp.error().kind();
+        error = sftp.error();
         break;
     }
     }
@@ -112,18 +112,25 @@ TEST_P(StalledServerTest, EndsTheSessionWithoutWaitingAgain)
 
     EXPECT_FALSE(succeeded);
     if (c.expected != Kind::None) {
-        EXPECT_EQ(kind, c.expected);
+        EXPECT_EQ(error.kind(), c.expected);
     }
     EXPECT_LT(elapsed, c.limitMilliseconds);
+    if (c.expected == Kind::Stalled) {
+        // The stall is the reason, not the folder or the user's rights.
+        const QVSSHError::Alert alert = error.uploadAlert();
+        EXPECT_EQ(alert.message, "Unable to upload file to server.");
+        EXPECT_EQ(alert.informativeText,
+                  QStringLiteral("The server did not respond for %1 seconds.").arg(c.stallTimeoutMilliseconds / 1000));
+    }
     QFile::remove(remoteFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, StalledServerTest,
-    testing::Values(StallCase {"stalls during authentication", Moment::Authentication, 4000, -1, Kind::None, 6500},
-                    StallCase {"stalls mid-transfer", Moment::Transfer, 4000, -1, Kind::Transfer, 6500},
-                    StallCase {"stalls during an SFTP step", Moment::Sftp, 4000, -1, Kind::DirectoryCreation, 6500},
-                    StallCase {"aborted while stalled mid-transfer", Moment::Transfer,
-                               QVSSHSession::defaultStallTimeoutMilliseconds, 500, Kind::Aborted, 15000}));
+    testing::Values(StallCase{"stalls during authentication", Moment::Authentication, 4000, -1, Kind::None, 6500},
+                    StallCase{"stalls mid-transfer", Moment::Transfer, 4000, -1, Kind::Stalled, 6500},
+                    StallCase{"stalls during an SFTP step", Moment::Sftp, 4000, -1, Kind::DirectoryCreation, 6500},
+                    StallCase{"aborted while stalled mid-transfer", Moment::Transfer,
+                              QVSSHSession::defaultStallTimeoutMilliseconds, 500, Kind::Aborted, 15000}));
 
 }  // namespace

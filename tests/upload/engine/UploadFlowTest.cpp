@@ -277,6 +277,33 @@ TEST_F(UploadFlowTest, FailedTransferIsKeptOnceForRetry)
     expectClosed();
 }
 
+// While other files wait, a failed transfer's alert names its file: it may come long after the file was handed over.
+TEST_F(UploadFlowTest, AFailedTransferIsNamedInItsAlertWhileOtherFilesWait)
+{
+    struct Case
+    {
+        QVariantList queue;
+        QString informative;
+    };
+    const QList<Case> cases = {
+        {{}, "Last error message received: refused"},
+        {{"/waiting/next.txt"}, "Last error message received: refused\n\nfailing.txt was not uploaded."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.queue.size());
+        TearDown();
+        SetUp();
+        transport().reset(FakeTransport::Outcome::Fail);
+        SecureDefaults::shared().setValue(CoreSettings::queue, c.queue);
+        waitUntilDone(upload(writeFile("failing.txt", "f")));
+        ASSERT_EQ(alerts().size(), 1);
+        EXPECT_EQ(alerts().first().message, "Unable to upload file to server.");
+        EXPECT_EQ(alerts().first().informativeText, c.informative);
+        SecureDefaults::shared().setValue(CoreSettings::queue, QVariantList{});
+        expectClosed();
+    }
+}
+
 // The files of a queue are told together once its last file has ended, whether that one failed in its preparation or
 // in its transfer.
 TEST_F(UploadFlowTest, AQueueEndingInAFailureTellsTheFilesItUploaded)

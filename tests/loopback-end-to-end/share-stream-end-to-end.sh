@@ -54,6 +54,8 @@ unzip -q "$archive" -d "$work/unzipped" || fail "the archive on the server does 
 diff -r "$work/items/Holiday notes" "$work/unzipped/Holiday notes" >/dev/null || fail "the archive's files differ from the folder's"
 wait_for "$patience" grep -q "session opened while the upload's file arrives" "$log" ||
   fail "the program did not open its SSH session while the shared folder arrived"
+wait_for "$patience" grep -q "ZIP shared from the share helper, deleting .*\.zip$" "$log" ||
+  fail "the program did not say that it deletes the shared archive: $(grep 'shared\|temporary' "$log")"
 
 # Raw requests, signed with the key the program made, as the helper and other senders send them.
 shared_key=$(python3 -c 'import plistlib, sys; print(plistlib.load(open(sys.argv[1], "rb"))["localEndpointSharedKey"])' "$settings")

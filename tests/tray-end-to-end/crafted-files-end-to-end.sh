@@ -67,6 +67,10 @@ FERRYWING_SHARE_CONNECTION=$(cat "$work/connection-key") timeout 60 "$share" "$w
   fail "ferrywing-share: $(tail -n 5 "$work/share.log")"
 uploaded() { find "$upload_folder" -type f -exec cmp -s "$work/shared.bin" {} \; -print | grep -q .; }
 wait_for 120 uploaded || fail "the shared file did not reach the SSH peer"
+# Only a zip is an archive of the share helper's.
+wait_for "$patience" grep -q "removing temporary file: .*/shared\.bin$" "$log" ||
+  fail "the shared file was not removed once uploaded"
+! grep -q "ZIP shared" "$log" || fail "a shared file that is no zip was logged as one: $(grep 'ZIP shared' "$log")"
 stop_program
 
 # 60 KB for 500 million characters.

@@ -527,7 +527,11 @@ void UploadEngine::cleanup()
         shareArchive = m_deleteZipAfterUpload;
     }
     if (!shareArchive.isEmpty()) {
-        FW_LOG_INFO(QStringLiteral("ZIP shared from the share helper, deleting %1").arg(shareArchive));
+        // Notes and the copies of watched screenshots are written to the temporary folder too.
+        const bool zip = QFileInfo(shareArchive).suffix() == QLatin1String("zip");
+        FW_LOG_INFO((zip ? QStringLiteral("ZIP shared from the share helper, deleting %1")
+                         : QStringLiteral("removing temporary file: %1"))
+                        .arg(shareArchive));
         QFile::remove(shareArchive);
     }
 

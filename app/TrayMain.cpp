@@ -11,6 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/ProcessMemory.h"
 #include "platform/desktop/Alert.h"
+#include "platform/desktop/DisplayRequired.h"
 #include "platform/desktop/FontConfigWarmUp.h"
 #include "platform/files/FileLocations.h"
 #include "platform/files/PrivateFiles.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -35,7 +37,13 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     ProcessMemory::returnLargeBlocksWhenFreed();
     // Read while Qt connects to the display and the launch runs.
     FontConfigWarmUp::start();
+    std::optional<DisplayRequired> displayRequired(
+        std::in_place,
+        "ferrywing: the display that DISPLAY or WAYLAND_DISPLAY names could not be reached; Ferrywing runs in a "
+        "desktop session.\n",
+        2);
     QApplication application(argc, argv);
+    displayRequired.reset();
     QApplication::setApplicationName(QStringLiteral("Ferrywing"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvo.net"));
     // Its menu entry: the icon and the entry of its windows and notifications.

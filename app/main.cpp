@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/TrayMain.h"
 #include "core/CoreStrings.h"
+#include "platform/desktop/DisplayRequired.h"
 #include "platform/process/InstanceLock.h"
 #include "platform/process/InstanceSocket.h"
 #include "platform/files/PrivateFiles.h"
@@ -66,6 +67,54 @@ Start handOverOrClaim(InstanceLock &lock, const QString &path, const QStringList
     return Start::RunHere;
 }
 
+// The sockets of the instances running on any display of this user's: a terminal without a display (ssh, a console)
+// still reaches the Ferrywing of the desktop session.
+QList<InstanceSocket::DisplaySocket> runningInstances()
+{
+    QList<InstanceSocket::DisplaySocket> running;
+    for (const InstanceSocket::DisplaySocket &socket :
+         InstanceSocket::pathsOfAllDisplays(CoreStrings::singleInstanceName)) {
+        InstanceLock lock(socket.path);
+        if (!lock.acquire())
+            running.append(socket);
+    }
+    return running;
+}
+
+// The tray program needs a display: without one the request goes to a running Ferrywing, or the start says why not.
+int handOverWithoutDisplay(const QStringList &request)
+{
+    if (CommandLine::kind(request) == CommandLine::Kind::UploadClipboard) {
+        std::fputs(
+            "ferrywing: --upload-clipboard reads the clipboard of a display, and DISPLAY and WAYLAND_DISPLAY name "
+            "none: run it in your desktop session.\n",
+            stderr);
+        return 2;
+    }
+    const QList<InstanceSocket::DisplaySocket> running = runningInstances();
+    if (running.size() > 1) {
+        QStringList displays;
+        for (const InstanceSocket::DisplaySocket &socket : running)
+            displays << socket.display;
+        std::fprintf(stderr,
+                     "ferrywing: Ferrywing runs on several displays (%s): set DISPLAY or WAYLAND_DISPLAY to the one to "
+                     "hand the request to.\n",
+                     qPrintable(displays.join(QStringLiteral(", "))));
+        return 2;
+    }
+    if (running.size() == 1) {
+        InstanceLock lock(running.first().path);
+        const Start start = handOverOrClaim(lock, running.first().path, request);
+        // A Ferrywing that ended meanwhile leaves none to hand the request to.
+        if (start != Start::RunHere)
+            return start == Start::HandedOver ? 0 : 1;
+    }
+    std::fputs("ferrywing: no display to run Ferrywing on (DISPLAY and WAYLAND_DISPLAY name none) and no Ferrywing "
+               "running to hand the request to: start Ferrywing in your desktop session first.\n",
+               stderr);
+    return 2;
+}
+
 // The request is read already: Qt sees the program's name only, so that no file name is taken for one of its options.
 int runTrayProgram(char *programName, const QStringList &request, int terminationPipe)
 {
@@ -90,6 +139,8 @@ int main(int argc, char **argv)
     if (commandLine.parsed().outcome() != ProgramCommandLine::Outcome::Run)
         return commandLine.parsed().answer(argv[0], QStringLiteral("Ferrywing " FERRYWING_VERSION));
     const QStringList request = commandLine.message();
+    if (!DisplayRequired::isNamed())
+        return handOverWithoutDisplay(request);
     const QString path = InstanceSocket::path(CoreStrings::singleInstanceName);
     // Held until the tray program ends.
     InstanceLock lock(path);

@@ -1,6 +1,7 @@
 #include "platform/process/InstanceSocket.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -85,6 +86,19 @@ QString InstanceSocket::path(const QString &name)
     // $XDG_RUNTIME_DIR, or a 0700 folder of this user that Qt makes and checks when it is not set.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return runtime.isEmpty() ? QString() : QStringLiteral("%1/%2-%3").arg(runtime, name, displayName());
+}
+
+QList<InstanceSocket::DisplaySocket> InstanceSocket::pathsOfAllDisplays(const QString &name)
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return {};
+    const QString prefix = name + QLatin1Char('-');
+    QList<DisplaySocket> sockets;
+    // Sockets only: the lock files beside them are not listed.
+    for (const QString &entry : QDir(runtime).entryList({prefix + QLatin1Char('*')}, QDir::System))
+        sockets.append({runtime + QLatin1Char('/') + entry, entry.mid(prefix.size())});
+    return sockets;
 }
 
 bool InstanceSocket::peerIsThisUser(int socket)

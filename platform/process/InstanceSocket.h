@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,13 @@ public:
 
     // In the user's private runtime folder, one per display; empty when there is no such folder.
     static QString path(const QString &name);
+    // The paths of every display's socket of that name, and the display each serves.
+    struct DisplaySocket
+    {
+        QString path;
+        QString display;
+    };
+    static QList<DisplaySocket> pathsOfAllDisplays(const QString &name);
     static bool peerIsThisUser(int socket);
     // Blocks for at most patience.
     static HandOver forward(const QString &path, const QStringList &arguments, std::chrono::milliseconds patience);

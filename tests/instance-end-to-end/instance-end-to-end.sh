@@ -10,6 +10,9 @@
 #  - a socket left behind by a killed program: the next start runs and takes files;
 #  - a stopped program (kill -STOP): the start waits and says so, starts no second program, and hands the file over
 #    once the program goes on, or gives up with a clear message and leaves nothing that is uploaded later;
+#  - from a terminal without a display, `ferrywing FILE` and `fw FILE` hand the file to the running program, and
+#    without one they, and `--upload-clipboard` always, end with 2 and one line of their own, nothing of Qt's; `fw
+#    --help` tells its usage;
 #  - 200 hand-overs in a row while the program uploads a large file: each file uploaded once.
 # Questions a hand-over asks are answered in landing-page-end-to-end.
 # Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick, sqlite3 or the SSH peer
@@ -154,6 +157,60 @@ named=$(sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" "SELECT group_concat(o
 [ "$named" = "--odd-name" ] || fail "history entries of files named with a dash: \"$named\""
 one_program || fail "$(programs) programs run after the command-line starts"
 screenshot command-line
+stop_programs
+
+echo "== a terminal without a display"
+# Over ssh or on a console neither DISPLAY nor WAYLAND_DISPLAY is set; `fw` is the tool the General pane installs.
+fw="$work/fw"
+sed "s|@FERRYWING@|'$program'|" "$(dirname "${BASH_SOURCE[0]}")/../../settings/resources/fw.sh" >"$fw"
+chmod 755 "$fw"
+# Runs COMMAND... without a display, its output in NAME.out and NAME.err; fails the check unless it ended with STATUS.
+#   without_display NAME STATUS COMMAND...
+without_display() {
+  local name=$1 expected=$2 status=0
+  shift 2
+  (cd "$work" && timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY "$@" >"$work/$name.out" 2>"$work/$name.err") ||
+    status=$?
+  [ "$status" -eq "$expected" ] || fail "$name: ended with $status instead of $expected: $(cat "$work/$name.err")"
+}
+# The start said one line of its own, starting with TEXT, and nothing else (no line of Qt's before it).
+said_only() {
+  [ "$(wc -l <"$work/$1.err")" -eq 1 ] && grep -q "^$2" "$work/$1.err" && [ ! -s "$work/$1.out" ] ||
+    fail "$1: said \"$(cat "$work/$1.out" "$work/$1.err")\" instead of one line starting with \"$2\""
+}
+line_file headless-none.txt "headless none $work"
+without_display none-file 2 "$program" headless-none.txt
+said_only none-file "ferrywing: no display to run Ferrywing on"
+without_display none-clipboard 2 "$program" --upload-clipboard
+said_only none-clipboard "ferrywing: --upload-clipboard reads the clipboard of a display"
+without_display none-fw 2 "$fw" headless-none.txt
+said_only none-fw "ferrywing: no display to run Ferrywing on"
+no_program || fail "a start without a display left a program running"
+# A display named but not there: the tray program starts and ends with the reason.
+status=0
+(cd "$work" && timeout 60 env -u WAYLAND_DISPLAY DISPLAY=:64999 "$program" headless-none.txt >"$work/unreachable.out" 2>&1) || status=$?
+[ "$status" -eq 2 ] || fail "with an unreachable display the start ended with $status: $(cat "$work/unreachable.out")"
+[ "$(grep -cv '^Ferrywing [0-9.]* starting$' "$work/unreachable.out")" -eq 1 ] &&
+  grep -q "^ferrywing: the display that DISPLAY or WAYLAND_DISPLAY names could not be reached" "$work/unreachable.out" ||
+  fail "with an unreachable display the start said: $(cat "$work/unreachable.out")"
+launch without-display
+line_file headless.txt "headless $work"
+line_file headless-fw.txt "headless fw $work"
+without_display handed-file 0 "$program" headless.txt
+without_display handed-fw 0 "$fw" headless-fw.txt
+for name in handed-file handed-fw; do
+  [ ! -s "$work/$name.err" ] || fail "$name: the start that handed its file over said: $(cat "$work/$name.err")"
+done
+wait_for 60 uploaded_once "headless $work" || fail "ferrywing FILE without a display: $(copies_on_peer "headless $work") copies"
+wait_for 60 uploaded_once "headless fw $work" || fail "fw FILE without a display: $(copies_on_peer "headless fw $work") copies"
+without_display running-clipboard 2 "$program" --upload-clipboard
+said_only running-clipboard "ferrywing: --upload-clipboard reads the clipboard of a display"
+status=0
+"$fw" --help >"$work/fw-help.out" 2>&1 || status=$?
+[ "$status" -eq 0 ] && grep -q '^Usage: fw ' "$work/fw-help.out" || fail "fw --help: $status, $(cat "$work/fw-help.out")"
+[ "$(option_uploads)" -eq 0 ] || fail "$(option_uploads) files named like options were uploaded"
+[ "$(copies_on_peer "headless none $work")" -eq 0 ] || fail "a start without a display and without a program uploaded"
+one_program || fail "$(programs) programs run after the starts without a display"
 stop_programs
 
 echo "== a file handed over right after the start"

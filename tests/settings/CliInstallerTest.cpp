@@ -92,8 +92,9 @@ TEST_F(CliInstallerTest, InstallsIntoTheSystemFolderMadeWhenMissingThenRemovesIt
     EXPECT_TRUE(m_alerts.last().informational);
 }
 
-// Every argument of `fw` is a file, also one whose name looks like an option of the program.
-TEST_F(CliInstallerTest, TheToolHandsEveryArgumentToTheProgramAsAFile)
+// `fw --help` tells how to use it and an unknown option is refused, as `ferrywing` does; after "--" every argument is
+// a file, also one whose name looks like an option.
+TEST_F(CliInstallerTest, TheToolAnswersItsOptionsAndHandsFilesOverAfterTheDashes)
 {
     ASSERT_TRUE(QDir().mkpath(system()));
     const QString received = m_folder.filePath("arguments");
@@ -103,7 +104,32 @@ TEST_F(CliInstallerTest, TheToolHandsEveryArgumentToTheProgramAsAFile)
     ASSERT_TRUE(QFile::setPermissions(system() + "/ferrywing", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const ScopedEnvironment path("PATH", QFile::encodeName(system()) + ":/usr/bin:/bin");
     installCliAction();
-    ASSERT_EQ(QProcess::execute(system() + "/fw", {"--help", "-x.png"}), 0);
+
+    struct Case
+    {
+        QStringList arguments;
+        int status;
+        QByteArray output;  // the start of standard output
+        QByteArray error;  // the start of standard error
+    };
+    const QList<Case> answered = {
+        {{"--help"}, 0, "Usage: fw [--] FILE...", ""},
+        {{"-h", "a.txt"}, 0, "Usage: fw [--] FILE...", ""},
+        {{"--version"}, 2, "", "fw: unknown option --version\nUsage: fw"},
+        {{"-x.png"}, 2, "", "fw: unknown option -x.png\nUsage: fw"},
+    };
+    for (const Case &c : answered) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QProcess tool;
+        tool.start(system() + "/fw", c.arguments);
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), c.status);
+        EXPECT_TRUE(tool.readAllStandardOutput().startsWith(c.output));
+        EXPECT_TRUE(tool.readAllStandardError().startsWith(c.error));
+    }
+    EXPECT_FALSE(QFileInfo::exists(received)) << "an option was handed over: " << contents(received).toStdString();
+
+    ASSERT_EQ(QProcess::execute(system() + "/fw", {"--", "--help", "-x.png"}), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(received); }, 10000));
     EXPECT_EQ(contents(received), "--\n--help\n-x.png\n");
 }

@@ -59,7 +59,7 @@ TEST(ShareCommandLineTest, OptionsAreAnsweredWithoutAWindow)
         {.arguments = {"a.txt"},
          .status = 2,
          .output = "^$",
-         .error = "(^|\n)ferrywing-share: no display to show its window on\\. "},
+         .error = "^ferrywing-share: no display to show its window on\\. [^\n]*\n$"},
     };
     QTemporaryDir home;
     for (const Case &c : cases) {

@@ -175,7 +175,7 @@ without_display() {
 }
 # The start said one line of its own, starting with TEXT, and nothing else (no line of Qt's before it).
 said_only() {
-  [ "$(wc -l <"$work/$1.err")" -eq 1 ] && grep -q "^$2" "$work/$1.err" && [ ! -s "$work/$1.out" ] ||
+  { [ "$(wc -l <"$work/$1.err")" -eq 1 ] && grep -q "^$2" "$work/$1.err" && [ ! -s "$work/$1.out" ]; } ||
     fail "$1: said \"$(cat "$work/$1.out" "$work/$1.err")\" instead of one line starting with \"$2\""
 }
 line_file headless-none.txt "headless none $work"
@@ -188,10 +188,12 @@ said_only none-fw "ferrywing: no display to run Ferrywing on"
 no_program || fail "a start without a display left a program running"
 # A display named but not there: the tray program starts and ends with the reason.
 status=0
-(cd "$work" && timeout 60 env -u WAYLAND_DISPLAY DISPLAY=:64999 "$program" headless-none.txt >"$work/unreachable.out" 2>&1) || status=$?
+(cd "$work" && timeout 60 env -u WAYLAND_DISPLAY DISPLAY=:64999 "$program" headless-none.txt \
+  >"$work/unreachable.out" 2>&1) || status=$?
 [ "$status" -eq 2 ] || fail "with an unreachable display the start ended with $status: $(cat "$work/unreachable.out")"
-[ "$(grep -cv '^Ferrywing [0-9.]* starting$' "$work/unreachable.out")" -eq 1 ] &&
-  grep -q "^ferrywing: the display that DISPLAY or WAYLAND_DISPLAY names could not be reached" "$work/unreachable.out" ||
+unreachable="^ferrywing: the display that DISPLAY or WAYLAND_DISPLAY names could not be reached"
+{ [ "$(grep -cv '^Ferrywing [0-9.]* starting$' "$work/unreachable.out")" -eq 1 ] &&
+  grep -q "$unreachable" "$work/unreachable.out"; } ||
   fail "with an unreachable display the start said: $(cat "$work/unreachable.out")"
 launch without-display
 line_file headless.txt "headless $work"
@@ -201,13 +203,16 @@ without_display handed-fw 0 "$fw" headless-fw.txt
 for name in handed-file handed-fw; do
   [ ! -s "$work/$name.err" ] || fail "$name: the start that handed its file over said: $(cat "$work/$name.err")"
 done
-wait_for 60 uploaded_once "headless $work" || fail "ferrywing FILE without a display: $(copies_on_peer "headless $work") copies"
-wait_for 60 uploaded_once "headless fw $work" || fail "fw FILE without a display: $(copies_on_peer "headless fw $work") copies"
+wait_for 60 uploaded_once "headless $work" ||
+  fail "ferrywing FILE without a display: $(copies_on_peer "headless $work") copies"
+wait_for 60 uploaded_once "headless fw $work" ||
+  fail "fw FILE without a display: $(copies_on_peer "headless fw $work") copies"
 without_display running-clipboard 2 "$program" --upload-clipboard
 said_only running-clipboard "ferrywing: --upload-clipboard reads the clipboard of a display"
 status=0
 "$fw" --help >"$work/fw-help.out" 2>&1 || status=$?
-[ "$status" -eq 0 ] && grep -q '^Usage: fw ' "$work/fw-help.out" || fail "fw --help: $status, $(cat "$work/fw-help.out")"
+{ [ "$status" -eq 0 ] && grep -q '^Usage: fw ' "$work/fw-help.out"; } ||
+  fail "fw --help: $status, $(cat "$work/fw-help.out")"
 [ "$(option_uploads)" -eq 0 ] || fail "$(option_uploads) files named like options were uploaded"
 [ "$(copies_on_peer "headless none $work")" -eq 0 ] || fail "a start without a display and without a program uploaded"
 one_program || fail "$(programs) programs run after the starts without a display"

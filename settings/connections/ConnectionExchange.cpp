@@ -79,6 +79,10 @@ void ConnectionExchange::importConnection(const QString &path, const QString &pa
         refuseImport(*wrongField);
         return;
     }
+    if (const std::optional<QString> wrongKeyPath = ConnectionExport::keyPathError(*dictionary)) {
+        refuseImport(*wrongKeyPath);
+        return;
+    }
     if (dictionary->value(QStringLiteral("version")).toLongLong() < ConnectionExport::version) {
         Alert::show({Exchange::olderVersion, {}});
         return;

@@ -13,6 +13,7 @@
 #include "platform/base/Dispatch.h"
 #include "platform/security/Keychain.h"
 #include "platform/base/Log.h"
+#include "platform/files/RegularFile.h"
 #include "settings/connections/ConnectionFormReader.h"
 #include "settings/connections/ConnectionRecordSecrets.h"
 #include "settings/sheets/QVConnectionEditPanel.h"
@@ -28,7 +29,6 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -594,10 +594,9 @@ void QVSettings_ServerViewController::keyFileChosen(const QString &connectionKey
 {
     FW_LOG_INFO(Editor::chosenKeyLog.arg(path));
     const bool privateKey = field == Field::privateKeyBookmark;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        FW_LOG_ERROR((privateKey ? Editor::privateKeyError : Editor::publicKeyError).arg(path, file.errorString()));
-        Alert::show({privateKey ? Editor::privateKeyUnreadable : Editor::publicKeyUnreadable, file.errorString()});
+    if (QString error; !RegularFile::isReadable(path, &error)) {
+        FW_LOG_ERROR((privateKey ? Editor::privateKeyError : Editor::publicKeyError).arg(path, error));
+        Alert::show({privateKey ? Editor::privateKeyUnreadable : Editor::publicKeyUnreadable, error});
         return;
     }
     ConnectionRecord record = m_records.connection(connectionKey);

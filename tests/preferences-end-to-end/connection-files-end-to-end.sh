@@ -196,7 +196,9 @@ use_private_home fresh
 start_with_connections
 import_file "$exported"
 kept="$XDG_DATA_HOME/Ferrywing/keys/$connection_key"
-wait_for "$patience" test -s "$kept" || fail "the import kept no key file"
+# The public key is written after the private one.
+kept_both() { [ -s "$kept" ] && [ -s "$kept.pub" ]; }
+wait_for "$patience" kept_both || fail "the import did not keep both key files"
 if [ -s "$kept" ]; then
   cmp -s "$kept" "$FW_TEST_SSH_KEY" || fail "the kept private key differs from the exported one"
   cmp -s "$kept.pub" "$FW_TEST_SSH_KEY.pub" || fail "the kept public key differs from the exported one"

@@ -111,6 +111,7 @@ void ConnectionExchange::store(ConnectionExport::Imported imported)
     }
     for (auto secret = imported.secrets.begin(); secret != imported.secrets.end(); ++secret)
         ConnectionRecordSecrets::write(imported.record.key(), secret.key(), secret.value());
+    imported.record.setName(m_records.distinctName(imported.record.name(), imported.record.key()));
     m_records.saveConnection(imported.record);
     CoreEvents::reloadConnectionsTable();
 }

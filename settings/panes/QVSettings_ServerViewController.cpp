@@ -55,13 +55,13 @@ bool canUpload(const QString &type)
     return ConnectorRegistry::shared().transportFor(type) != nullptr;
 }
 
-// A record nobody has touched since the list created it.
+// A record no save has filled since the list created it. Its name may have changed: the editor names a new
+// connection before its save, which the keyring can still refuse.
 bool isUntouchedNewConnection(const ConnectionRecord &record)
 {
     const QVariantMap &fields = record.fields();
-    return record.name() == SettingsStrings::newConnectionName && fields.size() == 4
-        && fields.contains(CoreStrings::name) && fields.contains(CoreStrings::created)
-        && fields.contains(CoreStrings::key) && fields.contains(CoreStrings::uploadMethod);
+    return fields.size() == 4 && fields.contains(CoreStrings::name) && fields.contains(CoreStrings::created)
+           && fields.contains(CoreStrings::key) && fields.contains(CoreStrings::uploadMethod);
 }
 
 QString keyTitle(const ConnectionRecord &record, const QString &field, const QString &none)

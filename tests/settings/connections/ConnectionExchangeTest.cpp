@@ -662,6 +662,26 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(The field "keyPath" names /dev/zero, which is a device, not a regular file.)"}),
     [](const testing::TestParamInfo<BadImport> &info) { return std::string(info.param.name); });
 
+TEST_F(ConnectionExchangeTest, aNameAnotherConnectionBearsGetsANumber)
+{
+    storeConnection(Type::scp, "Own server", 1, {{"hostname", "kept.example.net"}});
+    const QString key = QStringLiteral("0C5D2B7E-9A41-4F7B-8E3C-2D1F6A9B4C70");
+    const QString path = QDir::homePath() + "/same-name.ferrywingconnection";
+    ASSERT_TRUE(TestFiles::write(
+        path,
+        ConnectionExportFile::encode(
+            {{"name", "Own server"}, {"version", 2}, {"type", "scp"}, {"key", key}, {"hostname", "new.example.net"}},
+            passphrase)));
+    importFile(path, passphrase);
+    EXPECT_EQ(stored(key).value("name"), "Own server (2)");
+    alertAnswer = 0;  // Replace
+    importFile(path, passphrase);
+    EXPECT_TRUE(waitForAlerts(1));
+    EXPECT_EQ(stored(key).value("name"), "Own server (2)") << "the connection replaced does not count itself";
+    EXPECT_EQ(rowNames(), (QStringList{"Own server", "Own server (2)"}));
+    QFile::remove(path);
+}
+
 TEST_F(ConnectionExchangeTest, aFileForAStoredConnectionAsksBeforeReplacingIt)
 {
     const QString key = storeConnection(Type::scp, "Own server", 1,

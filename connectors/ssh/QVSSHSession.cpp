@@ -2,6 +2,7 @@
 
 #include "connectors/ssh/QVSSHKnownHosts.h"
 #include "platform/base/Log.h"
+#include "platform/files/RegularFile.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -72,11 +73,9 @@ bool isShellSafe(const QString &text)
 
 QByteArray firstWordOf(const QString &file)
 {
-    QFile key(file);
-    if (!key.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return key.readLine(256).trimmed().split(' ').value(0);
+    QString error;
+    const std::optional<QByteArray> key = RegularFile::read(file, &error);
+    return key ? key->left(key->indexOf('\n')).trimmed().split(' ').value(0) : QByteArray();
 }
 
 }
@@ -288,12 +287,16 @@ bool QVSSHSession::isAuthorized() const
 bool QVSSHSession::authenticateByKeyFiles(const QString &publicKeyFile, const QString &privateKeyFile,
                                           const QString &passPhrase)
 {
-    for (const QString &file : {publicKeyFile, privateKeyFile}) {
-        QFile key(file);
-        if (!file.isEmpty() && !key.open(QIODevice::ReadOnly)) {
-            return fail(QVSSHError::keyFiles(QStringLiteral("%1: %2").arg(file, key.errorString())));
-        }
-    }
+    // Read here, once each, and handed over as they were read: libssh2 would open the paths again and read whatever
+    // is under them then, a FIFO or a device included.
+    QString error;
+    const std::optional<QByteArray> publicKey =
+        publicKeyFile.isEmpty() ? std::optional(QByteArray()) : RegularFile::read(publicKeyFile, &error);
+    if (!publicKey)
+        return fail(QVSSHError::keyFiles(QStringLiteral("%1: %2").arg(publicKeyFile, error)));
+    const std::optional<QByteArray> privateKey = RegularFile::read(privateKeyFile, &error);
+    if (!privateKey)
+        return fail(QVSSHError::keyFiles(QStringLiteral("%1: %2").arg(privateKeyFile, error)));
     const QStringList methods = supportedAuthenticationMethods();
     if (isAuthorized()) {
         return true;
@@ -304,11 +307,11 @@ bool QVSSHSession::authenticateByKeyFiles(const QString &publicKeyFile, const QS
             QStringLiteral("The server does not offer public key authentication (it offers: %1).")
                 .arg(methods.join(QStringLiteral(", ")))));
     }
-    const QByteArray publicKey = QFile::encodeName(publicKeyFile);
-    const int result = libssh2_userauth_publickey_fromfile_ex(
-        m_session, m_userName.constData(), unsigned(m_userName.size()),
-        publicKeyFile.isEmpty() ? nullptr : publicKey.constData(), QFile::encodeName(privateKeyFile).constData(),
-        passPhrase.toUtf8().constData());
+    // Without a public key libssh2 derives it from the private one.
+    const int result = libssh2_userauth_publickey_frommemory(
+        m_session, m_userName.constData(), size_t(m_userName.size()),
+        publicKey->isEmpty() ? nullptr : publicKey->constData(), size_t(publicKey->size()), privateKey->constData(),
+        size_t(privateKey->size()), passPhrase.toUtf8().constData());
     if (result != 0) {
         return fail(QVSSHError::notAuthorized(QVSSHError::Method::PublicKey, true,
                                               describeKeyFailure(result, publicKeyFile, privateKeyFile,

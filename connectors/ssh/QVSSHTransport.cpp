@@ -15,6 +15,8 @@
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
 #include "platform/desktop/Alert.h"
+#include "platform/files/FileLocations.h"
+#include "platform/files/RegularFile.h"
 #include "platform/security/Crypto.h"
 #include "platform/security/Keychain.h"
 #include "platform/base/Dispatch.h"
@@ -28,7 +30,6 @@
 #include "upload/contract/TransportReport.h"
 #include "upload/UploadStrings.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -64,12 +65,12 @@ struct Credentials
     bool usesKeyFiles() const { return !privateKeyFile.isEmpty(); }
 };
 
-// The key fields hold plain UTF-8 file paths here; a path that leads to no readable file fails like a bookmark that
-// cannot be resolved.
+// The key fields hold plain UTF-8 file paths here; a path that leads to no readable regular file fails like a
+// bookmark that cannot be resolved, before anything waits on it.
 QString keyFileError(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString() : QStringLiteral("%1: %2").arg(path, file.errorString());
+    QString error;
+    return RegularFile::isReadable(path, &error) ? QString() : QStringLiteral("%1: %2").arg(path, error);
 }
 
 // The chosen private key file, else the path typed into "Private key path" ("~" standing for the home folder).
@@ -78,10 +79,7 @@ QString privateKeyOf(const QVariantMap &connection)
     const QString chosen = QString::fromUtf8(connection.value(Field::privateKeyBookmark).toByteArray());
     if (!chosen.isEmpty())
         return chosen;
-    QString typed = connection.value(SshFields::keyPath).toString().trimmed();
-    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
-        typed.replace(0, 1, QDir::homePath());
-    return typed;
+    return FileLocations::withHome(connection.value(SshFields::keyPath).toString().trimmed());
 }
 
 // A private key alone authenticates: without a chosen public key, libssh2 derives it from the private one.

@@ -81,6 +81,13 @@ QString FileLocations::temporaryDirectory()
     return folder.path();
 }
 
+QString FileLocations::withHome(const QString &typed)
+{
+    if (typed != QLatin1String("~") && !typed.startsWith(QLatin1String("~/")))
+        return typed;
+    return QDir::homePath() + typed.mid(1);
+}
+
 QString FileLocations::applicationName()
 {
     const QString name = QCoreApplication::applicationName();

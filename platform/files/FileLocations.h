@@ -16,6 +16,9 @@ public:
     // and made at the first call, which also removes those that ended runs of the program left behind.
     static QString temporaryDirectory();
 
+    // A path as the user types it, "~" alone or before "/" standing for the home folder.
+    static QString withHome(const QString &typed);
+
     // QCoreApplication's application name, or the executable's name when none is set.
     static QString applicationName();
 };

@@ -89,6 +89,36 @@ void PrivateFiles::restrict(const QString &path)
             QStringLiteral("Unable to make %1 private: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+// The folder is looked at through a descriptor opened without following a link, so that what is checked is what is
+// made private.
+bool PrivateFiles::makeFolder(const QString &path, QString *error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        *error = systemError("Cannot create", path);
+        return false;
+    }
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        *error = errno == ELOOP || errno == ENOTDIR ? QStringLiteral("%1 is a link or a file, not a folder").arg(path)
+                                                    : systemError("Cannot open", path);
+        return false;
+    }
+    struct stat status = {};
+    QString reason;
+    if (::fstat(descriptor, &status) != 0)
+        reason = systemError("Cannot look at", path);
+    else if (status.st_uid != ::geteuid())
+        reason = QStringLiteral("%1 belongs to another account").arg(path);
+    else if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(descriptor, S_IRWXU) != 0)
+        reason = systemError("Cannot make private", path);
+    ::close(descriptor);
+    if (reason.isEmpty())
+        return true;
+    *error = reason;
+    return false;
+}
+
 // Every step is checked up to the rename: a full disk fails a write, its flush or its sync, and a buffered writer
 // that lost such a failure would replace the file with an empty one. The rename replaces whatever entry holds the
 // name, a link included, and never writes through it.

@@ -79,6 +79,10 @@ void ConnectionExchange::importConnection(const QString &path, const QString &pa
         refuseImport(*wrongField);
         return;
     }
+    if (const std::optional<QString> wrongKeyPath = ConnectionExport::keyPathError(*dictionary)) {
+        refuseImport(*wrongKeyPath);
+        return;
+    }
     if (dictionary->value(QStringLiteral("version")).toLongLong() < ConnectionExport::version) {
         Alert::show({Exchange::olderVersion, {}});
         return;
@@ -107,6 +111,7 @@ void ConnectionExchange::store(ConnectionExport::Imported imported)
     }
     for (auto secret = imported.secrets.begin(); secret != imported.secrets.end(); ++secret)
         ConnectionRecordSecrets::write(imported.record.key(), secret.key(), secret.value());
+    imported.record.setName(m_records.distinctName(imported.record.name(), imported.record.key()));
     m_records.saveConnection(imported.record);
     CoreEvents::reloadConnectionsTable();
 }

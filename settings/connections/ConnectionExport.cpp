@@ -3,11 +3,11 @@
 #include "core/connections/ConnectionFields.h"
 #include "core/connections/ConnectionStore.h"
 #include "core/CoreStrings.h"
+#include "platform/files/FileLocations.h"
+#include "platform/files/RegularFile.h"
 #include "settings/SettingsStrings.h"
 #include "upload/contract/ConnectorRegistry.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
 
@@ -61,13 +61,9 @@ void importFields(const QVariantMap &dictionary, QVariantMap &fields, const Conn
 // The whole text of a key file; nullopt for anything but a readable regular file.
 std::optional<QString> keyText(const QString &path)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile())
-        return std::nullopt;
-    QFile file(info.canonicalFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return QString::fromUtf8(file.readAll());
+    QString error;
+    const std::optional<QByteArray> bytes = path.isEmpty() ? std::nullopt : RegularFile::read(path, &error);
+    return bytes ? std::optional(QString::fromUtf8(*bytes)) : std::nullopt;
 }
 
 // The private key alone signs in, so it goes without a public key too.
@@ -108,9 +104,10 @@ void addSecret(QMap<QString, QString> &secrets, const QString &kind, const QStri
 // any other text, such as a path.
 bool isWellFormedKey(const QString &key)
 {
-    static const QRegularExpression uuid(
-        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"),
-        QRegularExpression::CaseInsensitiveOption);
+    // Anchored to the very end: "$" would also take a key followed by a line break.
+    static const QRegularExpression uuid(QRegularExpression::anchoredPattern(QStringLiteral(
+                                             "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")),
+                                         QRegularExpression::CaseInsensitiveOption);
     return uuid.match(key).hasMatch();
 }
 
@@ -289,4 +286,13 @@ std::optional<QString> ConnectionExport::fieldTypeError(const QVariantMap &dicti
             return wrong(field, QStringLiteral("text"));
     }
     return std::nullopt;
+}
+
+std::optional<QString> ConnectionExport::keyPathError(const QVariantMap &dictionary)
+{
+    const QString path = dictionary.value(Name::keyPath).toString().trimmed();
+    const QString kind = path.isEmpty() ? QString() : RegularFile::otherKind(FileLocations::withHome(path));
+    if (kind.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("The field \"%1\" names %2, which is %3, not a regular file.").arg(Name::keyPath, path, kind);
 }

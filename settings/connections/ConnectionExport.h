@@ -46,4 +46,7 @@ public:
     // Why the file's dictionary cannot make a record, naming the first field the import reads whose value is not
     // of its type (text, a flag or, for "version", a whole number); nullopt when every such field is.
     static std::optional<QString> fieldTypeError(const QVariantMap &dictionary);
+    // Why the key path the file names cannot be a key: it leads to a folder, a FIFO, a device or another thing than a
+    // regular file, which an upload would wait on or read without end. nullopt for a file, or for nothing there yet.
+    static std::optional<QString> keyPathError(const QVariantMap &dictionary);
 };

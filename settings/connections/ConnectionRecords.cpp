@@ -132,7 +132,7 @@ bool ConnectionRecords::validatePreferences(const QString &key, const Connection
         return false;
     const QString name = ConnectionRecordValidator::automaticName(record.type(), form);
     if (record.name() == SettingsStrings::newConnectionName && !name.isEmpty()) {
-        record.setName(m_store.distinctName(name, key));
+        record.setName(distinctName(name, key));
         saveConnection(record);
     }
     return true;
@@ -176,6 +176,11 @@ void ConnectionRecords::saveConnection(const ConnectionRecord &record)
     if (record.isNull())
         return;
     m_store.saveConnection(record.key(), record.fields());
+}
+
+QString ConnectionRecords::distinctName(const QString &name, const QString &key) const
+{
+    return m_store.distinctName(name, key);
 }
 
 bool ConnectionRecords::deleteConnection(const QString &key)

@@ -38,6 +38,8 @@ public:
     void save(const QString &key, ConnectionForm &form, Saved saved = {}, QObject *context = nullptr);
     // Replaces the record under its key and stores the whole map.
     void saveConnection(const ConnectionRecord &record);
+    // The name, or with " (2)", " (3)"… the first no connection but the one under key bears.
+    QString distinctName(const QString &name, const QString &key) const;
 
     // Removes the connection and every keychain item it owns. When it was the active one of several, the oldest
     // remaining connection becomes active and the answer is true, so that the user can be told.

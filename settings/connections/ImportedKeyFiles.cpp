@@ -1,30 +1,36 @@
 #include "settings/connections/ImportedKeyFiles.h"
 
+#include "platform/base/Log.h"
 #include "platform/files/FileLocations.h"
 #include "platform/files/PrivateFiles.h"
 #include "settings/SettingsStrings.h"
 
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace Exchange = SettingsStrings::Exchange;
 
 QString ImportedKeyFiles::privateKeyPath(const QString &connectionKey, QString *error)
 {
     const QString keys = folder();
-    if (keys.isEmpty() || !QDir().mkpath(keys)) {
-        *error = Exchange::keyFolderFailed.arg(keys.isEmpty() ? Exchange::keyFolder : keys);
+    QString reason = Exchange::keyFolder;
+    if (keys.isEmpty() || !PrivateFiles::makeFolder(keys, &reason)) {
+        *error = Exchange::keyFolderFailed.arg(reason);
         return {};
     }
-    PrivateFiles::restrict(keys);
     return keys + QLatin1Char('/') + connectionKey;
 }
 
 void ImportedKeyFiles::remove(const QString &connectionKey)
 {
     const QString keys = folder();
-    if (keys.isEmpty() || connectionKey.isEmpty())
+    if (keys.isEmpty() || connectionKey.isEmpty() || !QFileInfo::exists(keys))
         return;
+    // Never removes through a link, nor in a folder others could have filled.
+    if (QString reason; !PrivateFiles::makeFolder(keys, &reason)) {
+        FW_LOG_ERROR(QStringLiteral("Not removing the key files of %1: %2").arg(connectionKey, reason));
+        return;
+    }
     const QString privatePath = keys + QLatin1Char('/') + connectionKey;
     QFile::remove(privatePath);
     QFile::remove(publicKeyPath(privatePath));

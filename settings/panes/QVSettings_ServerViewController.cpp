@@ -13,6 +13,7 @@
 #include "platform/base/Dispatch.h"
 #include "platform/security/Keychain.h"
 #include "platform/base/Log.h"
+#include "platform/files/RegularFile.h"
 #include "settings/connections/ConnectionFormReader.h"
 #include "settings/connections/ConnectionRecordSecrets.h"
 #include "settings/sheets/QVConnectionEditPanel.h"
@@ -28,7 +29,6 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -55,13 +55,13 @@ bool canUpload(const QString &type)
     return ConnectorRegistry::shared().transportFor(type) != nullptr;
 }
 
-// A record nobody has touched since the list created it.
+// A record no save has filled since the list created it. Its name may have changed: the editor names a new
+// connection before its save, which the keyring can still refuse.
 bool isUntouchedNewConnection(const ConnectionRecord &record)
 {
     const QVariantMap &fields = record.fields();
-    return record.name() == SettingsStrings::newConnectionName && fields.size() == 4
-        && fields.contains(CoreStrings::name) && fields.contains(CoreStrings::created)
-        && fields.contains(CoreStrings::key) && fields.contains(CoreStrings::uploadMethod);
+    return fields.size() == 4 && fields.contains(CoreStrings::name) && fields.contains(CoreStrings::created)
+           && fields.contains(CoreStrings::key) && fields.contains(CoreStrings::uploadMethod);
 }
 
 QString keyTitle(const ConnectionRecord &record, const QString &field, const QString &none)
@@ -594,10 +594,9 @@ void QVSettings_ServerViewController::keyFileChosen(const QString &connectionKey
 {
     FW_LOG_INFO(Editor::chosenKeyLog.arg(path));
     const bool privateKey = field == Field::privateKeyBookmark;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        FW_LOG_ERROR((privateKey ? Editor::privateKeyError : Editor::publicKeyError).arg(path, file.errorString()));
-        Alert::show({privateKey ? Editor::privateKeyUnreadable : Editor::publicKeyUnreadable, file.errorString()});
+    if (QString error; !RegularFile::isReadable(path, &error)) {
+        FW_LOG_ERROR((privateKey ? Editor::privateKeyError : Editor::publicKeyError).arg(path, error));
+        Alert::show({privateKey ? Editor::privateKeyUnreadable : Editor::publicKeyUnreadable, error});
         return;
     }
     ConnectionRecord record = m_records.connection(connectionKey);

@@ -13,7 +13,9 @@
 #    path and not the key, and the alert says so;
 #  - on a fresh computer the first file is imported: the key is kept as a private file of the program's, and an
 #    upload signs in with it; the second file then replaces the connection, and its upload fails naming the key file
-#    that is missing there.
+#    that is missing there;
+#  - with a FIFO under the typed key's path, the second file's import is refused, and an upload fails at once saying
+#    why; the upload after it, the key back in place, signs in.
 # Screenshots go to OUTPUT. Needs the SSH peer and the Secret Service of ./test.sh; exit 77 (skipped) without them or
 # without Xvfb, trayer, xdotool, ImageMagick or python3.
 #   connection-files-end-to-end.sh FERRYWING SSH_SETTINGS_TOOL OUTPUT
@@ -194,7 +196,9 @@ use_private_home fresh
 start_with_connections
 import_file "$exported"
 kept="$XDG_DATA_HOME/Ferrywing/keys/$connection_key"
-wait_for "$patience" test -s "$kept" || fail "the import kept no key file"
+# The public key is written after the private one.
+kept_both() { [ -s "$kept" ] && [ -s "$kept.pub" ]; }
+wait_for "$patience" kept_both || fail "the import did not keep both key files"
 if [ -s "$kept" ]; then
   cmp -s "$kept" "$FW_TEST_SSH_KEY" || fail "the kept private key differs from the exported one"
   cmp -s "$kept.pub" "$FW_TEST_SSH_KEY.pub" || fail "the kept public key differs from the exported one"
@@ -203,8 +207,9 @@ if [ -s "$kept" ]; then
 fi
 head -c 4096 /dev/urandom >"$work/carried key.bin"
 upload "$work/carried key.bin"
-arrived() { find "$upload_folder" -type f -size 4096c -exec cmp -s "$work/carried key.bin" {} \; -print | grep -q .; }
-wait_for "$patience" arrived ||
+# The server holds a copy of file $1.
+arrived() { find "$upload_folder" -type f -size "$(stat -c %s "$1")c" -exec cmp -s "$1" {} \; -print | grep -q .; }
+wait_for "$patience" arrived "$work/carried key.bin" ||
   fail "the imported connection did not upload with the carried key: $(grep 'Upload failed' "$log")"
 
 # The second file replaces the connection (the import asks first): its key is not on this computer, and the upload
@@ -224,8 +229,41 @@ missing="Upload failed: Unable to access key pair. $HOME/.ssh/id_ed25519: No suc
 wait_for "$patience" grep -q "Upload failed" "$log" || fail "the upload with the missing key did not fail"
 grep -qF "$missing" "$log" || fail "the upload's failure does not name the missing key: $(grep 'Upload failed' "$log")"
 wait_for "$patience" alert_shown && wait_settled "$alert" && screenshot imported-typed-key-missing
+# Answers the alert shown, when there is one, with its default button.
+close_alert() {
+  [ -n "$alert" ] || return 0
+  xdotool key Return
+  wait_for "$patience" program_window_gone "$alert" || fail "the alert stays open"
+}
+close_alert
+
+# The typed key's path now leads to a FIFO that nothing writes into: the import of the file naming it is refused at
+# once, and an upload with it fails at once saying so, holding nothing up: once the key is back, the next upload signs
+# in.
+mkdir -p "$HOME/.ssh"
+mkfifo "$HOME/.ssh/id_ed25519"
+before=$(program_windows)
+import_file "$typed"
+refused='Exception: The field "keyPath" names ~/.ssh/id_ed25519, which is a FIFO, not a regular file.'
+wait_for "$patience" grep -qF "$refused" "$log" ||
+  fail "the import of a key path leading to a FIFO was not refused: $(grep 'Exception' "$log" | tail -n 1)"
+wait_for "$patience" alert_shown && wait_settled "$alert" && screenshot import-key-path-fifo-refused
+close_alert
+before=$(program_windows)
+upload "$work/typed key.txt"
+fifo="Upload failed: Unable to access key pair. $HOME/.ssh/id_ed25519: file to open is a FIFO, not a regular file"
+wait_for "$patience" grep -qF "$fifo" "$log" ||
+  fail "the upload with a FIFO as its key did not fail saying so: $(grep 'Upload failed' "$log" | tail -n 1)"
+wait_for "$patience" alert_shown && wait_settled "$alert" && screenshot upload-key-path-fifo
+close_alert
+rm "$HOME/.ssh/id_ed25519"
+cp "$FW_TEST_SSH_KEY" "$HOME/.ssh/id_ed25519"
+head -c 4096 /dev/urandom >"$work/after the FIFO.bin"
+upload "$work/after the FIFO.bin"
+wait_for "$patience" arrived "$work/after the FIFO.bin" ||
+  fail "the upload after the FIFO did not arrive: $(grep 'Upload failed' "$log" | tail -n 1)"
 stop_program
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 40 "$log"; exit 1; }
 echo "connection files end-to-end: exported under a 255-byte name with the key told, the crafted files refused," \
-  "the carried key used after an import and a typed key's absence named"
+  "the carried key used after an import, a typed key's absence named and a FIFO as the key refused"

@@ -5,7 +5,8 @@
 #  - an upload asks the keyring to unlock; when the user cancels its prompt, the alert says that the keyring is
 #    locked, not that credentials were never entered;
 #  - the connection editor, whose secret the keyring refuses to store, stays open with what was typed and stores
-#    nothing; once the keyring is unlocked, Done stores what was typed and closes the editor.
+#    nothing; once the keyring is unlocked, Done stores what was typed and closes the editor;
+#  - a new connection whose secret the keyring refuses: Cancel leaves no connection behind.
 # Screenshots go to OUTPUT (their paths are printed). Exit 77 (skipped) without Xvfb, trayer, xdotool,
 # ImageMagick, GNOME Keyring or its prompter (gcr).
 #   keyring-end-to-end.sh FERRYWING AZURE_SETTINGS_TOOL PREFS_SETTINGS_TOOL OUTPUT
@@ -78,10 +79,10 @@ prompt_window() { find_windows --onlyvisible --classname '^gcr-prompter$' | head
 prompt_shown() { [ -n "$(prompt_window)" ]; }
 # True once the prompt whose id is given has closed.
 prompt_closed() { ! xdotool getwindowname "$1" >/dev/null 2>&1 || ! prompt_shown; }
-# Clicks Done, at the bottom right of the editor whatever its height.
+# Clicks Done, at the bottom right of the editor with the title given whatever its height.
 click_done() {
   local x y w h
-  read -r x y w h < <(window_geometry "Test container")
+  read -r x y w h < <(window_geometry "${1:-Test container}")
   xdotool mousemove $((x + w - 52)) $((y + h - 23)) click 1
 }
 # The alert shown over the windows listed in windows_before, once shown.
@@ -177,6 +178,44 @@ wait_settled "$(prompt_window)"
 unlock_in_prompt
 wait_for 30 no_window_named "Test container" || fail "the editor stayed open once the keyring took the secret"
 wait_for 30 container_is after || fail "the container stored is $(stored_container), not the one typed"
+
+# A new connection from the "+" menu (Azure, its sixth entry), the keyring locked again: Done names it after what
+# was typed and the keyring refuses its secret; Cancel then leaves no connection behind.
+names() { "$prefs_tool" "$settings" field name | sort | tr '\n' ' '; }
+names_before=$(names)
+names_are() { [ "$(names)" = "$1" ]; }
+secrets Lock "['$login_collection']" >/dev/null
+windows_before=$(program_windows)
+click_in Connection 16 436
+wait_for 30 new_alert_shown || { screenshot keyring-no-menu; fail "the + button opened no menu"; }
+wait_settled "$(new_alert)"
+screenshot keyring-create-menu -crop 800x600+240+100 +repage
+xdotool key Down Down Down Down Down Down Return
+wait_for 30 window_shown "New Connection" || { screenshot new-connection-missing; fail "the menu opened no editor"; }
+wait_settled "$(window_named "New Connection")"
+xdotool type --delay 20 account
+xdotool key Tab
+xdotool type --delay 20 '?sv=2022&sig=abc'
+xdotool key Tab
+xdotool type --delay 20 box
+windows_before=$(program_windows)
+click_done "New Connection"
+wait_for 30 prompt_shown || fail "storing the new connection's secret asked the keyring for no unlock prompt"
+wait_settled "$(prompt_window)"
+click_prompt 136
+wait_for 30 new_alert_shown || fail "no alert followed the new connection's refused secret"
+wait_windows_settled
+close_new_alert
+wait_settled "$(window_named "New Connection")"
+screenshot keyring-new-connection-refused -crop 800x600+240+100 +repage
+[ "$(names)" != "$names_before" ] || fail "the new connection was not in the list while its editor was open"
+xdotool key Escape
+wait_for 30 no_window_named "New Connection" || fail "Cancel did not close the new connection's editor"
+# Removing the connection removes its keyring items too, which asks for the unlock.
+wait_for 30 prompt_shown || fail "removing the new connection asked the keyring for no unlock prompt"
+wait_settled "$(prompt_window)"
+unlock_in_prompt
+wait_for 30 names_are "$names_before" || fail "Cancel left a connection behind: $(names)"
 
 stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }

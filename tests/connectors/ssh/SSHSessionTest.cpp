@@ -8,6 +8,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using Kind = QVSSHError::Kind;
 
 namespace {
@@ -114,6 +116,38 @@ INSTANTIATE_TEST_SUITE_P(
         AuthenticationCase {"no password", "FW_TEST_SSH_PORT", nullptr, "", Kind::PasswordMissing, true, ""},
         AuthenticationCase {"unreadable key file", "FW_TEST_SSH_PORT", "/nonexistent/id_ed25519", "", Kind::KeyFiles,
                             true, "/nonexistent/id_ed25519"}));
+
+// The key files are read once and handed to libssh2 as read: a path that leads to a FIFO, a device or a folder fails
+// at once, and nothing is left waiting on it.
+TEST(KeyFilesTest, OnlyRegularFilesAreReadAsKeys)
+{
+    SKIP_WITHOUT_SSH_PEER();
+    QTemporaryDir local;
+    const QString fifo = local.filePath("id_fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString key = SshPeer::variable("FW_TEST_SSH_KEY");
+    struct Case
+    {
+        QString publicKey;
+        QString privateKey;
+        QString refused;
+        QString kind;
+    };
+    const Case cases[] = {
+        {{}, fifo, fifo, "a FIFO"},
+        {{}, "/dev/zero", "/dev/zero", "a device"},
+        {fifo, key, fifo, "a FIFO"},
+        {key + ".pub", local.path(), local.path(), "a directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refused.toStdString());
+        QVSSHSession session(SshPeer::hostText("FW_TEST_SSH_PUBKEY_PORT"), SshPeer::user());
+        ASSERT_TRUE(session.connect()) << session.error().lastError().toStdString();
+        EXPECT_FALSE(session.authenticateByKeyFiles(c.publicKey, c.privateKey, {}));
+        EXPECT_EQ(session.error().kind(), Kind::KeyFiles);
+        EXPECT_EQ(session.error().lastError(), c.refused + ": file to open is " + c.kind + ", not a regular file");
+    }
+}
 
 TEST(AuthenticationTexts, TestReportTellsRefusedFromNotOffered)
 {

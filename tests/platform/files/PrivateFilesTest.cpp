@@ -9,6 +9,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray contentsOf(const QString &path)
@@ -110,4 +116,57 @@ TEST(PrivateFilesTest, aLinkAtThePathIsReplacedAndItsTargetLeftAlone)
     EXPECT_FALSE(QFileInfo(path).isSymLink());
     EXPECT_EQ(contentsOf(path), QByteArray("the export"));
     EXPECT_EQ(TestFiles::mode(path), 0600u);
+}
+
+TEST(PrivateFilesTest, aFolderForSecretsIsThisUsersAlone)
+{
+    // What the name holds already.
+    struct Case
+    {
+        const char *what;
+        std::function<bool(const QString &path)> make;  // nothing made: the folder is missing
+        QString refusal;  // empty: the folder is made or kept, 0700
+    };
+    QTemporaryDir folder;
+    const bool root = ::geteuid() == 0;
+    const passwd *nobody = ::getpwnam("nobody");
+    const Case cases[] = {
+        {"missing", [](const QString &) { return true; }, {}},
+        {"open to everyone",
+         [](const QString &path) { return QDir().mkdir(path) && ::chmod(QFile::encodeName(path), 0777) == 0; },
+         {}},
+        {"a link to a folder",
+         [&](const QString &path) {
+             return QDir().mkdir(folder.filePath("elsewhere"))
+                    && ::chmod(QFile::encodeName(folder.filePath("elsewhere")), 0755) == 0
+                    && QFile::link(folder.filePath("elsewhere"), path);
+         },
+         "%1 is a link or a file, not a folder"},
+        {"a dangling link", [](const QString &path) { return QFile::link("/nonexistent", path); },
+         "%1 is a link or a file, not a folder"},
+        {"a file", [](const QString &path) { return TestFiles::write(path, ""); },
+         "%1 is a link or a file, not a folder"},
+        {"another account's",
+         [&](const QString &path) {
+             return root && nobody && QDir().mkdir(path)
+                    && ::chown(QFile::encodeName(path), nobody->pw_uid, nobody->pw_gid) == 0;
+         },
+         "%1 belongs to another account"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder.filePath(QStringLiteral("keys-%1").arg(&c - cases));
+        if (!c.make(path)) {
+            ASSERT_FALSE(root) << "only root can give a folder to another account";
+            continue;
+        }
+        QString error;
+        EXPECT_EQ(PrivateFiles::makeFolder(path, &error), c.refusal.isEmpty()) << error.toStdString();
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(TestFiles::mode(path), 0700u);
+        } else {
+            EXPECT_EQ(error, c.refusal.arg(path));
+        }
+    }
+    EXPECT_EQ(TestFiles::mode(folder.filePath("elsewhere")), 0755u) << "nothing was changed through the link";
 }

@@ -32,6 +32,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 namespace Type = ConnectionFields::Type;
@@ -585,6 +588,22 @@ QByteArray fileWithSharedLists()
     return file.open(QIODevice::ReadOnly) ? ConnectionExportFile::encodeArchive(file.readAll(), passphrase) : QByteArray();
 }
 
+// A file naming as its key path what the lambda puts under "~/key".
+QByteArray fileWithKeyPathTo(const std::function<bool(const QByteArray &)> &make)
+{
+    const QByteArray path = QFile::encodeName(QDir::homePath() + "/key");
+    ::unlink(path.constData());
+    ::rmdir(path.constData());
+    if (!make(path))
+        return {};
+    return fileOf({{"name", "New"}, {"version", 2}, {"type", "scp"}, {"keyPath", " ~/key "}});
+}
+
+QString keyPathRefusal(const char *kind)
+{
+    return QStringLiteral(R"(The field "keyPath" names ~/key, which is %1, not a regular file.)").arg(kind);
+}
+
 const QString importRefused = QStringLiteral("The connection could not be imported.");
 const QString importFailed = QStringLiteral(
     "The connection could not be imported. Please make sure the passphrase is correct and contact the support if the "
@@ -618,6 +637,50 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   passphrase, importRefused, "The file is too large: connection files hold at most 256 KB."}),
     [](const testing::TestParamInfo<BadImport> &info) { return std::string(info.param.name); });
+
+// A key path that leads to anything but a file: an upload would wait on it or read it forever.
+INSTANTIATE_TEST_SUITE_P(
+    KeyPaths, ExchangeBadImportTest,
+    testing::Values(
+        BadImport{"keyPathOfAFifo",
+                  [] { return fileWithKeyPathTo([](const QByteArray &path) { return ::mkfifo(path, 0600) == 0; }); },
+                  passphrase, importRefused, keyPathRefusal("a FIFO")},
+        BadImport{"keyPathOfALinkToADevice",
+                  [] {
+                      return fileWithKeyPathTo(
+                          [](const QByteArray &path) { return ::symlink("/dev/urandom", path) == 0; });
+                  },
+                  passphrase, importRefused, keyPathRefusal("a device")},
+        BadImport{"keyPathOfAFolder",
+                  [] { return fileWithKeyPathTo([](const QByteArray &path) { return ::mkdir(path, 0700) == 0; }); },
+                  passphrase, importRefused, keyPathRefusal("a directory")},
+        BadImport{"keyPathOfZeros",
+                  [] {
+                      return fileOf({{"name", "New"}, {"version", 2}, {"type", "scp"}, {"keyPath", "/dev/zero"}});
+                  },
+                  passphrase, importRefused,
+                  R"(The field "keyPath" names /dev/zero, which is a device, not a regular file.)"}),
+    [](const testing::TestParamInfo<BadImport> &info) { return std::string(info.param.name); });
+
+TEST_F(ConnectionExchangeTest, aNameAnotherConnectionBearsGetsANumber)
+{
+    storeConnection(Type::scp, "Own server", 1, {{"hostname", "kept.example.net"}});
+    const QString key = QStringLiteral("0C5D2B7E-9A41-4F7B-8E3C-2D1F6A9B4C70");
+    const QString path = QDir::homePath() + "/same-name.ferrywingconnection";
+    ASSERT_TRUE(TestFiles::write(
+        path,
+        ConnectionExportFile::encode(
+            {{"name", "Own server"}, {"version", 2}, {"type", "scp"}, {"key", key}, {"hostname", "new.example.net"}},
+            passphrase)));
+    importFile(path, passphrase);
+    EXPECT_EQ(stored(key).value("name"), "Own server (2)");
+    alertAnswer = 0;  // Replace
+    importFile(path, passphrase);
+    EXPECT_TRUE(waitForAlerts(1));
+    EXPECT_EQ(stored(key).value("name"), "Own server (2)") << "the connection replaced does not count itself";
+    EXPECT_EQ(rowNames(), (QStringList{"Own server", "Own server (2)"}));
+    QFile::remove(path);
+}
 
 TEST_F(ConnectionExchangeTest, aFileForAStoredConnectionAsksBeforeReplacingIt)
 {

@@ -3,6 +3,7 @@
 #include "platform/plist/UserDefaults.h"
 #include "settings/connections/ConnectionRecordSecrets.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/UnavailableKeychain.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -131,29 +132,6 @@ TEST_F(ConnectionRecordsStore, SecretNeverReachesTheDefaultsFile)
     for (const QVariant &value : stored(key))
         EXPECT_FALSE(value.toString().contains(secret));
     EXPECT_EQ(secretOf(key, "s3").secret, secret);
-}
-
-namespace {
-
-// A machine without a usable Secret Service.
-class UnavailableKeychain : public KeychainBackend
-{
-public:
-    static inline const QString message = "No Secret Service is available. Install and unlock a keyring.";
-    KeychainResult read(const QString &, const QString &) override { return failure(); }
-    KeychainResult write(const QString &, const QString &, const QString &) override { return failure(); }
-    KeychainResult remove(const QString &, const QString &) override { return failure(); }
-
-private:
-    static KeychainResult failure() { return {KeychainResult::Status::Error, {}, message}; }
-};
-
-struct UnavailableKeychainInstalled
-{
-    UnavailableKeychainInstalled() { Keychain::shared().setBackend(std::make_unique<UnavailableKeychain>()); }
-    ~UnavailableKeychainInstalled() { TestEnvironment::installTestBackends(); }
-};
-
 }
 
 TEST_F(ConnectionRecordsStore, KeychainFailuresReachTheUserAndNothingElseIsLost)

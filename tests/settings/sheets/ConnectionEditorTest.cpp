@@ -8,6 +8,7 @@
 #include "settings/panes/QVSettings_ServerConnectionsDataSource.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/UnavailableKeychain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -159,17 +160,23 @@ TEST_F(ConnectionEditorTest, incompleteFormsShowTheirAlertAndStayOpenUnsaved)
 
 TEST_F(ConnectionEditorTest, cancellingRemovesOnlyAConnectionJustCreatedAndNeverSaved)
 {
+    enum class Before {
+        Nothing,
+        Save,
+        RefusedDone,  // Done names the connection, then the keyring refuses its secret
+    };
     struct Case
     {
         const char *name;
         bool created;
-        bool saveFirst;
+        Before before;
         bool kept;
     };
     const Case cases[] = {
-        {"new, cancelled at once", true, false, false},
-        {"new, saved, then cancelled", true, true, true},
-        {"existing untouched one, opened and cancelled", false, false, true},
+        {"new, cancelled at once", true, Before::Nothing, false},
+        {"new, saved, then cancelled", true, Before::Save, true},
+        {"new, its secret refused at Done, then cancelled", true, Before::RefusedDone, false},
+        {"existing untouched one, opened and cancelled", false, Before::Nothing, true},
     };
     for (const Case &c : cases) {
         delegate.connectionStore().saveConnections({});
@@ -182,18 +189,29 @@ TEST_F(ConnectionEditorTest, cancellingRemovesOnlyAConnectionJustCreatedAndNever
             list().selectRow(0);
             server().editConnection();
         }
-        if (c.saveFirst) {
+        if (c.before != Before::Nothing) {
             for (const auto &[field, value] : Fields{{"hostname", "h"}, {"username", "u"}, {"savePath", "/p"},
                                                      {"url", "https://h/p"}})
                 type(field, value);
-            click("saveButton");
         }
+        if (c.before == Before::Save)
+            click("saveButton");
+        const qsizetype alertsBefore = alerts().size();
+        if (c.before == Before::RefusedDone) {
+            const UnavailableKeychainInstalled unavailable;
+            click("closeEditConnection");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return alerts().size() > alertsBefore; })) << c.name;
+            EXPECT_EQ(alerts().last().message, "Unable to store the connection's secret in the keyring.");
+            ASSERT_TRUE(editPanel().isVisible()) << c.name;
+            EXPECT_EQ(stored(key).value("name"), "u@h") << "Done named the connection before the refused save";
+        }
+        const qsizetype alertsBeforeCancel = alerts().size();
 
         click("cancelEditConnection");
 
         EXPECT_FALSE(editPanel().isVisible()) << c.name;
         EXPECT_EQ(!stored(key).isEmpty(), c.kept) << c.name;
-        EXPECT_TRUE(alerts().isEmpty()) << c.name;
+        EXPECT_EQ(alerts().size(), alertsBeforeCancel) << c.name;
     }
 }
 

@@ -13,9 +13,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace Type = ConnectionFields::Type;
 
@@ -83,8 +86,27 @@ TEST_F(SshUploadTest, EndsAsTheConnectionAllows)
     const QString passwordHint = QStringLiteral(
         "Unable to authenticate with server using password authentication. Make sure you supplied the correct SSH "
         "password in the settings, and keyboard-interactive/password authentication is enabled on the server.");
+    // A typed or chosen key that is no regular file fails before anything reads it, and the uploads after it go on.
+    QTemporaryDir local;
+    const QString fifo = local.filePath("id_fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto refusal = [](const QString &path, const char *kind) {
+        return QStringLiteral("%1: file to open is %2, not a regular file").arg(path, kind);
+    };
     const UploadCase cases[] = {
+        {"a FIFO as the typed key", [&](QVariantMap &c) { c.insert(SshFields::keyPath, fifo); },
+         QStringLiteral("Unable to access key pair."), refusal(fifo, "a FIFO")},
         {"password", {}, {}, {}},
+        {"zeros as the typed key", [](QVariantMap &c) { c.insert(SshFields::keyPath, QStringLiteral("/dev/zero")); },
+         QStringLiteral("Unable to access key pair."), refusal("/dev/zero", "a device")},
+        {"a folder as the typed key", [&](QVariantMap &c) { c.insert(SshFields::keyPath, local.path()); },
+         QStringLiteral("Unable to access key pair."), refusal(local.path(), "a directory")},
+        {"a FIFO as the chosen public key",
+         [&](QVariantMap &c) {
+             useKeyFiles(c, "FW_TEST_SSH_KEY");
+             c.insert(QStringLiteral("publicKeyBookmark"), fifo.toUtf8());
+         },
+         QStringLiteral("Unable to access key pair."), refusal(fifo, "a FIFO")},
         {"keyboard-interactive only",
          [](QVariantMap &c) { c.insert(SshFields::hostname, SshPeer::hostText("FW_TEST_SSH_KBD_PORT")); },
          {},

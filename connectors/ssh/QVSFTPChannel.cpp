@@ -7,6 +7,7 @@
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -152,8 +153,9 @@ bool QVSFTPChannel::writeFile(const QString &localFile, const QString &remoteFil
     return true;
 }
 
-bool QVSFTPChannel::replace(const QString &from, const QString &to, const QString &aside)
+bool QVSFTPChannel::replace(const QString &from, const QString &to, QString &aside)
 {
+    const QString asideName = std::exchange(aside, QString());
     if (!isConnected(to)) {
         return false;
     }
@@ -177,18 +179,23 @@ bool QVSFTPChannel::replace(const QString &from, const QString &to, const QStrin
     if (kind(to, false) != FileKind::File) {
         return refusedOnto(to);
     }
+    aside = asideName;
     if (!rename(to, aside)) {
         return false;
     }
     if (rename(from, to)) {
-        if (!removeFile(aside)) {
+        if (removeFile(aside)) {
+            aside.clear();
+        } else {
             FW_LOG_WARNING(QStringLiteral("Unable to remove the earlier file %1: %2").arg(aside, m_error.lastError()));
         }
         return true;
     }
     const QVSSHError refused = m_error;
     // Over a broken session the earlier file goes back when another one removes the temporary file.
-    if (!rename(aside, to) && m_session.isConnected()) {
+    if (rename(aside, to)) {
+        aside.clear();
+    } else if (m_session.isConnected()) {
         m_error =
             QVSSHError::transfer(QStringLiteral("%1 (the earlier file is kept as %2)").arg(refused.lastError(), aside));
         return false;

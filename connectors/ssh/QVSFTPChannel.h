@@ -40,8 +40,9 @@ public:
     // Puts the file from in the place of to in one step where the server offers posix-rename@openssh.com. Elsewhere
     // a file under to moves to aside first, and back when from cannot take its place: for a moment the name holds
     // nothing, but never part of a file, and the earlier file stays whole (under aside when it could not go back).
-    // A folder under to fails saying so.
-    bool replace(const QString &from, const QString &to, const QString &aside);
+    // A folder under to fails saying so. On return aside is emptied unless the earlier file lies, or may lie, under
+    // it: a step whose answer was lost may have been done.
+    bool replace(const QString &from, const QString &to, QString &aside);
     // SFTP version 3 servers refuse to rename onto an existing name.
     bool rename(const QString &from, const QString &to);
     // The entries of a directory without "." and "..".

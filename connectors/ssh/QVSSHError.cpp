@@ -1,5 +1,7 @@
 #include "connectors/ssh/QVSSHError.h"
 
+#include <QFileInfo>
+
 namespace {
 
 const QString lastErrorReceived = QStringLiteral("Last error message received: %1");
@@ -117,6 +119,15 @@ QVSSHError QVSSHError::deleteWithoutSftp(const QString &lastError)
     return QVSSHError(Kind::DeleteWithoutSftp, {}, lastError);
 }
 
+QVSSHError QVSSHError::replaceCutOff(const QString &remoteFile, const QString &aside, const QString &temporary,
+                                     const QString &lastError)
+{
+    QVSSHError error(Kind::ReplaceCutOff, remoteFile, lastError);
+    error.m_aside = aside;
+    error.m_temporary = temporary;
+    return error;
+}
+
 QString QVSSHError::methodWord() const
 {
     return m_method == Method::PublicKey ? QStringLiteral("public-key") : QStringLiteral("password");
@@ -175,6 +186,15 @@ QVSSHError::Alert QVSSHError::uploadAlert() const
         return deleteAlert();
     case Kind::Damaged:
         return {damagedMessage, damagedInformative};
+    case Kind::ReplaceCutOff:
+        return {QStringLiteral("The upload failed while the new file was taking the place of the earlier one."),
+                QStringLiteral("In the folder %1 on the server, whichever version is not under the name %2 is kept "
+                               "under a hidden name: the earlier file as %3, the new one as %4. Ferrywing tidies them "
+                               "at the next upload to this server: the earlier file goes back under its name if that "
+                               "is still free. ")
+                        .arg(QFileInfo(m_subject).path(), QFileInfo(m_subject).fileName(),
+                             QFileInfo(m_aside).fileName(), QFileInfo(m_temporary).fileName())
+                    + lastErrorReceived.arg(m_lastError)};
     }
     return {};
 }

@@ -25,6 +25,7 @@ public:
         DeleteRefused,
         Damaged,
         DeleteWithoutSftp,
+        ReplaceCutOff,
     };
     enum class Method { PublicKey, Password };
 
@@ -58,6 +59,10 @@ public:
     static QVSSHError damaged();
     // A delete needs SFTP, which the server did not start.
     static QVSSHError deleteWithoutSftp(const QString &lastError);
+    // The connection broke while the new file under temporary was taking the place of the earlier one, which may lie
+    // under aside, and the server could not be reached again to finish.
+    static QVSSHError replaceCutOff(const QString &remoteFile, const QString &aside, const QString &temporary,
+                                    const QString &lastError);
 
     Kind kind() const { return m_kind; }
     bool isError() const { return m_kind != Kind::None; }
@@ -80,6 +85,9 @@ private:
     // The host, host text or remote path the texts name.
     QString m_subject;
     QString m_folder;
+    // Where each version of a file whose replacing was cut off may lie.
+    QString m_aside;
+    QString m_temporary;
     QString m_lastError;
     Method m_method = Method::Password;
     bool m_offered = true;

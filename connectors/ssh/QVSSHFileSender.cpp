@@ -32,7 +32,7 @@ bool holdsNewFile(QVSFTPChannel &sftp, const QVSSHFileSender::Leftover &leftover
 
 void removeEarlierFile(QVSFTPChannel &sftp, const QString &aside)
 {
-    if (sftp.kind(aside, false) == QVSFTPChannel::FileKind::File && !sftp.removeFile(aside)) {
+    if (!aside.isEmpty() && sftp.kind(aside, false) == QVSFTPChannel::FileKind::File && !sftp.removeFile(aside)) {
         FW_LOG_WARNING(QStringLiteral("Unable to remove the earlier file %1: %2").arg(aside, sftp.error().lastError()));
     }
 }
@@ -40,8 +40,12 @@ void removeEarlierFile(QVSFTPChannel &sftp, const QString &aside)
 // Only onto a free name: a name that holds anything else keeps it, and the earlier file stays aside.
 void putEarlierFileBack(QVSFTPChannel &sftp, const QVSSHFileSender::Leftover &leftover)
 {
-    if (sftp.kind(leftover.aside, false) != QVSFTPChannel::FileKind::File
-        || sftp.kind(leftover.remoteFile, false) != QVSFTPChannel::FileKind::Missing) {
+    if (leftover.aside.isEmpty() || sftp.kind(leftover.aside, false) != QVSFTPChannel::FileKind::File) {
+        return;
+    }
+    if (sftp.kind(leftover.remoteFile, false) != QVSFTPChannel::FileKind::Missing) {
+        FW_LOG_WARNING(QStringLiteral("The earlier file %1 is kept as %2: the name is not free")
+                           .arg(leftover.remoteFile, leftover.aside));
         return;
     }
     if (sftp.rename(leftover.aside, leftover.remoteFile)) {
@@ -82,12 +86,13 @@ QVSSHError QVSSHFileSender::send(const QString &localFile, const QString &remote
 QVSSHError QVSSHFileSender::sendBySftp(QVSFTPChannel &sftp, const QString &localFile, const QString &remoteFile,
                                        const QVSSHSession::Progress &progress)
 {
-    Leftover leftover{temporaryName(remoteFile), temporaryName(remoteFile), remoteFile};
+    Leftover leftover{temporaryName(remoteFile), {}, remoteFile};
     if (sftp.writeFile(localFile, leftover.temporary, progress)) {
         leftover.size = QFileInfo(localFile).size();
+        leftover.aside = temporaryName(remoteFile);
         if (sftp.replace(leftover.temporary, remoteFile, leftover.aside)) {
             // The session broke before the earlier file set aside was removed: another one removes it.
-            if (!m_session.isConnected()) {
+            if (!leftover.aside.isEmpty() && !m_session.isConnected()) {
                 m_leftover = leftover;
             }
             return {};

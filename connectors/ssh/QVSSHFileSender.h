@@ -20,6 +20,7 @@ public:
     struct Leftover
     {
         QString temporary;
+        // Empty unless the earlier file lies, or may lie, there.
         QString aside;
         QString remoteFile;
         // The size of the whole file under temporary, set once all of it arrived over SFTP: a rename onto

@@ -82,6 +82,25 @@ int QVSSHSessionPool::waitingCount() const
     return int(m_state->waiting.size());
 }
 
+void QVSSHSessionPool::keepLeftover(const QString &server, const QVSSHFileSender::Leftover &leftover)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->leftovers.emplace_back(server, leftover);
+}
+
+std::vector<QVSSHFileSender::Leftover> QVSSHSessionPool::takeLeftovers(const QString &server)
+{
+    std::vector<QVSSHFileSender::Leftover> taken;
+    QMutexLocker lock(&m_state->mutex);
+    auto &leftovers = m_state->leftovers;
+    const auto others = std::stable_partition(leftovers.begin(), leftovers.end(),
+                                              [&server](const auto &kept) { return kept.first != server; });
+    for (auto it = others; it != leftovers.end(); ++it)
+        taken.push_back(it->second);
+    leftovers.erase(others, leftovers.end());
+    return taken;
+}
+
 void QVSSHSessionPool::scheduleIdleCheck(const std::weak_ptr<State> &state, qint64 milliseconds)
 {
     Dispatch::after(double(milliseconds) / 1000,

@@ -1,17 +1,21 @@
 #pragma once
 
+#include "connectors/ssh/QVSSHFileSender.h"
 #include "connectors/ssh/QVSSHSession.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QMutex>
+#include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Authorized sessions kept between the uploads of a queue: each file would otherwise pay a new key exchange and
 // login. A session waits here, for the next upload with the same key (server, user and credentials), no longer than
-// the idle time; it is then closed, and so is every session at the quit. Safe from any thread; a session taken is
+// the idle time; it is then closed, and so is every session at the quit. It also holds what a send left on a server
+// that could not be reached again to tidy it, for the next session there. Safe from any thread; a session taken is
 // the taker's alone until it gives it back.
 class QVSSHSessionPool
 {
@@ -34,6 +38,12 @@ public:
     void closeAll();
     int waitingCount() const;
 
+    // server names the host and user. Kept in memory only: the upload's alert told where the files are, should the
+    // program quit first.
+    void keepLeftover(const QString &server, const QVSSHFileSender::Leftover &leftover);
+    // The leftovers kept for the server, handed out once.
+    std::vector<QVSSHFileSender::Leftover> takeLeftovers(const QString &server);
+
 private:
     struct Waiting
     {
@@ -45,6 +55,7 @@ private:
     {
         mutable QMutex mutex;
         std::vector<Waiting> waiting;
+        std::vector<std::pair<QString, QVSSHFileSender::Leftover>> leftovers;
         bool closed = false;
         bool checkPending = false;
     };

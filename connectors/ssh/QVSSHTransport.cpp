@@ -140,10 +140,10 @@ QVSSHError checkHostKey(QVSSHSession &session)
 }
 
 // Whatever step a damaged connection or a server that stopped answering ended, that is the reason: the step's own text
-// would blame the host name or the folder.
+// would blame the host name or the folder. Only where the versions of a file lie says more.
 QVSSHError reasonOf(const QVSSHSession &session, const QVSSHError &error)
 {
-    if (!error.isError())
+    if (!error.isError() || error.kind() == QVSSHError::Kind::ReplaceCutOff)
         return error;
     if (session.damaged())
         return QVSSHError::damaged();
@@ -180,6 +180,64 @@ QByteArray sessionKey(const Credentials &credentials)
     return Crypto::digest(Crypto::Algorithm::Sha256, parts.join(QChar()).toUtf8());
 }
 
+using Leftover = QVSSHFileSender::Leftover;
+
+// The host and user a leftover lies with: any session that logs in there may tidy it.
+QString serverOf(const Credentials &credentials)
+{
+    return credentials.userName + QLatin1Char('@') + credentials.hostText;
+}
+
+enum class Settled { NewFileInPlace, Tidied, Waiting };
+
+// Tidies over an authorized session what a send left. What a session that cannot reach the server leaves waits in the
+// pool for the next upload's session there.
+Settled settleOver(QVSSHSession &session, const Credentials &credentials, const Leftover &leftover)
+{
+    using Outcome = QVSSHFileSender::Outcome;
+    const Outcome outcome =
+        session.isAuthorized() ? QVSSHFileSender::settleLeftover(session, leftover) : Outcome::NotRemoved;
+    switch (outcome) {
+    case Outcome::NewFileInPlace:
+        FW_LOG_INFO(QStringLiteral("%1 holds the new file: its rename was done").arg(leftover.remoteFile));
+        break;
+    case Outcome::Removed:
+        FW_LOG_INFO(QStringLiteral("Removed the temporary file %1").arg(leftover.temporary));
+        break;
+    case Outcome::NotRemoved:
+        FW_LOG_WARNING(QStringLiteral("Unable to remove the temporary file %1: %2")
+                           .arg(leftover.temporary, credentials.keychainError.isEmpty() ? session.error().lastError()
+                                                                                        : credentials.keychainError));
+        break;
+    }
+    const bool waiting = !session.isAuthorized();
+    if (waiting) {
+        FW_LOG_WARNING(QStringLiteral("What the upload of %1 left waits for the next session to the server")
+                           .arg(leftover.remoteFile));
+        QVSSHSessionPool::shared().keepLeftover(serverOf(credentials), leftover);
+    }
+    if (outcome == Outcome::NewFileInPlace)
+        return Settled::NewFileInPlace;
+    return waiting ? Settled::Waiting : Settled::Tidied;
+}
+
+// What a transfer that broke its session left goes over a session of its own; an aborted upload has set the abort flag
+// that stopped the first one, so this one is not given it.
+Settled settleLeftover(Credentials credentials, const Leftover &leftover)
+{
+    QVSSHSession session(credentials.hostText, credentials.userName, QVSSHSession::connectTimeoutMilliseconds);
+    if (readPassword(credentials))
+        openSession(session, credentials);
+    return settleOver(session, credentials, leftover);
+}
+
+// What earlier uploads left with this server while it could not be reached is tidied before anything else is sent.
+void settleWaitingLeftovers(QVSSHSession &session, const Credentials &credentials)
+{
+    for (const Leftover &leftover : QVSSHSessionPool::shared().takeLeftovers(serverOf(credentials)))
+        settleOver(session, credentials, leftover);
+}
+
 // The session of an upload: the one kept since an earlier upload, else a new one. A kept session's host key was
 // checked when the session was made, and a session cannot change its server's key.
 struct UploadSession
@@ -197,7 +255,11 @@ QVSSHError openUploadSession(UploadSession &opened, const Credentials &credentia
         opened.session = std::make_unique<QVSSHSession>(credentials.hostText, credentials.userName);
     // A server that stalls must not hold an aborted upload until the stall time-out.
     opened.session->setAbortFlag(&job.abortFlag());
-    return opened.reused ? QVSSHError() : reasonOf(*opened.session, openSession(*opened.session, credentials));
+    const QVSSHError error =
+        opened.reused ? QVSSHError() : reasonOf(*opened.session, openSession(*opened.session, credentials));
+    if (!error.isError())
+        settleWaitingLeftovers(*opened.session, credentials);
+    return error;
 }
 
 QString remotePath(const QVariantMap &connection, const QString &name)
@@ -275,39 +337,26 @@ QVSSHError makeRemoteFolder(QVSSHSession &session, const QString &folder)
     return QVSSHError::directoryCreation(sftp.error().lastError());
 }
 
-// What a transfer that broke its session left goes over a session of its own; an aborted upload has set the abort flag
-// that stopped the first one, so this one is not given it. True when the new file is under its name all the same.
-bool settleLeftover(Credentials credentials, const QVSSHFileSender::Leftover &leftover)
-{
-    using Outcome = QVSSHFileSender::Outcome;
-    QVSSHSession session(credentials.hostText, credentials.userName, QVSSHSession::connectTimeoutMilliseconds);
-    const Outcome outcome = readPassword(credentials) && !openSession(session, credentials).isError()
-                                ? QVSSHFileSender::settleLeftover(session, leftover)
-                                : Outcome::NotRemoved;
-    switch (outcome) {
-    case Outcome::NewFileInPlace:
-        FW_LOG_INFO(QStringLiteral("%1 holds the new file: its rename was done").arg(leftover.remoteFile));
-        return true;
-    case Outcome::Removed:
-        FW_LOG_INFO(QStringLiteral("Removed the temporary file %1").arg(leftover.temporary));
-        return false;
-    case Outcome::NotRemoved:
-        FW_LOG_WARNING(QStringLiteral("Unable to remove the temporary file %1: %2")
-                           .arg(leftover.temporary, credentials.keychainError.isEmpty() ? session.error().lastError()
-                                                                                        : credentials.keychainError));
-        return false;
-    }
-    return false;
-}
-
-// A rename whose answer was lost is judged by what the server holds.
+// A rename whose answer was lost is judged by what the server holds; when the server cannot be reached to judge it,
+// the error says where each version may lie.
 QVSSHError transferFile(QVSSHSession &session, const Credentials &credentials, const QString &file,
                         const QString &remoteFile, const QVSSHSession::Progress &progress = {})
 {
     QVSSHFileSender sender(session);
     const QVSSHError error = sender.send(file, remoteFile, progress);
-    if (!sender.leftover().isEmpty() && settleLeftover(credentials, sender.leftover()))
+    const Leftover &leftover = sender.leftover();
+    if (leftover.isEmpty())
+        return error;
+    switch (settleLeftover(credentials, leftover)) {
+    case Settled::NewFileInPlace:
         return {};
+    case Settled::Waiting:
+        if (error.isError() && !leftover.aside.isEmpty())
+            return QVSSHError::replaceCutOff(remoteFile, leftover.aside, leftover.temporary, error.lastError());
+        break;
+    case Settled::Tidied:
+        break;
+    }
     return error;
 }
 
@@ -380,10 +429,12 @@ void sendOverKeptSession(TransportJob &job, Credentials &credentials, const QByt
     };
     Sent sent = sendOverOpened();
     // A kept session the server closed meanwhile (a restart, its process ended) fails only the transfer that finds it
-    // so: the file goes again over a new session. A server that stopped answering, or a damaged connection, is told
-    // as it is: trying again would hide it, or wait once more and name the next failure instead.
+    // so: the file goes again over a new session. A server that stopped answering, a damaged connection, or a replace
+    // cut off that a new session could not reach the server to tidy, is told as it is: trying again would hide it, or
+    // wait once more and name the next failure instead.
     if (sent.error.isError() && opened.reused && !job.aborted() && !opened.session->isOpen()
-        && !opened.session->stalled() && !opened.session->damaged()) {
+        && !opened.session->stalled() && !opened.session->damaged()
+        && sent.error.kind() != QVSSHError::Kind::ReplaceCutOff) {
         FW_LOG_INFO(QStringLiteral("%1: the kept session ended (%2), sending over a new one")
                         .arg(opened.session->host(), sent.error.lastError()));
         if (!readPassword(credentials)) {

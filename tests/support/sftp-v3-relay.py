@@ -5,6 +5,9 @@ wrote onto a name that is free, the one step that would put the new file in plac
 says how, read at each such rename: "refuse" answers SSH_FX_FAILURE, "cut" kills the session's sshd process (the
 connection ends) before the server sees the rename, "lose" lets the server rename and kills the session's sshd process
 once it has answered, before the answer reaches the client; anything else passes the rename.
+"lose-aside" does what "lose" does at the first rename of a file the client did not write onto a free name instead
+(an earlier file set aside), and writes "down" into the file, which the session's user must be able to write: with
+"down" every session is killed as its SFTP subsystem starts, until the file says otherwise.
   sftp-v3-relay.py MODE_FILE
 """
 import os
@@ -108,6 +111,9 @@ def relay_server(server):
 
 def main():
     mode_file = sys.argv[1]
+    if mode(mode_file) == "down":
+        kill_session()
+        os._exit(1)
     server = subprocess.Popen([SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     threading.Thread(target=relay_server, args=(server,), daemon=True).start()
     written = set()
@@ -130,7 +136,11 @@ def main():
             request_id = struct.unpack_from(">I", body, 1)[0]
             source, offset = string_at(body, 5)
             target, _ = string_at(body, offset)
-            if source in written and not os.path.lexists(target):
+            if source not in written and not os.path.lexists(target) and mode(mode_file) == "lose-aside":
+                with open(mode_file, "w") as file:
+                    file.write("down\n")
+                answers_lost.add(request_id)
+            elif source in written and not os.path.lexists(target):
                 how = mode(mode_file)
                 if how == "cut":
                     kill_session()

@@ -9,6 +9,9 @@
 #    the new file in place: the name keeps the earlier file, whole, and no temporary file is left;
 #  - the same server cutting the connection once it has done that rename, before its answer arrives: the upload
 #    succeeds with its link, the name holds the new file, and neither the earlier nor the temporary file is left;
+#  - the same server cutting the connection once it has set the earlier file aside, before its answer arrives, and
+#    failing the session that would tidy up: the alert says where each version is kept, and the next upload, once the
+#    server works again, puts the earlier file back under its name if that is still free, else leaves it where told;
 #  - a folder under the name on that server and on one with posix-rename: the upload fails saying so.
 # Exit 77 (skipped) without Xvfb, trayer, xdotool, xclip, python3, the shells or the SSH peer and Secret Service of
 # ./test.sh.
@@ -150,6 +153,50 @@ for name in replaced.txt new.txt; do
 done
 [ -z "$(temporary_files)" ] || fail "the done rename left temporary files: $(temporary_files)"
 
+# --- The same server cutting the connection once it has set the earlier file aside, before its answer arrives, then
+# failing every session (the relay writes "down" in place of "lose-aside") until it works again; meanwhile the name
+# stays free or another file takes it.
+last_failure() { grep 'Upload failed: ' "$log" | tail -n 1; }
+# Where the last failure's alert says that the version $1 ("earlier file", "new one") is kept.
+kept_as() {
+  last_failure | grep -F "In the folder $upload_folder on the server" | grep -o "the $1 as \.ferrywing-[^ ]*\.part" |
+    sed "s|.* as |$upload_folder/|" || true
+}
+for meanwhile in free taken; do
+  name=set-aside-$meanwhile.txt
+  echo "earlier $meanwhile" >"$upload_folder/$name"
+  echo "later $meanwhile, the new version" >"$work/names/$name"
+  echo lose-aside >"$server_files/rename"
+  chown "$FW_TEST_SSH_USER:" "$upload_folder/$name" "$server_files/rename"
+  ! upload "$work/names/$name" || fail "$name: the cut replace was told as a success"
+  [ "$(cat "$server_files/rename")" = down ] || fail "$name: the relay did not cut the set-aside's answer"
+  last_failure | grep -qF "The upload failed while the new file was taking the place" ||
+    fail "$name: the alert does not tell the cut replace: $(last_failure)"
+  earlier_at=$(kept_as "earlier file")
+  new_at=$(kept_as "new one")
+  [ "$(cat "$earlier_at" 2>/dev/null)" = "earlier $meanwhile" ] ||
+    fail "$name: the alert does not say where the earlier file is: $(last_failure)"
+  cmp -s "$work/names/$name" "$new_at" || fail "$name: the alert does not say where the new file is"
+  [ ! -e "$upload_folder/$name" ] || fail "$name: a version is under the name: the relay did not cut where this case needs"
+  if [ "$meanwhile" = taken ]; then
+    echo "another file" >"$upload_folder/$name"
+    chown "$FW_TEST_SSH_USER:" "$upload_folder/$name"
+  fi
+  echo pass >"$server_files/rename"
+  echo "after $meanwhile" >"$work/names/after-$name"
+  upload "$work/names/after-$name" || fail "$name: the upload once the server works again failed"
+  if [ "$meanwhile" = free ]; then
+    [ "$(cat "$upload_folder/$name" 2>/dev/null)" = "earlier $meanwhile" ] ||
+      fail "$name: the earlier file is not back under its name (the server holds: $(ls -A "$upload_folder"))"
+    [ -z "$(temporary_files)" ] || fail "$name: temporary files are left: $(temporary_files)"
+  else
+    [ "$(cat "$upload_folder/$name")" = "another file" ] || fail "$name: the file that took the name was replaced"
+    [ "$(cat "$earlier_at" 2>/dev/null)" = "earlier $meanwhile" ] || fail "$name: the earlier file is not where told"
+    [ "$(temporary_files)" = "$(basename "$earlier_at")" ] || fail "$name: the hidden files are $(temporary_files)"
+    rm -f "$earlier_at"
+  fi
+done
+
 # --- A folder under the name, on this server and on the peer's, which offers posix-rename.
 # The upload of file $1 onto a folder of that name fails, saying that a folder holds the name.
 refused_by_folder() {
@@ -169,4 +216,4 @@ refused_by_folder posix-rename.txt
 
 stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; end of the program log:"; tail -n 60 "$log"; exit 1; }
-echo "ssh fallbacks end-to-end: names under ${shells[*]}, folders and links under the name, refused, cut and done renames, folders over SFTP"
+echo "ssh fallbacks end-to-end: names under ${shells[*]}, folders and links under the name, refused, cut and done renames, a cut set-aside, folders over SFTP"

@@ -101,4 +101,24 @@ TEST_F(QVSSHSessionPoolTest, ClosesEverySessionAtTheQuitAndEachGivenBackAfterIt)
     EXPECT_EQ(pool.waitingCount(), 0);
 }
 
+// What a send left on a server it could not reach waits for the next session to that server only, and is handed out
+// once: the quit, which closes the sessions, does not drop it earlier.
+TEST_F(QVSSHSessionPoolTest, HandsALeftoverOnceToTheNextSessionOfItsServer)
+{
+    QVSSHSessionPool pool;
+    const QVSSHFileSender::Leftover first{"/up/.ferrywing-a.part", "/up/.ferrywing-b.part", "/up/first.txt", 5};
+    const QVSSHFileSender::Leftover second{"/up/.ferrywing-c.part", {}, "/up/second.txt", -1};
+    pool.keepLeftover("user@host", first);
+    pool.keepLeftover("user@other", second);
+    pool.closeAll();
+
+    EXPECT_TRUE(pool.takeLeftovers("other@host").empty());
+    const std::vector<QVSSHFileSender::Leftover> taken = pool.takeLeftovers("user@host");
+    ASSERT_EQ(taken.size(), 1U);
+    EXPECT_EQ(taken.front().aside, first.aside);
+    EXPECT_EQ(taken.front().remoteFile, first.remoteFile);
+    EXPECT_TRUE(pool.takeLeftovers("user@host").empty());
+    EXPECT_EQ(pool.takeLeftovers("user@other").size(), 1U);
+}
+
 }

@@ -2,7 +2,11 @@
 # The real program on Wayland (QT_QPA_PLATFORM=wayland) in a headless sway with PipeWire and the desktop portal
 # (tests/support/wayland/session.sh) records the screen through the portal and uploads the result to the loopback
 # sshd, the way a user does it, on a desktop of two monitors without a tray:
-#  - the status window is a small floating window, not a tiled one filling the screen;
+#  - the status window is a small floating window, not a tiled one filling the screen; the popover it opens floats at
+#    its own size, and a click on the other monitor closes it;
+#  - the preferences opened from the popover's menu with the editor of a new connection over them, the status window
+#    beside them on the first monitor: after a recording of the second monitor each is back on its monitor at its
+#    place, the editor above the preferences, which take clicks once it is closed;
 #  - the recording window from `ferrywing --command screenRecordingShortcut`, a 640x280 area dragged on the
 #    overlay of the second monitor, over the middle where the desktop puts the window, about 4 s of recording while
 #    the pointer moves in the area, the window gone meanwhile; then the command again, which brings the window back
@@ -16,7 +20,8 @@
 #    in every frame; starting the program again, as from the application menu, stops it as the command does;
 #  - with the note composer's template editor open, a window of ferrywing-webwindows, neither shows any more when
 #    the program begins a recording of the whole first monitor, its movie shows neither (but for the one older
-#    picture the compositor may hand out first), and both come back where they were;
+#    picture the compositor may hand out first), and both come back where they were, tiled as they were, and the
+#    status window at its place;
 #  - on this sway, whose portal takes no screenshots, a screenshot names what sway needs, and neither the bus's error
 #    nor other desktops' back ends; with GTK's back end added but without slurp, an area screenshot names slurp;
 #  - without the token, declining the portal's question records nothing and says so;
@@ -173,17 +178,18 @@ def walk(node):
 print(walk(json.load(sys.stdin)))' "$app_pid"
 }
 has_window() { window_rect "$1" >/dev/null; }
-# "OUTPUT PLACEMENT X Y WIDTH HEIGHT LAYER" of the shown window titled $1, as sway placed it: PLACEMENT is floating
-# or tiled, LAYER a floating window's place among its workspace's floating windows, from the bottom (0 for a tiled
-# one). A window in sway's scratchpad is not shown.
+# "OUTPUT PLACEMENT X Y WIDTH HEIGHT LAYER" of the shown window titled TITLE, wider than WIDTH when given, as sway
+# placed it: PLACEMENT is floating or tiled, LAYER a floating window's place among its workspace's floating windows,
+# from the bottom (0 for a tiled one). A window in sway's scratchpad is not shown.
+#   window_place TITLE [WIDTH]
 window_place() {
   as_desktop_user swaymsg -t get_tree | python3 -c '
 import json, sys
 def walk(node, output, floating, layer):
     if node.get("type") == "output":
         output = node["name"]
-    if node.get("name") == sys.argv[1] and node.get("pid") and node.get("visible"):
-        r = node["rect"]
+    r = node["rect"]
+    if node.get("name") == sys.argv[1] and node.get("pid") and node.get("visible") and r["width"] > int(sys.argv[2]):
         print(output, "floating" if floating else "tiled", r["x"], r["y"], r["width"], r["height"], layer)
         sys.exit(0)
     for child in node.get("nodes", []):
@@ -191,39 +197,13 @@ def walk(node, output, floating, layer):
     for index, child in enumerate(node.get("floating_nodes", [])):
         walk(child, output, True, index)
 walk(json.load(sys.stdin), None, False, 0)
-sys.exit(1)' "$1"
+sys.exit(1)' "$1" "${2:-0}"
 }
 window_shown() { window_place "$1" >/dev/null; }
 no_connection_editor() { ! has_window "New Connection"; }
-popover_place() { as_desktop_user swaymsg -t get_tree | python3 -c '
-import json, sys
-def walk(node, output):
-    if node.get("type") == "output":
-        output = node["name"]
-    if node.get("name") == "Ferrywing" and node.get("pid") and node.get("visible") and node["rect"]["width"] > 200:
-        r = node["rect"]
-        print(output, "x", r["x"], r["y"], r["width"], r["height"], 0)
-        sys.exit(0)
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        walk(child, output)
-walk(json.load(sys.stdin), None)
-sys.exit(1)'
-}
-# "PLACEMENT WIDTH HEIGHT" of the popover, the program's window titled Ferrywing wider than the status window.
-popover_shown() {
-  as_desktop_user swaymsg -t get_tree | python3 -c '
-import json, sys
-def walk(node, floating):
-    if node.get("name") == "Ferrywing" and node.get("pid") and node.get("visible") and node["rect"]["width"] > 200:
-        print("floating" if floating else "tiled", node["rect"]["width"], node["rect"]["height"])
-        sys.exit(0)
-    for child in node.get("nodes", []):
-        walk(child, floating)
-    for child in node.get("floating_nodes", []):
-        walk(child, True)
-walk(json.load(sys.stdin), False)
-sys.exit(1)'
-}
+# The popover's window_place: the program's window titled Ferrywing wider than the status window.
+popover_place() { window_place Ferrywing 200; }
+popover_shown() { popover_place >/dev/null; }
 # Whether the window titled TITLE shows where PLACE, a line of window_place, says.
 #   same_place TITLE PLACE
 same_place() {
@@ -353,13 +333,13 @@ click_at "${status_centre[@]}"
 wait_for 10 popover_shown || fail "the popover did not open from the status window"
 wait_desktop_settled
 screenshot popover
-read -r placement width height < <(popover_shown) || true
+read -r _ placement _ _ width height _ < <(popover_place) || true
 echo "popover: $placement, ${width}x$height"
 [ "$placement" = floating ] && [ "${width:-0}" -eq 340 ] && [ "${height:-9999}" -lt 720 ] ||
   fail "the popover is $placement at ${width}x$height, not floating at its own size"
 # A click on the other monitor's desktop turns away from the program.
 click_at 1800 100
-popover_gone() { ! popover_shown >/dev/null; }
+popover_gone() { ! popover_shown; }
 wait_for 10 popover_gone || fail "the popover did not close when the user turned to the other monitor"
 
 # Preferences from the popover's menu, and over them the editor of a new connection, which holds them until it

@@ -15,6 +15,8 @@ PopoverWindow::PopoverWindow(QWidget *content, DropRoutine &drops)
     setAcceptDrops(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The content's size, fixed: a tiling desktop (sway) floats such a window at its size instead of tiling it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content);
 }
 

@@ -98,6 +98,16 @@ void WebWindowsClient::showAllWindows()
         client->send({{Protocol::command, Protocol::show}});
 }
 
+QList<qint64> WebWindowsClient::processIds()
+{
+    QList<qint64> ids;
+    for (const WebWindowsClient *client : std::as_const(clients())) {
+        if (client->m_process && client->m_process->processId() > 0)
+            ids.append(client->m_process->processId());
+    }
+    return ids;
+}
+
 WebWindowsClient::WebWindowsClient(QObject *parent) : QObject(parent)
 {
     clients().append(this);

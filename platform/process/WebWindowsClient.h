@@ -24,6 +24,8 @@ public:
     // unless `context` is gone by then.
     static void hideAllWindows(QObject *context, std::function<void()> hidden);
     static void showAllWindows();
+    // The running programs, whose windows a desktop that hides them itself is asked to hide.
+    static QList<qint64> processIds();
 
     explicit WebWindowsClient(QObject *parent = nullptr);
     ~WebWindowsClient() override;

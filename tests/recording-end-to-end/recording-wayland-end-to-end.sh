@@ -2,7 +2,11 @@
 # The real program on Wayland (QT_QPA_PLATFORM=wayland) in a headless sway with PipeWire and the desktop portal
 # (tests/support/wayland/session.sh) records the screen through the portal and uploads the result to the loopback
 # sshd, the way a user does it, on a desktop of two monitors without a tray:
-#  - the status window is a small floating window, not a tiled one filling the screen;
+#  - the status window is a small floating window, not a tiled one filling the screen; the popover it opens floats at
+#    its own size, and a click on the other monitor closes it;
+#  - the preferences opened from the popover's menu with the editor of a new connection over them, the status window
+#    beside them on the first monitor: after a recording of the second monitor each is back on its monitor at its
+#    place, the editor above the preferences, which take clicks once it is closed;
 #  - the recording window from `ferrywing --command screenRecordingShortcut`, a 640x280 area dragged on the
 #    overlay of the second monitor, over the middle where the desktop puts the window, about 4 s of recording while
 #    the pointer moves in the area, the window gone meanwhile; then the command again, which brings the window back
@@ -16,7 +20,8 @@
 #    in every frame; starting the program again, as from the application menu, stops it as the command does;
 #  - with the note composer's template editor open, a window of ferrywing-webwindows, neither shows any more when
 #    the program begins a recording of the whole first monitor, its movie shows neither (but for the one older
-#    picture the compositor may hand out first), and both come back where they were;
+#    picture the compositor may hand out first), and both come back where they were, tiled as they were, and the
+#    status window at its place;
 #  - on this sway, whose portal takes no screenshots, a screenshot names what sway needs, and neither the bus's error
 #    nor other desktops' back ends; with GTK's back end added but without slurp, an area screenshot names slurp;
 #  - without the token, declining the portal's question records nothing and says so;
@@ -173,10 +178,54 @@ def walk(node):
 print(walk(json.load(sys.stdin)))' "$app_pid"
 }
 has_window() { window_rect "$1" >/dev/null; }
+# "OUTPUT PLACEMENT X Y WIDTH HEIGHT LAYER" of the shown window titled TITLE, wider than WIDTH when given, as sway
+# placed it: PLACEMENT is floating or tiled, LAYER a floating window's place among its workspace's floating windows,
+# from the bottom (0 for a tiled one). A window in sway's scratchpad is not shown.
+#   window_place TITLE [WIDTH]
+window_place() {
+  as_desktop_user swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(node, output, floating, layer):
+    if node.get("type") == "output":
+        output = node["name"]
+    r = node["rect"]
+    if node.get("name") == sys.argv[1] and node.get("pid") and node.get("visible") and r["width"] > int(sys.argv[2]):
+        print(output, "floating" if floating else "tiled", r["x"], r["y"], r["width"], r["height"], layer)
+        sys.exit(0)
+    for child in node.get("nodes", []):
+        walk(child, output, floating, layer)
+    for index, child in enumerate(node.get("floating_nodes", [])):
+        walk(child, output, True, index)
+walk(json.load(sys.stdin), None, False, 0)
+sys.exit(1)' "$1" "${2:-0}"
+}
+window_shown() { window_place "$1" >/dev/null; }
+no_connection_editor() { ! has_window "New Connection"; }
+# The popover's window_place: the program's window titled Ferrywing wider than the status window.
+popover_place() { window_place Ferrywing 200; }
+popover_shown() { popover_place >/dev/null; }
+# Whether the window titled TITLE shows where PLACE, a line of window_place, says.
+#   same_place TITLE PLACE
+same_place() {
+  local now
+  now=$(window_place "$1") || return 1
+  python3 -c '
+import sys
+before, after = sys.argv[1].split(), sys.argv[2].split()
+same = before[:2] == after[:2] and all(abs(int(a) - int(b)) <= 1 for a, b in zip(before[2:6], after[2:6]))
+sys.exit(0 if same else 1)' "$2" "$now"
+}
+# Fails unless the window titled TITLE comes back on its monitor, floating or tiled as it was, at the place (within
+# a pixel) it had in PLACE, a line of window_place; WHEN goes into the message.
+#   back_where_it_was TITLE PLACE WHEN
+back_where_it_was() {
+  wait_for "$patience" same_place "$1" "$2" ||
+    fail "$1 came back $3 as \"$(window_place "$1")\", not where it was: \"$2\""
+}
 # Fails when the template editor or a window of the program shows; WHEN goes into the message.
 #   composer_and_editor_out_of_sight WHEN
 composer_and_editor_out_of_sight() {
-  has_window "Note Template" && fail "the template editor shows $1"
+  window_shown "Note Template" && fail "the template editor shows $1"
   [ "$(program_windows_shown)" -eq 0 ] || fail "$(program_windows_shown) window(s) of the program show $1"
 }
 
@@ -277,8 +326,63 @@ read -r placement width height < <(status_window) || fail "no status window"
 [ "$placement" = floating ] && [ "${width:-9999}" -lt 200 ] && [ "${height:-9999}" -lt 200 ] ||
   fail "the status window is $placement at ${width}x${height}, not a small floating window"
 
-# The first recording: the portal asks once.
+# The popover, opened from the status window, floats at its own size: a column 340 pixels wide.
+read -r _ _ x y width height _ < <(window_place Ferrywing)
+status_centre=($((x + width / 2)) $((y + height / 2)))
+click_at "${status_centre[@]}"
+wait_for 10 popover_shown || fail "the popover did not open from the status window"
+wait_desktop_settled
+screenshot popover
+read -r _ placement _ _ width height _ < <(popover_place) || true
+echo "popover: $placement, ${width}x$height"
+[ "$placement" = floating ] && [ "${width:-0}" -eq 340 ] && [ "${height:-9999}" -lt 720 ] ||
+  fail "the popover is $placement at ${width}x$height, not floating at its own size"
+# A click on the other monitor's desktop turns away from the program.
+click_at 1800 100
+popover_gone() { ! popover_shown; }
+wait_for 10 popover_gone || fail "the popover did not close when the user turned to the other monitor"
+
+# Preferences from the popover's menu, and over them the editor of a new connection, which holds them until it
+# closes.
+click_at "${status_centre[@]}"
+wait_for 10 popover_shown || fail "the popover did not open again"
+read -r _ _ x y width height _ < <(popover_place)
+# The menu opens at the menu button; "Preferences..." is its seventh entry.
+click_at $((x + width - 21)) $((y + 20))
+wait_desktop_settled
+click_at $((x + width + 40)) $((y + 164))
+wait_for 30 window_shown Preferences || fail "the preferences did not open from the popover's menu"
+wait_desktop_settled
+screenshot preferences
+read -r _ _ x y width height _ < <(window_place Preferences)
+click_at $((x + 114)) $((y + 28))
+wait_for 30 window_shown Connection || fail "the toolbar did not show the connections"
+wait_desktop_settled
+read -r _ _ x y width height _ < <(window_place Connection)
+click_at $((x + 560)) $((y + 94))
+wait_for 30 window_shown "New Connection" || fail "no editor of a new connection opened"
+wait_desktop_settled
+screenshot connection-editor
+preferences_before=$(window_place Connection)
+connection_editor_before=$(window_place "New Connection")
+echo "before the recording: preferences $preferences_before, connection editor $connection_editor_before"
+# The first recording: the portal asks once. The status window, on the other monitor, stays there.
+status_before=$(window_place Ferrywing)
 record first 4000
+back_where_it_was Ferrywing "$status_before" "after a recording of the other monitor"
+back_where_it_was Connection "$preferences_before" "after a recording of the other monitor"
+back_where_it_was "New Connection" "$connection_editor_before" "after a recording of the other monitor"
+layer() { window_place "$1" | cut -d ' ' -f 7; }
+[ "$(layer "New Connection")" -gt "$(layer Connection)" ] || fail "the connection editor came back below the preferences"
+echo "after the recording: preferences $(window_place Connection), connection editor $(window_place "New Connection")"
+screenshot connection-editor-after
+# The editor closed, as with the desktop's key for it, the preferences take clicks again.
+as_desktop_user swaymsg -q '[title="^New Connection$"] kill'
+wait_for 10 no_connection_editor || fail "the connection editor did not close"
+read -r _ _ x y width height _ < <(window_place Connection)
+click_at $((x + 193)) $((y + 28))
+wait_for 30 window_shown Uploads || fail "the preferences took no click once the connection editor had closed"
+as_desktop_user swaymsg -q '[title="^Uploads$"] kill'
 wait_for 120 has_upload 1 || { fail "no MPEG-4 reached the server"; tail -n 30 "$log"; }
 mp4=$(uploaded 1)
 if [ -n "$mp4" ]; then
@@ -339,8 +443,10 @@ read -r x y width height < <(window_rect "Compose Note")
 click_at $((x + template_button_x)) $((y + height - template_button_y))
 wait_for "$patience" has_window "Note Template" || fail "the template editor did not open"
 wait_desktop_settled
-composer_before=$(window_rect "Compose Note")
-editor_before=$(window_rect "Note Template")
+composer_before=$(window_place "Compose Note")
+editor_before=$(window_place "Note Template")
+status_before=$(window_place Ferrywing)
+echo "before the recording: composer $composer_before, template editor $editor_before, status window $status_before"
 screenshot template-editor-open
 begun=$(log_lines "Saving to: ")
 start_recording template-editor 640 360 640 360
@@ -359,17 +465,18 @@ else
 fi
 as_desktop_user "$program" --command screenRecordingShortcut >>"$log" 2>&1
 wait_for 10 has_window "Screen Recording" || fail "template-editor: the recording window did not come back"
-wait_for "$patience" has_window "Note Template" || fail "the template editor did not come back"
+wait_for "$patience" window_shown "Note Template" || fail "the template editor did not come back"
 wait_desktop_settled
 read -r x y width height < <(window_rect "Screen Recording")
 click_at $((x + 24)) $((y + 24))
 only_first_monitor_background 4 template-editor
 wait_desktop_settled
 screenshot template-editor-after
-[ "$(window_rect "Compose Note")" = "$composer_before" ] ||
-  fail "the composer came back at $(window_rect "Compose Note"), not at $composer_before"
-[ "$(window_rect "Note Template")" = "$editor_before" ] ||
-  fail "the template editor came back at $(window_rect "Note Template"), not at $editor_before"
+back_where_it_was "Compose Note" "$composer_before" "after the recording"
+back_where_it_was "Note Template" "$editor_before" "after the recording"
+back_where_it_was Ferrywing "$status_before" "after the recording"
+echo "after the recording: composer $(window_place "Compose Note"), template editor $(window_place "Note Template")," \
+  "status window $(window_place Ferrywing)"
 
 rm "$desktop_home/first-monitor"
 touch "$desktop_home/decline"

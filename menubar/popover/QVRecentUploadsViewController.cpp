@@ -225,6 +225,12 @@ QString QVRecentUploadsViewController::uploadTimeAgo() const
     return date.isValid() ? RelativeDate::text(date, Clock::now()) : QString();
 }
 
+void QVRecentUploadsViewController::tellTime()
+{
+    if (kind() == Kind::Finished)
+        m_timestamp->setText(uploadTimeAgo());
+}
+
 void QVRecentUploadsViewController::setUpUsageLabelsWithDownloads(qint64 downloads, qint64 traffic)
 {
     const bool known = downloads != -1 || traffic != -1;

@@ -48,6 +48,9 @@ public:
     bool isCloud() const;
     // The upload's time as relative text; empty without a date.
     QString uploadTimeAgo() const;
+    // A finished row tells its time anew: a row kept from an earlier opening of the popover would say "Just now"
+    // for good.
+    void tellTime();
 
     static Kind kindOf(const QVariantMap &upload);
     Kind kind() const { return kindOf(m_upload); }

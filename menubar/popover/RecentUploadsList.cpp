@@ -225,7 +225,7 @@ void RecentUploadsList::install(QWidget *content)
 }
 
 // Makes the rows near the visible part, moves those that stay and drops the others. A row stays when it shows the
-// same; a queued row only learns its new place in the queue.
+// same; a queued row only learns its new place in the queue, a finished one how long ago its upload is now.
 void RecentUploadsList::placeRows()
 {
     if (!m_content || count() == 0)
@@ -249,10 +249,12 @@ void RecentUploadsList::placeRows()
                 shown.row = nullptr;
             }
         }
-        if (!shown.row)
+        if (!shown.row) {
             shown.row = makeRow(now);
-        else if (auto *row = qobject_cast<QVRecentUploadsViewController *>(shown.row.data()))
+        } else if (auto *row = qobject_cast<QVRecentUploadsViewController *>(shown.row.data())) {
             row->setQueueIndex(now.queueIndex);
+            row->tellTime();
+        }
         const int height = now.footer ? QVMoreUploadsInHistoryViewController::height : rowHeight;
         shown.row->setGeometry(0, index * rowHeight, m_content->width(), height);
         shown.row->show();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with trayer as the tray host, with an uploaded picture in its history:
 #  - a click on a popover row's thumbnail opens the link once;
+#  - the popover opened again later tells the upload's time as of then, in the row it kept;
 #  - the pointer resting on a history row's thumbnail shows the larger preview, and leaving it closes the preview;
 #  - Escape closes the note composer;
 #  - recording the keys of another command's shortcut in the General pane is refused with a warning.
@@ -75,9 +76,12 @@ open_popover() {
   read -r popover_id popover_x popover_y popover_width popover_height <<<"$popover"
 }
 open_popover 1
-# The first row lies under the header (the top bar of 44 px); its thumbnail at its left.
+first_opened=$(date +%s)
+# The first row lies under the header (the top bar of 44 px); its thumbnail at its left, its texts beside it.
 wait_settled "$popover_id"
 screenshot popover-with-picture
+first_row_texts() { window_look "$popover_id" "240x50+60+48"; }
+texts_at_first_opening=$(first_row_texts)
 xdotool mousemove $((popover_x + 34)) $((popover_y + 44 + 29)) click 1
 wait_for "$patience" bash -c "[ \$(wc -l <'$opened' 2>/dev/null || echo 0) -ge 1 ]" || fail "a click on the thumbnail opened nothing"
 xdotool key Escape
@@ -90,7 +94,14 @@ grep -q '^https://files.example/rows/' "$opened" || fail "the thumbnail opened $
 
 # The history window from the popover's menu (its fifth entry from the bottom), and the pointer resting on the
 # first row's thumbnail.
+# Six seconds on, "Just now" is over: the upload's time at the next opening reads otherwise.
+clock_reached() { [ "$(date +%s)" -ge "$1" ]; }
+wait_for 30 clock_reached $((first_opened + 6))
 open_popover 2
+wait_settled "$popover_id"
+screenshot popover-opened-again
+[ "$(first_row_texts)" != "$texts_at_first_opening" ] ||
+  fail "the popover opened again tells the upload's time as at its first opening"
 open_menu_at $((popover_x + popover_width - 22)) $((popover_y + 22)) 1 "the popover's menu button"
 xdotool key Up Up Up Up Up Return
 wait_for "$patience" window_shown "Upload History" || fail "the history window did not open"

@@ -5,8 +5,9 @@
 #    the popover, which shows the running upload first and the files still waiting below it, and a second click
 #    closes it;
 #  - every file reaches the SSH peer exactly once, and each has its one history row.
-# Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb, trayer, xdotool, ImageMagick, sqlite3 or the SSH peer and
-# Secret Service of ./test.sh.
+# The peer is reached through a relay that passes the files slowly enough for the queue to outlast the looks at the
+# popover, and stops passing anything while the test looks. Screenshots go to OUTPUT. Exit 77 (skipped) without Xvfb,
+# trayer, xdotool, ImageMagick, sqlite3, python3 or the SSH peer and Secret Service of ./test.sh.
 #   many-files-end-to-end.sh FERRYWING SETTINGS_TOOL OUTPUT [FILES]
 set -euo pipefail
 program=$1
@@ -17,14 +18,20 @@ count=${4:-300}
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
-require_tools Xvfb trayer xdotool import convert sqlite3
+require_tools Xvfb trayer xdotool import convert sqlite3 python3
 require_ssh_peer
 start_run many-files
 mkdir -p "$output"
 start_display_and_home 1280x800
 log="$work/ferrywing.log"
 history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
-connect_to_ssh_peer "$settings_tool" many-files
+stall="$work/stall"
+# About ten small files a second pass; none while $stall exists.
+python3 "$(dirname "${BASH_SOURCE[0]}")/../support/throttled-relay.py" "$FW_TEST_SSH_PORT" 12000 "$work/relay.port" "" \
+  "$stall" &
+background+=($!)
+wait_for "$patience" test -s "$work/relay.port" || { echo "the relay did not start"; exit 1; }
+connect_to_ssh_peer "$settings_tool" many-files "$(cat "$work/relay.port")"
 start_launched "$program"
 wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 
@@ -49,8 +56,10 @@ done
 
 timeout 60 "$program" "${files[@]}" || fail "the hand-over of $count files did not return"
 
-# Some way into the queue, the popover opens on a click and lists what waits; a second click closes it.
+# Some way into the queue, the popover opens on a click and lists what waits; a second click closes it. The looks
+# at it are taken with the link stalled: the program cannot move on while the test looks, nor run out of files.
 wait_for 120 has_rows 3 || fail "the first uploads were not stored"
+touch "$stall"
 read -r x y < <(position_of "$(icon_windows | head -n 1)")
 lines_before=$(wc -l <"$log")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
@@ -58,20 +67,33 @@ wait_for 10 bash -c "tail -n +$((lines_before + 1)) '$log' | grep -q 'Popover at
   fail "a click on the icon opened no popover while $count files were queued"
 wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
 popover=$(program_windows | head -n 1)
-wait_windows_settled painted
+wait_windows_settled
 screenshot many-files-popover
-# As the files go, the first row is the running upload, never a waiting one: its icon is not the hourglass of the
-# waiting row below it. Looked at after each of a few uploads, once the list is drawn again.
+# The first row is the running upload, never a waiting one: its icon is not the hourglass of the waiting row below
+# it. Looked at after each of a few uploads, once the list is drawn again. The file under way may still be stored
+# once the link stalls: with four files left, the running one and one waiting below it are sure to be there.
 row_icon() { window_look "$popover" "32x36+14+$((58 + 59 * $1))"; }
+running_first() {
+  local first second
+  first=$(row_icon 0) && second=$(row_icon 1) && [ "$first" != "$second" ]
+}
 for ((look = 1; look <= 8; look++)); do
-  stored_before=$(rows)
-  wait_for 60 has_rows $((stored_before + 1)) || break
-  wait_painted "$popover"
-  if [ "$(row_icon 0)" = "$(row_icon 1)" ]; then
+  left=$((count - $(rows)))
+  if [ "$left" -lt 4 ]; then
+    fail "look $look at the popover: only $left files were left, the relay let them go too fast"
+    break
+  fi
+  if ! wait_for 10 running_first; then
     screenshot "many-files-waiting-first-$look"
     fail "look $look at the popover: a waiting file is its first row, not the running upload"
   fi
+  stored_before=$(rows)
+  rm "$stall"
+  wait_for 60 has_rows $((stored_before + 1)) || fail "no upload was stored after look $look"
+  touch "$stall"
+  echo "look $look: $(rows) of $count stored"
 done
+rm -f "$stall"
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
 wait_for 10 program_window_gone "$popover" || echo "note: a second click on the icon did not close the popover"
 

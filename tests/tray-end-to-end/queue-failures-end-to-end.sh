@@ -24,6 +24,7 @@ start_display_and_home 1280x800
 log="$work/ferrywing.log"
 history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
 relay="$(dirname "${BASH_SOURCE[0]}")/../support/throttled-relay.py"
+hold="$work/hold"
 stall="$work/stall"
 
 stored() { sqlite3 "file:$history?mode=ro" "$1" 2>/dev/null; }
@@ -39,8 +40,8 @@ screenshot() {
   echo "screenshot: $output/$1.png"
 }
 
-# The SSH peer behind a relay that passes 2 MB/s and stalls while $stall exists.
-python3 "$relay" "$FW_TEST_SSH_PORT" 2000000 "$work/relay.port" "" "$stall" &
+# The SSH peer behind a relay that passes 2 MB/s, a trickle while $hold exists and nothing while $stall exists.
+python3 "$relay" "$FW_TEST_SSH_PORT" 2000000 "$work/relay.port" "$hold" "$stall" &
 relay_pid=$!
 background+=("$relay_pid")
 wait_for "$patience" test -s "$work/relay.port" || { echo "the relay did not start"; exit 1; }
@@ -63,10 +64,13 @@ wait_for "$patience" has_rows 3 || fail "after the removed file, the queue stopp
 [ "$(uploaded)" = "first.txt fourth.txt third.txt" ] || fail "uploaded are $(uploaded)"
 
 echo "--- a transfer that hangs until the stall time-out"
+# Held to a trickle from its start, the transfer is still under way when the test stalls it, however slow the machine.
 lines=$(wc -l <"$log")
+touch "$hold"
 timeout "$patience" "$program" "$work/files/hanging.bin" "$work/files/after.txt" || fail "the hand-over did not return"
 wait_for "$patience" transferring_after "$lines" || fail "the transfer of hanging.bin did not start"
 touch "$stall"
+rm "$hold"
 wait_for 120 alert_shown || fail "no alert says that the upload of hanging.bin failed"
 rm "$stall"
 screenshot hanging-transfer-alert

@@ -35,6 +35,12 @@ protected:
         HistoryStore::sharedInstance().clearDatabase();
     }
 
+    void TearDown() override
+    {
+        Clock::setNowForTesting({});
+        CloudFixture::TearDown();
+    }
+
     // A history entry uploaded age seconds ago to the signed-in account; extra replaces or adds.
     static Upload addCloudUpload(const QString &name, int age = 90, const QVariantMap &extra = {})
     {
@@ -211,8 +217,7 @@ TEST_F(CloudStatsTest, ACloudRowsMenuNamesTheUploadTime)
     const Upload cloud = addCloudUpload("a.png");
     const Upload ssh = addCloudUpload("s.txt", 80, {{UploadStrings::uploadType, "scp"}});
     m_list.refresh(0);
-    const QStringList cloudItems{"Uploaded A minute ago (off)", "--", "Copy URL"};
-    for (const auto &[upload, first] : {std::pair{cloud, cloudItems}, std::pair{ssh, QStringList({"Copy URL"})}}) {
+    const auto menuStarts = [&](const Upload &upload, const QStringList &first) {
         QVRecentUploadsViewController *row = m_list.rowFor(upload.identifier);
         row->menuButtonPressed();
         QMenu *menu = row->findChild<QMenu *>("uploadMenu");
@@ -220,7 +225,15 @@ TEST_F(CloudStatsTest, ACloudRowsMenuNamesTheUploadTime)
         EXPECT_EQ(itemTexts(menu).mid(0, first.size()), first);
         menu->close();
         delete menu;
-    }
+    };
+    menuStarts(cloud, {"Uploaded A minute ago (off)", "--", "Copy URL"});
+    menuStarts(ssh, {"Copy URL"});
+
+    // At a later opening, the menu tells the time as of then.
+    const QDateTime later = Clock::now().addSecs(120);
+    Clock::setNowForTesting([later] { return later; });
+    m_list.refresh(0);
+    menuStarts(cloud, {"Uploaded 3 minutes ago (off)", "--", "Copy URL"});
 }
 
 TEST_F(CloudStatsTest, TheHistoryStatsSubmenuLoadsTheFilesCounts)

@@ -8,6 +8,7 @@
 #include "menubar/popover/QVPreviewImageView.h"
 #include "menubar/popover/QVRecentUploadsViewController.h"
 #include "menubar/popover/RecentUploadsList.h"
+#include "platform/base/Clock.h"
 #include "platform/desktop/Pasteboard.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/menubar/history/HistoryFixture.h"
@@ -37,6 +38,12 @@ protected:
         // As the popover's view: the list takes its width.
         m_view.setWidgetResizable(true);
         m_view.resize(340, 400);
+    }
+
+    void TearDown() override
+    {
+        Clock::setNowForTesting({});
+        HistoryFixture::TearDown();
     }
 
     QList<QWidget *> shown() const
@@ -181,6 +188,31 @@ TEST_F(RecentUploadsListTest, LongQueueKeepsItsRowsAndMakesOnlyThoseNearTheView)
     QCoreApplication::processEvents();
     EXPECT_EQ(rows().mid(rows().size() - 2), (QStringList{"queued:q2", "finished:q0"}));
     EXPECT_LT(m_view.widget()->findChildren<QVRecentUploadsViewController *>().size(), 60);
+}
+
+// The rows stay from one opening to the next, and each opening tells their times as of then.
+TEST_F(RecentUploadsListTest, KeptRowsTellTheirTimeAsOfEachOpening)
+{
+    addUpload("older.txt", 90);
+    addUpload("new.txt", 0);
+    QDateTime now = QDateTime::currentDateTime();
+    Clock::setNowForTesting([&now] { return now; });
+    UserDefaults::standard().setObject(CoreSettings::queue.key, QVariantList{"/tmp/waiting"});
+    refresh();
+    const QList<QPointer<QVRecentUploadsViewController>> first = {row(0), row(1), row(2)};
+    const auto times = [&] {
+        QStringList texts;
+        for (int index = 0; index < 3; ++index)
+            texts << row(index)->timestamp()->text();
+        return texts;
+    };
+    ASSERT_EQ(times(), (QStringList{"Upload in queue", "Just now", "A minute ago"}));
+
+    now = now.addSecs(120);
+    refresh();
+    EXPECT_EQ(times(), (QStringList{"Upload in queue", "2 minutes ago", "3 minutes ago"}));
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(row(index), first.at(index).data()) << "row " << index << " was made again";
 }
 
 // Steps under half a percent and any decrease (the next upload) are dropped; the bar follows the steps kept.

@@ -62,12 +62,12 @@ link="$relayed_origin/Azure-upload.bin"
 timeout 10 "$program" "$work/Azure upload.bin"
 wait_for 120 bash -c "xclip -o -selection clipboard 2>/dev/null | grep -qxF '$link'" ||
   fail "the link is not on the clipboard: $(xclip -o -selection clipboard 2>/dev/null || true)"
-wait_for 20 grep -q 'Status icon: menu-success' "$log" || fail "the upload did not end with the success icon"
+wait_for "$patience" grep -q 'Status icon: menu-success' "$log" || fail "the upload did not end with the success icon"
 azure /Azure-upload.bin --fail -o "$work/fetched.bin" -D "$work/fetched.head"
 cmp -s "$work/Azure upload.bin" "$work/fetched.bin" || fail "the blob differs from the file"
 grep -qi "^content-type: application/octet-stream" "$work/fetched.head" || fail "wrong content type"
-wait_for 10 bash -c "[ \"\$(sqlite3 '$history' 'SELECT originalFilename FROM Upload')\" = 'Azure upload.bin' ]" ||
-  fail "the history does not hold the upload"
+stored() { [ "$(sqlite3 "$history" 'SELECT originalFilename FROM Upload' 2>/dev/null)" = 'Azure upload.bin' ]; }
+wait_for "$patience" stored || fail "the history does not hold the upload"
 
 # A file that shrinks while it is sent: the staged hard link shrinks with it. It is cut while the relay holds its
 # transfer at a trickle, once the program has told progress: the file was read from its start, and most of it is
@@ -75,7 +75,7 @@ wait_for 10 bash -c "[ \"\$(sqlite3 '$history' 'SELECT originalFilename FROM Upl
 head -c 96M /dev/urandom >"$work/Shrinking.bin"
 before=$(rows)
 # The success icon hides progress for its time.
-wait_for 20 bash -c "grep -o 'Status icon: .*' '$log' | tail -n 1 | grep -qv menu-success" ||
+wait_for "$patience" bash -c "grep -o 'Status icon: .*' '$log' | tail -n 1 | grep -qv menu-success" ||
   fail "the success icon stayed"
 lines=$(wc -l <"$log")
 since() { tail -n +$((lines + 1)) "$log" | grep -q "$1"; }
@@ -84,9 +84,9 @@ timeout 10 "$program" "$work/Shrinking.bin"
 wait_for "$patience" since 'Status icon: menu-[0-9][0-9]*$' || fail "the second upload reported no progress"
 truncate -s 1M "$work/Shrinking.bin"
 rm "$hold"
-wait_for 60 since 'Failed to upload to Azure: .*Shrinking.bin changed while it was uploaded.' ||
+wait_for "$patience" since 'Failed to upload to Azure: .*Shrinking.bin changed while it was uploaded.' ||
   fail "the upload of a shrinking file did not fail: $(grep -i azure "$log" | tail -n 3)"
-wait_for 10 alert_shown || fail "no alert for the failed upload"
+wait_for "$patience" alert_shown || fail "no alert for the failed upload"
 wait_windows_settled
 screenshot azure-upload-failed
 [ "$(azure /Shrinking.bin -I -o /dev/null -w '%{http_code}')" = 404 ] || fail "a blob of the shrinking file is there"

@@ -209,6 +209,21 @@ connect_to_ssh_peer() {
     "$upload_folder" "https://files.example/$2" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
 }
 
+# Whether the server holds a temporary file with bytes in upload_folder: a transfer is under way there.
+sending_to_server() { [ -n "$(find "$upload_folder" -name '.ferrywing-*' -size +0)" ]; }
+
+# A throttled-relay.py on loopback to port $1 that passes $2 bytes a second, only a trickle while file $3 exists and
+# nothing while file $4 exists; it ends with the run, and the port it listens on goes to relay_port.
+#   start_throttled_relay PORT BYTES_PER_SECOND HOLD_FILE [STALL_FILE]
+start_throttled_relay() {
+  local port_file
+  port_file=$(mktemp -u "$work/relay-XXXXXX")
+  python3 "$(dirname "${BASH_SOURCE[0]}")/throttled-relay.py" "$1" "$2" "$port_file" "$3" ${4:+"$4"} &
+  background+=($!)
+  wait_for "$patience" test -s "$port_file" || { echo "the relay did not start"; exit 1; }
+  relay_port=$(cat "$port_file")
+}
+
 # The windows xdotool's search finds with the arguments given, one id a line; fails when none. A window destroyed while
 # xdotool walks the tree stops the walk with an X error and no ids, as if nothing matched: the walk is done again.
 find_windows() {

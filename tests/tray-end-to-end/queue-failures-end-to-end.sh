@@ -23,16 +23,13 @@ mkdir -p "$output"
 start_display_and_home 1280x800
 log="$work/ferrywing.log"
 history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
-relay="$(dirname "${BASH_SOURCE[0]}")/../support/throttled-relay.py"
-hold="$work/hold"
 stall="$work/stall"
+hold="$work/hold"
 
 stored() { sqlite3 "file:$history?mode=ro" "$1" 2>/dev/null; }
 rows() { stored 'SELECT count(*) FROM Upload' || echo 0; }
 has_rows() { [ "$(rows)" -ge "$1" ]; }
 uploaded() { stored 'SELECT originalFilename FROM Upload ORDER BY originalFilename' | paste -sd' '; }
-# A percentage icon after the first $1 lines of the log: a transfer is under way.
-transferring_after() { tail -n +$(($1 + 1)) "$log" | grep -q 'Status icon: menu-[1-9]0$'; }
 
 screenshot() {
   import -window root "$work/screen.png"
@@ -40,12 +37,9 @@ screenshot() {
   echo "screenshot: $output/$1.png"
 }
 
-# The SSH peer behind a relay that passes 2 MB/s, a trickle while $hold exists and nothing while $stall exists.
-python3 "$relay" "$FW_TEST_SSH_PORT" 2000000 "$work/relay.port" "$hold" "$stall" &
-relay_pid=$!
-background+=("$relay_pid")
-wait_for "$patience" test -s "$work/relay.port" || { echo "the relay did not start"; exit 1; }
-connect_to_ssh_peer "$settings_tool" queue-failures "$(cat "$work/relay.port")"
+# The SSH peer behind a relay that passes 2 MB/s, only a trickle while $hold exists, and nothing while $stall exists.
+start_throttled_relay "$FW_TEST_SSH_PORT" 2000000 "$hold" "$stall"
+connect_to_ssh_peer "$settings_tool" queue-failures "$relay_port"
 start_launched "$program"
 wait_for "$patience" has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 
@@ -64,15 +58,13 @@ wait_for "$patience" has_rows 3 || fail "after the removed file, the queue stopp
 [ "$(uploaded)" = "first.txt fourth.txt third.txt" ] || fail "uploaded are $(uploaded)"
 
 echo "--- a transfer that hangs until the stall time-out"
-# Held to a trickle from its start, the transfer is still under way when the test stalls it, however slow the machine.
-lines=$(wc -l <"$log")
+# Held at a trickle from the start, the transfer is still under way when the relay stalls, however slow the machine.
 touch "$hold"
 timeout "$patience" "$program" "$work/files/hanging.bin" "$work/files/after.txt" || fail "the hand-over did not return"
-wait_for "$patience" transferring_after "$lines" || fail "the transfer of hanging.bin did not start"
+wait_for "$patience" sending_to_server || fail "the transfer of hanging.bin did not start"
 touch "$stall"
-rm "$hold"
 wait_for 120 alert_shown || fail "no alert says that the upload of hanging.bin failed"
-rm "$stall"
+rm "$stall" "$hold"
 screenshot hanging-transfer-alert
 close_alerts
 wait_for "$patience" has_rows 4 || fail "after the hanging transfer, the queue stopped: uploaded are $(uploaded)"

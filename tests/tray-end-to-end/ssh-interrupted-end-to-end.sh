@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with trayer as the tray host, uploading over SSH through a relay that passes 8 MB/s, and
-# only a trickle from when the test sees a transfer under way until it has cut it off, however long that takes. Once
-# with SFTP, once with a server without it (SCP):
+# only a trickle while the test acts on a transfer under way, however long that takes. Once with SFTP, once with a
+# server without it (SCP):
 #  - the same name uploaded again and the running row's × pressed in the popover: the earlier file stays whole on the
 #    server and no temporary file is left;
 #  - the program killed (SIGKILL) mid-transfer: the name still holds the earlier, whole file;
@@ -25,13 +25,9 @@ mkdir -p "$output"
 start_display_and_home 1280x800
 log="$work/ferrywing.log"
 history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
-relay="$(dirname "${BASH_SOURCE[0]}")/../support/throttled-relay.py"
 
-icons() { grep -o 'Status icon: .*' "$log" | cut -d' ' -f3; }
 rows() { sqlite3 "file:$history?mode=ro" 'SELECT count(*) FROM Upload' 2>/dev/null || echo 0; }
 has_rows() { [ "$(rows)" -ge "$1" ]; }
-# A percentage icon after the first $1 lines of the log: a transfer is under way.
-transferring_after() { tail -n +$(($1 + 1)) "$log" | grep -q 'Status icon: menu-[1-9]0$'; }
 temporary_files() { find "$upload_folder" -name '.ferrywing-*' | sed 's|.*/||'; }
 no_temporary_files() { [ -z "$(temporary_files)" ]; }
 server_holds() { find "$upload_folder" -mindepth 1 -printf '%f '; }
@@ -72,17 +68,9 @@ press_abort_on_first_row() {
 
 # The program with an SSH connection through the relay to port $1, uploading into a folder of this run ($2).
 start_with_server() {
-  local port_file="$work/relay-$2.port"
   hold="$work/relay-$2.hold"
-  python3 "$relay" "$1" 8000000 "$port_file" "$hold" &
-  background+=($!)
-  wait_for "$patience" test -s "$port_file" || { echo "the relay did not start"; exit 1; }
-  upload_folder="$FW_TEST_SSH_HOME/ssh-interrupted-$2-$(basename "$work")"
-  leftovers+=("$upload_folder")
-  mkdir -p "$upload_folder"
-  chown "$FW_TEST_SSH_USER:" "$upload_folder"
-  "$settings_tool" "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist" "127.0.0.1:$(cat "$port_file")" \
-    "$FW_TEST_SSH_USER" "$upload_folder" "https://files.example/$2" "$FW_TEST_SSH_KEY.pub" "$FW_TEST_SSH_KEY"
+  start_throttled_relay "$1" 8000000 "$hold"
+  connect_to_ssh_peer "$settings_tool" "ssh-interrupted-$2" "$relay_port"
   start_launched "$program"
   wait_for "$patience" has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 }
@@ -97,7 +85,7 @@ public_names_hold_whole_files() {
 }
 
 run_against() {
-  local kind=$1 port=$2 lines
+  local kind=$1 port=$2
   echo "--- $kind"
   mkdir -p "$work/$kind/first" "$work/$kind/second" "$work/$kind/third" "$work/$kind/queue"
   head -c 16M /dev/urandom >"$work/$kind/first/huge.bin"
@@ -112,10 +100,9 @@ run_against() {
   # A whole huge.bin, then the same name again, aborted with × while it is sent.
   timeout "$patience" "$program" "$work/$kind/first/huge.bin"
   wait_for "$patience" has_rows 1 || fail "$kind: the first upload was not stored"
-  lines=$(wc -l <"$log")
-  timeout "$patience" "$program" "$work/$kind/second/huge.bin"
-  wait_for "$patience" transferring_after "$lines" || fail "$kind: the second upload did not start"
   touch "$hold"
+  timeout "$patience" "$program" "$work/$kind/second/huge.bin"
+  wait_for "$patience" sending_to_server || fail "$kind: the second upload did not start"
   press_abort_on_first_row "$kind-abort-row"
   rm -f "$hold"
   wait_for "$patience" no_temporary_files || fail "$kind: after the abort, temporary files are left: $(temporary_files)"
@@ -124,10 +111,9 @@ run_against() {
   [ "$(rows)" -eq 1 ] || fail "$kind: the aborted upload has a history row"
 
   # The same name again, and the program killed while it is sent.
-  lines=$(wc -l <"$log")
-  timeout "$patience" "$program" "$work/$kind/third/huge.bin"
-  wait_for "$patience" transferring_after "$lines" || fail "$kind: the third upload did not start"
   touch "$hold"
+  timeout "$patience" "$program" "$work/$kind/third/huge.bin"
+  wait_for "$patience" sending_to_server || fail "$kind: the third upload did not start"
   kill -KILL "$app_pid"
   wait "$app_pid" 2>/dev/null || true
   rm -f "$hold"
@@ -136,17 +122,20 @@ run_against() {
   echo "$kind: after SIGKILL the server holds: $(server_holds)"
   find "$upload_folder" -name '.ferrywing-*' -delete
 
-  # Four files handed over at once, and "Quit Ferrywing" while the second is sent.
-  for i in 1 2 3 4; do head -c 16M /dev/urandom >"$work/$kind/queue/big-$i.bin"; done
+  # Four files handed over at once, and "Quit Ferrywing" while the second is sent. The relay passes only a trickle
+  # all along: the small first file goes through it, and the second is still under way when the test quits.
+  head -c 256K /dev/urandom >"$work/$kind/queue/big-1.bin"
+  for i in 2 3 4; do head -c 16M /dev/urandom >"$work/$kind/queue/big-$i.bin"; done
   start_launched "$program"
   wait_for "$patience" has_icon || fail "$kind: no tray icon after the restart"
+  touch "$hold"
   timeout "$patience" "$program" "$work/$kind/queue/"big-*.bin
   wait_for "$patience" has_rows 2 || fail "$kind: the first queued upload was not stored"
-  lines=$(wc -l <"$log")
-  wait_for "$patience" transferring_after "$lines" || fail "$kind: the second queued upload did not start"
+  wait_for "$patience" sending_to_server || fail "$kind: the second queued upload did not start"
   open_tray_menu
   screenshot "$kind-quit-menu"
   xdotool key Up Return
+  rm -f "$hold"
   wait_for "$patience" bash -c "! kill -0 $app_pid" || fail "$kind: \"Quit Ferrywing\" did not end the program"
   wait "$app_pid" 2>/dev/null || true
   no_temporary_files || fail "$kind: after the quit, temporary files are left: $(temporary_files)"

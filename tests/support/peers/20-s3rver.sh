@@ -3,6 +3,8 @@
 # packages bring their own.
 # shellcheck source=tests/support/node-packages.sh
 source "$root/tests/support/node-packages.sh"
+# shellcheck source=tests/support/peer-ready.sh
+source "$root/tests/support/peer-ready.sh"
 s3rver_folder="$peer_folder/s3rver"
 mkdir -p "$s3rver_folder"
 "$test_node" "$test_packages/support/s3rver/start.js" "$s3rver_folder/data" mybucket \
@@ -11,11 +13,7 @@ s3rver_pid=$!
 cleanups+=("kill $s3rver_pid")
 
 # start.js prints the port once it listens and the bucket exists.
-for _ in $(seq 150); do
-  [ -s "$s3rver_folder/port" ] && break
-  kill -0 "$s3rver_pid" 2>/dev/null || break
-  sleep 0.1
-done
+peer_ready "$s3rver_pid" test -s "$s3rver_folder/port" || true
 if ! FW_TEST_S3_PORT=$(head -n1 "$s3rver_folder/port") || [ -z "$FW_TEST_S3_PORT" ] \
   || ! (exec 3<>"/dev/tcp/127.0.0.1/$FW_TEST_S3_PORT") 2>/dev/null; then
   echo "s3rver did not start:" >&2

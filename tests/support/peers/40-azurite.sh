@@ -3,6 +3,8 @@
 # holds blobs in memory, up to FW_TEST_AZURE_MEMORY_MIB (2048 unless set); deleted ones are freed only minutes later.
 # shellcheck source=tests/support/node-packages.sh
 source "$root/tests/support/node-packages.sh"
+# shellcheck source=tests/support/peer-ready.sh
+source "$root/tests/support/peer-ready.sh"
 azurite_folder="$peer_folder/azurite"
 mkdir -p "$azurite_folder"
 FW_TEST_AZURE_ACCOUNT=ferrywingtest
@@ -17,11 +19,7 @@ AZURITE_ACCOUNTS="$FW_TEST_AZURE_ACCOUNT:$FW_TEST_AZURE_KEY" "$test_node" \
 azurite_pid=$!
 cleanups+=("kill $azurite_pid")
 
-for _ in $(seq 150); do
-  grep -q 'successfully listens' "$azurite_folder/log" 2>/dev/null && break
-  kill -0 "$azurite_pid" 2>/dev/null || break
-  sleep 0.1
-done
+peer_ready "$azurite_pid" grep -q 'successfully listens' "$azurite_folder/log" || true
 if ! grep -q 'successfully listens' "$azurite_folder/log"; then
   echo "Azurite did not start:" >&2
   cat "$azurite_folder/log" >&2

@@ -2,6 +2,8 @@
 # container and object servers, one replica, memcached for the tokens) on loopback, and in front of it the small
 # shim that answers what Swift lacks of Rackspace Cloud Files: the CDN management interface. The rings are built
 # once and cached; they name the servers' ports, which are kept with them and used again while they are free.
+# shellcheck source=tests/support/peer-ready.sh
+source "$root/tests/support/peer-ready.sh"
 swift_folder="$peer_folder/swift"
 swift_cache="${XDG_CACHE_HOME:-$HOME/.cache}/ferrywing-tests/swift-rings"
 mkdir -p "$swift_folder/devices/d1" "$swift_cache"
@@ -101,17 +103,15 @@ done
 FW_TEST_SWIFT_SHIM_PORT=$(free_port)
 /usr/bin/python3 "$root/tests/support/peers/swift-cdn-shim.py" "$FW_TEST_SWIFT_SHIM_PORT" "$FW_TEST_SWIFT_PORT" \
   "$FW_TEST_TLS_CERT" "$FW_TEST_TLS_KEY" "$FW_TEST_TLS_CA" >"$swift_folder/shim.log" 2>&1 &
-cleanups+=("kill $!")
+swift_shim_pid=$!
+cleanups+=("kill $swift_shim_pid")
 
 swift_ready() {
   curl -sf --cacert "$FW_TEST_TLS_CA" "https://127.0.0.1:$FW_TEST_SWIFT_PORT/healthcheck" >/dev/null &&
     curl -sf --cacert "$FW_TEST_TLS_CA" -H 'X-Auth-User: test:tester' -H 'X-Auth-Key: testing' \
       "https://127.0.0.1:$FW_TEST_SWIFT_SHIM_PORT/v1.0" >/dev/null
 }
-for _ in $(seq 300); do
-  swift_ready && break
-  sleep 0.1
-done
+peer_ready "$swift_shim_pid" swift_ready || true
 if ! swift_ready; then
   echo "Swift did not start:" >&2
   tail -n 20 "$swift_folder"/*.log >&2

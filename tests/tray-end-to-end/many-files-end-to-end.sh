@@ -27,11 +27,8 @@ log="$work/ferrywing.log"
 history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
 stall="$work/stall"
 # About ten small files a second pass; none while $stall exists.
-python3 "$(dirname "${BASH_SOURCE[0]}")/../support/throttled-relay.py" "$FW_TEST_SSH_PORT" 12000 "$work/relay.port" "" \
-  "$stall" &
-background+=($!)
-wait_for "$patience" test -s "$work/relay.port" || { echo "the relay did not start"; exit 1; }
-connect_to_ssh_peer "$settings_tool" many-files "$(cat "$work/relay.port")"
+start_throttled_relay "$FW_TEST_SSH_PORT" 12000 "" "$stall"
+connect_to_ssh_peer "$settings_tool" many-files "$relay_port"
 start_launched "$program"
 wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 

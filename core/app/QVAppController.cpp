@@ -284,6 +284,7 @@ void QVAppController::finishUpload(const QVariantMap &record)
     QVariantMap stored = record;
     stored.insert(CoreStrings::date, Clock::now());
     storeInHistory(stored);
+    m_successNotice.uploaded(record.value(CoreStrings::originalFilename).toString());
     CoreEvents::uploadEndDone();
     SecureDefaults &settings = SecureDefaults::shared();
     settings.setValue(CoreSettings::isUploading, false);
@@ -320,6 +321,7 @@ void QVAppController::uploadQueue()
         settings.setValue(CoreSettings::omitLandingPage, false);
         settings.defaults().remove(CoreSettings::connectionKeyForCurrentUploadSession.key);
         settings.defaults().synchronize();
+        m_successNotice.sessionEnded();
         return;
     }
     m_uploads.upload(UploadStarter::Item(*path, settings.value(CoreSettings::connectionKeyForCurrentUploadSession)));

@@ -232,15 +232,17 @@ void QVAppController::setStatusMenubarIcon(const QString &iconName)
 {
     Dispatch::onMainThread(
         [this, iconName] {
-            // A success within an error's time leaves the error its time: the user is to see that something failed.
             const bool error = iconName == menuError;
-            if (m_showingError && m_statusIconTime.isActive() && !error)
-                return;
             QString name = iconName;
             if (name == menuSuccess)
                 name = delegate().getIconName(stateSuccess);
             else if (error)
                 name = delegate().getIconName(stateError);
+            // The icon shown keeps the time it began with: the files of a queue that end within it would otherwise
+            // hold it for good, and progress would never show again. A success within an error's time leaves the
+            // error its time: the user is to see that something failed.
+            if (m_statusIconTime.isActive() && (name == m_iconName || (m_showingError && !error)))
+                return;
             showIcon(name, statusImage(name));
             m_showingError = error;
             m_statusIconTime.start();

@@ -4,7 +4,7 @@
 
 // The user notification "Success" of an upload session: a file uploaded on its own tells of itself, the files of a
 // queue are told together once the queue is through, so that files handed over by the thousand do not bring a
-// notification each. Fed on the main thread by the one handler that ends uploads and pops the queue.
+// notification each. Fed on the main thread by the status-item controller, which stores each upload and pops the queue.
 class SuccessNotice
 {
 public:

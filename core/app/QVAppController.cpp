@@ -232,15 +232,17 @@ void QVAppController::setStatusMenubarIcon(const QString &iconName)
 {
     Dispatch::onMainThread(
         [this, iconName] {
-            // A success within an error's time leaves the error its time: the user is to see that something failed.
             const bool error = iconName == menuError;
-            if (m_showingError && m_statusIconTime.isActive() && !error)
-                return;
             QString name = iconName;
             if (name == menuSuccess)
                 name = delegate().getIconName(stateSuccess);
             else if (error)
                 name = delegate().getIconName(stateError);
+            // The icon shown keeps the time it began with: the files of a queue that end within it would otherwise
+            // hold it for good, and progress would never show again. A success within an error's time leaves the
+            // error its time: the user is to see that something failed.
+            if (m_statusIconTime.isActive() && (name == m_iconName || (m_showingError && !error)))
+                return;
             showIcon(name, statusImage(name));
             m_showingError = error;
             m_statusIconTime.start();
@@ -284,6 +286,7 @@ void QVAppController::finishUpload(const QVariantMap &record)
     QVariantMap stored = record;
     stored.insert(CoreStrings::date, Clock::now());
     storeInHistory(stored);
+    m_successNotice.uploaded(record.value(CoreStrings::originalFilename).toString());
     CoreEvents::uploadEndDone();
     SecureDefaults &settings = SecureDefaults::shared();
     settings.setValue(CoreSettings::isUploading, false);
@@ -320,6 +323,7 @@ void QVAppController::uploadQueue()
         settings.setValue(CoreSettings::omitLandingPage, false);
         settings.defaults().remove(CoreSettings::connectionKeyForCurrentUploadSession.key);
         settings.defaults().synchronize();
+        m_successNotice.sessionEnded();
         return;
     }
     m_uploads.upload(UploadStarter::Item(*path, settings.value(CoreSettings::connectionKeyForCurrentUploadSession)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/StatusItemView.h"
+#include "core/app/SuccessNotice.h"
 #include "platform/base/NotificationCenter.h"
 
 #include <QHash>
@@ -74,6 +75,8 @@ private:
     UploadStarter &m_uploads;
     std::unique_ptr<StatusItemView> m_statusItemPopup;
     std::vector<NotificationCenter::Observer> m_observers;
+    // The files uploaded since the queue was last found empty.
+    SuccessNotice m_successNotice;
     QString m_iconName;
     QString m_cachedPercentage;
     // Runs while a success or error icon keeps its time; the state shows once it ends.

@@ -4,13 +4,15 @@
 #  - the files of one hand-over share one login and one start of the server's SFTP subsystem, and each has its own
 #    history row with its own link; the server's host key is checked once, when the session is made, and the user is
 #    told of the files once, when the last has gone, while a file handed over alone tells of itself;
+#  - while the queue goes on, the success icon of its first files gives way to the icon of the running upload;
+#  - a queue whose last item is refused before its transfer (a pipe) tells of the files it did upload, once;
 #  - they travel encrypted with chacha20-poly1305 (our patch of libssh2 gives it OpenSSL's code), one of them over
 #    many packets, and arrive unchanged;
 #  - the session waiting after the last file is closed once its idle time is over: the server hears the goodbye;
-#  - the processes serving the session killed in the middle of a hand-over: a new session takes the files that are
-#    left, and every one of them lands, with no temporary file left behind.
-# Exit 77 (skipped) without Xvfb, trayer, xdotool, sqlite3, dbus-monitor or the SSH peer and Secret Service of
-# ./test.sh.
+#  - the processes serving the session killed in the middle of a hand-over (a file of it held at the server): a new
+#    session takes the files that are left, and every one of them lands, with no temporary file left behind.
+# Exit 77 (skipped) without Xvfb, trayer, xdotool, sqlite3, dbus-monitor, python3 or the SSH peer and Secret Service
+# of ./test.sh.
 #   ssh-session-end-to-end.sh FERRYWING SETTINGS_TOOL
 set -euo pipefail
 program=$1
@@ -19,20 +21,33 @@ settings_tool=$2
 # shellcheck source=../support/end-to-end.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end-to-end.sh"
 
-require_tools Xvfb trayer xdotool sqlite3 dbus-monitor
+require_tools Xvfb trayer xdotool sqlite3 dbus-monitor python3
 require_ssh_peer
 start_run ssh-session
 start_display_and_home 1280x800
 log="$work/ferrywing.log"
 history="$XDG_DATA_HOME/Ferrywing/History.sqlite"
 sshd_log="$work/sshd.log"
+# What the server reads and writes as the user: its SFTP relay, and the file through which it holds a transfer.
+server_files="$FW_TEST_SSH_HOME/ssh-session-$(basename "$work")-server"
+leftovers+=("$server_files")
+mkdir -p "$server_files"
+readable_copy "$(dirname "${BASH_SOURCE[0]}")/../support/sftp-hold-relay.py"
+cp "$REPLY" "$server_files/sftp-hold-relay.py"
+hold="$server_files/hold"
+: >"$hold"
+chown "$FW_TEST_SSH_USER:" "$hold"
+chmod 755 "$server_files"
+chmod 644 "$server_files/sftp-hold-relay.py"
 
-# An sshd of this run alone, set up as the peer's server that offers every method, on a free port.
+# An sshd of this run alone, set up as the peer's server that offers every method, on a free port, its SFTP behind the
+# relay.
 start_own_sshd() {
   local attempt
   for attempt in 1 2 3 4 5 6 7 8 9 10; do
     sshd_port=$((20000 + (RANDOM * 32768 + RANDOM + attempt) % 30000))
-    sed "s/^Port .*/Port $sshd_port/" "$(dirname "$FW_TEST_SSH_HOME")/all.conf" >"$work/sshd.conf"
+    { sed -e "s/^Port .*/Port $sshd_port/" -e '/^Subsystem /d' "$(dirname "$FW_TEST_SSH_HOME")/all.conf"
+      echo "Subsystem sftp /usr/bin/python3 $server_files/sftp-hold-relay.py $hold"; } >"$work/sshd.conf"
     /usr/sbin/sshd -D -f "$work/sshd.conf" -E "$sshd_log" </dev/null >/dev/null 2>&1 &
     sshd_pid=$!
     background+=("$sshd_pid")
@@ -57,6 +72,13 @@ success_texts() {
     grep -E "^(${1:-.*})" || true
 }
 told() { success_texts | grep -qxF "$1"; }
+# The session's next SFTP session holds its $1th file opened for writing at the server; held says it does.
+hold_file() { echo "$1" >"$hold"; }
+held() { [ "$(cat "$hold")" = held ]; }
+# The status icons shown, one name a line, and those shown from the first success icon on, on one line.
+icons() { sed -n 's/.*Status icon: //p' "$log"; }
+icons_from_success() { icons | sed -n '/-success$/,$p' | paste -sd ' '; }
+running_icon_after_success() { icons_from_success | grep -qE -- '-(alt|[0-9]+)( |$)'; }
 
 # Small files with distinct contents, named $1-F1.txt ... (made by the shell alone: a process per file is slow on a
 # loaded machine).
@@ -95,8 +117,16 @@ make_files first "$count"
 # Many packets, the last one short.
 head -c 3000001 /dev/urandom >>"${files[0]}"
 goodbyes_before=$(goodbyes)
+hold_file 20
 timeout 60 "$program" "${files[@]}" || fail "the hand-over of $count files did not return"
+wait_for 300 held || fail "the 20th file of $count did not reach the server"
+wait_for 30 running_icon_after_success ||
+  fail "the icon did not show the running upload after the success icon: $(icons_from_success | tail -c 300)"
+[ "$(rows)" -lt "$count" ] || fail "all $count files were stored while one was held"
+echo go >"$hold"
 wait_for 300 has_rows "$count" || fail "only $(rows) of $count uploads were stored"
+icons_from_success | grep -qE -- '-(alt|[0-9]+) (.* )?menu(-dark)?-success( |$)' ||
+  fail "the success icon did not show again for the files after the held one: $(icons_from_success | tail -c 300)"
 check_each_file "one hand-over"
 grep -q "cipher: chacha20-poly1305@openssh.com" "$log" || fail "the session did not use chacha20-poly1305"
 [ "$(logins)" -eq 1 ] || fail "the server saw $(logins) logins for $count files handed over at once, not 1"
@@ -116,8 +146,9 @@ grep -q "closing the idle session" "$log" || fail "the program did not log the i
 more=40
 make_files second "$more"
 logins_before=$(logins)
+hold_file 6
 timeout 60 "$program" "${files[@]}" || fail "the hand-over of $more files did not return"
-wait_for 120 has_rows $((count + 5)) || fail "the second hand-over did not start"
+wait_for 120 held || fail "the sixth file of the second hand-over did not reach the server"
 serving=$(pgrep -P "$sshd_pid" || true)
 [ -n "$serving" ] || fail "no process of the server serves the session"
 for pid in $serving; do
@@ -141,6 +172,24 @@ timeout 60 "$program" "${files[@]}" || fail "the hand-over of one file did not r
 wait_for 60 has_rows $((count + more + 1)) || fail "the file handed over alone was not stored"
 wait_for 30 told "alone-F1.txt successfully uploaded!" ||
   fail "no notification told of the file handed over alone: $(success_texts | tail -n 3 | paste -sd '|')"
+
+# A queue whose last item is refused before its transfer tells of the files it uploaded, once; the file handed over
+# next tells of itself.
+told_before=$(success_texts | wc -l)
+make_files refused 2
+mkfifo "$work/PIPE"
+timeout 60 "$program" "${files[@]}" "$work/PIPE" || fail "the hand-over ending in a pipe did not return"
+wait_for 60 alert_shown || fail "no alert says that the pipe is neither a file nor a folder"
+close_alerts
+wait_for 30 told "2 files successfully uploaded!" ||
+  fail "no notification told of the 2 files before the pipe: $(success_texts | tail -n 3 | paste -sd '|')"
+make_files next 1
+timeout 60 "$program" "${files[@]}" || fail "the hand-over of the file after the pipe did not return"
+wait_for 30 told "next-F1.txt successfully uploaded!" ||
+  fail "no notification told of the file after the pipe: $(success_texts | tail -n 3 | paste -sd '|')"
+told_since=$(success_texts | tail -n +$((told_before + 1)) | paste -sd '|')
+[ "$told_since" = "2 files successfully uploaded!|next-F1.txt successfully uploaded!" ] ||
+  fail "the queue ending in a pipe and the file after it were told as: $told_since"
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
 
 stop_program

@@ -20,7 +20,6 @@
 #include "upload/naming/RemoteNaming.h"
 #include "upload/items/ThumbnailRenderer.h"
 #include "upload/engine/UploadPreparation.h"
-#include "upload/engine/SuccessNotice.h"
 #include "upload/UploadHost.h"
 #include "upload/UploadSettings.h"
 #include "upload/UploadStrings.h"
@@ -282,8 +281,10 @@ void UploadEngine::upload(const QString &path, const QString &connectionKey, boo
 {
     m_abortUpload = false;
     setUploadPath(path);
-    if (refusedAsNeitherFileNorFolder(path))
+    if (refusedAsNeitherFileNorFolder(path)) {
+        goOnAfterRefusal();
         return;
+    }
 
     QVariantMap connection;
     if (!connectionKey.isEmpty()) {
@@ -296,6 +297,7 @@ void UploadEngine::upload(const QString &path, const QString &connectionKey, boo
     }
     if (connection.isEmpty()) {
         showNoConnectionAlert(host());
+        goOnAfterRefusal();
         return;
     }
 
@@ -304,11 +306,23 @@ void UploadEngine::upload(const QString &path, const QString &connectionKey, boo
     showAsRunning(path);
     CredentialCheck::check(connection, [engine = shared_from_this(), path, connectionKey, connection, skipLandingPage,
                                         skipURLShortener](const CredentialCheck::Result &credentials) {
-        if (passesChecks(*engine, credentials) && !engine->queueWhileUploading(path))
-            engine->start(connectionKey, connection, skipLandingPage, skipURLShortener);
-        else
+        if (!passesChecks(*engine, credentials)) {
             engine->stopShowingAsRunning();
+            goOnAfterRefusal();
+        } else if (engine->queueWhileUploading(path)) {
+            engine->stopShowingAsRunning();
+        } else {
+            engine->start(connectionKey, connection, skipLandingPage, skipURLShortener);
+        }
     });
+}
+
+// An item refused before its transfer ends as a failed one does: the queue goes on, or its session ends and its
+// uploads are told. While another upload runs, that one's end does it.
+void UploadEngine::goOnAfterRefusal()
+{
+    if (!SecureDefaults::shared().value(CoreSettings::isUploading))
+        Dispatch::main([] { CoreEvents::uploadQueue(); });
 }
 
 void UploadEngine::showAsRunning(const QString &path)
@@ -404,7 +418,6 @@ void UploadEngine::abort()
     settings.setValue(CoreSettings::isUploading, false);
     settings.defaults().synchronize();
     cleanup();
-    SuccessNotice::uploadFailed();
     CoreEvents::reloadPopover();
 }
 
@@ -548,7 +561,6 @@ void UploadEngine::cleanupAfterFailure()
 {
     host().setUploadInProgress({});
     cleanup();
-    SuccessNotice::uploadFailed();
     if (m_busyTicket != 0 && !m_userInitiatedAbort)
         Dispatch::main([] { CoreEvents::uploadQueue(); });
 }

@@ -94,8 +94,8 @@ public:
     void removeTemporaryFile(const QString &path);
     // Closes every upload path: the retry entry of a failed upload, the share archive, the busy flag.
     void cleanup();
-    // The end of an upload that failed after it started: cleanup(), the files of a queue told when this was its last,
-    // then the next queued file, unless the user stopped this one (the abort goes on with the queue itself).
+    // The end of an upload that failed after it started: cleanup(), then the next queued file, unless the user stopped
+    // this one (the abort goes on with the queue itself).
     void cleanupAfterFailure();
 
     // The upload's own private folder for everything it makes and sends (the archive of a folder, a converted page,
@@ -117,6 +117,7 @@ private:
     // files of a queue the list would otherwise show a waiting file first, and this one nowhere. Main thread.
     void showAsRunning(const QString &path);
     void stopShowingAsRunning();
+    static void goOnAfterRefusal();
     void recordForRetry();
     void copyShortLink(const QString &link);
 

@@ -19,7 +19,6 @@
 #include "upload/UploadHost.h"
 #include "upload/UploadSettings.h"
 #include "upload/engine/UploadStaging.h"
-#include "upload/engine/SuccessNotice.h"
 #include "upload/UploadStrings.h"
 
 #include <QDir>
@@ -58,8 +57,8 @@ void finishFiles(UploadEngine &engine, const UploadValues &values, const QString
     UploadBusyFlag::releaseLater(engine.busyTicket());
 }
 
-// Success, off the main thread: the link is copied, the record with the item's hash goes out with "uploadEnd", the
-// user told (the files of a queue once, together), then the files are finished. The clipboard is written on the main
+// Success, off the main thread: the link is copied, the record with the item's hash goes out with "uploadEnd" (whose
+// handler tells the user), then the files are finished. The clipboard is written on the main
 // thread, so the copy is queued first: else the link would wait there for the history and the settings to reach the
 // disk. The upload stops being the running one in the same step on the main thread that stores it in the history and
 // starts the next file of a queue: a list drawn in between would show it nowhere, or a waiting file first.
@@ -74,7 +73,6 @@ void announceSuccess(UploadEngine &engine, const UploadValues &values, QVariantM
         CoreEvents::uploadEnd(uploadRecord);
         CoreEvents::setStatusMenubarIcon(UploadStrings::menuSuccess);
     });
-    SuccessNotice::uploaded(values.originalFilename);
     finishFiles(engine, values, uploadRecord.value(UploadStrings::identifier).toString());
 }
 

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString fakeKey = QStringLiteral("fake-key");
@@ -53,8 +55,27 @@ protected:
     QVAppController m_controller{m_history, m_engine};
     DropRoutine m_drops{m_engine, std::bind_front(&QVAppDelegate::showConnectionChooser, &delegate())};
     FakeTransport *m_transport = nullptr;
-};
 
+    void drop(const QStringList &paths)
+    {
+        DropPayload payload;
+        payload.filePaths = paths;
+        payload.itemCount = static_cast<int>(paths.size());
+        m_drops.actuallyPerformDragOperation(payload, QString(), false, false);
+    }
+
+    // The notifications delivered after the first `from`, once there are `count` of them.
+    QString notificationsSince(qsizetype from, qsizetype count)
+    {
+        EXPECT_TRUE(waitFor([&] { return delivered().size() >= from + count; }, 30000))
+            << delivered().size() - from << " of " << count << " notifications";
+        flushMainThread();
+        QStringList texts;
+        for (const DeliveredNotification &notification : delivered().mid(from))
+            texts << notification.title + ": " + notification.text;
+        return texts.join(" | ");
+    }
+};
 
 TEST_F(QueuedUploadsTest, ThreeFilesHandedOverAtOnceAreUploadedInOrderAndEachStoredOnce)
 {
@@ -80,6 +101,34 @@ TEST_F(QueuedUploadsTest, ThreeFilesHandedOverAtOnceAreUploadedInOrderAndEachSto
     EXPECT_TRUE(queue().isEmpty());
     EXPECT_FALSE(UserDefaults::standard().object(CoreSettings::connectionKeyForCurrentUploadSession.key).isValid());
     EXPECT_TRUE(alerts().isEmpty());
+}
+
+// However the last item of a queue ends, the files the queue uploaded are told once, together; a file handed over
+// after it tells of itself.
+TEST_F(QueuedUploadsTest, AQueueTellsOfItsFilesOnceHoweverItsLastItemEnds)
+{
+    struct Case
+    {
+        const char *what;
+        QString last;
+    };
+    const QString pipe = m_files.filePath("PIPE");
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    const QList<Case> cases = {
+        {"refused as neither a file nor a folder", pipe},
+        {"gone before its turn", m_files.filePath("gone.txt")},
+    };
+    const QString first = writeFile("a.txt");
+    const QString second = writeFile("b.txt");
+    const QString alone = writeFile("c.txt");
+    for (const Case &c : cases) {
+        const qsizetype before = delivered().size();
+        drop({first, second, c.last});
+        EXPECT_EQ(notificationsSince(before, 1), "Success: 2 files successfully uploaded!") << c.what;
+        drop({alone});
+        EXPECT_EQ(notificationsSince(before + 1, 1), "Success: c.txt successfully uploaded!") << c.what;
+        EXPECT_TRUE(queue().isEmpty()) << c.what;
+    }
 }
 
 }  // namespace

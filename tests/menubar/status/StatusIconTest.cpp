@@ -25,6 +25,10 @@ public:
     int m_redraws = 0;
 };
 
+// How long a success or error icon shows, and a moment within that time.
+constexpr int twoSeconds = 2000;
+constexpr int justBeforeTwoSeconds = 1990;
+
 const QStringList everyIconName = [] {
     QStringList names{"menu-alt"};
     for (const QString &prefix : {QStringLiteral("menu"), QStringLiteral("menu-dark")}) {
@@ -185,17 +189,19 @@ TEST_F(StatusIconTest, SuccessAndErrorShowForTwoSecondsThenTheCurrentState)
     };
     for (const Case &c : cases) {
         SKIP_WITHOUT_PEER(setDark(c.dark), "the session bus for the appearance portal (DBUS_SESSION_BUS_ADDRESS)");
+        TimerOrder::Check within(justBeforeTwoSeconds, [&] { return m_controller.iconName() == c.shown; });
         post(CoreStrings::setStatusMenubarIcon, {{"iconName", c.iconName}});
+        TimerOrder::Check past(twoSeconds, [&] { return m_controller.iconName() == c.after; });
         EXPECT_EQ(m_controller.iconName(), c.shown);
         setUploading(c.uploadingAfterwards);
-        EXPECT_TRUE(TimerOrder::checkAt(1700, [&] { return m_controller.iconName() == c.shown; }))
-            << m_controller.iconName().toStdString();
-        EXPECT_TRUE(waitFor([&] { return m_controller.iconName() == c.after; }, 1000)) << m_controller.iconName().toStdString();
+        EXPECT_TRUE(within.result()) << m_controller.iconName().toStdString();
+        EXPECT_TRUE(past.result()) << m_controller.iconName().toStdString();
     }
 }
 
-// A failed upload cleans up and the next file of the queue starts within the error icon's time; an error within a
-// success's time is shown at once.
+// A failed upload cleans up and the next file of the queue starts within the error icon's time; the files of a queue
+// that end within a success's time do not make it longer; an error within a success's time is shown at once, for its
+// own time.
 TEST_F(StatusIconTest, SuccessAndErrorKeepTheirTimeAgainstWhatFollowsThem)
 {
     struct Case
@@ -205,36 +211,44 @@ TEST_F(StatusIconTest, SuccessAndErrorKeepTheirTimeAgainstWhatFollowsThem)
         QString notification;
         QVariantMap userInfo;
         QString shown;
+        QString whenTheFirstTimeEnds;
     };
+    const QVariantMap success{{"iconName", "menu-success"}};
+    const QVariantMap error{{"iconName", "menu-error"}};
     const QList<Case> cases = {
-        {"state after an error", "menu-error", CoreStrings::updateMenuBarIcon, {}, "menu-error"},
-        {"next upload after an error", "menu-error", CoreStrings::uploadStart, {}, "menu-error"},
+        {"state after an error", "menu-error", CoreStrings::updateMenuBarIcon, {}, "menu-error", "menu-0"},
+        {"next upload after an error", "menu-error", CoreStrings::uploadStart, {}, "menu-error", "menu-0"},
         {"progress after an error",
          "menu-error",
          CoreStrings::updateMenuBarIconWithPercentage,
          {{"percentage", 30}},
-         "menu-error"},
-        {"success after an error",
          "menu-error",
-         CoreStrings::setStatusMenubarIcon,
-         {{"iconName", "menu-success"}},
-         "menu-error"},
-        {"uploadEnd after a success", "menu-success", CoreStrings::uploadEnd, {{"identifier", "id"}}, "menu-success"},
-        {"error after a success",
+         "menu-0"},
+        {"success after an error", "menu-error", CoreStrings::setStatusMenubarIcon, success, "menu-error", "menu-0"},
+        {"error after an error", "menu-error", CoreStrings::setStatusMenubarIcon, error, "menu-error", "menu-0"},
+        {"uploadEnd after a success",
          "menu-success",
-         CoreStrings::setStatusMenubarIcon,
-         {{"iconName", "menu-error"}},
-         "menu-error"},
+         CoreStrings::uploadEnd,
+         {{"identifier", "id"}},
+         "menu-success",
+         "menu-0"},
+        {"success after a success", "menu-success", CoreStrings::setStatusMenubarIcon, success, "menu-success",
+         "menu-0"},
+        {"error after a success", "menu-success", CoreStrings::setStatusMenubarIcon, error, "menu-error", "menu-error"},
     };
     setOnline(true);
     for (const Case &c : cases) {
         setUploading(false);
+        TimerOrder::Check within(justBeforeTwoSeconds, [&] { return m_controller.iconName() == c.shown; });
         post(CoreStrings::setStatusMenubarIcon, {{"iconName", c.first}});
+        TimerOrder::Check firstTimeEnded(twoSeconds, [&] { return m_controller.iconName() == c.whenTheFirstTimeEnds; });
         post(c.notification, c.userInfo);
+        TimerOrder::Check allTimesEnded(twoSeconds, [&] { return m_controller.iconName() == "menu-0"; });
         EXPECT_EQ(m_controller.iconName(), c.shown) << c.what;
         setUploading(true);
-        EXPECT_TRUE(TimerOrder::checkAt(1700, [&] { return m_controller.iconName() == c.shown; })) << c.what;
-        EXPECT_TRUE(waitFor([&] { return m_controller.iconName() == "menu-0"; }, 1000)) << c.what;
+        EXPECT_TRUE(within.result()) << c.what << ": " << m_controller.iconName().toStdString();
+        EXPECT_TRUE(firstTimeEnded.result()) << c.what << ": " << m_controller.iconName().toStdString();
+        EXPECT_TRUE(allTimesEnded.result()) << c.what << ": " << m_controller.iconName().toStdString();
     }
 }
 

@@ -117,12 +117,12 @@ TEST_F(UploadFlowTest, CopiedLinkAndNotificationsFollowTheSettings)
         bool hashInLink;
         QList<DeliveredNotification> notifications;
     };
-    const DeliveredNotification success{"Success", "notes.txt successfully uploaded!"};
+    // The success is told by the handler of "uploadEnd", with the rest of its queue.
     const DeliveredNotification early{"URL copied to clipboard", "The upload is still running..."};
     const QList<Case> cases = {
-        {"plain", false, false, false, false, {success}},
-        {"hash appended", true, false, false, true, {success}},
-        {"copied early too", false, true, false, false, {early, success}},
+        {"plain", false, false, false, false, {}},
+        {"hash appended", true, false, false, true, {}},
+        {"copied early too", false, true, false, false, {early}},
         {"notifications off", true, true, true, true, {}},
     };
     for (const Case &c : cases) {
@@ -300,37 +300,6 @@ TEST_F(UploadFlowTest, AFailedTransferIsNamedInItsAlertWhileOtherFilesWait)
         EXPECT_EQ(alerts().first().message, "Unable to upload file to server.");
         EXPECT_EQ(alerts().first().informativeText, c.informative);
         SecureDefaults::shared().setValue(CoreSettings::queue, QVariantList{});
-        expectClosed();
-    }
-}
-
-// The files of a queue are told together once its last file has ended, whether that one failed in its preparation or
-// in its transfer.
-TEST_F(UploadFlowTest, AQueueEndingInAFailureTellsTheFilesItUploaded)
-{
-    struct Case
-    {
-        const char *what;
-        bool lastIsGone;
-    };
-    const QList<Case> cases = {{"last file gone", true}, {"last transfer failed", false}};
-    for (const Case &c : cases) {
-        TearDown();
-        SetUp();
-        SecureDefaults::shared().setValue(CoreSettings::queue, QVariantList{m_items.filePath("last.txt")});
-        waitUntilDone(upload(writeFile("a.txt", "a")));
-        waitUntilDone(upload(writeFile("b.txt", "b")));
-        EXPECT_TRUE(delivered().isEmpty()) << c.what;
-
-        SecureDefaults::shared().setValue(CoreSettings::queue, QVariantList{});
-        if (!c.lastIsGone) {
-            writeFile("last.txt", "c");
-            transport().reset(FakeTransport::Outcome::Fail);
-        }
-        waitUntilDone(upload(m_items.filePath("last.txt")));
-
-        const QList<DeliveredNotification> told = {{"Success", "2 files successfully uploaded!"}};
-        EXPECT_EQ(delivered(), told) << c.what;
         expectClosed();
     }
 }

@@ -185,6 +185,9 @@ TEST_F(RequestTest, ItemsThatAreNeitherFileNorFolderAreRefusedBeforeTheUploadSta
         EXPECT_EQ(transport().calls(), 0) << what;
         EXPECT_EQ(UserDefaults::standard().boolValue(CoreSettings::isUploading.key), c.busy) << what;
         EXPECT_TRUE(UserDefaults::standard().array(CoreSettings::queue.key).isEmpty()) << what;
+        // The queue goes on, or its session ends, as after a failed upload; the running upload's end does it.
+        flushMainThread();
+        EXPECT_EQ(posted(CoreStrings::uploadQueue).size(), c.busy ? 0 : 1) << what;
     }
     UserDefaults::standard().setObject(CoreSettings::isUploading.key, false);
     waitUntilDone(upload(writeFile("a.txt")));

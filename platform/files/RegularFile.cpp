@@ -31,7 +31,7 @@ QString refusal(const QString &kind)
     return QStringLiteral("file to open is %1, not a regular file").arg(kind);
 }
 
-QString systemError()
+QString errnoText()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
@@ -43,7 +43,7 @@ int openRegular(const QString &path, QString *error)
     const QByteArray name = QFile::encodeName(path);
     struct stat status = {};
     if (::stat(name.constData(), &status) != 0) {
-        *error = systemError();
+        *error = errnoText();
         return -1;
     }
     if (const QString kind = kindOf(status.st_mode); !kind.isEmpty()) {
@@ -52,7 +52,7 @@ int openRegular(const QString &path, QString *error)
     }
     const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
-        *error = systemError();
+        *error = errnoText();
         return -1;
     }
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {

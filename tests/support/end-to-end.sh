@@ -86,6 +86,17 @@ readable_copy() {
   chmod 644 "$REPLY"
 }
 
+# The SFTP relay named (a script of tests/support) and what it imports, copied into folder $2 for the SSH peer's user
+# to run.
+copy_sftp_relay() {
+  local file
+  for file in "$1" sftp_packets.py; do
+    cp "$(dirname "${BASH_SOURCE[0]}")/$file" "$2/$file"
+    chmod 644 "$2/$file"
+  done
+  chmod 755 "$2"
+}
+
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))

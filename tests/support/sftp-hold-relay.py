@@ -12,28 +12,14 @@ import subprocess
 import sys
 import time
 
+from sftp_packets import SERVER, contents, read_packet
+
 SSH_FXP_OPEN = 3
 SSH_FXF_WRITE = 0x02
 
-SERVER = "/usr/lib/openssh/sftp-server"
 
 
-def read_exactly(stream, size):
-    data = b""
-    while len(data) < size:
-        chunk = stream.read(size - len(data))
-        if not chunk:
-            return None
-        data += chunk
-    return data
 
-
-def read_packet(stream):
-    head = read_exactly(stream, 4)
-    if head is None:
-        return None
-    body = read_exactly(stream, struct.unpack(">I", head)[0])
-    return None if body is None else head + body
 
 
 def opens_for_writing(body):
@@ -43,12 +29,6 @@ def opens_for_writing(body):
     return bool(struct.unpack_from(">I", body, 9 + name_length)[0] & SSH_FXF_WRITE)
 
 
-def contents(path):
-    try:
-        with open(path) as file:
-            return file.read().strip()
-    except OSError:
-        return ""
 
 
 def hold(hold_file):

@@ -17,6 +17,8 @@ import subprocess
 import sys
 import threading
 
+from sftp_packets import SERVER, contents, read_packet
+
 SSH_FXP_VERSION = 2
 SSH_FXP_OPEN = 3
 SSH_FXP_RENAME = 18
@@ -25,8 +27,6 @@ SSH_FXP_STATUS = 101
 SSH_FX_FAILURE = 4
 SSH_FX_OP_UNSUPPORTED = 8
 SSH_FXF_WRITE = 0x02
-
-SERVER = "/usr/lib/openssh/sftp-server"
 
 out = sys.stdout.buffer
 out_lock = threading.Lock()
@@ -40,22 +40,8 @@ def send_to_client(packet):
         out.flush()
 
 
-def read_exactly(stream, size):
-    data = b""
-    while len(data) < size:
-        chunk = stream.read(size - len(data))
-        if not chunk:
-            return None
-        data += chunk
-    return data
 
 
-def read_packet(stream):
-    head = read_exactly(stream, 4)
-    if head is None:
-        return None
-    body = read_exactly(stream, struct.unpack(">I", head)[0])
-    return None if body is None else head + body
 
 
 def string_at(body, offset):
@@ -68,14 +54,6 @@ def status(request_id, code, message):
     body = struct.pack(">BII", SSH_FXP_STATUS, request_id, code) + struct.pack(">I", len(text)) + text
     body += struct.pack(">I", 0)
     return struct.pack(">I", len(body)) + body
-
-
-def mode(mode_file):
-    try:
-        with open(mode_file) as file:
-            return file.read().strip()
-    except OSError:
-        return ""
 
 
 def kill_session():
@@ -111,7 +89,7 @@ def relay_server(server):
 
 def main():
     mode_file = sys.argv[1]
-    if mode(mode_file) == "down":
+    if contents(mode_file) == "down":
         kill_session()
         os._exit(1)
     server = subprocess.Popen([SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
@@ -136,12 +114,12 @@ def main():
             request_id = struct.unpack_from(">I", body, 1)[0]
             source, offset = string_at(body, 5)
             target, _ = string_at(body, offset)
-            if source not in written and not os.path.lexists(target) and mode(mode_file) == "lose-aside":
+            if source not in written and not os.path.lexists(target) and contents(mode_file) == "lose-aside":
                 with open(mode_file, "w") as file:
                     file.write("down\n")
                 answers_lost.add(request_id)
             elif source in written and not os.path.lexists(target):
-                how = mode(mode_file)
+                how = contents(mode_file)
                 if how == "cut":
                     kill_session()
                     os._exit(1)

@@ -35,10 +35,7 @@ peer_conf="$(dirname "$FW_TEST_SSH_HOME")/all.conf"
 server_files="$FW_TEST_SSH_HOME/ssh-fallbacks-$(basename "$work")-server"
 leftovers+=("$server_files")
 mkdir -p "$server_files"
-readable_copy "$(dirname "${BASH_SOURCE[0]}")/../support/sftp-v3-relay.py"
-cp "$REPLY" "$server_files/sftp-v3-relay.py"
-chmod 755 "$server_files"
-chmod 644 "$server_files/sftp-v3-relay.py"
+copy_sftp_relay sftp-v3-relay.py "$server_files"
 
 # An sshd of this run, set up as the peer's server that offers every method but with the SFTP line and the extra
 # lines given ($2), on a free port (in $1_port).

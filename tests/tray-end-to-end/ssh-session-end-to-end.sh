@@ -32,13 +32,10 @@ sshd_log="$work/sshd.log"
 server_files="$FW_TEST_SSH_HOME/ssh-session-$(basename "$work")-server"
 leftovers+=("$server_files")
 mkdir -p "$server_files"
-readable_copy "$(dirname "${BASH_SOURCE[0]}")/../support/sftp-hold-relay.py"
-cp "$REPLY" "$server_files/sftp-hold-relay.py"
+copy_sftp_relay sftp-hold-relay.py "$server_files"
 hold="$server_files/hold"
 : >"$hold"
 chown "$FW_TEST_SSH_USER:" "$hold"
-chmod 755 "$server_files"
-chmod 644 "$server_files/sftp-hold-relay.py"
 
 # An sshd of this run alone, set up as the peer's server that offers every method, on a free port, its SFTP behind the
 # relay.

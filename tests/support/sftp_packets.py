@@ -1,0 +1,32 @@
+"""What the SFTP relays of the tests share: OpenSSH's sftp-server they put in front of, and reading its packets."""
+import struct
+
+SERVER = "/usr/lib/openssh/sftp-server"
+
+
+def read_exactly(stream, size):
+    data = b""
+    while len(data) < size:
+        chunk = stream.read(size - len(data))
+        if not chunk:
+            return None
+        data += chunk
+    return data
+
+
+def read_packet(stream):
+    """One whole packet, its length included; None once the stream ends."""
+    head = read_exactly(stream, 4)
+    if head is None:
+        return None
+    body = read_exactly(stream, struct.unpack(">I", head)[0])
+    return None if body is None else head + body
+
+
+def contents(path):
+    """What the test wrote into a control file, stripped; empty when it cannot be read."""
+    try:
+        with open(path) as file:
+            return file.read().strip()
+    except OSError:
+        return ""

@@ -59,6 +59,7 @@ wait_for "$patience" has_rows 3 || fail "after the removed file, the queue stopp
 
 echo "--- a transfer that hangs until the stall time-out"
 # Held at a trickle from the start, the transfer is still under way when the relay stalls, however slow the machine.
+lines=$(wc -l <"$log")
 touch "$hold"
 timeout "$patience" "$program" "$work/files/hanging.bin" "$work/files/after.txt" || fail "the hand-over did not return"
 wait_for "$patience" sending_to_server || fail "the transfer of hanging.bin did not start"

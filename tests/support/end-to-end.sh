@@ -72,6 +72,11 @@ report_stop() {
 }
 
 end_run() {
+  # The program first, while its display is there: a display that dies under it ends it at once from Qt's X11
+  # thread, while its own threads still work, instead of through its quit.
+  if [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null; then
+    wait_for "$patience" bash -c "! kill -0 $app_pid" || true
+  fi
   for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work" "${leftovers[@]}"

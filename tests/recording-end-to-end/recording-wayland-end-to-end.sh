@@ -343,7 +343,9 @@ popover_gone() { ! popover_shown; }
 wait_for 10 popover_gone || fail "the popover did not close when the user turned to the other monitor"
 
 # Preferences from the popover's menu, and over them the editor of a new connection, which holds them until it
-# closes.
+# closes. A click within 300 ms of the popover's close by focus is taken for the click that closed it: that time
+# passes first.
+sleep 0.4
 click_at "${status_centre[@]}"
 wait_for 10 popover_shown || fail "the popover did not open again"
 read -r _ _ x y width height _ < <(popover_place)

@@ -62,11 +62,21 @@ has_rows() { [ "$(rows)" -ge "$1" ]; }
 more_goodbyes_than() { [ "$(goodbyes)" -gt "$1" ]; }
 temporary_files() { find "$upload_folder" -name '.ferrywing-*' | sed 's|.*/||'; }
 host_key_checks() { grep -c ' host key: ' "$log" || true; }
-# The texts of the "Success" notifications sent so far, answered or not (no notification service need be there). The
-# bus may be shared with other runs: $1, when given, keeps only the texts it begins.
+# The texts of the "Success" notifications the program sent so far, answered or not (no notification service need be
+# there). The bus is shared with other runs, whose programs tell of their own files: a text is kept when the
+# connection that sent it belongs to the program's process.
 success_texts() {
-  grep -o 'string "[^"]*successfully uploaded!"' "$work/notify.log" | sed 's/^string "//; s/"$//' |
-    grep -E "^(${1:-.*})" || true
+  awk '/^method call .*member=Notify$/ { match($0, /sender=[^ ]+/); sender = substr($0, RSTART + 7, RLENGTH - 7) }
+       /^ +string ".*successfully uploaded!"$/ { sub(/^ +string "/, ""); sub(/"$/, ""); print sender "\t" $0 }' \
+    "$work/notify.log" | {
+    declare -A senders_pid
+    while IFS=$'\t' read -r sender text; do
+      [ -n "${senders_pid[$sender]+set}" ] || senders_pid[$sender]=$(dbus-send --session --print-reply=literal \
+        --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID \
+        "string:$sender" 2>/dev/null | awk '{print $2}')
+      [ "${senders_pid[$sender]}" != "$app_pid" ] || printf '%s\n' "$text"
+    done
+  }
 }
 told() { success_texts | grep -qxF "$1"; }
 # The session's next SFTP session holds its $1th file opened for writing at the server; held says it does.
@@ -132,10 +142,9 @@ grep -q "cipher: chacha20-poly1305@openssh.com" "$log" || fail "the session did 
   fail "the host key was checked $(host_key_checks) times for $count files over one session"
 wait_for 30 told "$count files successfully uploaded!" ||
   fail "no notification told of the $count files: $(success_texts | head -n 3 | paste -sd '|')"
-ours="first-F|$count files "
-[ "$(success_texts "$ours" | wc -l)" -eq 1 ] ||
-  fail "$(success_texts "$ours" | wc -l) notifications for $count files handed over at once:" \
-    "$(success_texts "$ours" | head -n 3 | paste -sd '|')"
+[ "$(success_texts | wc -l)" -eq 1 ] ||
+  fail "$(success_texts | wc -l) notifications for $count files handed over at once:" \
+    "$(success_texts | head -n 3 | paste -sd '|')"
 wait_for 60 more_goodbyes_than "$goodbyes_before" || fail "the idle session was not closed"
 grep -q "closing the idle session" "$log" || fail "the program did not log the idle session's end"
 

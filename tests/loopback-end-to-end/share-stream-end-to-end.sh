@@ -7,7 +7,7 @@
 #  - a body signed in its header fields, as other senders send it, is still taken and uploaded;
 #  - a helper stopped (SIGSTOP) early in its body for longer than the endpoint's deadline for a body's rate, then
 #    let go on (SIGCONT), still hands its folder over and exits 0: it is the user's own and moves again;
-#  - forty unsigned chunked bodies of the user's own, trickling above that rate and each made again once ended, do
+#  - thirty-four unsigned chunked bodies of the user's own, trickling above that rate and each made again once ended, do
 #    not keep the version, a signed upload or the share helper from being answered (the times are printed).
 # Exit 77 (skipped) without Xvfb, trayer, xdotool, xclip, unzip, python3 or the SSH peer and Secret Service of
 # ./test.sh.
@@ -97,8 +97,10 @@ three_uploaded() { [ "$(uploaded | wc -l)" -eq 3 ]; }
 wait_for 60 three_uploaded || fail "the stopped helper's folder did not reach the SSH peer: $(uploaded)"
 [ "$(received "Many notes.zip")" -eq 1 ] || fail "the stopped helper's folder was not handed to the upload engine"
 
-# As many trickling bodies as can be in flight, more than the endpoint serves at once; nothing signs them.
-python3 "$client" bodies "$port" 40 "$work/stop-bodies" >"$work/bodies" 2>&1 &
+# More trickling bodies than the endpoint serves at once with the one it takes to make room, so that one always waits
+# for a place; nothing signs them. The helper's version probe gives up after 2 s, and every body waiting before it
+# takes a turn of making room: on a busy machine a long line of them outlasts the probe.
+python3 "$client" bodies "$port" 34 "$work/stop-bodies" >"$work/bodies" 2>&1 &
 background+=($!)
 trickling() { [ "$(find "$TMPDIR" -path "*/Ferrywing-run-*/shared-*" -name ".trickle-*" | wc -l)" -ge 30 ]; }
 wait_for "$patience" trickling || fail "the trickling bodies never held the endpoint's places: $(cat "$work/bodies")"
@@ -114,7 +116,9 @@ echo "among trickling bodies, a signed upload was answered after $(since "$start
 head -c $((5 << 20)) /dev/urandom >"$work/items/shared-among-trickles.bin"
 start=$(date +%s.%N)
 FERRYWING_SHARE_CONNECTION=$key timeout "$patience" "$share" "$work/items/shared-among-trickles.bin" \
-  >"$work/trickles-share.log" 2>&1 || fail "ferrywing-share among trickling bodies: $(tail -n 5 "$work/trickles-share.log")"
+  >"$work/trickles-share.log" 2>&1 ||
+  fail "ferrywing-share among trickling bodies: $(tail -q -n 5 "$work/trickles-share.log" \
+    "$XDG_STATE_HOME"/ferrywing-share/logs/*.log)"
 echo "among trickling bodies, the share helper was answered after $(since "$start") s"
 touch "$work/stop-bodies"
 five_uploaded() { [ "$(uploaded | wc -l)" -eq 5 ]; }

@@ -57,6 +57,16 @@ click_and_settle() {
   wait_changed "$window" "$before"
 }
 
+# Types the text into window $1 once it holds the keyboard focus: on a busy machine a new window shows a while before
+# it has the focus, and what is typed before goes elsewhere.
+#   type_into WINDOW TEXT
+type_into() {
+  holds_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+  wait_for 30 holds_focus "$1" ||
+    fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) never held the keyboard focus"
+  xdotool type --delay 20 "$2"
+}
+
 # The toolbar item of a pane, by its place in the toolbar of the 1280x800 screen's window; waits for its title.
 show_pane() {
   click_in "$preferences_title" "$2" 28
@@ -151,11 +161,9 @@ if [ -n "$upload_folder" ]; then
   click_in Connection 560 94
   wait_for 10 window_geometry "New Connection" || fail "\"SCP / SFTP\" opened no editor"
   editor=$(window_named "New Connection")
-  editor_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$editor" ]; }
-  wait_for 10 editor_focused || echo "note: the editor does not hold the keyboard focus"
   wait_settled "$editor"
   server="127.0.0.1:$FW_TEST_SSH_PORT"
-  xdotool type --delay 20 "$server"
+  type_into "$editor" "$server"
   click_and_settle "New Connection" 224 78
   click_and_settle "New Connection" 135 78
   window_screenshot connection-editor-after-tab-switch "New Connection"
@@ -197,7 +205,7 @@ if [ -n "$upload_folder" ]; then
   click_in "$preferences_title" 396 436
   wait_for 10 window_shown "Export Connection" || fail "\"Export…\" opened no passphrase sheet"
   sheet=$(window_named "Export Connection")
-  xdotool type --delay 20 "ferry passphrase"
+  type_into "$sheet" "ferry passphrase"
   window_screenshot connection-export-passphrase "Export Connection"
   xdotool key Return
   other_export_window() { [ -n "$(window_named "Export Connection")" ] && [ "$(window_named "Export Connection")" != "$sheet" ]; }
@@ -218,12 +226,12 @@ if [ -n "$upload_folder" ]; then
   wait_for 10 window_shown "Import Connection" || fail "\"Import…\" opened no file dialog"
   chooser=$(window_named "Import Connection")
   wait_settled "$chooser"
-  xdotool type --delay 20 "$export_file"
+  type_into "$chooser" "$export_file"
   xdotool key Return
   other_import_window() { [ -n "$(window_named "Import Connection")" ] && [ "$(window_named "Import Connection")" != "$chooser" ]; }
   wait_for 10 other_import_window || fail "the import's file dialog led to no passphrase sheet"
   wait_settled "$(window_named "Import Connection")"
-  xdotool type --delay 20 "ferry passphrase"
+  type_into "$(window_named "Import Connection")" "ferry passphrase"
   xdotool key Return
   wait_for 10 grep -q "Attempting to import connection from $export_file" "$log" || fail "the import read no file"
   # The file's connection is this machine's own: the import asks before replacing it.

@@ -76,7 +76,7 @@ click_offer() {
   wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
   read -r x y < <(position_of "$(icon_windows | head -n 1)")
   xdotool mousemove $((x + 11)) $((y + 11)) click 1
-  wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
+  wait_for "$patience" grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
   wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
   wait_windows_settled
   screenshot "$1"

@@ -172,11 +172,13 @@ protected:
         ASSERT_TRUE(helper.waitForStarted());
     }
 
+    // A helper that does not end is waiting on a warning: its own log says which.
     HelperRun finish(QProcess &helper)
     {
         if (!helper.waitForFinished(patienceMs)) {
             helper.kill();
             helper.waitForFinished();
+            return {-1, QString::fromUtf8(helper.readAll()) + "\nthe helper did not end; its log:\n" + helperLog()};
         }
         return {helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1, QString::fromUtf8(helper.readAll())};
     }

@@ -73,7 +73,7 @@ success_texts() {
     while IFS=$'\t' read -r sender text; do
       [ -n "${senders_pid[$sender]+set}" ] || senders_pid[$sender]=$(dbus-send --session --print-reply=literal \
         --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID \
-        "string:$sender" 2>/dev/null | awk '{print $2}')
+        "string:$sender" 2>/dev/null | awk '{print $2}' || true)
       [ "${senders_pid[$sender]}" != "$app_pid" ] || printf '%s\n' "$text"
     done
   }

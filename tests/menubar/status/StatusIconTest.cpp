@@ -10,7 +10,10 @@
 #include "tests/menubar/status/FakeAppearancePortal.h"
 #include "tests/menubar/status/TrayFixture.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -52,6 +55,26 @@ protected:
             m_item = item.get();
             return item;
         });
+    }
+
+    // Whether the steps of a case so far came within the first icon's two seconds.
+    using InTime = std::function<bool()>;
+
+    // Runs a case whose steps must come before the icon it shows first has had its two seconds: a machine that holds
+    // the test back longer than that leaves the case untried, and it runs again, a few times at most. The case says
+    // whether it was tried, and looks at the icon only then.
+    void inIconTime(const QString &what, const std::function<bool(const InTime &)> &runCase)
+    {
+        constexpr int attempts = 5;
+        for (int attempt = 1; attempt <= attempts; ++attempt) {
+            QElapsedTimer taken;
+            taken.start();
+            if (runCase([&taken] { return taken.elapsed() < justBeforeTwoSeconds; }))
+                return;
+            TimerOrder::waitPast(twoSeconds);
+        }
+        ADD_FAILURE() << what.toStdString() << ": the machine held the test back past the icon's time " << attempts
+                      << " times";
     }
 
     // Switches the desktop's scheme and waits until the change has come back over the bus.
@@ -189,13 +212,19 @@ TEST_F(StatusIconTest, SuccessAndErrorShowForTwoSecondsThenTheCurrentState)
     };
     for (const Case &c : cases) {
         SKIP_WITHOUT_PEER(setDark(c.dark), "the session bus for the appearance portal (DBUS_SESSION_BUS_ADDRESS)");
-        TimerOrder::Check within(justBeforeTwoSeconds, [&] { return m_controller.iconName() == c.shown; });
-        post(CoreStrings::setStatusMenubarIcon, {{"iconName", c.iconName}});
-        TimerOrder::Check past(twoSeconds, [&] { return m_controller.iconName() == c.after; });
-        EXPECT_EQ(m_controller.iconName(), c.shown);
-        setUploading(c.uploadingAfterwards);
-        EXPECT_TRUE(within.result()) << m_controller.iconName().toStdString();
-        EXPECT_TRUE(past.result()) << m_controller.iconName().toStdString();
+        inIconTime(c.iconName, [&](const InTime &inTime) {
+            TimerOrder::Check within(justBeforeTwoSeconds, [&] { return m_controller.iconName() == c.shown; });
+            post(CoreStrings::setStatusMenubarIcon, {{"iconName", c.iconName}});
+            TimerOrder::Check past(twoSeconds, [&] { return m_controller.iconName() == c.after; });
+            const QString shown = m_controller.iconName();
+            setUploading(c.uploadingAfterwards);
+            if (!inTime())
+                return false;
+            EXPECT_EQ(shown, c.shown);
+            EXPECT_TRUE(within.result()) << m_controller.iconName().toStdString();
+            EXPECT_TRUE(past.result()) << m_controller.iconName().toStdString();
+            return true;
+        });
     }
 }
 
@@ -238,17 +267,24 @@ TEST_F(StatusIconTest, SuccessAndErrorKeepTheirTimeAgainstWhatFollowsThem)
     };
     setOnline(true);
     for (const Case &c : cases) {
-        setUploading(false);
-        TimerOrder::Check within(justBeforeTwoSeconds, [&] { return m_controller.iconName() == c.shown; });
-        post(CoreStrings::setStatusMenubarIcon, {{"iconName", c.first}});
-        TimerOrder::Check firstTimeEnded(twoSeconds, [&] { return m_controller.iconName() == c.whenTheFirstTimeEnds; });
-        post(c.notification, c.userInfo);
-        TimerOrder::Check allTimesEnded(twoSeconds, [&] { return m_controller.iconName() == "menu-0"; });
-        EXPECT_EQ(m_controller.iconName(), c.shown) << c.what;
-        setUploading(true);
-        EXPECT_TRUE(within.result()) << c.what << ": " << m_controller.iconName().toStdString();
-        EXPECT_TRUE(firstTimeEnded.result()) << c.what << ": " << m_controller.iconName().toStdString();
-        EXPECT_TRUE(allTimesEnded.result()) << c.what << ": " << m_controller.iconName().toStdString();
+        inIconTime(c.what, [&](const InTime &inTime) {
+            setUploading(false);
+            TimerOrder::Check within(justBeforeTwoSeconds, [&] { return m_controller.iconName() == c.shown; });
+            post(CoreStrings::setStatusMenubarIcon, {{"iconName", c.first}});
+            TimerOrder::Check firstTimeEnded(twoSeconds,
+                                             [&] { return m_controller.iconName() == c.whenTheFirstTimeEnds; });
+            post(c.notification, c.userInfo);
+            TimerOrder::Check allTimesEnded(twoSeconds, [&] { return m_controller.iconName() == "menu-0"; });
+            const QString shown = m_controller.iconName();
+            setUploading(true);
+            if (!inTime())
+                return false;
+            EXPECT_EQ(shown, c.shown) << c.what;
+            EXPECT_TRUE(within.result()) << c.what << ": " << m_controller.iconName().toStdString();
+            EXPECT_TRUE(firstTimeEnded.result()) << c.what << ": " << m_controller.iconName().toStdString();
+            EXPECT_TRUE(allTimesEnded.result()) << c.what << ": " << m_controller.iconName().toStdString();
+            return true;
+        });
     }
 }
 

@@ -138,8 +138,10 @@ QWidget *QVMenuBarPopoverItem::popoverWindow() const
 void QVMenuBarPopoverItem::togglePopover()
 {
     const bool visible = m_popover && m_popover->isVisible();
-    if (!visible && m_sinceFocusClose.isValid() && m_sinceFocusClose.elapsed() < focusCloseGraceMs)
+    if (!visible && m_sinceFocusClose.isValid() && m_sinceFocusClose.elapsed() < focusCloseGraceMs) {
+        FW_LOG_INFO(QStringLiteral("A click on the icon right after the popover closed is taken for the closing one"));
         return;
+    }
     m_imageView->setHighlighted(!visible);
     if (visible)
         hidePopover();

@@ -343,11 +343,21 @@ popover_gone() { ! popover_shown; }
 wait_for 10 popover_gone || fail "the popover did not close when the user turned to the other monitor"
 
 # Preferences from the popover's menu, and over them the editor of a new connection, which holds them until it
-# closes. A click within 300 ms of the popover's close by focus is taken for the click that closed it: that time
-# passes first.
-sleep 0.4
-click_at "${status_centre[@]}"
-wait_for 10 popover_shown || fail "the popover did not open again"
+# closes. A click right after the popover's close by focus is taken for the click that closed it, and the program
+# says so: the user clicks again.
+click_taken_for_closing() { grep -c "taken for the closing one" "$log" || true; }
+reopen_popover() {
+  local attempt taken
+  for attempt in 1 2 3 4 5; do
+    taken=$(click_taken_for_closing)
+    click_at "${status_centre[@]}"
+    shown_or_taken() { popover_shown || [ "$(click_taken_for_closing)" -gt "$taken" ]; }
+    wait_for 10 shown_or_taken
+    popover_shown && return 0
+  done
+  return 1
+}
+reopen_popover || fail "the popover did not open again"
 read -r _ _ x y width height _ < <(popover_place)
 # The menu opens at the menu button; "Preferences..." is its seventh entry.
 click_at $((x + width - 21)) $((y + 20))

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from sftp_packets import SERVER, contents, read_packet
+from sftp_packets import SERVER, contents, end, pass_on, read_packet
 
 SSH_FXP_OPEN = 3
 SSH_FXF_WRITE = 0x02
@@ -58,10 +58,8 @@ def main():
             opened += 1
             if opened == hold_at and not hold(hold_file):
                 break
-        server.stdin.write(packet)
-        server.stdin.flush()
-    server.stdin.close()
-    server.wait()
+        pass_on(server, packet)
+    end(server)
 
 
 if __name__ == "__main__":

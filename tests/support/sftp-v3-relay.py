@@ -17,7 +17,7 @@ import subprocess
 import sys
 import threading
 
-from sftp_packets import SERVER, contents, read_packet
+from sftp_packets import SERVER, contents, end, pass_on, read_packet
 
 SSH_FXP_VERSION = 2
 SSH_FXP_OPEN = 3
@@ -128,10 +128,8 @@ def main():
                     continue
                 if how == "lose":
                     answers_lost.add(request_id)
-        server.stdin.write(packet)
-        server.stdin.flush()
-    server.stdin.close()
-    server.wait()
+        pass_on(server, packet)
+    end(server)
 
 
 if __name__ == "__main__":

@@ -30,3 +30,15 @@ def contents(path):
             return file.read().strip()
     except OSError:
         return ""
+
+
+def pass_on(server, packet):
+    """Sends a client's packet on to the sftp-server started with a pipe for its input."""
+    server.stdin.write(packet)
+    server.stdin.flush()
+
+
+def end(server):
+    """Closes the sftp-server's input once the client is gone, and waits for it to end."""
+    server.stdin.close()
+    server.wait()

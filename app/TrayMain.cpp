@@ -7,6 +7,7 @@
 #include "core/CoreStrings.h"
 #include "core/history/HistoryStore.h"
 #include "core/endpoint/QVLocalEndpoint.h"
+#include "core/endpoint/QVSignature.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
 #include "platform/base/ProcessMemory.h"
@@ -71,6 +72,9 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
     });
     // Each start clears them, and each file of a queue changes them three times.
     defaults.setRunTimeKeys({CoreSettings::isUploading.key, CoreSettings::queue.key});
+    // The share helper signs with the key it reads from the file: it is there before the endpoint answers, not once
+    // the launch's held writes go out, which may be seconds later.
+    QVSignature::createSharedKey(defaults);
     defaults.holdWrites();
     TrayApplication tray;
     const TerminationSignals termination(terminationPipe, [&tray] { tray.quit(); });

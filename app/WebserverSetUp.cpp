@@ -4,9 +4,7 @@
 #include "core/app/QVAppDelegate.h"
 #include "core/endpoint/EndpointStrings.h"
 #include "core/endpoint/QVLocalEndpoint.h"
-#include "core/endpoint/QVSignature.h"
 #include "core/SecureDefaults.h"
-#include "platform/plist/UserDefaults.h"
 #include "upload/contract/ConnectorRegistry.h"
 #include "upload/contract/QVTransport.h"
 #include "upload/engine/UploadEngine.h"
@@ -33,7 +31,6 @@ void prepareConnection(const ConnectionStore &store, const QString &connectionKe
 
 std::unique_ptr<QVLocalEndpoint> setUpWebserver(QVAppDelegate &delegate)
 {
-    QVSignature::createSharedKey(UserDefaults::standard());
     const ConnectionStore &store = delegate.connectionStore();
     auto webServer = std::make_unique<QVLocalEndpoint>(
         delegate.connectionStore(),

@@ -1,6 +1,7 @@
 #include "core/CoreSettings.h"
 #include "core/CoreStrings.h"
 #include "core/SecureDefaults.h"
+#include "core/endpoint/QVSignature.h"
 #include "platform/desktop/ImageScaling.h"
 #include "platform/plist/UserDefaults.h"
 #include "tests/support/BuildTree.h"
@@ -252,6 +253,8 @@ protected:
     static inline std::unique_ptr<QProcess> ferrywing;
     static inline QString ferrywingLog;
 
+    // The key the settings file held when the endpoint first answered: a helper started then signs with it.
+    static inline QString keyOnFirstAnswer;
     static inline bool portTaken = false;
     // Takes connections and never answers: an SSH handshake with it waits until its time limit, or until it goes.
     static inline std::unique_ptr<QTcpServer> silentServer;
@@ -275,6 +278,8 @@ protected:
         ferrywing->start(BuildTree::trayProgram(), QStringList());
         if (!ferrywing->waitForStarted() || !waitFor(endpointAnswers, patienceMs))
             ferrywing.reset();
+        else
+            keyOnFirstAnswer = QVSignature::sharedKey(UserDefaults(settingsFile()));
     }
 
     static void TearDownTestSuite()
@@ -303,13 +308,18 @@ protected:
         TestFiles::write(ferrywingTemporary->filePath("Ferrywing-run-Ab12Cd/shared-x1y2z3/holiday.mp4"), QByteArray(1 << 20, 'v'));
     }
 
+    static QString settingsFile()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+               + "/Ferrywing/net.quorvo.Ferrywing.plist";
+    }
+
     // Two SSH connections in Ferrywing's own settings file, the first one active. Beta's server refuses every
     // connection, so an upload to Beta fails soon after it started, with an alert nobody needs to answer. Alpha's
     // server never answers, so what Ferrywing received for it stays where it is for the connection's time limit.
     static void storeConnections()
     {
-        UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                              + "/Ferrywing/net.quorvo.Ferrywing.plist");
+        UserDefaults defaults(settingsFile());
         SecureDefaults settings(defaults);
         settings.setSecret(settings.configuredSecret());
         settings.setValue(CoreSettings::multipleConnectionsImport, true);
@@ -371,6 +381,13 @@ protected:
         return finish(helper);
     }
 };
+
+// A first start makes the key and holds its other settings' writes until the launch is done: the key is on disk
+// before the endpoint answers, or a helper started then is refused.
+TEST_F(ShareHelperTest, TheSharedKeyIsInTheSettingsFileOnceTheEndpointAnswers)
+{
+    EXPECT_FALSE(keyOnFirstAnswer.isEmpty());
+}
 
 TEST_F(ShareHelperTest, OneFileArrivesUnchanged)
 {

@@ -524,7 +524,10 @@ TEST_F(ShareHelperTest, PreviewsAOneBitPictureAsTheTraysThumbnail)
     QImage shown;
     double difference = 0;
     // The mean difference of a colour channel between the thumbnail and the best place for it at the window's top.
+    // The window is raised first: the alert of an earlier upload to Beta may come up over it, and what the alert
+    // covers reads as black.
     const auto look = [&] {
+        xdotool({"windowraise", window});
         QProcess import;
         import.setProcessEnvironment(environment(helperTemporary.path()));
         import.start("import", {"-window", window, "png:-"});

@@ -114,9 +114,11 @@ TEST_F(QueuedUploadsTest, AQueueTellsOfItsFilesOnceHoweverItsLastItemEnds)
     };
     const QString pipe = m_files.filePath("PIPE");
     ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    m_transport->failFilesNamed({"refused.txt"});
     const QList<Case> cases = {
         {"refused as neither a file nor a folder", pipe},
         {"gone before its turn", m_files.filePath("gone.txt")},
+        {"its transfer failed", writeFile("refused.txt")},
     };
     const QString first = writeFile("a.txt");
     const QString second = writeFile("b.txt");

@@ -20,6 +20,7 @@ void FakeTransport::reset(Outcome outcome, QList<qint64> progressPercentages)
     QMutexLocker lock(&m_mutex);
     m_outcome = outcome;
     m_progress = std::move(progressPercentages);
+    m_failingNames.clear();
     m_jobs.clear();
     m_sentBytes.clear();
     m_staged = {};
@@ -60,6 +61,12 @@ QByteArray FakeTransport::sentBytes() const
     return m_sentBytes;
 }
 
+void FakeTransport::failFilesNamed(const QStringList &names)
+{
+    QMutexLocker lock(&m_mutex);
+    m_failingNames = names;
+}
+
 FakeTransport::Staged FakeTransport::staged() const
 {
     QMutexLocker lock(&m_mutex);
@@ -84,16 +91,19 @@ void FakeTransport::transfer(TransportJob &job, const QString &staged)
 {
     QFile file(staged);
     file.open(QIODevice::ReadOnly);
+    Outcome outcome = m_outcome.load();
     {
         QMutexLocker lock(&m_mutex);
         m_sentBytes = file.readAll();
         m_staged = {staged, file.permissions(), QFile::permissions(QFileInfo(staged).path())};
+        if (m_failingNames.contains(job.values().originalFilename))
+            outcome = Outcome::Fail;
     }
     job.transferStarted();
     for (const qint64 percent : m_progress)
         job.reportProgress(percent, 100);
 
-    switch (m_outcome.load()) {
+    switch (outcome) {
     case Outcome::Succeed:
         job.complete({{}, QStringLiteral("/remote/") + job.values().remoteFileName(), {}, {}, staged, {}});
         break;

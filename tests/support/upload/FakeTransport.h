@@ -36,6 +36,8 @@ public:
     static inline const QString noNetwork = QStringLiteral("No network for the fake.");
 
     void reset(Outcome outcome, QList<qint64> progressPercentages = {});
+    // The transfers of files with these names fail, whatever the outcome set; reset() clears them.
+    void failFilesNamed(const QStringList &names);
     void setDeleteAnswers(const QList<bool> &answers);
     QList<DeletePart> deleted() const;  // every part a delete was asked for, refused ones too
     QList<UploadValues> jobs() const;
@@ -49,6 +51,7 @@ private:
 
     std::atomic<Outcome> m_outcome{Outcome::Succeed};
     QList<qint64> m_progress;
+    QStringList m_failingNames;
     mutable QMutex m_mutex;
     QList<UploadValues> m_jobs;
     QByteArray m_sentBytes;

@@ -58,10 +58,10 @@ void finishFiles(UploadEngine &engine, const UploadValues &values, const QString
 }
 
 // Success, off the main thread: the link is copied, the record with the item's hash goes out with "uploadEnd" (whose
-// handler tells the user), then the files are finished. The clipboard is written on the main
-// thread, so the copy is queued first: else the link would wait there for the history and the settings to reach the
-// disk. The upload stops being the running one in the same step on the main thread that stores it in the history and
-// starts the next file of a queue: a list drawn in between would show it nowhere, or a waiting file first.
+// handler tells the user), then the files are finished. The clipboard is written on the main thread, so the copy is
+// queued first: else the link would wait there for the history and the settings to reach the disk. The upload stops
+// being the running one in the same step on the main thread that stores it in the history and starts the next file of
+// a queue: a list drawn in between would show it nowhere, or a waiting file first.
 void announceSuccess(UploadEngine &engine, const UploadValues &values, QVariantMap uploadRecord, const QString &copied)
 {
     const QString hash = values.fileHash.result();

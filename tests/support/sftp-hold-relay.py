@@ -18,17 +18,11 @@ SSH_FXP_OPEN = 3
 SSH_FXF_WRITE = 0x02
 
 
-
-
-
-
 def opens_for_writing(body):
     if body[0] != SSH_FXP_OPEN:
         return False
     name_length = struct.unpack_from(">I", body, 5)[0]
     return bool(struct.unpack_from(">I", body, 9 + name_length)[0] & SSH_FXF_WRITE)
-
-
 
 
 def hold(hold_file):

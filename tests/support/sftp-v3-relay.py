@@ -40,10 +40,6 @@ def send_to_client(packet):
         out.flush()
 
 
-
-
-
-
 def string_at(body, offset):
     length = struct.unpack_from(">I", body, offset)[0]
     return body[offset + 4 : offset + 4 + length], offset + 4 + length

@@ -168,7 +168,8 @@ for prefix in "${prefixes[@]}"; do
   rm -rf "$XDG_DATA_HOME"/{Thunar,nautilus,kio,nemo} "$XDG_CONFIG_HOME/Ferrywing/ferrywing-share.ini"
   gio launch "$prefix/share/applications/ferrywing-share.desktop" >>"$work/launch.log" 2>&1 || true
   script="$XDG_DATA_HOME/nautilus/scripts/Share with Ferrywing"
-  if wait_for 20 test -s "$script"; then
+  # The program notes the entries as added once it has written them all.
+  if wait_for 20 grep -qx "fileManagerEntriesInstalled=true" "$XDG_CONFIG_HOME/Ferrywing/ferrywing-share.ini"; then
     desktop-file-validate "$XDG_DATA_HOME/Thunar/sendto/ferrywing-share.desktop" || fail "the Thunar entry is not valid"
     if usage=$("$script" 2>&1); then fail "the Nautilus script's program did not ask for files"; fi
     [[ "$usage" == *ferrywing-share* ]] || fail "the Nautilus script did not start ferrywing-share: $usage"

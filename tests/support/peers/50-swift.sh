@@ -1,25 +1,18 @@
 # Sourced by test.sh: starts OpenStack Swift (proxy with tempauth over HTTPS with the test CA's certificate, account,
 # container and object servers, one replica, memcached for the tokens) on loopback, and in front of it the small
-# shim that answers what Swift lacks of Rackspace Cloud Files: the CDN management interface. The rings are built
-# once and cached; they name the servers' ports, which are kept with them and used again while they are free.
+# shim that answers what Swift lacks of Rackspace Cloud Files: the CDN management interface.
 # shellcheck source=tests/support/peer-ready.sh
 source "$root/tests/support/peer-ready.sh"
 swift_folder="$peer_folder/swift"
-swift_cache="${XDG_CACHE_HOME:-$HOME/.cache}/ferrywing-tests/swift-rings"
-mkdir -p "$swift_folder/devices/d1" "$swift_cache"
+mkdir -p "$swift_folder/devices/d1"
 
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
-port_free() {
-  python3 -c 'import socket, sys; s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1])))' "$1" 2>/dev/null
-}
 
-swift_ports=$(cat "$swift_cache/ports" 2>/dev/null || true)
-for port in $swift_ports; do port_free "$port" || swift_ports=""; done
-if [ -z "$swift_ports" ] || [ ! -s "$swift_cache/object.ring.gz" ]; then
-  swift_ports="$(free_port) $(free_port) $(free_port)"
-  /usr/bin/python3 - "$swift_cache" $swift_ports <<'PYTHON'
+# The rings name the servers' ports, so each run builds its own: a run beside another takes ports of its own.
+swift_ports="$(free_port) $(free_port) $(free_port)"
+/usr/bin/python3 - "$swift_folder" $swift_ports <<'PYTHON'
 import os, sys
 from swift.common.ring import RingBuilder
 folder, ports = sys.argv[1], [int(p) for p in sys.argv[2:]]
@@ -30,10 +23,7 @@ for name, port in zip(("account", "container", "object"), ports):
     builder.rebalance()
     builder.get_ring().save(os.path.join(folder, name + ".ring.gz"))
 PYTHON
-  echo "$swift_ports" >"$swift_cache/ports"
-fi
 read -r swift_account_port swift_container_port swift_object_port <<<"$swift_ports"
-cp "$swift_cache"/*.ring.gz "$swift_folder/"
 FW_TEST_SWIFT_PORT=$(free_port)
 swift_memcached_port=$(free_port)
 

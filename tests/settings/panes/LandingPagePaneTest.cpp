@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
@@ -28,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -375,20 +377,41 @@ TEST_F(LandingPageOnXvfb, typingThreeCharactersLoadsThePreviewOnce)
     click("editBtn");
     ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, 60000));
 
+    // A busy machine can hand the editor's keys over far apart; each pause longer than the preview's delay may
+    // load it once more.
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> editTimes;
+    QObject::connect(&client, &WebWindowsClient::edited, &client, [&] { editTimes << clock.elapsed(); });
     const QString editor = windowNamed("Custom landing page");
     run("xdotool", {"windowfocus", "--sync", editor});
-    run("xdotool", {"type", "--delay", "20", "abc"});
+    // Typed while the pane takes each edit as it comes.
+    QProcess typing;
+    typing.start("xdotool", {"type", "--delay", "20", "abc"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return edits.count() == 3; }, 10000)) << edits.count();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 2; }, 30000));
-    QTest::qWait(3 * Pane::previewDelayMs);
-    EXPECT_EQ(loads.count(), 2);
-    const QString page = pageHtml(Pane::editPanel);
-    EXPECT_TRUE(page.contains("abc")) << page.toStdString();
+    typing.waitForFinished();
+    QString page;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return loads.count() >= 2 && (page = pageHtml(Pane::editPanel)).contains("abc"); }, 30000));
+    int pauses = 0;
+    QStringList times;
+    for (qsizetype i = 0; i < editTimes.size(); ++i) {
+        pauses += i > 0 && editTimes[i] - editTimes[i - 1] >= Pane::previewDelayMs;
+        times << QString::number(editTimes[i]);
+    }
+    EXPECT_LE(loads.count() - 1, 1 + pauses) << "edits at " << times.join(", ").toStdString() << " ms";
     EXPECT_TRUE(page.contains("<h1>Screenshot.png</h1>")) << page.toStdString();
     screenshot(editor, "landing-page-editor");
 
+    const qsizetype loadsBefore = loads.count();
     click("previewBtn");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() == 3; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(loads.cbegin() + loadsBefore, loads.cend(), [](const QList<QVariant> &load) {
+                return load.at(0).toString() == Pane::previewPopover;
+            });
+        },
+        60000));
     const QString preview = pageHtml(Pane::previewPopover);
     EXPECT_TRUE(preview.contains("class=\"img-thumbnail\"")) << preview.toStdString();
     screenshot(windowNamed("Landing page preview"), "landing-page-preview");

@@ -273,7 +273,11 @@ record() {
     [ -n "$movie" ] && { first_bytes=$(now); break; }
     sleep 0.02
   done
-  [ "$first_bytes" -gt 0 ] || { fail "$name: the recording wrote nothing"; tail -n 20 "$log"; return; }
+  [ "$first_bytes" -gt 0 ] || {
+    fail "$name: the recording wrote nothing"
+    tail -n 20 "$log" "$work"/{portal,portal-wlr,pipewire,wireplumber}.log 2>/dev/null
+    return
+  }
   echo "$name: first bytes $((first_bytes - clicked)) ms after the click"
   [ "$(stat -c %a "$(dirname "$movie")")" = 700 ] || fail "$name: the recording's folder is not private"
   [ "$(program_windows_shown)" -eq 0 ] || fail "$name: $(program_windows_shown) window(s) of the program show during the recording"

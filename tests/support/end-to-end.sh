@@ -72,11 +72,14 @@ report_stop() {
 }
 
 end_run() {
+  local status=$?
   # The program first, while its display is there: a display that dies under it ends it at once from Qt's X11
   # thread, while its own threads still work, instead of through its quit.
   if [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null; then
     wait_for "$patience" bash -c "! kill -0 $app_pid" || true
   fi
+  # A sanitizer reports as the program ends, after the checks that read its log.
+  if [ "$status" -ne 0 ] && [ -n "${log:-}" ]; then grep -A 60 -m 1 "Sanitizer" "$log" 2>/dev/null || true; fi
   for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work" "${leftovers[@]}"

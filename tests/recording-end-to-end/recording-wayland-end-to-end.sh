@@ -229,6 +229,11 @@ composer_and_editor_out_of_sight() {
   [ "$(program_windows_shown)" -eq 0 ] || fail "$(program_windows_shown) window(s) of the program show $1"
 }
 
+wrote_nothing() {
+  fail "$1: the recording wrote nothing"
+  tail -n 20 "$log" "$work"/{portal,portal-wlr,pipewire,wireplumber}.log 2>/dev/null
+}
+
 # Opens the recording window, drags out the area on the overlay that a new window shows (the corners given, else
 # the second monitor's middle), and clicks the record button; sets record_x and record_y to it.
 #   start_recording NAME [X1 Y1 X2 Y2]
@@ -273,11 +278,7 @@ record() {
     [ -n "$movie" ] && { first_bytes=$(now); break; }
     sleep 0.02
   done
-  [ "$first_bytes" -gt 0 ] || {
-    fail "$name: the recording wrote nothing"
-    tail -n 20 "$log" "$work"/{portal,portal-wlr,pipewire,wireplumber}.log 2>/dev/null
-    return
-  }
+  [ "$first_bytes" -gt 0 ] || { wrote_nothing "$name"; return; }
   echo "$name: first bytes $((first_bytes - clicked)) ms after the click"
   [ "$(stat -c %a "$(dirname "$movie")")" = 700 ] || fail "$name: the recording's folder is not private"
   [ "$(program_windows_shown)" -eq 0 ] || fail "$name: $(program_windows_shown) window(s) of the program show during the recording"
@@ -471,7 +472,7 @@ wait_for 120 more_log_lines_than "Saving to: " "$begun" && composer_and_editor_o
 first_bytes=0
 wait_for 120 movie_with_bytes_written && first_bytes=$(now)
 if [ "$first_bytes" -eq 0 ]; then
-  fail "template-editor: the recording wrote nothing"
+  wrote_nothing template-editor
 else
   composer_and_editor_out_of_sight "during the recording"
   # The encoder writes each frame as it comes: once the movie has grown, frames beyond its first are in it.

@@ -1,6 +1,7 @@
 #include "tests/capture/phone/PhoneFixture.h"
 
 #include "capture/CaptureSettings.h"
+#include "core/CoreSettings.h"
 #include "platform/base/Clock.h"
 #include "platform/files/FileLocations.h"
 #include "platform/plist/UserDefaults.h"
@@ -45,7 +46,8 @@ bool PhoneFixture::waitForRemoteFiles(int count)
 {
     const bool arrived = waitFor([this, count] {
         return remoteFiles().size() >= count
-            && applicationSupportEntries().filter(QStringLiteral("Screen-Shot")).isEmpty();
+               && applicationSupportEntries().filter(QStringLiteral("Screen-Shot")).isEmpty()
+               && !UserDefaults::standard().object(CoreSettings::isUploading.key).toBool();
     });
     flushMainThread();
     return arrived;

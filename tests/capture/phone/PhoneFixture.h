@@ -21,7 +21,8 @@ protected:
     // The files that arrived on the server.
     QStringList remoteFiles() const;
     QImage remoteImage(const QString &name) const;
-    // Waits until that many files arrived and the engine has removed the local pictures.
+    // Waits until that many files arrived and the engine has removed the local pictures and ended the upload: a
+    // capture while it still runs is queued, and nothing here takes the queue.
     bool waitForRemoteFiles(int count);
     // Every file of the private temporary folder whose name starts so.
     static QStringList temporaryFiles(const QString &prefix);

@@ -6,6 +6,7 @@
 #include "tests/support/TestFiles.h"
 #include "upload/engine/UploadEngine.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -120,8 +121,7 @@ TEST_F(ThumbnailAndCleanupTest, TemporaryFilesAreRemovedOnlyInsideApplicationSup
     const QList<Case> cases = {
         {"inside", applicationSupport + "page.html", true},
         {"outside", outside, false},
-        {"outside reached through ..",
-         applicationSupport + "../" + QFileInfo(applicationSupport).dir().relativeFilePath(outside), false},
+        {"outside reached through ..", applicationSupport + QDir(applicationSupport).relativeFilePath(outside), false},
         {"named like application support", applicationSupport.chopped(1) + "-other/file.txt", false},
     };
     const auto engine = UploadEngine::create();

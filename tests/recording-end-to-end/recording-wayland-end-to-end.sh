@@ -229,6 +229,15 @@ composer_and_editor_out_of_sight() {
   [ "$(program_windows_shown)" -eq 0 ] || fail "$(program_windows_shown) window(s) of the program show $1"
 }
 
+# The desktop copies a monitor for the movie only when something on it changes, so a still monitor gives the movie
+# no first frame: as a user's hand on the mouse would, the pointer moves a pixel back and forth at X Y.
+#   stir X Y
+stir() {
+  pointer move $(($1 + stirred % 2)) "$2"
+  stirred=$((stirred + 1))
+}
+stirred=0
+
 wrote_nothing() {
   fail "$1: the recording wrote nothing"
   tail -n 20 "$log" "$work"/{portal,portal-wlr,pipewire,wireplumber}.log 2>/dev/null
@@ -269,14 +278,15 @@ record() {
   local name=$1 length=$2 stop=${3:-command} start movie=
   start=$(now)
   start_recording "$name" "${@:4}" || return
-  # Out of the first monitor's area before the movie's first frame.
-  [ "$stop" = command ] || pointer move 2200 700
+  # The pointer stirs on the area's monitor, out of the area.
+  local spot=(2200 700)
+  [ "${4:-1480}" -ge 1280 ] || spot=(1200 650)
   first_bytes=0
   # The desktop asks, the portal and GStreamer start: on a loaded machine that takes a while.
   while [ $(($(now) - start)) -lt 120000 ]; do
     movie=$(movie_with_bytes)
     [ -n "$movie" ] && { first_bytes=$(now); break; }
-    sleep 0.02
+    stir "${spot[@]}"
   done
   [ "$first_bytes" -gt 0 ] || { wrote_nothing "$name"; return; }
   echo "$name: first bytes $((first_bytes - clicked)) ms after the click"
@@ -470,7 +480,8 @@ start_recording template-editor 640 360 640 360
 # Once the windows are gone the program begins the movie, then the desktop starts the stream: by then neither shows.
 wait_for 120 more_log_lines_than "Saving to: " "$begun" && composer_and_editor_out_of_sight "when the movie begins"
 first_bytes=0
-wait_for 120 movie_with_bytes_written && first_bytes=$(now)
+stir_until_written() { stir 1200 650 && movie_with_bytes_written; }
+wait_for 120 stir_until_written && first_bytes=$(now)
 if [ "$first_bytes" -eq 0 ]; then
   wrote_nothing template-editor
 else

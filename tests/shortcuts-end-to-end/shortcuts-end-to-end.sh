@@ -62,7 +62,7 @@ store_shortcut() {
   local followed
   followed=$(grep -c "Shortcut of $1: " "$log" || true)
   "$shortcut_tool" "$settings" "$1" "$2"
-  wait_for 10 bash -c "[ \$(grep -c 'Shortcut of $1: ' '$log') -gt $followed ]" ||
+  wait_for "$patience" bash -c "[ \$(grep -c 'Shortcut of $1: ' '$log') -gt $followed ]" ||
     echo "note: the program did not follow the shortcut $2 of $1"
 }
 

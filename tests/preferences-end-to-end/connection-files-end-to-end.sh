@@ -106,12 +106,14 @@ export_first_connection() {
 
 # Imports the file given through the Connection pane, the program's windows before it listed in before.
 import_file() {
-  local dialog
+  local dialog panel
   click_in Connection 314 436
   dialog=$(type_into_next "Import Connection" none "$1") || { fail "no file dialog for the import"; return 0; }
   before=$(program_windows)
-  type_into_next "Import Connection" "$dialog" "$passphrase" "262 71" >/dev/null ||
-    fail "no passphrase panel for the import"
+  panel=$(type_into_next "Import Connection" "$dialog" "$passphrase" "262 71") ||
+    { fail "no passphrase panel for the import"; return 0; }
+  # The panel may still be closing: it is not the window the import shows next.
+  before+=$'\n'$panel
 }
 
 # Checks the fields of connection file $1: NAME=TEXT holds that text, NAME@FILE the text of that file, -NAME is

@@ -25,13 +25,24 @@ def opens_for_writing(body):
     return bool(struct.unpack_from(">I", body, 9 + name_length)[0] & SSH_FXF_WRITE)
 
 
+def parents():
+    """This process's parent (the user's shell that sshd starts the subsystem with) and the shell's parent (the
+    session's process); None once the shell has ended."""
+    shell = os.getppid()
+    try:
+        with open(f"/proc/{shell}/stat") as stat:
+            return shell, int(stat.read().rsplit(")", 1)[1].split()[1])
+    except OSError:
+        return None
+
+
 def hold(hold_file):
-    """Returns whether the session still lives: a killed one leaves this process to another parent."""
-    session = os.getppid()
+    """Returns whether the session still lives: a killed one leaves the shell to another parent."""
+    session = parents()
     with open(hold_file, "w") as file:
         file.write("held\n")
     while contents(hold_file) != "go":
-        if os.getppid() != session:
+        if parents() != session:
             return False
         time.sleep(0.05)
     return True

@@ -83,14 +83,14 @@ if ! read -r x y w h < <("$secret_tool" locate "$work/editor.png"); then
   exit 1
 fi
 drag $((left + x + 4)) $((top + y + 4)) $((left + x + w - 4)) $((top + y + h - 4))
-wait_for 5 grep -q 'overlay created: ' "$log" || fail "the drag made no blur region"
+wait_for "$patience" grep -q 'overlay created: ' "$log" || fail "the drag made no blur region"
 wait_settled "$editor"
 import -window "$editor" "$output/annotation-editor-blur.png"
 echo "screenshot: $output/annotation-editor-blur.png"
 
 # Upload is the last control at the top right.
 xdotool mousemove $((left + width - 30)) $((top + 22)) click 1
-wait_for 30 uploaded_once || fail "the history holds $(uploads) uploads instead of 1"
+wait_for "$patience" uploaded_once || fail "the history holds $(uploads) uploads instead of 1"
 picture=$(find "$upload_folder" -type f -name '*.png' | head -n 1)
 if [ -n "$picture" ]; then
   cp "$picture" "$output/annotation-uploaded.png"

@@ -94,7 +94,7 @@ capture_android() {
 }
 
 capture_android capture-android-menu lime 0,255,0 "the private server's"
-wait_for 10 grep -q 'Android screenshot requested' "$log" || fail "the tray menu did not start an Android screenshot"
+wait_for "$patience" grep -q 'Android screenshot requested' "$log" || fail "the tray menu did not start an Android screenshot"
 
 # The other account lets go of the port and the user's own server takes it.
 kill "$other_adb"
@@ -115,25 +115,25 @@ wait_for 10 grep -q 'New screenshot, waiting until it is written: .*Screenshot f
   echo "note: the program did not notice the new screenshot"
 ln -sfn "$home/.ssh/id_capture" "$planted.link"
 mv -T "$planted.link" "$planted"
-wait_for 10 grep -q 'Screenshot not uploaded: .*Screenshot from 2026-12-13 10-00-00.png' "$log" ||
+wait_for "$patience" grep -q 'Screenshot not uploaded: .*Screenshot from 2026-12-13 10-00-00.png' "$log" ||
   fail "the swapped screenshot was not refused: $(grep -i 'screenshot' "$log" | tail -n 3)"
 grep -rlq 'secret of the user' "$upload_folder" && fail "the private file behind the link reached the server"
 
 # The next screenshot, left alone, is uploaded.
 convert -size 64x64 xc:blue "$screenshots/Screenshot from 2026-12-13 10-01-00.png"
-wait_for 20 bash -c "find '$upload_folder' -type f -name '*10-01-00*' | grep -q ." || fail "a real screenshot after the refused one was not uploaded"
+wait_for "$patience" bash -c "find '$upload_folder' -type f -name '*10-01-00*' | grep -q ." || fail "a real screenshot after the refused one was not uploaded"
 grep -rlq 'secret of the user' "$upload_folder" && fail "the private file reached the server"
 
 # The default names of grim (sway and other wlroots desktops) and of ksnip.
 for name in 20261213_10h02m00s_grim.png ksnip_20261213-100300.png; do
   convert -size 64x64 xc:blue "$screenshots/$name"
-  wait_for 20 bash -c "find '$upload_folder' -type f -name '${name%.png}*' | grep -q ." ||
+  wait_for "$patience" bash -c "find '$upload_folder' -type f -name '${name%.png}*' | grep -q ." ||
     fail "the screenshot $name was not uploaded"
 done
 
 # The program's private adb server ends when the user quits it; the user's own goes on.
 quit_from_tray
-wait_for 20 bash -c "! kill -0 $private_adb 2>/dev/null" || fail "the private adb server outlived the program"
+wait_for "$patience" bash -c "! kill -0 $private_adb 2>/dev/null" || fail "the private adb server outlived the program"
 kill -0 "$own_adb" 2>/dev/null || fail "the user's own adb server ended with the program"
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }
 echo "capture end-to-end: all checks passed"

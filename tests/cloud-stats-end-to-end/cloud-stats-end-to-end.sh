@@ -76,13 +76,13 @@ wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 
 # The popover: one request for the account's three files, newest first; the rows and the history take the answer.
 read -r x y < <(position_of "$(icon_windows | head -n 1)")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
-wait_for 30 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
+wait_for "$patience" grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
 read -r px py pw ph < <(last_popover)
-wait_for 30 has_counts holiday.png "12 1048576" ||
+wait_for "$patience" has_counts holiday.png "12 1048576" ||
   fail "the popover kept no fresh counts: $(cached holiday.png)"
 # The rows are stored one by one.
-wait_for 30 has_counts report.pdf "0 0" || fail "report.pdf holds $(cached report.pdf)"
-wait_for 30 has_counts notes.txt "1523 734003200" || fail "notes.txt holds $(cached notes.txt)"
+wait_for "$patience" has_counts report.pdf "0 0" || fail "report.pdf holds $(cached report.pdf)"
+wait_for "$patience" has_counts notes.txt "1523 734003200" || fail "notes.txt holds $(cached notes.txt)"
 # An answer without counts for a file is no count of zero: its cached ones stay, and a new upload's stay unknown,
 # so that its row shows its upload time.
 [ "$(cached draft.md)" = "5 5120" ] || fail "draft.md, answered without counts, holds $(cached draft.md)"
@@ -90,7 +90,7 @@ wait_for 30 has_counts notes.txt "1523 734003200" || fail "notes.txt holds $(cac
 files='files\[\]=u/7/holiday.png&files\[\]=u/7/new.png&files\[\]=u/7/lp-4/report.pdf&files\[\]=u/7/notes.txt'
 files+='&files\[\]=u/7/draft.md'
 # The peer writes down the requests it has seen every tenth of a second: the line may come after the counts.
-wait_for 10 grep -q "^request /api/v1/file_stats_multi?$files\$" "$work/peer.log" ||
+wait_for "$patience" grep -q "^request /api/v1/file_stats_multi?$files\$" "$work/peer.log" ||
   fail "unexpected statistics request: $(grep "^request" "$work/peer.log")"
 wait_windows_settled
 screenshot cloud-stats-popover -crop "${pw}x${ph}+${px}+${py}" +repage
@@ -105,7 +105,7 @@ wait_for 10 program_window_gone "$menu_window" || echo "note: Escape did not clo
 # (the fourth entry of its menu) asks for that file alone.
 open_menu_at $((px + pw - 19)) $((py + 22)) 1 "the popover's menu button"
 xdotool key Up Up Up Up Up Return
-wait_for 30 window_geometry "Upload History" || fail "the history window did not open"
+wait_for "$patience" window_geometry "Upload History" || fail "the history window did not open"
 wait_settled "$(window_named "Upload History")"
 read -r hx hy hw hh < <(window_geometry "Upload History")
 before=$(requests_to /api/v1/file_stats)
@@ -113,7 +113,7 @@ open_menu_at $((hx + hw / 2)) $((hy + 75)) 3 "a right click on a history row"
 row_menu=$menu_window
 menus_before=$(popup_windows)
 xdotool key Down Down Down Down Right
-wait_for 30 asked_more_than /api/v1/file_stats "$before" || fail "the Stats submenu asked for nothing"
+wait_for "$patience" asked_more_than /api/v1/file_stats "$before" || fail "the Stats submenu asked for nothing"
 grep -q '^request /api/v1/file_stats?file=u/7/holiday.png$' "$work/peer.log" ||
   fail "unexpected request of the Stats submenu: $(grep '^request /api/v1/file_stats?' "$work/peer.log")"
 # The submenu shows the answer once it has come.
@@ -128,7 +128,7 @@ wait_for 10 program_window_gone "$row_menu" || echo "note: Escape did not close 
 # bottom).
 open_tray_menu
 xdotool key Up Up Up Return
-wait_for 30 window_geometry "Preferences" || fail "the preferences did not open"
+wait_for "$patience" window_geometry "Preferences" || fail "the preferences did not open"
 wait_settled "$(window_named Preferences)"
 read -r sx sy sw sh < <(window_geometry "Preferences")
 xdotool mousemove $((sx + sw - 30)) $((sy + 28)) click 1
@@ -148,12 +148,12 @@ fi
 popovers=$(grep -c 'Popover at' "$log")
 read -r x y < <(position_of "$(icon_windows | head -n 1)")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
-wait_for 30 bash -c "[ \$(grep -c 'Popover at' '$log') -gt $popovers ]" || fail "a second click on the icon opened no popover"
+wait_for "$patience" bash -c "[ \$(grep -c 'Popover at' '$log') -gt $popovers ]" || fail "a second click on the icon opened no popover"
 read -r px py pw ph < <(last_popover)
 open_menu_at $((px + pw - 19)) $((py + 22)) 1 "the popover's menu button"
 screenshot popover-menu-quit -crop "$((pw + 260))x$((ph + 120))+${px}+${py}" +repage
 xdotool key Up Return
-wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the popover's menu did not end the program"
+wait_for "$patience" bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the popover's menu did not end the program"
 grep -q 'Quitting: stopping the running transfers' "$log" || fail "the popover's Quit did not take the program's quit"
 stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }

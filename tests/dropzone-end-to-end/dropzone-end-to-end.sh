@@ -82,10 +82,10 @@ accepted=$(source_said accepted)
 xdotool mousemove 640 20
 wait_for 10 source_said_more accepted "$accepted" || echo "note: the zone did not take the drag before the release"
 xdotool mousemove 641 24 mouseup 1
-wait_for 5 no_window_named "Ferrywing Zone" || fail "the zone stayed after mouse-up"
+wait_for "$patience" no_window_named "Ferrywing Zone" || fail "the zone stayed after mouse-up"
 if [ -n "$upload_folder" ]; then
   # Stored under the name the upload gives it ("Zone-drop.txt"), perhaps in a landing page's folder.
-  wait_for 30 bash -c "find '$upload_folder' -type f -name 'Zone-drop.txt' -size +0 | grep -q ." ||
+  wait_for "$patience" bash -c "find '$upload_folder' -type f -name 'Zone-drop.txt' -size +0 | grep -q ." ||
     fail "the dropped file did not reach the server"
 fi
 kill "$source_pid" 2>/dev/null || true

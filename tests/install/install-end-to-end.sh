@@ -61,7 +61,7 @@ stop_installed() {
   [ -n "${program:-}" ] || return 0
   local pid
   for pid in $(processes_running "$program"); do kill "$pid" 2>/dev/null || true; done
-  wait_for 30 is_not_running "$program" || fail "the installed program did not end"
+  wait_for "$patience" is_not_running "$program" || fail "the installed program did not end"
 }
 
 maps_file() { grep -qF "$2" "/proc/$1/maps"; }
@@ -154,8 +154,8 @@ for prefix in "${prefixes[@]}"; do
       timeout 10 "$prefix/bin/ferrywing" "$work/Report.pdf" || fail "bin/ferrywing did not hand the PDF over"
       wait_for 60 maps_file "$pid" "$program_dir/libferrywing-pdf.so" ||
         fail "the PDF's thumbnail did not load the installed PDF module"
-      wait_for 30 bash -c "ls '$upload_folder' | grep -q '\\.pdf\$'" || fail "the PDF did not reach the server"
-      wait_for 30 notified "Report.pdf successfully uploaded!" ||
+      wait_for "$patience" bash -c "ls '$upload_folder' | grep -q '\\.pdf\$'" || fail "the PDF did not reach the server"
+      wait_for "$patience" notified "Report.pdf successfully uploaded!" ||
         fail "the upload's notification lacks the program's icon or desktop entry: $(cat "$work/notify.log")"
     fi
   else
@@ -181,8 +181,8 @@ for prefix in "${prefixes[@]}"; do
   "$switch" "$program_dir/ferrywing-helper" on || fail "the switch did not turn on"
   gio launch "$XDG_CONFIG_HOME/autostart/net.quorvo.Ferrywing4Helper.desktop" >>"$work/launch.log" 2>&1 ||
     fail "gio could not launch the autostart entry"
-  wait_for 30 is_running "$program" || fail "launch at login did not start the installed program"
-  wait_for 30 has_icon || fail "the program started at login showed no tray icon"
+  wait_for "$patience" is_running "$program" || fail "launch at login did not start the installed program"
+  wait_for "$patience" has_icon || fail "the program started at login showed no tray icon"
   stop_installed
   autostart="$XDG_CONFIG_HOME/autostart/net.quorvo.Ferrywing4Helper.desktop"
   desktop-file-validate "$autostart" || fail "the autostart entry is not valid"

@@ -70,7 +70,7 @@ launch() {
 
 stop_programs() {
   for pid in $(tray_programs); do kill "$pid"; done
-  wait_for 30 no_program || fail "the program did not end"
+  wait_for "$patience" no_program || fail "the program did not end"
 }
 
 # A file NAME in the run's folder holding one line of its own, which copies_on_peer looks for.
@@ -221,7 +221,7 @@ stop_programs
 echo "== a file handed over right after the start"
 for tenths in 0 1 2 3 4 5 6 7 8 9; do
   start_program "early-$tenths"
-  wait_for 10 lock_held || fail "the first start took no lock"
+  wait_for "$patience" lock_held || fail "the first start took no lock"
   sleep "0.$tenths"
   line_file "early-$tenths.txt" "early $tenths $work"
   if hand_over "early-$tenths.txt" "0.$tenths s after the start"; then
@@ -235,7 +235,7 @@ done
 echo "== a socket left behind by a killed program"
 launch killed
 kill -KILL "$(tray_programs)"
-wait_for 10 no_program || fail "the program did not end on SIGKILL"
+wait_for "$patience" no_program || fail "the program did not end on SIGKILL"
 [ -S "$socket" ] || fail "the killed program left no socket at $socket"
 launch after-killed
 line_file after-killed.txt "after killed $work"
@@ -250,7 +250,7 @@ line_file stopped.txt "stopped $work"
 "$program" "$work/stopped.txt" >"$work/stopped.start.log" 2>&1 &
 start=$!
 # Said after 2 s of silence; the start gives up after 30 s.
-wait_for 25 grep -q 'has not answered' "$work/stopped.start.log" || fail "the start did not say that it waits"
+wait_for "$patience" grep -q 'has not answered' "$work/stopped.start.log" || fail "the start did not say that it waits"
 kill -0 "$start" 2>/dev/null || fail "the start did not wait for the stopped program: $(cat "$work/stopped.start.log")"
 one_program || fail "a second program started while the first was stopped"
 kill -CONT "$pid"
@@ -288,7 +288,7 @@ launch busy
 files_before=$(find "$upload_folder" -type f | wc -l)
 head -c 200M /dev/urandom >"$work/large.bin"
 hand_over large.bin "the large file"
-wait_for 30 grep -q 'Status icon: menu-[0-9]' "$log" || fail "the large upload did not start"
+wait_for "$patience" grep -q 'Status icon: menu-[0-9]' "$log" || fail "the large upload did not start"
 refused=()
 for ((i = 1; i <= 200; i++)); do
   line_file "busy-$i.txt" "busy $i $work"

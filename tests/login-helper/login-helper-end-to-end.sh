@@ -58,7 +58,7 @@ run_entry() {
   local before
   before=$(helper_runs)
   gio launch "$entry" >>"$log" 2>&1 || fail "gio could not launch $entry"
-  wait_for 20 helper_ended_after "$before" || fail "the helper did not end"
+  wait_for "$patience" helper_ended_after "$before" || fail "the helper did not end"
 }
 
 "$switch" "$helper" on || fail "the switch did not turn on"
@@ -68,9 +68,9 @@ cat "$entry"
 # Ferrywing stopped: the helper starts it, once.
 : >"$log"
 run_entry
-wait_for 20 count_is_at_least "$program" 1 || fail "the helper started no Ferrywing"
+wait_for "$patience" count_is_at_least "$program" 1 || fail "the helper started no Ferrywing"
 # Its socket, not the lock file it takes first: until the socket listens, nothing can find it.
-wait_for 20 bash -c "find '$XDG_RUNTIME_DIR' -maxdepth 1 -type s -name 'net.quorvo.Ferrywing-*' | grep -q ." ||
+wait_for "$patience" bash -c "find '$XDG_RUNTIME_DIR' -maxdepth 1 -type s -name 'net.quorvo.Ferrywing-*' | grep -q ." ||
   fail "Ferrywing did not take its instance"
 [ "$(count "$program")" -eq 1 ] || fail "$(count "$program") Ferrywing processes run instead of one"
 grep -qE "(^|[] ])Launching $program\$" "$log" || fail "the helper did not log \"Launching $program\""

@@ -98,7 +98,7 @@ reply=$(runuser -u "$other" -- /usr/bin/python3 "$other_client" ask "$port" "$(a
 [ "$reply" = closed ] || fail "the other account's answer was taken: $reply"
 reply=$(python3 "$here/local-client.py" ask "$port" "$(answer from-the-user)")
 [ "$reply" = "HTTP/1.1 200 OK" ] || fail "the user's own answer was refused: $reply"
-wait_for 10 grep -q from-the-user "$work/codes" || fail "the user's code was not traded for tokens"
+wait_for "$patience" grep -q from-the-user "$work/codes" || fail "the user's code was not traded for tokens"
 # Had the other account's code been taken, it would have been traded before the user's.
 grep -q forged-by-other "$work/codes" && fail "the other account's code was traded for tokens"
 screenshot drive-sign-in-refused-by-google

@@ -40,7 +40,7 @@ start_display_and_home 1024x768
 # The system's own interpreter: the one first on root's path may live in a folder other accounts cannot enter.
 runuser -u "$other" -- /usr/bin/python3 "$other_client" serve "$port" "$signals/stop-ipv6" ::1 >"$work/other-ipv6" 2>&1 &
 background+=($!)
-wait_for 10 grep -q listening "$work/other-ipv6" || fail "the other account's listener on ::1 did not start"
+wait_for "$patience" grep -q listening "$work/other-ipv6" || fail "the other account's listener on ::1 did not start"
 # Else D-Bus starts a bus for the display, whose portals mount a file system in the run's folder.
 use_private_session_bus
 log="$work/ferrywing.log"

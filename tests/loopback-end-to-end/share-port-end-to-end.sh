@@ -49,7 +49,7 @@ mkdir -p "$XDG_CONFIG_HOME/Ferrywing"
 python3 -c 'import plistlib, sys; plistlib.dump({"WelcomeFerrywing4Seen": True}, open(sys.argv[1], "wb"), fmt=plistlib.FMT_BINARY)' \
   "$XDG_CONFIG_HOME/Ferrywing/net.quorvo.Ferrywing.plist"
 start_launched "$program"
-wait_for 20 grep -q "Failed to launch interface" "$log" || fail "the taken port was not noticed"
+wait_for "$patience" grep -q "Failed to launch interface" "$log" || fail "the taken port was not noticed"
 if wait_for 40 alert_shown; then
   import -window root "$output/share-port-taken-alert.png"
   echo "screenshot: $output/share-port-taken-alert.png"
@@ -86,7 +86,7 @@ if grep -q received "$work/other-listener"; then
 fi
 
 touch "$signals/stop"
-wait_for 30 grep -q "Interface listening on port $port" "$log" || fail "the program did not take the port once free"
+wait_for "$patience" grep -q "Interface listening on port $port" "$log" || fail "the program did not take the port once free"
 share_until share-port-own "set up your first connection"
 
 stop_program

@@ -95,7 +95,7 @@ close_new_alert() {
   read -r x y < <(position_of "$window")
   eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
   xdotool mousemove $((x + width - 52)) $((y + height - 24)) click 1
-  wait_for 10 program_window_gone "$window" || fail "the alert stayed open"
+  wait_for "$patience" program_window_gone "$window" || fail "the alert stayed open"
 }
 # Unlocks the keyring through its prompt, as the user does.
 unlock_in_prompt() {
@@ -113,17 +113,17 @@ click_prompt() {
   read -r x y < <(position_of "$window")
   eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
   xdotool mousemove $((x + width - $1)) $((y + height - 20)) click 1
-  wait_for 30 prompt_closed "$window" ||
+  wait_for "$patience" prompt_closed "$window" ||
     fail "the keyring's prompt stayed open"
 }
 # An upload reads the secret: the keyring asks to be unlocked, the user cancels, the alert names the locked keyring.
 printf 'upload\n' >"$work/upload.txt"
 timeout 10 "$program" "$work/upload.txt"
-wait_for 30 prompt_shown || fail "the read asked the keyring for no unlock prompt"
+wait_for "$patience" prompt_shown || fail "the read asked the keyring for no unlock prompt"
 wait_settled "$(prompt_window)"
 screenshot keyring-unlock-prompt-on-read -crop 640x200+0+0 +repage
 click_prompt 136
-wait_for 30 alert_shown || fail "no alert followed the cancelled unlock"
+wait_for "$patience" alert_shown || fail "no alert followed the cancelled unlock"
 wait_windows_settled
 screenshot keyring-locked-alert
 grep -q 'Keychain read of "Ferrywing" / "connection-.*-azure": the item is in a locked collection' "$log" ||
@@ -135,16 +135,16 @@ close_alerts
 open_tray_menu
 xdotool key Up Up Up Return
 wait_for 30 window_geometry Preferences || { cat "$log"; echo "the preferences did not open"; exit 1; }
-wait_for 30 prompt_shown || fail "the preferences' read asked the keyring for no unlock prompt"
+wait_for "$patience" prompt_shown || fail "the preferences' read asked the keyring for no unlock prompt"
 wait_settled "$(prompt_window)"
 unlock_in_prompt
 wait_settled "$(window_named Preferences)"
 click_in Preferences 114 28
-wait_for 30 window_geometry Connection || fail "the toolbar did not show the connections"
+wait_for "$patience" window_geometry Connection || fail "the toolbar did not show the connections"
 wait_settled "$(window_named Connection)"
 read -r x y _ < <(window_geometry Connection)
 xdotool mousemove $((x + 78)) $((y + 83)) click --repeat 2 1
-wait_for 30 window_shown "Test container" || fail "a double click on the connection opened no editor"
+wait_for "$patience" window_shown "Test container" || fail "a double click on the connection opened no editor"
 editor=$(window_named "Test container")
 wait_settled "$editor"
 stored_container() { "$prefs_tool" "$settings" field azure_container; }
@@ -159,10 +159,10 @@ xdotool key ctrl+a
 xdotool type --delay 20 after
 windows_before=$(program_windows)
 click_done
-wait_for 30 prompt_shown || fail "storing the secret asked the keyring for no unlock prompt"
+wait_for "$patience" prompt_shown || fail "storing the secret asked the keyring for no unlock prompt"
 wait_settled "$(prompt_window)"
 click_prompt 136
-wait_for 30 new_alert_shown || fail "no alert followed the refused secret"
+wait_for "$patience" new_alert_shown || fail "no alert followed the refused secret"
 wait_windows_settled
 screenshot keyring-store-refused-alert -crop 800x600+240+100 +repage
 close_new_alert
@@ -173,11 +173,11 @@ screenshot keyring-editor-kept-open -crop 800x600+240+100 +repage
 
 # Done again, and the user unlocks the keyring this time: what was typed is stored and the editor closes.
 click_done
-wait_for 30 prompt_shown || fail "the second Done asked the keyring for no unlock prompt"
+wait_for "$patience" prompt_shown || fail "the second Done asked the keyring for no unlock prompt"
 wait_settled "$(prompt_window)"
 unlock_in_prompt
-wait_for 30 no_window_named "Test container" || fail "the editor stayed open once the keyring took the secret"
-wait_for 30 container_is after || fail "the container stored is $(stored_container), not the one typed"
+wait_for "$patience" no_window_named "Test container" || fail "the editor stayed open once the keyring took the secret"
+wait_for "$patience" container_is after || fail "the container stored is $(stored_container), not the one typed"
 
 # A new connection from the "+" menu (Azure, its sixth entry), the keyring locked again: Done names it after what
 # was typed and the keyring refuses its secret; Cancel then leaves no connection behind.
@@ -187,11 +187,11 @@ names_are() { [ "$(names)" = "$1" ]; }
 secrets Lock "['$login_collection']" >/dev/null
 windows_before=$(program_windows)
 click_in Connection 16 436
-wait_for 30 new_alert_shown || { screenshot keyring-no-menu; fail "the + button opened no menu"; }
+wait_for "$patience" new_alert_shown || { screenshot keyring-no-menu; fail "the + button opened no menu"; }
 wait_settled "$(new_alert)"
 screenshot keyring-create-menu -crop 800x600+240+100 +repage
 xdotool key Down Down Down Down Down Down Return
-wait_for 30 window_shown "New Connection" || { screenshot new-connection-missing; fail "the menu opened no editor"; }
+wait_for "$patience" window_shown "New Connection" || { screenshot new-connection-missing; fail "the menu opened no editor"; }
 wait_settled "$(window_named "New Connection")"
 xdotool type --delay 20 account
 xdotool key Tab
@@ -200,22 +200,22 @@ xdotool key Tab
 xdotool type --delay 20 box
 windows_before=$(program_windows)
 click_done "New Connection"
-wait_for 30 prompt_shown || fail "storing the new connection's secret asked the keyring for no unlock prompt"
+wait_for "$patience" prompt_shown || fail "storing the new connection's secret asked the keyring for no unlock prompt"
 wait_settled "$(prompt_window)"
 click_prompt 136
-wait_for 30 new_alert_shown || fail "no alert followed the new connection's refused secret"
+wait_for "$patience" new_alert_shown || fail "no alert followed the new connection's refused secret"
 wait_windows_settled
 close_new_alert
 wait_settled "$(window_named "New Connection")"
 screenshot keyring-new-connection-refused -crop 800x600+240+100 +repage
 [ "$(names)" != "$names_before" ] || fail "the new connection was not in the list while its editor was open"
 xdotool key Escape
-wait_for 30 no_window_named "New Connection" || fail "Cancel did not close the new connection's editor"
+wait_for "$patience" no_window_named "New Connection" || fail "Cancel did not close the new connection's editor"
 # Removing the connection removes its keyring items too, which asks for the unlock.
-wait_for 30 prompt_shown || fail "removing the new connection asked the keyring for no unlock prompt"
+wait_for "$patience" prompt_shown || fail "removing the new connection asked the keyring for no unlock prompt"
 wait_settled "$(prompt_window)"
 unlock_in_prompt
-wait_for 30 names_are "$names_before" || fail "Cancel left a connection behind: $(names)"
+wait_for "$patience" names_are "$names_before" || fail "Cancel left a connection behind: $(names)"
 
 stop_program
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed; program log:"; cat "$log"; exit 1; }

@@ -62,7 +62,7 @@ click_and_settle() {
 #   type_into WINDOW TEXT
 type_into() {
   holds_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
-  wait_for 30 holds_focus "$1" ||
+  wait_for "$patience" holds_focus "$1" ||
     fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) never held the keyboard focus"
   xdotool type --delay 20 "$2"
 }
@@ -70,7 +70,7 @@ type_into() {
 # The toolbar item of a pane, by its place in the toolbar of the 1280x800 screen's window; waits for its title.
 show_pane() {
   click_in "$preferences_title" "$2" 28
-  wait_for 30 window_geometry "$1" || fail "the toolbar did not show the pane \"$1\""
+  wait_for "$patience" window_geometry "$1" || fail "the toolbar did not show the pane \"$1\""
   preferences_title=$1
   wait_settled "$(window_named "$1")"
 }
@@ -159,7 +159,7 @@ window_screenshot preferences-uploads-shortener Uploads
 if [ -n "$upload_folder" ]; then
   show_pane Connection 114
   click_in Connection 560 94
-  wait_for 10 window_geometry "New Connection" || fail "\"SCP / SFTP\" opened no editor"
+  wait_for "$patience" window_geometry "New Connection" || fail "\"SCP / SFTP\" opened no editor"
   editor=$(window_named "New Connection")
   wait_settled "$editor"
   server="127.0.0.1:$FW_TEST_SSH_PORT"
@@ -192,50 +192,50 @@ if [ -n "$upload_folder" ]; then
   done
   # Return in a field saves and closes the editor, as its default button Done does.
   named="$FW_TEST_SSH_USER@$server"
-  wait_for 30 window_shown "$named" || fail "the editor is not titled \"$named\" after the test"
+  wait_for "$patience" window_shown "$named" || fail "the editor is not titled \"$named\" after the test"
   click_in "$named" 313 285
   xdotool key End type --delay 20 "/shared"
   xdotool key Return
-  wait_for 10 no_window_named "$named" || fail "Return in the editor's URL field did not save and close it"
+  wait_for "$patience" no_window_named "$named" || fail "Return in the editor's URL field did not save and close it"
   "$prefs_tool" "$settings" field url | grep -qxF "https://files.example/e/shared" ||
     fail "the URLs stored are \"$("$prefs_tool" "$settings" field url | tr '\n' ' ')\", not the one typed"
 
   # The peer's connection, which signs in with a key file, exported and imported with Return in the passphrase.
   click_in "$preferences_title" 78 83
   click_in "$preferences_title" 396 436
-  wait_for 10 window_shown "Export Connection" || fail "\"Export…\" opened no passphrase sheet"
+  wait_for "$patience" window_shown "Export Connection" || fail "\"Export…\" opened no passphrase sheet"
   sheet=$(window_named "Export Connection")
   type_into "$sheet" "ferry passphrase"
   window_screenshot connection-export-passphrase "Export Connection"
   xdotool key Return
   other_export_window() { [ -n "$(window_named "Export Connection")" ] && [ "$(window_named "Export Connection")" != "$sheet" ]; }
-  wait_for 10 other_export_window || fail "Return in the export's passphrase did not go on to the save dialog"
+  wait_for "$patience" other_export_window || fail "Return in the export's passphrase did not go on to the save dialog"
   wait_settled "$(window_named "Export Connection")"
   xdotool key Return
   exported() { find "$HOME" -name '*.ferrywingconnection' | grep -q .; }
-  wait_for 10 exported || fail "the export wrote no file"
+  wait_for "$patience" exported || fail "the export wrote no file"
   export_file=$(find "$HOME" -name '*.ferrywingconnection' | head -n 1)
   # The file manager shows where it went; the about pane's pages are counted afresh below.
-  wait_for 10 opened 1 || fail "the export's folder was not shown"
+  wait_for "$patience" opened 1 || fail "the export's folder was not shown"
   : >"$work/browser"
-  wait_for 10 alert_shown || fail "no alert says the connection was exported"
+  wait_for "$patience" alert_shown || fail "no alert says the connection was exported"
   wait_windows_settled
   screenshot connection-exported-private-key
   xdotool key Return
   click_in "$preferences_title" 314 436
-  wait_for 10 window_shown "Import Connection" || fail "\"Import…\" opened no file dialog"
+  wait_for "$patience" window_shown "Import Connection" || fail "\"Import…\" opened no file dialog"
   chooser=$(window_named "Import Connection")
   wait_settled "$chooser"
   type_into "$chooser" "$export_file"
   xdotool key Return
   other_import_window() { [ -n "$(window_named "Import Connection")" ] && [ "$(window_named "Import Connection")" != "$chooser" ]; }
-  wait_for 10 other_import_window || fail "the import's file dialog led to no passphrase sheet"
+  wait_for "$patience" other_import_window || fail "the import's file dialog led to no passphrase sheet"
   wait_settled "$(window_named "Import Connection")"
   type_into "$(window_named "Import Connection")" "ferry passphrase"
   xdotool key Return
-  wait_for 10 grep -q "Attempting to import connection from $export_file" "$log" || fail "the import read no file"
+  wait_for "$patience" grep -q "Attempting to import connection from $export_file" "$log" || fail "the import read no file"
   # The file's connection is this machine's own: the import asks before replacing it.
-  wait_for 10 alert_shown || fail "Return in the import's passphrase asked nothing"
+  wait_for "$patience" alert_shown || fail "Return in the import's passphrase asked nothing"
   wait_windows_settled
   xdotool key Return
   kept_key() { "$prefs_tool" "$settings" field privateKeyBookmark | grep -qxF "$XDG_DATA_HOME/Ferrywing/keys/$1"; }
@@ -249,9 +249,9 @@ show_pane About 541
 window_screenshot preferences-about About
 read -r _ _ _ h < <(window_geometry About)
 click_in About 55 $((h - 21))
-wait_for 10 opened 1 || fail "\"Go to Website\" opened nothing"
+wait_for "$patience" opened 1 || fail "\"Go to Website\" opened nothing"
 click_in About 147 $((h - 21))
-wait_for 10 opened 2 || fail "\"Support\" opened nothing"
+wait_for "$patience" opened 2 || fail "\"Support\" opened nothing"
 [ "$(sort -u "$work/browser")" = "$website" ] || fail "the about pane's buttons opened: $(tr '\n' ' ' <"$work/browser")"
 
 stop_program

@@ -86,7 +86,7 @@ click_offer() {
 }
 
 click_offer import-offer
-wait_for 10 grep -q 'Importing Ferrywing 3 preferences from ' "$log" || fail "the offer's button imported nothing"
+wait_for "$patience" grep -q 'Importing Ferrywing 3 preferences from ' "$log" || fail "the offer's button imported nothing"
 wait_for 10 alert_shown || echo "note: no alert tells of the import"
 wait_windows_settled
 screenshot import-success

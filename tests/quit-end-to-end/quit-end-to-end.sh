@@ -47,7 +47,7 @@ trap 'cat "$XDG_STATE_HOME"/Ferrywing/logs/*.log >"$output/ferrywing.log" 2>/dev
 terminate() {
   local status=0
   kill -TERM "$app_pid"
-  wait_for 30 bash -c "! kill -0 $app_pid" || fail "SIGTERM did not end the program"
+  wait_for "$patience" bash -c "! kill -0 $app_pid" || fail "SIGTERM did not end the program"
   wait "$app_pid" || status=$?
   [ "$status" -eq 0 ] || fail "the program ended with status $status after SIGTERM"
 }
@@ -87,7 +87,7 @@ logged() {
 
 start_again() {
   start_launched "$program"
-  wait_for 20 has_icon || fail "no tray icon"
+  wait_for "$patience" has_icon || fail "no tray icon"
 }
 
 # Uploads a small file through the launcher and waits until the server has it.
@@ -100,7 +100,7 @@ upload() {
 # SIGTERM during an upload, with a row that only the program holds: the history file is locked by another program.
 start_again
 upload first.txt
-wait_for 30 bash -c "[ \"\$(sqlite3 '$store' 'SELECT originalFilename FROM Upload')\" = first.txt ]" ||
+wait_for "$patience" bash -c "[ \"\$(sqlite3 '$store' 'SELECT originalFilename FROM Upload')\" = first.txt ]" ||
   fail "first.txt is not in the history"
 mkfifo "$work/locker"
 sqlite3 "$store" <"$work/locker" >"$work/locker.log" 2>&1 &
@@ -108,11 +108,11 @@ locker=$!
 background+=("$locker")
 exec 7>"$work/locker"
 echo "BEGIN IMMEDIATE;" >&7
-wait_for 10 bash -c "! sqlite3 -cmd '.timeout 0' '$store' 'BEGIN IMMEDIATE;' 2>/dev/null" || fail "the lock was not taken"
+wait_for "$patience" bash -c "! sqlite3 -cmd '.timeout 0' '$store' 'BEGIN IMMEDIATE;' 2>/dev/null" || fail "the lock was not taken"
 upload locked.txt
-wait_for 30 bash -c "[ \$(cat '$XDG_STATE_HOME'/Ferrywing/logs/*.log | grep -c 'could not be saved to the history yet') -ge 1 ]" ||
+wait_for "$patience" bash -c "[ \$(cat '$XDG_STATE_HOME'/Ferrywing/logs/*.log | grep -c 'could not be saved to the history yet') -ge 1 ]" ||
   fail "no report that locked.txt was not saved"
-wait_for 30 alert_shown || fail "no alert says that locked.txt was not saved"
+wait_for "$patience" alert_shown || fail "no alert says that locked.txt was not saved"
 close_alerts
 head -c 160M /dev/zero >"$work/large.bin"
 started=$(wc -l <"$log")
@@ -131,12 +131,12 @@ echo "ROLLBACK;" >&7
 exec 7>&-
 wait "$locker" || true
 start_again
-wait_for 30 rows_are "first.txt locked.txt " || fail "after SIGTERM and a restart, the history holds: $(rows)"
+wait_for "$patience" rows_are "first.txt locked.txt " || fail "after SIGTERM and a restart, the history holds: $(rows)"
 upload after-restart.txt
-wait_for 30 bash -c "sqlite3 '$store' 'SELECT originalFilename FROM Upload' | grep -qx after-restart.txt" ||
+wait_for "$patience" bash -c "sqlite3 '$store' 'SELECT originalFilename FROM Upload' | grep -qx after-restart.txt" ||
   fail "after SIGTERM and a restart, an upload with the kept connection did not reach the history"
 # The session's last change of the settings, once the queue is found empty.
-wait_for 30 grep -q 'resetting flags for this upload session' "$log" || fail "the upload session did not end"
+wait_for "$patience" grep -q 'resetting flags for this upload session' "$log" || fail "the upload session did not end"
 
 # Both disks full: a change of the settings (an upload marks itself in them) is refused and the user hears of it.
 settings_before=$(md5sum <"$settings")
@@ -146,9 +146,9 @@ for folder in "$config" "$data"; do
 done
 echo full >"$work/full.txt"
 timeout 10 "$program" "$work/full.txt"
-wait_for 30 bash -c "[ \$(cat '$XDG_STATE_HOME'/Ferrywing/logs/*.log | grep -c 'Cannot write the user defaults') -ge 1 ]" ||
+wait_for "$patience" bash -c "[ \$(cat '$XDG_STATE_HOME'/Ferrywing/logs/*.log | grep -c 'Cannot write the user defaults') -ge 1 ]" ||
   fail "no failed write of the settings is logged"
-wait_for 30 alert_shown || fail "no alert tells the user"
+wait_for "$patience" alert_shown || fail "no alert tells the user"
 # Besides the settings, the upload's copy fails on the full disk: two alerts.
 two_alerts() { [ "$(alert_windows | wc -l)" -ge 2 ]; }
 wait_for 30 two_alerts || echo "note: only one alert showed"
@@ -167,9 +167,9 @@ rm -f "$config/filler" "$data/filler"
 [ -z "$(find "$config" "$data" -name '*.damaged-*' -o -name '*.unreadable-*')" ] ||
   fail "a file was set aside as unreadable: $(find "$config" "$data" -name '*.damaged-*' -o -name '*.unreadable-*')"
 start_again
-wait_for 30 rows_are "$history_before" || fail "after the full disk, the history holds: $(rows)"
+wait_for "$patience" rows_are "$history_before" || fail "after the full disk, the history holds: $(rows)"
 upload after-full.txt
-wait_for 30 bash -c "sqlite3 '$store' 'SELECT originalFilename FROM Upload' | grep -qx after-full.txt" ||
+wait_for "$patience" bash -c "sqlite3 '$store' 'SELECT originalFilename FROM Upload' | grep -qx after-full.txt" ||
   fail "after the full disk, an upload with the kept connection did not reach the history"
 
 # SIGTERM while a folder is zipped, before its upload exists: the quit finds no upload to stop, and the program waits

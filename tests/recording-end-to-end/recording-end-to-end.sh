@@ -71,11 +71,11 @@ record_through_tray() {
   "$program" >>"$log" 2>&1 &
   app_pid=$!
   background+=("$app_pid")
-  wait_for 20 has_icon || { fail "$name: the tray icon did not appear"; return; }
+  wait_for "$patience" has_icon || { fail "$name: the tray icon did not appear"; return; }
   open_tray_menu
   # From the bottom: "Quit Ferrywing", "About Ferrywing", "Preferences...", then the recording.
   xdotool key Up Up Up Up Return
-  wait_for 10 find_windows --name '^Screen Recording$' || { fail "$name: no recording window"; return; }
+  wait_for "$patience" find_windows --name '^Screen Recording$' || { fail "$name: no recording window"; return; }
   wait_windows_settled
   screenshot "$name-selection"
   xdotool mousemove 80 180 mousedown 1 mousemove 400 380 mousemove 720 580 mouseup 1
@@ -103,7 +103,7 @@ record_through_tray() {
   [ "$first_bytes" -gt 0 ] || { fail "$name: the recording wrote nothing"; return; }
   [ "$(stat -c %a "$(dirname "$movie")")" = 700 ] || fail "$name: the recording's folder is not private"
   [ "$(dirname "$(dirname "$movie")")/" = "$support/" ] || fail "$name: recorded in $(dirname "$movie")"
-  wait_for 10 has_new_icon || { fail "$name: no recording item in the tray"; return; }
+  wait_for "$patience" has_new_icon || { fail "$name: no recording item in the tray"; return; }
   item=$(new_icon)
   read -r x y < <(position_of "$item")
   screenshot "$name-recording"

@@ -253,7 +253,7 @@ start_recording() {
   local new_window=no
   has_window "Screen Recording" || new_window=yes
   as_desktop_user "$program" --command screenRecordingShortcut >>"$log" 2>&1
-  wait_for 10 has_window "Screen Recording" || { fail "$name: no recording window"; return 1; }
+  wait_for "$patience" has_window "Screen Recording" || { fail "$name: no recording window"; return 1; }
   if [ "$new_window" = yes ]; then
     # An overlay on each monitor takes the drag; once the area is chosen, they go.
     wait_for 10 fullscreen_windows_are 2 || echo "note: $name: the area overlays did not show"
@@ -306,8 +306,8 @@ record() {
   else
     as_desktop_user "$program" --command screenRecordingShortcut >>"$log" 2>&1
   fi
-  wait_for 10 has_window "Screen Recording" || { fail "$name: the window did not come back"; return; }
-  wait_for 10 status_window >/dev/null || fail "$name: the status window did not come back"
+  wait_for "$patience" has_window "Screen Recording" || { fail "$name: the window did not come back"; return; }
+  wait_for "$patience" status_window >/dev/null || fail "$name: the status window did not come back"
   wait_desktop_settled
   read -r x y width height < <(window_rect "Screen Recording")
   click_at $((x + 24)) $((y + 24))
@@ -345,7 +345,7 @@ read -r placement width height < <(status_window) || fail "no status window"
 read -r _ _ x y width height _ < <(window_place Ferrywing)
 status_centre=($((x + width / 2)) $((y + height / 2)))
 click_at "${status_centre[@]}"
-wait_for 10 popover_shown || fail "the popover did not open from the status window"
+wait_for "$patience" popover_shown || fail "the popover did not open from the status window"
 wait_desktop_settled
 screenshot popover
 read -r _ placement _ _ width height _ < <(popover_place) || true
@@ -355,7 +355,7 @@ echo "popover: $placement, ${width}x$height"
 # A click on the other monitor's desktop turns away from the program.
 click_at 1800 100
 popover_gone() { ! popover_shown; }
-wait_for 10 popover_gone || fail "the popover did not close when the user turned to the other monitor"
+wait_for "$patience" popover_gone || fail "the popover did not close when the user turned to the other monitor"
 
 # Preferences from the popover's menu, and over them the editor of a new connection, which holds them until it
 # closes. A click right after the popover's close by focus is taken for the click that closed it, and the program
@@ -378,16 +378,16 @@ read -r _ _ x y width height _ < <(popover_place)
 click_at $((x + width - 21)) $((y + 20))
 wait_desktop_settled
 click_at $((x + width + 40)) $((y + 164))
-wait_for 30 window_shown Preferences || fail "the preferences did not open from the popover's menu"
+wait_for "$patience" window_shown Preferences || fail "the preferences did not open from the popover's menu"
 wait_desktop_settled
 screenshot preferences
 read -r _ _ x y width height _ < <(window_place Preferences)
 click_at $((x + 114)) $((y + 28))
-wait_for 30 window_shown Connection || fail "the toolbar did not show the connections"
+wait_for "$patience" window_shown Connection || fail "the toolbar did not show the connections"
 wait_desktop_settled
 read -r _ _ x y width height _ < <(window_place Connection)
 click_at $((x + 560)) $((y + 94))
-wait_for 30 window_shown "New Connection" || fail "no editor of a new connection opened"
+wait_for "$patience" window_shown "New Connection" || fail "no editor of a new connection opened"
 wait_desktop_settled
 screenshot connection-editor
 preferences_before=$(window_place Connection)
@@ -405,10 +405,10 @@ echo "after the recording: preferences $(window_place Connection), connection ed
 screenshot connection-editor-after
 # The editor closed, as with the desktop's key for it, the preferences take clicks again.
 as_desktop_user swaymsg -q '[title="^New Connection$"] kill'
-wait_for 10 no_connection_editor || fail "the connection editor did not close"
+wait_for "$patience" no_connection_editor || fail "the connection editor did not close"
 read -r _ _ x y width height _ < <(window_place Connection)
 click_at $((x + 193)) $((y + 28))
-wait_for 30 window_shown Uploads || fail "the preferences took no click once the connection editor had closed"
+wait_for "$patience" window_shown Uploads || fail "the preferences took no click once the connection editor had closed"
 as_desktop_user swaymsg -q '[title="^Uploads$"] kill'
 wait_for 120 has_upload 1 || { fail "no MPEG-4 reached the server"; tail -n 30 "$log"; }
 mp4=$(uploaded 1)
@@ -464,7 +464,7 @@ template_button_x=140
 template_button_y=22
 pointer move 1200 700
 as_desktop_user "$program" --command composeNoteShortcut >>"$log" 2>&1
-wait_for 10 has_window "Compose Note" || fail "no note composer"
+wait_for "$patience" has_window "Compose Note" || fail "no note composer"
 wait_desktop_settled
 read -r x y width height < <(window_rect "Compose Note")
 click_at $((x + template_button_x)) $((y + height - template_button_y))
@@ -492,7 +492,7 @@ else
   screenshot template-editor-recording
 fi
 as_desktop_user "$program" --command screenRecordingShortcut >>"$log" 2>&1
-wait_for 10 has_window "Screen Recording" || fail "template-editor: the recording window did not come back"
+wait_for "$patience" has_window "Screen Recording" || fail "template-editor: the recording window did not come back"
 wait_for "$patience" window_shown "Note Template" || fail "the template editor did not come back"
 wait_desktop_settled
 read -r x y width height < <(window_rect "Screen Recording")
@@ -524,7 +524,7 @@ refused_after() { grep -q "Screen recording refused: $1" "$log"; }
 start_program
 alerts_before=$(count_windows Ferrywing)
 start_recording declined
-wait_for 20 refused_after "The screen recording was not started: the request to share the screen was declined" ||
+wait_for "$patience" refused_after "The screen recording was not started: the request to share the screen was declined" ||
   { fail "declining was not reported"; tail -n 20 "$log"; }
 wait_for 10 more_windows_titled Ferrywing "$alerts_before" || echo "note: no alert of the declined request showed"
 wait_desktop_settled
@@ -539,7 +539,7 @@ last_screenshot_failure() {
 failures_before=$(log_lines "Screenshot failed: ")
 alerts_before=$(count_windows Ferrywing)
 as_desktop_user "$program" --command captureScreenShortcut >>"$log" 2>&1
-wait_for 20 more_log_lines_than "Screenshot failed: " "$failures_before" ||
+wait_for "$patience" more_log_lines_than "Screenshot failed: " "$failures_before" ||
   fail "the failed screenshot was not reported"
 failure=$(last_screenshot_failure)
 grep -q "On sway and other wlroots desktops, install xdg-desktop-portal-wlr with xdg-desktop-portal-gtk, grim and slurp." \
@@ -559,7 +559,7 @@ else
   alerts_before=$(count_windows Ferrywing)
   failures_before=$(log_lines "Screenshot failed: ")
   as_desktop_user "$program" --command captureSelectionShortcut >>"$log" 2>&1
-  wait_for 20 more_log_lines_than "Screenshot failed: " "$failures_before" ||
+  wait_for "$patience" more_log_lines_than "Screenshot failed: " "$failures_before" ||
     fail "the area screenshot without slurp was not reported"
   failure=$(last_screenshot_failure)
   grep -q "could not take the screenshot: slurp is not installed" <<<"$failure" ||
@@ -580,7 +580,7 @@ alert_closed() { ! more_windows_titled Ferrywing $((titled_before - 1)); }
 wait_for 10 alert_closed || echo "note: the alert of the declined request stayed"
 alerts_before=$(count_windows Ferrywing)
 start_recording no-portal
-wait_for 20 refused_after "Screen recording on Wayland needs the desktop's portal" ||
+wait_for "$patience" refused_after "Screen recording on Wayland needs the desktop's portal" ||
   { fail "the missing portal was not reported"; tail -n 20 "$log"; }
 wait_for 10 more_windows_titled Ferrywing "$alerts_before" || echo "note: no alert of the missing portal showed"
 wait_desktop_settled

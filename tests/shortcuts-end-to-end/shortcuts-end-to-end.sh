@@ -71,7 +71,7 @@ start_launched "$program"
 # xclip serves the clipboard from a process of its own: the text is there once a reader gets it back.
 set_clipboard() {
   printf '%s' "$1" | xclip -selection clipboard
-  wait_for 10 bash -c "[ \"\$(xclip -o -selection clipboard 2>/dev/null)\" = \"\$0\" ]" "$1" ||
+  wait_for "$patience" bash -c "[ \"\$(xclip -o -selection clipboard 2>/dev/null)\" = \"\$0\" ]" "$1" ||
     fail "the clipboard did not take \"$1\""
 }
 
@@ -81,8 +81,8 @@ text="Shortcut text $RANDOM$RANDOM"
 set_clipboard "$text"
 store_shortcut pasteboardUploadShortcut "Alt+Shift+U"
 xdotool key alt+shift+u
-wait_for 30 holding "$text" || fail "Alt+Shift+U did not upload the clipboard text"
-wait_for 10 uploads_are 1 || fail "the history holds $(uploads) uploads instead of 1"
+wait_for "$patience" holding "$text" || fail "Alt+Shift+U did not upload the clipboard text"
+wait_for "$patience" uploads_are 1 || fail "the history holds $(uploads) uploads instead of 1"
 
 # Stored again twice (another shortcut, then this one): a press still uploads once.
 store_shortcut pasteboardUploadShortcut "Ctrl+Alt+V"
@@ -91,17 +91,17 @@ second="Second text $RANDOM$RANDOM"
 set_clipboard "$second"
 asked=$(clipboard_uploads_asked)
 xdotool key alt+shift+u
-wait_for 30 holding "$second" || fail "the shortcut stored again did not upload"
+wait_for "$patience" holding "$second" || fail "the shortcut stored again did not upload"
 
 # The screen, captured and uploaded. Its press comes after the one above, whose second upload, if any, would have been
 # asked for before it and, being smaller, would have reached the server before it.
 store_shortcut captureScreenShortcut "Ctrl+Alt+S"
 xdotool key ctrl+alt+s
-wait_for 10 grep -q 'capturing screen\.\.\.' "$log" || fail "Ctrl+Alt+S did not log \"capturing screen...\""
+wait_for "$patience" grep -q 'capturing screen\.\.\.' "$log" || fail "Ctrl+Alt+S did not log \"capturing screen...\""
 [ "$(clipboard_uploads_asked)" -eq $((asked + 1)) ] ||
   fail "one press asked for $(($(clipboard_uploads_asked) - asked)) clipboard uploads"
 wait_for 30 screenshot_uploaded || true
-wait_for 10 uploads_are 3 || fail "the history holds $(uploads) uploads instead of 3"
+wait_for "$patience" uploads_are 3 || fail "the history holds $(uploads) uploads instead of 3"
 [ "$(files_holding "$second")" -eq 1 ] || fail "one press uploaded $(files_holding "$second") times"
 screenshot=$(screenshot_on_server)
 if [ -n "$screenshot" ]; then
@@ -118,13 +118,13 @@ store_shortcut composeNoteShortcut ""
 fourth="Kept keys $RANDOM$RANDOM"
 set_clipboard "$fourth"
 xdotool key alt+shift+u
-wait_for 30 holding "$fourth" || fail "clearing another command's equal shortcut freed Alt+Shift+U"
+wait_for "$patience" holding "$fourth" || fail "clearing another command's equal shortcut freed Alt+Shift+U"
 
 # The same commands from a second start: handed over to the running program, or refused with their list.
 third="Command text $RANDOM$RANDOM"
 set_clipboard "$third"
 "$program" --command pasteboardUploadShortcut || fail "ferrywing --command pasteboardUploadShortcut failed"
-wait_for 30 holding "$third" || fail "--command pasteboardUploadShortcut did not upload the clipboard text"
+wait_for "$patience" holding "$third" || fail "--command pasteboardUploadShortcut did not upload the clipboard text"
 if refusal=$("$program" --command noSuchShortcut 2>&1); then
   fail "an unknown command was taken"
 elif [[ "$refusal" != *'Unknown command "noSuchShortcut". The commands are: pasteboardUploadShortcut, '* ]]; then

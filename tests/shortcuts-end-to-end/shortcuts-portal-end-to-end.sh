@@ -57,7 +57,7 @@ start_launched "$program"
 wait_for 20 grep -qx 'CTRL+ALT+s = Ferrywing: Capture Screen Shot' "$bound" \
   || fail "the stored shortcut was not bound at start-up: $(cat "$bound")"
 [ "$(press CTRL+ALT+s)" = 1 ] || fail "the bound shortcut did not reach the program"
-wait_for 10 captures_are 1 || fail "a press logged \"capturing screen...\" $(captures) times instead of once"
+wait_for "$patience" captures_are 1 || fail "a press logged \"capturing screen...\" $(captures) times instead of once"
 
 "$shortcut_tool" "$settings" captureScreenShortcut "Ctrl+Shift+F2"
 wait_for 20 grep -qx 'CTRL+SHIFT+F2 = Ferrywing: Capture Screen Shot' "$bound" \
@@ -65,10 +65,10 @@ wait_for 20 grep -qx 'CTRL+SHIFT+F2 = Ferrywing: Capture Screen Shot' "$bound" \
 [ "$(grep -c ' = ' "$bound")" -eq 1 ] || fail "the portal holds more than the new shortcut: $(cat "$bound")"
 [ "$(press CTRL+ALT+s)" = 0 ] || fail "the earlier shortcut is still bound"
 [ "$(press CTRL+SHIFT+F2)" = 1 ] || fail "the new shortcut did not reach the program"
-wait_for 10 captures_are 2 || fail "the new shortcut logged \"capturing screen...\" $(captures) times in all, not twice"
+wait_for "$patience" captures_are 2 || fail "the new shortcut logged \"capturing screen...\" $(captures) times in all, not twice"
 # The portal's signals reach the program in order: a second run for the press above is logged before the next press.
 [ "$(press CTRL+SHIFT+F2)" = 1 ] || fail "the new shortcut did not reach the program when pressed again"
-wait_for 10 captures_reach 3 || fail "pressed again, the new shortcut logged no \"capturing screen...\""
+wait_for "$patience" captures_reach 3 || fail "pressed again, the new shortcut logged no \"capturing screen...\""
 captures_are 3 || fail "\"capturing screen...\" was logged $(captures) times for three presses"
 
 # The fake implements global shortcuts only: a refused call of another portal interface is no fault here.

@@ -60,7 +60,7 @@ touch "$stall"
 read -r x y < <(position_of "$(icon_windows | head -n 1)")
 lines_before=$(wc -l <"$log")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
-wait_for 10 bash -c "tail -n +$((lines_before + 1)) '$log' | grep -q 'Popover at'" ||
+wait_for "$patience" bash -c "tail -n +$((lines_before + 1)) '$log' | grep -q 'Popover at'" ||
   fail "a click on the icon opened no popover while $count files were queued"
 wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
 popover=$(program_windows | head -n 1)

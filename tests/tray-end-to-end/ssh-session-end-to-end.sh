@@ -114,7 +114,7 @@ start_own_sshd
 connect_to_ssh_peer "$settings_tool" session "$sshd_port"
 dbus-monitor "interface='org.freedesktop.Notifications',member='Notify'" >"$work/notify.log" 2>&1 &
 background+=($!)
-wait_for 10 grep -q NameAcquired "$work/notify.log" || fail "dbus-monitor did not start"
+wait_for "$patience" grep -q NameAcquired "$work/notify.log" || fail "dbus-monitor did not start"
 start_launched "$program"
 wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
 
@@ -127,7 +127,7 @@ goodbyes_before=$(goodbyes)
 hold_file 20
 timeout 60 "$program" "${files[@]}" || fail "the hand-over of $count files did not return"
 wait_for 300 held || fail "the 20th file of $count did not reach the server"
-wait_for 30 running_icon_after_success ||
+wait_for "$patience" running_icon_after_success ||
   fail "the icon did not show the running upload after the success icon: $(icons_from_success | tail -c 300)"
 [ "$(rows)" -lt "$count" ] || fail "all $count files were stored while one was held"
 echo go >"$hold"
@@ -140,7 +140,7 @@ grep -q "cipher: chacha20-poly1305@openssh.com" "$log" || fail "the session did 
 [ "$(sftp_starts)" -eq 1 ] || fail "the server started SFTP $(sftp_starts) times for $count files over one login"
 [ "$(host_key_checks)" -eq 1 ] ||
   fail "the host key was checked $(host_key_checks) times for $count files over one session"
-wait_for 30 told "$count files successfully uploaded!" ||
+wait_for "$patience" told "$count files successfully uploaded!" ||
   fail "no notification told of the $count files: $(success_texts | head -n 3 | paste -sd '|')"
 [ "$(success_texts | wc -l)" -eq 1 ] ||
   fail "$(success_texts | wc -l) notifications for $count files handed over at once:" \
@@ -176,7 +176,7 @@ alert_shown && fail "an alert is open: $(alert_windows | head -n 1 | xargs -r xd
 make_files alone 1
 timeout 60 "$program" "${files[@]}" || fail "the hand-over of one file did not return"
 wait_for 60 has_rows $((count + more + 1)) || fail "the file handed over alone was not stored"
-wait_for 30 told "alone-F1.txt successfully uploaded!" ||
+wait_for "$patience" told "alone-F1.txt successfully uploaded!" ||
   fail "no notification told of the file handed over alone: $(success_texts | tail -n 3 | paste -sd '|')"
 
 # A queue whose last item is refused before its transfer tells of the files it uploaded, once; the file handed over
@@ -187,11 +187,11 @@ mkfifo "$work/PIPE"
 timeout 60 "$program" "${files[@]}" "$work/PIPE" || fail "the hand-over ending in a pipe did not return"
 wait_for 60 alert_shown || fail "no alert says that the pipe is neither a file nor a folder"
 close_alerts
-wait_for 30 told "2 files successfully uploaded!" ||
+wait_for "$patience" told "2 files successfully uploaded!" ||
   fail "no notification told of the 2 files before the pipe: $(success_texts | tail -n 3 | paste -sd '|')"
 make_files next 1
 timeout 60 "$program" "${files[@]}" || fail "the hand-over of the file after the pipe did not return"
-wait_for 30 told "next-F1.txt successfully uploaded!" ||
+wait_for "$patience" told "next-F1.txt successfully uploaded!" ||
   fail "no notification told of the file after the pipe: $(success_texts | tail -n 3 | paste -sd '|')"
 told_since=$(success_texts | tail -n +$((told_before + 1)) | paste -sd '|')
 [ "$told_since" = "2 files successfully uploaded!|next-F1.txt successfully uploaded!" ] ||

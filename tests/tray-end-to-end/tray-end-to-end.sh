@@ -97,12 +97,12 @@ fi
 # Idle, then the popover.
 start_program
 wait_for 20 has_icon || { cat "$log"; echo "the tray icon did not appear"; exit 1; }
-wait_for 10 last_icon_is menu || fail "the idle icon is not \"menu\": $(icons | tr '\n' ' ')"
+wait_for "$patience" last_icon_is menu || fail "the idle icon is not \"menu\": $(icons | tr '\n' ' ')"
 wait_settled "$(icon_windows | head -n 1)"
 tray_screenshot tray-idle
 read -r x y < <(position_of "$(icon_windows | head -n 1)")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
-wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
+wait_for "$patience" grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
 wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
 wait_windows_settled
 screenshot popover-open
@@ -125,7 +125,7 @@ if [ -n "$upload_folder" ]; then
   done
   if icons | grep -q '^menu-success$'; then
     tray_screenshot tray-success
-    wait_for 5 last_icon_is menu || fail "the icon did not return to idle after the success icon"
+    wait_for "$patience" last_icon_is menu || fail "the icon did not return to idle after the success icon"
   else
     fail "the upload did not end with the success icon"
     grep -i 'error\|fail' "$log" | tail -n 5
@@ -160,7 +160,7 @@ if [ -n "$upload_folder" ]; then
   echo "refused" >"$work/Refused.txt"
   head -c 4M /dev/urandom >"$work/After the failure.bin"
   timeout 10 "$program" "$work/Refused.txt" "$work/After the failure.bin"
-  wait_for 20 grep -q 'Status icon: menu-error$' "$log" || fail "the failed upload showed no error icon"
+  wait_for "$patience" grep -q 'Status icon: menu-error$' "$log" || fail "the failed upload showed no error icon"
   tray_screenshot tray-error
   after_failure() { [ "$(sqlite3 "$XDG_DATA_HOME/Ferrywing/History.sqlite" \
     "SELECT count(*) FROM Upload WHERE originalFilename = 'After the failure.bin'")" -eq 1 ]; }
@@ -168,7 +168,7 @@ if [ -n "$upload_folder" ]; then
   shown_for menu-error
   [[ "$(icon_after menu-error)" =~ ^menu(-0)?$ ]] ||
     fail "after the error icon came $(icon_after menu-error), not the icon of the program's state"
-  wait_for 10 last_icon_is menu || fail "the icon did not return to idle after the queue: $(icons | tr '\n' ' ')"
+  wait_for "$patience" last_icon_is menu || fail "the icon did not return to idle after the queue: $(icons | tr '\n' ' ')"
   tray_screenshot tray-after-error
   close_alerts
 fi
@@ -177,19 +177,19 @@ fi
 open_tray_menu
 screenshot tray-menu -crop 420x300+860+0 +repage
 xdotool key Up Return
-wait_for 30 bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
+wait_for "$patience" bash -c "! kill -0 $app_pid" || fail "\"Quit Ferrywing\" in the tray menu did not end the program"
 stop_program
 no_storage_errors
 
 # Offline: the no-network icon.
 start_program FERRYWING_FORCE_OFFLINE=1
-wait_for 20 has_icon || fail "no tray icon when offline"
-wait_for 10 last_icon_is menu-nonet || fail "the offline icon is not \"menu-nonet\": $(icons | tr '\n' ' ')"
+wait_for "$patience" has_icon || fail "no tray icon when offline"
+wait_for "$patience" last_icon_is menu-nonet || fail "the offline icon is not \"menu-nonet\": $(icons | tr '\n' ' ')"
 tray_screenshot tray-offline
 # A start with an upload in the history: its row is read when the popover is filled.
 read -r x y < <(position_of "$(icon_windows | head -n 1)")
 xdotool mousemove $((x + 11)) $((y + 11)) click 1
-wait_for 10 grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
+wait_for "$patience" grep -q 'Popover at' "$log" || fail "a click on the icon opened no popover"
 wait_for 10 program_window_shown || echo "note: the popover is not on the screen"
 wait_windows_settled
 screenshot popover-after-restart

@@ -41,7 +41,7 @@ stop_program
 start_launched "$program"
 wait_for 60 grep -q 'Interface listening' "$log" || fail "the second start did not finish its launch"
 timeout 10 "$program" --command composeNoteShortcut || fail "the note composer was not asked for"
-wait_for 20 window_shown "Compose Note" || fail "the note composer did not open"
+wait_for "$patience" window_shown "Compose Note" || fail "the note composer did not open"
 welcome_shown && fail "the welcome window showed again"
 stop_program
 

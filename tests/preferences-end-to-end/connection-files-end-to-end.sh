@@ -79,8 +79,6 @@ type_into_next() {
   fi
   echo "$window"
 }
-# A window of the program that was not there before.
-new_window() { program_windows | grep -vxF -- "$before" | head -n 1; }
 alert_shown() { alert=$(new_window) && [ -n "$alert" ]; }
 
 # Exports the first connection of the list to path $1 and checks that the alert that follows, which the log tells
@@ -91,10 +89,10 @@ export_first_connection() {
   click_in Connection 396 436
   panel=$(type_into_next "Export Connection" none "$passphrase" "262 84") ||
     { fail "no passphrase panel for the export"; return 0; }
-  before=$(program_windows)
+  windows_before=$(program_windows)
   dialog=$(type_into_next "Export Connection" "$panel" "$1") || { fail "no file dialog for the export"; return 0; }
   # The file dialog, which may open before or after the windows above were listed, closes on its own.
-  before+=$'\n'$dialog
+  windows_before+=$'\n'$dialog
   wait_for "$patience" test -s "$1" || { screenshot export-failed; fail "the export was not written"; return 0; }
   wait_for "$patience" alert_shown || { fail "no alert was seen after the export"; return 0; }
   wait_settled "$alert"
@@ -104,16 +102,16 @@ export_first_connection() {
   wait_for "$patience" program_window_gone "$alert" || fail "the export's alert stays open"
 }
 
-# Imports the file given through the Connection pane, the program's windows before it listed in before.
+# Imports the file given through the Connection pane, the program's windows before it listed in windows_before.
 import_file() {
   local dialog panel
   click_in Connection 314 436
   dialog=$(type_into_next "Import Connection" none "$1") || { fail "no file dialog for the import"; return 0; }
-  before=$(program_windows)
+  windows_before=$(program_windows)
   panel=$(type_into_next "Import Connection" "$dialog" "$passphrase" "262 71") ||
     { fail "no passphrase panel for the import"; return 0; }
   # The panel may still be closing: it is not the window the import shows next.
-  before+=$'\n'$panel
+  windows_before+=$'\n'$panel
 }
 
 # Checks the fields of connection file $1: NAME=TEXT holds that text, NAME@FILE the text of that file, -NAME is
@@ -157,7 +155,7 @@ reference write-connection "$crafted" 'shared_text(40000, 80000, version=2)' "$p
 import_file "$crafted"
 wait_for "$patience" grep -q "Exception: the archive uses shared strings and data beyond" "$log" ||
   fail "the crafted connection file was not refused"
-wait_for "$patience" new_window && wait_settled "$(new_window)" && screenshot import-refused
+wait_for "$patience" new_window_shown && wait_settled "$(new_window)" && screenshot import-refused
 peak=$(awk '/^VmHWM/ { print int($2 / 1024) }' "/proc/$app_pid/status" 2>/dev/null || echo ended)
 echo "import of the crafted file: peak resident memory $peak MB"
 if [ "$peak" = ended ] || [ "$peak" -ge 1024 ]; then fail "the program's resident memory reached $peak MB"; fi
@@ -173,7 +171,7 @@ reference write-connection "$small" 'shared_text(130000, 1, version=2, name=5)' 
 import_file "$small"
 wait_for "$patience" grep -q 'Exception: The field "name" holds' "$log" ||
   fail "the connection file of 130,000 small values was not read"
-wait_for "$patience" new_window && wait_settled "$(new_window)" && screenshot import-small-values-refused
+wait_for "$patience" new_window_shown && wait_settled "$(new_window)" && screenshot import-small-values-refused
 
 stop_program
 
@@ -225,7 +223,7 @@ else
   fail "the import did not ask before replacing the connection"
 fi
 printf 'typed key\n' >"$work/typed key.txt"
-before=$(program_windows)
+windows_before=$(program_windows)
 upload "$work/typed key.txt"
 missing="Upload failed: Unable to access key pair. $HOME/.ssh/id_ed25519: No such file or directory"
 wait_for "$patience" grep -q "Upload failed" "$log" || fail "the upload with the missing key did not fail"
@@ -244,14 +242,14 @@ close_alert
 # in.
 mkdir -p "$HOME/.ssh"
 mkfifo "$HOME/.ssh/id_ed25519"
-before=$(program_windows)
+windows_before=$(program_windows)
 import_file "$typed"
 refused='Exception: The field "keyPath" names ~/.ssh/id_ed25519, which is a FIFO, not a regular file.'
 wait_for "$patience" grep -qF "$refused" "$log" ||
   fail "the import of a key path leading to a FIFO was not refused: $(grep 'Exception' "$log" | tail -n 1)"
 wait_for "$patience" alert_shown && wait_settled "$alert" && screenshot import-key-path-fifo-refused
 close_alert
-before=$(program_windows)
+windows_before=$(program_windows)
 upload "$work/typed key.txt"
 fifo="Upload failed: Unable to access key pair. $HOME/.ssh/id_ed25519: file to open is a FIFO, not a regular file"
 wait_for "$patience" grep -qF "$fifo" "$log" ||

@@ -85,13 +85,10 @@ click_done() {
   read -r x y w h < <(window_geometry "${1:-Test container}")
   xdotool mousemove $((x + w - 52)) $((y + h - 23)) click 1
 }
-# The alert shown over the windows listed in windows_before, once shown.
-new_alert() { program_windows | grep -vxF -- "$windows_before" | head -n 1; }
-new_alert_shown() { [ -n "$(new_alert)" ]; }
-# Answers that alert with its default button.
+# Answers the alert shown over the windows listed in windows_before with its default button.
 close_new_alert() {
   local window x y w h
-  window=$(new_alert)
+  window=$(new_window)
   read -r x y < <(position_of "$window")
   eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z')"
   xdotool mousemove $((x + width - 52)) $((y + height - 24)) click 1
@@ -162,7 +159,7 @@ click_done
 wait_for "$patience" prompt_shown || fail "storing the secret asked the keyring for no unlock prompt"
 wait_settled "$(prompt_window)"
 click_prompt 136
-wait_for "$patience" new_alert_shown || fail "no alert followed the refused secret"
+wait_for "$patience" new_window_shown || fail "no alert followed the refused secret"
 wait_windows_settled
 screenshot keyring-store-refused-alert -crop 800x600+240+100 +repage
 close_new_alert
@@ -187,8 +184,8 @@ names_are() { [ "$(names)" = "$1" ]; }
 secrets Lock "['$login_collection']" >/dev/null
 windows_before=$(program_windows)
 click_in Connection 16 436
-wait_for "$patience" new_alert_shown || { screenshot keyring-no-menu; fail "the + button opened no menu"; }
-wait_settled "$(new_alert)"
+wait_for "$patience" new_window_shown || { screenshot keyring-no-menu; fail "the + button opened no menu"; }
+wait_settled "$(new_window)"
 screenshot keyring-create-menu -crop 800x600+240+100 +repage
 xdotool key Down Down Down Down Down Down Return
 wait_for "$patience" window_shown "New Connection" || { screenshot new-connection-missing; fail "the menu opened no editor"; }
@@ -203,7 +200,7 @@ click_done "New Connection"
 wait_for "$patience" prompt_shown || fail "storing the new connection's secret asked the keyring for no unlock prompt"
 wait_settled "$(prompt_window)"
 click_prompt 136
-wait_for "$patience" new_alert_shown || fail "no alert followed the new connection's refused secret"
+wait_for "$patience" new_window_shown || fail "no alert followed the new connection's refused secret"
 wait_windows_settled
 close_new_alert
 wait_settled "$(window_named "New Connection")"

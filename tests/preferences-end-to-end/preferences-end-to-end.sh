@@ -211,6 +211,7 @@ if [ -n "$upload_folder" ]; then
   other_export_window() { [ -n "$(window_named "Export Connection")" ] && [ "$(window_named "Export Connection")" != "$sheet" ]; }
   wait_for "$patience" other_export_window || fail "Return in the export's passphrase did not go on to the save dialog"
   wait_settled "$(window_named "Export Connection")"
+  windows_before=$(program_windows)
   xdotool key Return
   exported() { find "$HOME" -name '*.ferrywingconnection' | grep -q .; }
   wait_for "$patience" exported || fail "the export wrote no file"
@@ -218,10 +219,12 @@ if [ -n "$upload_folder" ]; then
   # The file manager shows where it went; the about pane's pages are counted afresh below.
   wait_for "$patience" opened 1 || fail "the export's folder was not shown"
   : >"$work/browser"
-  wait_for "$patience" alert_shown || fail "no alert says the connection was exported"
-  wait_windows_settled
+  wait_for "$patience" new_window_shown || fail "no alert says the connection was exported"
+  alert=$(new_window)
+  wait_settled "$alert"
   screenshot connection-exported-private-key
   xdotool key Return
+  wait_for "$patience" program_window_gone "$alert" || fail "the export's alert stays open"
   click_in "$preferences_title" 314 436
   wait_for "$patience" window_shown "Import Connection" || fail "\"Import…\" opened no file dialog"
   chooser=$(window_named "Import Connection")
@@ -232,11 +235,12 @@ if [ -n "$upload_folder" ]; then
   wait_for "$patience" other_import_window || fail "the import's file dialog led to no passphrase sheet"
   wait_settled "$(window_named "Import Connection")"
   type_into "$(window_named "Import Connection")" "ferry passphrase"
+  windows_before=$(program_windows)
   xdotool key Return
   wait_for "$patience" grep -q "Attempting to import connection from $export_file" "$log" || fail "the import read no file"
   # The file's connection is this machine's own: the import asks before replacing it.
-  wait_for "$patience" alert_shown || fail "Return in the import's passphrase asked nothing"
-  wait_windows_settled
+  wait_for "$patience" new_window_shown || fail "Return in the import's passphrase asked nothing"
+  wait_settled "$(new_window)"
   xdotool key Return
   kept_key() { "$prefs_tool" "$settings" field privateKeyBookmark | grep -qxF "$XDG_DATA_HOME/Ferrywing/keys/$1"; }
   wait_for "$patience" kept_key "$(basename "$export_file" .ferrywingconnection)" ||

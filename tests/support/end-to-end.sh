@@ -296,6 +296,10 @@ program_windows() {
 }
 
 program_window_shown() { [ -n "$(program_windows)" ]; }
+# The first window of the program not listed in windows_before (program_windows taken before an action), and
+# whether there is one.
+new_window() { program_windows | grep -vxF -- "$windows_before" | head -n 1; }
+new_window_shown() { [ -n "$(new_window)" ]; }
 
 # With neither the popover nor a menu open, the program's large windows are its alerts.
 alert_windows() { program_windows; }

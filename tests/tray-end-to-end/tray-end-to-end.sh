@@ -67,15 +67,15 @@ icon_after() { file_log_icons | awk -v icon="$1" '$2 == icon { next_icon = ""; s
                                                   END { print next_icon }'; }
 logged_after() { [ -n "$(icon_after "$1")" ]; }
 
-# The last icon $1 stays 2 s: the milliseconds until the log file holds another one.
+# The last icon $1 stays its 2 s, the milliseconds until the log file holds another one. How late it may end is left
+# to the icon's own tests, which order their checks against its timer: a busy machine runs the timer late.
 shown_for() {
   local shown
-  wait_for 10 logged_after "$1" || echo "note: the log file holds no icon after $1"
+  wait_for "$patience" logged_after "$1" || echo "note: the log file holds no icon after $1"
   shown=$(file_log_icons | awk -v icon="$1" '$2 == icon { shown = $1; ended = ""; next }
                                             shown != "" && ended == "" { ended = $1 - shown }
                                             END { print ended }')
-  { [ -n "$shown" ] && [ "$shown" -ge 1900 ] && [ "$shown" -le 3000 ]; } ||
-    fail "the icon $1 showed for ${shown:-?} ms instead of 2 s"
+  { [ -n "$shown" ] && [ "$shown" -ge 1900 ]; } || fail "the icon $1 showed for ${shown:-?} ms instead of 2 s"
   echo "icon $1 shown for $shown ms"
 }
 

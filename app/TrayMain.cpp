@@ -70,8 +70,7 @@ extern "C" Q_DECL_EXPORT int ferrywingTrayMain(int &argc, char **argv, const QSt
                                         "disk still refuses them then.")
                              .arg(reason)});
     });
-    // Each start clears them, and each file of a queue changes them three times.
-    defaults.setRunTimeKeys({CoreSettings::isUploading.key, CoreSettings::queue.key});
+    defaults.setRunTimeKeys(CoreSettings::runTimeKeys);
     // The share helper signs with the key it reads from the file: it is there before the endpoint answers, not once
     // the launch's held writes go out, which may be seconds later.
     QVSignature::createSharedKey(defaults);

@@ -3,6 +3,7 @@
 #include "core/Setting.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -34,6 +35,8 @@ inline const Setting<QVariantList> queue{.key = QStringLiteral("queue"), .store 
 inline const Setting<QVariantList> aborted{.key = QStringLiteral("aborted"), .store = SettingStore::plain};
 inline const Setting<QString> connectionKeyForCurrentUploadSession{
     .key = QStringLiteral("connectionKeyForCurrentUploadSession"), .store = SettingStore::plain};
+// The flags kept in memory only: each start clears them, and each file of a queue changes them three times
+inline const QStringList runTimeKeys{isUploading.key, queue.key};
 
 // Plain; the secret the encrypted settings are kept under when it is not the built-in one
 inline const Setting<QString> settingsSecret{.key = QStringLiteral("settingsSecret"), .store = SettingStore::plain};

@@ -1,5 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
+#include "core/CoreSettings.h"
+#include "platform/plist/UserDefaults.h"
 #include "platform/security/InMemoryKeychain.h"
 
 #include <QDir>
@@ -30,6 +32,8 @@ void TestEnvironment::isolateHome()
 void TestEnvironment::installTestBackends()
 {
     Keychain::shared().setBackend(std::make_unique<InMemoryKeychain>());
+    // As in the program: a test flipping the busy flag does not wait on a disk that holds each flush for seconds.
+    UserDefaults::standard().setRunTimeKeys(CoreSettings::runTimeKeys);
 }
 
 QString TestEnvironment::home()

@@ -5,6 +5,8 @@
 #include <QSslServer>
 #include <QSslSocket>
 
+#include <openssl/crypto.h>
+
 LoopbackTlsServer::LoopbackTlsServer(const QString &certificateFile, const QString &keyFile, Accept accept)
 {
     if (certificateFile.isEmpty() || keyFile.isEmpty())
@@ -20,8 +22,15 @@ LoopbackTlsServer::~LoopbackTlsServer()
 {
     if (!m_context)
         return;
+    // The thread's OpenSSL state is freed here rather than by its thread-exit hook, which runs after wait() returns:
+    // a test program that ends right after the server can tear OpenSSL down first, and the state is then leaked.
     QMetaObject::invokeMethod(
-        m_context, [this] { delete m_context; }, Qt::BlockingQueuedConnection);
+        m_context,
+        [this] {
+            delete m_context;
+            OPENSSL_thread_stop();
+        },
+        Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }

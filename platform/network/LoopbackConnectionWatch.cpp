@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -62,7 +63,7 @@ void LoopbackConnectionWatch::makeRoom(Clock::time_point now)
 {
     auto chosen = m_connections.end();
     for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
-        if (it->second.phase == Connection::Phase::Head && now - it->second.since > checkInterval
+        if (waitsForClientsHead(it->first, it->second) && now - it->second.since > checkInterval
             && (chosen == m_connections.end() || it->second.since < chosen->second.since))
             chosen = it;
     }
@@ -77,6 +78,13 @@ void LoopbackConnectionWatch::makeRoom(Clock::time_point now)
     }
     if (chosen != m_connections.end())
         end(chosen->first, chosen->second, m_bodiesEnded);
+}
+
+void LoopbackConnectionWatch::headArrived(int socket)
+{
+    std::lock_guard lock(m_mutex);
+    if (const auto found = m_connections.find(socket); found != m_connections.end())
+        found->second.phase = Connection::Phase::Handling;
 }
 
 void LoopbackConnectionWatch::bodyExpected(int socket)
@@ -104,6 +112,13 @@ void LoopbackConnectionWatch::closed(int socket)
 {
     std::lock_guard lock(m_mutex);
     m_connections.erase(socket);
+}
+
+// Bytes of a head that the server has not read yet came in time; the server is behind, not the client.
+bool LoopbackConnectionWatch::waitsForClientsHead(int socket, const Connection &connection)
+{
+    int unread = 0;
+    return connection.phase == Connection::Phase::Head && ::ioctl(socket, FIONREAD, &unread) == 0 && unread == 0;
 }
 
 double LoopbackConnectionWatch::bodyRate(const Connection &connection, Clock::time_point now)
@@ -142,7 +157,7 @@ void LoopbackConnectionWatch::run()
     while (!m_wake.wait_for(lock, checkInterval, [this] { return m_stopping; })) {
         const Clock::time_point now = Clock::now();
         for (auto &[socket, connection] : m_connections) {
-            if (connection.phase == Connection::Phase::Head && now - connection.since > m_headDeadline)
+            if (waitsForClientsHead(socket, connection) && now - connection.since > m_headDeadline)
                 end(socket, connection, m_headsEnded);
             tellSlowBody(connection, now);
         }

@@ -124,6 +124,7 @@ MHD_Result handleRequest(void *daemon, MHD_Connection *connection, const char *u
     LoopbackDaemon &server = *static_cast<LoopbackDaemon *>(daemon);
     auto *state = static_cast<RequestState *>(*requestState);
     if (!state) {
+        server.watch.headArrived(socketOf(connection));
         Headers headers;
         MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &headers);
         if (headers.ambiguous() || !hostPortFits(headers.fields.value("host")))
